@@ -1,13 +1,22 @@
 // Saved games from the command line, for the tests that cannot run inside one process:
-//   save_stress write <folder> <first> <count>
-//     saves games first .. first+count-1 into <folder>/save.dat, one after the other. Before each
-//     save.dat is replaced, the bytes it is about to get are written (completely) to
-//     <folder>/expect.<n>, so a test that kills this process at any moment can check that save.dat
-//     is exactly one of them. Prints "saved <n>" after each save.
+//   save_stress write <folder> <first> <count> [kill=<w>:<step>:<k>] [in-place]
+//     saves games first .. first+count-1 into <folder>/save.dat, one after the other; each game
+//     save is followed by the status save, so every round writes save.dat twice. Before each write
+//     the bytes it is about to put there go (completely) to <folder>/expect.<first>.<w>, w counting
+//     the writes of this process from 1, so a test that stops the process at any moment can check
+//     that save.dat is exactly one of them. After write w it prints
+//     "write <w> create=<n> write=<n> sync=<n> rename=<n> syncdir=<n>": the steps it took.
+//     kill=<w>:<step>:<k> kills the process (SIGKILL) just before the k-th call of that step
+//     (create, write, sync, rename, syncdir) of write w. in-place writes save.dat the broken way,
+//     truncated and rewritten where it is, through the same steps: the test shows it fails.
 //   save_stress seeds <corpus folder>
 //     writes the seed entries of the save.dat fuzz targets.
+#include <algorithm>
+#include <array>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -18,7 +27,9 @@
 #include "engine/param_collection.h"
 #include "engine/save_data.h"
 #include "engine/save_scene.h"
+#include "foundation/file_stream.h"
 #include "foundation/replace_file.h"
+#include "platform/file_replace.h"
 
 namespace {
 
@@ -77,21 +88,103 @@ void WriteFile(const std::filesystem::path& path, const TMemoryStream& bytes) {
   ReplaceFileContent(path.string(), bytes.Memory(), static_cast<std::size_t>(bytes.Size()));
 }
 
-int Write(const std::filesystem::path& folder, int first, int count) {
-  State state((folder / "save.dat").string());
-  int current = first;
-  state.save.SetWriter([&folder, &current](const std::string& path, const void* data, std::size_t size) {
-    ReplaceFileContent((folder / ("expect." + std::to_string(current))).string(), data, size);
-    ReplaceFileContent(path, data, size);
+using platform::ReplaceStep;
+
+constexpr std::array<const char*, 5> kStepNames = {"create", "write", "sync", "rename", "syncdir"};
+
+// Counts the steps of the write in progress and stops the process at the chosen one.
+class KillPoint {
+ public:
+  bool Parse(const std::string& point) {
+    const auto first = point.find(':');
+    const auto second = point.find(':', first + 1);
+    if (first == std::string::npos || second == std::string::npos) return false;
+    write_ = std::atoi(point.substr(0, first).c_str());
+    const std::string step = point.substr(first + 1, second - first - 1);
+    nth_ = std::atoi(point.substr(second + 1).c_str());
+    for (std::size_t i = 0; i < kStepNames.size(); ++i) {
+      if (step == kStepNames[i]) step_ = static_cast<int>(i);
+    }
+    return write_ > 0 && nth_ > 0 && step_ >= 0;
+  }
+  void BeginWrite() {
+    ++current_;
+    counts_.fill(0);
+  }
+  // Before a step of save.dat's write.
+  void Before(ReplaceStep step) {
+    const int index = static_cast<int>(step);
+    ++counts_[static_cast<std::size_t>(index)];
+    if (current_ == write_ && index == step_ && counts_[static_cast<std::size_t>(index)] == nth_) std::raise(SIGKILL);
+  }
+  void Report() const {
+    std::cout << "write " << current_;
+    for (std::size_t i = 0; i < kStepNames.size(); ++i) std::cout << " " << kStepNames[i] << "=" << counts_[i];
+    std::cout << std::endl;
+  }
+  int current() const { return current_; }
+
+ private:
+  int write_ = 0;
+  int step_ = -1;
+  int nth_ = 0;
+  int current_ = 0;
+  std::array<int, kStepNames.size()> counts_{};
+};
+
+// The broken writer the check must catch: save.dat truncated and rewritten where it is.
+void WriteInPlace(const std::string& path, const void* data, std::size_t size, KillPoint& kill) {
+  kill.Before(ReplaceStep::kCreate);
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) throw EFCreateError("Cannot create file \"" + path + "\"");
+  const char* bytes = static_cast<const char*>(data);
+  for (std::size_t done = 0; done < size;) {
+    kill.Before(ReplaceStep::kWrite);
+    const std::size_t n = std::min(size - done, platform::kReplaceWriteChunk);
+    std::fwrite(bytes + done, 1, n, file);
+    std::fflush(file);
+    done += n;
+  }
+  kill.Before(ReplaceStep::kSync);
+  std::fclose(file);
+  kill.Before(ReplaceStep::kRename);
+  kill.Before(ReplaceStep::kSyncFolder);
+}
+
+int Write(const std::filesystem::path& folder, int first, int count, const std::string& kill_point, bool in_place) {
+  KillPoint kill;
+  if (!kill_point.empty() && !kill.Parse(kill_point)) {
+    std::cerr << "save_stress: bad kill point " << kill_point << "\n";
+    return 2;
+  }
+  const std::string save_path = (folder / "save.dat").string();
+  const platform::ReplaceStepHook previous =
+      platform::SetReplaceStepHook([&kill, &save_path](ReplaceStep step, const std::string& target) {
+        if (target == save_path) kill.Before(step);
+        return true;
+      });
+  State state(save_path);
+  state.save.SetWriter([&](const std::string& path, const void* data, std::size_t size) {
+    kill.BeginWrite();
+    // The expect file is written whole before save.dat is touched, and never through the hook.
+    std::ofstream expect(folder / ("expect." + std::to_string(first) + "." + std::to_string(kill.current())),
+                         std::ios::binary | std::ios::trunc);
+    expect.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+    expect.close();
+    if (!expect) throw EWriteError("expect file not written");
+    if (in_place) {
+      WriteInPlace(path, data, size, kill);
+    } else {
+      ReplaceFileContent(path, data, size);
+    }
+    kill.Report();
   });
-  for (; current < first + count; ++current) {
+  for (int current = first; current < first + count; ++current) {
     state.params.FindParam("round")->SetAsInt(current);
     state.FillTable(current);
     state.save.SaveGame(current % 3, "round " + std::to_string(current), "", 0);
-    std::cout << "saved " << current << std::endl;
-    std::error_code ignored;
-    std::filesystem::remove(folder / ("expect." + std::to_string(current - 4)), ignored);
   }
+  platform::SetReplaceStepHook(previous);
   return 0;
 }
 
@@ -124,12 +217,27 @@ int Seeds(const std::filesystem::path& corpus) {
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   try {
-    if (mode == "write" && argc == 5) return Write(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+    if (mode == "write" && argc >= 5) {
+      std::string kill_point;
+      bool in_place = false;
+      for (int i = 5; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option.rfind("kill=", 0) == 0) {
+          kill_point = option.substr(5);
+        } else if (option == "in-place") {
+          in_place = true;
+        } else {
+          std::cerr << "save_stress: unknown option " << option << "\n";
+          return 2;
+        }
+      }
+      return Write(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), kill_point, in_place);
+    }
     if (mode == "seeds" && argc == 3) return Seeds(argv[2]);
   } catch (const std::exception& error) {
     std::cerr << "save_stress: " << error.what() << "\n";
     return 1;
   }
-  std::cerr << "usage: save_stress write <folder> <first> <count> | seeds <corpus folder>\n";
+  std::cerr << "usage: save_stress write <folder> <first> <count> [kill=<w>:<step>:<k>] [in-place] | seeds <corpus folder>\n";
   return 2;
 }
