@@ -22,6 +22,10 @@ struct TBuildOpeData {
   std::vector<std::string> operands;
 };
 
+// How many evaluations of a script text may run inside each other (Calc, and the variables of a
+// text document whose expressions change other documents).
+inline constexpr int kMaxCalcNesting = 64;
+
 class TBuildVornParser {
  public:
   // Deeper nesting than this (groups, calls and arguments inside each other) is a syntax error,

@@ -103,9 +103,8 @@ void OpenUrl(Call call) {
   if (platform::UrlOpener* opener = GetUrlOpener()) opener->Open(platform::Cp932ToUtf8(url));
 }
 
-// How many Calc calls may run inside each other. A text that calls Calc on itself would otherwise
-// recurse until the stack runs out; the call past the bound fails as a text that does not compile.
-constexpr int kMaxCalcNesting = 64;
+// A text that calls Calc on itself would otherwise recurse until the stack runs out; the call past
+// the bound fails as a text that does not compile.
 int g_calc_nesting = 0;
 
 struct CalcNesting {

@@ -3,12 +3,16 @@
 #include <algorithm>
 
 #include "text/text_values.h"
+#include "text/wd_row.h"
 #include "text/zk_word.h"
 
 namespace vorn {
 
 TWdGlyph::~TWdGlyph() {
-  if (parent_ != nullptr) static_cast<TWdComposite*>(parent_)->ForgetChild(this);
+  if (parent_ != nullptr) {
+    if (TWdPage* page = parent_->GetPage()) page->ForgetGlyph(this);
+    static_cast<TWdComposite*>(parent_)->ForgetChild(this);
+  }
 }
 
 TWdPage* TWdGlyph::GetPage() { return parent_ != nullptr ? parent_->GetPage() : nullptr; }

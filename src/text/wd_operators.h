@@ -150,6 +150,17 @@ class TWdOpeVar : public TWdGlyph {
   // The value glyphs this operator has inserted into its document (owned by the document).
   const std::vector<TWdGlyph*>& InsertedGlyphs() const { return inserted_; }
 
+  // Inserts the value's characters as glyphs right after the operator: from the document's
+  // variable values when they hold the expression text, else by evaluating it. An empty text, a
+  // failing expression or no result inserts nothing (and raises nothing).
+  void ExpandVar();
+  // Frees the inserted glyphs that are still in the document.
+  void CollapseVar();
+  // Adds "name=value" (line breaks as 0x01) unless the list has the name already.
+  void CollectVars(std::vector<std::string>& lines) const;
+  // The value as shown: the inserted characters, 0x01 per line break.
+  std::string ShownValue() const;
+
   // A copy starts collapsed: the inserted glyphs belong to the source's document, and a later
   // collapse of the copy must never free them.
   void Assign(const TWdGlyph& source) override;

@@ -19,6 +19,9 @@ void TZkWord::Clear() {
   for (auto& glyph : glyphs_) {
     if (auto* parent = static_cast<TWdComposite*>(glyph->Parent())) parents.insert(parent);
   }
+  for (TWdComposite* parent : parents) {
+    if (TWdPage* page = parent->GetPage()) page->ForgetRevealGlyphs();
+  }
   for (TWdComposite* parent : parents) parent->ClearChildren();
   glyphs_.clear();
   Decorations.Clear();

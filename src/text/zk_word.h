@@ -76,6 +76,8 @@ class TZkWord {
   // Lines "name=value" that take precedence over evaluating a variable.
   std::vector<std::string> VariableValues;
   std::vector<TRect> DirtyRects;
+  // The depth pages render their surfaces at; the owner sets it from its target.
+  int SurfaceBitCount = 32;
 
   // Frees the glyphs and empties the style records and the variable values.
   void Clear();
@@ -101,6 +103,14 @@ class TZkWord {
   void ReleaseSurfaces();
   void RestoreSurfaces();
 
+  // Expands or collapses the variable operators among glyphs first..last, from the last down (a
+  // negative or too large last means the last glyph).
+  void ExpandVars(int first, int last);
+  void CollapseVars(int first, int last);
+  // Whether a variable of this document is being evaluated: script functions run then, and
+  // whoever owns the document must not change its glyphs under the expansion.
+  bool IsExpanding() const { return expanding_ > 0; }
+
   // Cuts raw markup lines into tags, comments and runs of text.
   static std::vector<TMarkupItem> PrepareMarkup(const std::vector<std::string>& lines);
   // Replaces the glyphs with those the markup describes. Raises on an A tag without HREF,
@@ -121,7 +131,9 @@ class TZkWord {
   void LoadSettings(TStream& stream, std::int32_t version);
 
  private:
+  friend class TWdOpeVar;
   std::vector<std::unique_ptr<TWdGlyph>> glyphs_;
+  int expanding_ = 0;
 };
 
 }  // namespace vorn

@@ -1,0 +1,186 @@
+// Variable operators: their value turned into character glyphs inside the document.
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/build_vorn_parser.h"
+#include "engine/custom_param.h"
+#include "engine/param_collection.h"
+#include "engine/script_text.h"
+#include "engine/vorn_parser.h"
+#include "foundation/log_line.h"
+#include "foundation/sjis.h"
+#include "foundation/stream.h"
+#include "text/wd_char.h"
+#include "text/wd_operators.h"
+#include "text/zk_word.h"
+
+namespace vorn {
+namespace {
+
+// Expressions may run script functions that change other documents, whose variables then expand
+// in turn; past the bound a value inserts nothing.
+int g_expand_nesting = 0;
+
+// Counts one expansion of a document, for the bound and for the document's own flag.
+class ExpandNesting {
+ public:
+  explicit ExpandNesting(int& document_count) : document_count_(document_count) {
+    ++g_expand_nesting;
+    ++document_count_;
+  }
+  ~ExpandNesting() {
+    --g_expand_nesting;
+    --document_count_;
+  }
+  ExpandNesting(const ExpandNesting&) = delete;
+  ExpandNesting& operator=(const ExpandNesting&) = delete;
+
+ private:
+  int& document_count_;
+};
+
+bool Evaluate(TVornParser& parser, std::string& value) {
+  try {
+    parser.Execute();
+  } catch (const std::exception& e) {
+    LogLine(std::string("VAR: ") + e.what());
+    return false;
+  }
+  if (!parser.LastError().empty()) {
+    LogLine("VAR: " + parser.LastError());
+    return false;
+  }
+  if (parser.Result() == nullptr) {
+    LogLine("VAR: the expression has no value");
+    return false;
+  }
+  value = parser.Result()->GetAsString();
+  return true;
+}
+
+bool Compile(const std::string& text, std::string& value) {
+  TMemoryStream stream;
+  try {
+    TBuildVornParser builder;
+    builder.Compile(text);
+    builder.SaveToStream(stream);
+  } catch (const std::exception& e) {
+    LogLine("VAR " + text + ": " + e.what());
+    return false;
+  }
+  stream.SetPosition(0);
+  TVornParser parser;
+  try {
+    parser.LoadFromStream(stream);
+  } catch (const std::exception& e) {
+    LogLine("VAR " + text + ": " + e.what());
+    return false;
+  }
+  return Evaluate(parser, value);
+}
+
+// The document's stored value for the expression text, with line breaks back as CR.
+bool StoredValue(const TZkWord& document, const std::string& name, std::string& value) {
+  for (const std::string& line : document.VariableValues) {
+    if (line.size() <= name.size() || line.compare(0, name.size(), name) != 0 || line[name.size()] != '=') continue;
+    value = line.substr(name.size() + 1);
+    for (char& c : value) {
+      if (c == '\x01') c = '\r';
+    }
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void TWdOpeVar::ExpandVar() {
+  TZkWord& document = *document_;
+  if (g_expand_nesting >= kMaxCalcNesting) {
+    LogLine("VAR: nested too deeply, nothing inserted");
+    return;
+  }
+  const ExpandNesting nesting(document.expanding_);
+
+  std::string value;
+  if (!expression_text_.empty()) {
+    if (!StoredValue(document, expression_text_, value)) {
+      const std::string text = script_text::Trim(expression_text_);
+      if (text.empty() || !Compile(text, value)) return;
+    }
+  } else {
+    if (expression_->Empty() || !Evaluate(*expression_, value)) return;
+  }
+
+  int at = document.IndexOf(this);
+  if (at < 0) return;
+  for (std::size_t i = 0; i < value.size();) {
+    const std::size_t length = CharLengthAt(value, i);
+    const auto lead = static_cast<std::uint8_t>(value[i]);
+    std::unique_ptr<TWdGlyph> glyph;
+    if (lead == '\r') {
+      glyph = std::make_unique<TWdVarReturn>(&document);
+    } else if (length == 2 || lead >= 32) {
+      auto ch = std::make_unique<TWdVarChar>(&document);
+      ch->SetDecoration(Decoration());
+      ch->SetLink(link_);
+      ch->SetWait(wait_);
+      ch->SetCode(length == 2 ? static_cast<std::uint16_t>(lead << 8 | static_cast<std::uint8_t>(value[i + 1])) : lead);
+      glyph = std::move(ch);
+    }
+    i += length;
+    if (glyph == nullptr) continue;
+    inserted_.push_back(document.InsertGlyph(++at, std::move(glyph)));
+  }
+}
+
+void TWdOpeVar::CollapseVar() {
+  TZkWord& document = *document_;
+  for (TWdGlyph* glyph : inserted_) {
+    const int index = document.IndexOf(glyph);
+    if (index >= 0) document.DeleteGlyph(index);
+  }
+  inserted_.clear();
+}
+
+std::string TWdOpeVar::ShownValue() const {
+  std::string value;
+  for (TWdGlyph* glyph : inserted_) {
+    if (document_->IndexOf(glyph) < 0) continue;
+    if (glyph->GetKind() == kGlyphReturn) {
+      value += '\x01';
+    } else {
+      value += glyph->GetText();
+    }
+  }
+  return value;
+}
+
+void TWdOpeVar::CollectVars(std::vector<std::string>& lines) const {
+  const std::string prefix = expression_text_ + "=";
+  for (const std::string& line : lines) {
+    if (line.compare(0, prefix.size(), prefix) == 0) return;
+  }
+  lines.push_back(prefix + ShownValue());
+}
+
+void TZkWord::ExpandVars(int first, int last) {
+  if (last < 0 || last >= GlyphCount()) last = GlyphCount() - 1;
+  for (int i = last; i >= std::max(first, 0); --i) {
+    if (auto* var = dynamic_cast<TWdOpeVar*>(GetGlyph(i))) var->ExpandVar();
+  }
+}
+
+void TZkWord::CollapseVars(int first, int last) {
+  if (last < 0 || last >= GlyphCount()) last = GlyphCount() - 1;
+  for (int i = last; i >= std::max(first, 0); --i) {
+    // Collapsing removes glyphs after i only, so the indexes below stay valid.
+    if (auto* var = dynamic_cast<TWdOpeVar*>(GetGlyph(i))) var->CollapseVar();
+  }
+}
+
+}  // namespace vorn

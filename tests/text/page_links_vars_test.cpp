@@ -1,0 +1,236 @@
+// Link groups under the pointer, page surfaces, and variables expanded into glyphs.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/param_collection.h"
+#include "foundation/scoped_seam.h"
+#include "support/log_recorder.h"
+#include "support/scripted_rasteriser.h"
+#include "text/font_pixel.h"
+#include "text/wd_char.h"
+#include "text/wd_operators.h"
+#include "text/wd_row.h"
+#include "text/zk_word.h"
+
+namespace vorn {
+namespace {
+
+// 15-pixel cells (12 for the character, 2 for its border, 1 for its shadow); the scripted
+// rasteriser draws each one-byte character as a block.
+class PageLinks : public ::testing::Test {
+ protected:
+  PageLinks() {
+    installed_.Install(&cache_);
+    doc_.VisibleWidth = 120;
+    doc_.VisibleHeight = 24;
+    doc_.Left = 10;
+    doc_.Top = 20;
+    doc_.BorderWidth = 1;
+    doc_.ShadowOffset = 1;
+  }
+
+  TWdPage& Lay(const std::string& markup) {
+    doc_.SetText({markup});
+    pages_.clear();
+    doc_.Layout(pages_, 0, -1);
+    TWdPage& page = *pages_.at(0);
+    page.Render(false);
+    return page;
+  }
+
+  std::vector<std::uint32_t> Pixels() {
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < doc_.ColorSurface.GetHeight(); ++y) {
+      for (int x = 0; x < doc_.ColorSurface.GetWidth(); ++x) {
+        pixels.push_back(doc_.ColorSurface.GetPixel(x, y));
+        pixels.push_back(doc_.AlphaSurface.GetPixel(x, y));
+      }
+    }
+    return pixels;
+  }
+
+  // Whether some pixel of the cell of glyph `index` has this colour at full alpha.
+  bool CellHolds(int index, std::int32_t color) {
+    const TWdGlyph& g = *doc_.GetGlyph(index);
+    const auto pixel = static_cast<std::uint32_t>(doc_.ColorSurface.ColorToPixel(color));
+    for (int y = g.GetSurfaceY(); y < g.GetSurfaceY() + g.GetHeight(); ++y) {
+      for (int x = g.GetSurfaceX(); x < g.GetSurfaceX() + g.GetWidth(); ++x) {
+        if (doc_.AlphaSurface.GetPixel(x, y) == 255 && doc_.ColorSurface.GetPixel(x, y) == pixel) return true;
+      }
+    }
+    return false;
+  }
+
+  test::ScriptedRasteriser raster_;
+  TFontPixelManager cache_;
+  ScopedSeam<TFontPixelManager> installed_{ExchangeFontPixelManager};
+  TZkWord doc_;
+  TWdPageList pages_;
+};
+
+TEST_F(PageLinks, RenderSizesTheSurfacesToTheAreaAndAtLeastThePage) {
+  doc_.SurfaceBitCount = 16;
+  Lay("ab");
+  EXPECT_EQ(doc_.ColorSurface.GetWidth(), 120);
+  EXPECT_EQ(doc_.ColorSurface.GetHeight(), 24);
+  EXPECT_EQ(doc_.ColorSurface.GetBitCount(), 16);
+  EXPECT_EQ(doc_.AlphaSurface.GetBitCount(), 8);
+  doc_.Paging = 0;
+  doc_.SurfaceBitCount = 32;
+  TWdPage& page = Lay("a<BR>b<BR>c<BR>d");
+  EXPECT_EQ(page.GetHeight(), 60);
+  EXPECT_EQ(doc_.ColorSurface.GetHeight(), 60) << "rows scrolled into view need pixels";
+  EXPECT_TRUE(CellHolds(doc_.GlyphCount() - 1, 0));
+}
+
+TEST_F(PageLinks, RenderOfASizeBeyondTheGraphicsLayerDrawsNothing) {
+  doc_.VisibleWidth = 2'000'000'000;
+  TWdPage& page = Lay("ab");
+  EXPECT_TRUE(doc_.ColorSurface.IsEmpty());
+  page.Render(true);
+  EXPECT_EQ(doc_.GetGlyph(0)->GetOpacity(), 0) << "a reset still hides the glyphs";
+}
+
+TEST_F(PageLinks, HoverFindsTheWholeGroupOnlyOverFullyUncoveredGlyphs) {
+  TWdPage& page = Lay("x<A HREF=\"go\">ab</A>y");
+  // b's cell: screen x 10 + 30 .. 45, y 20 .. 35
+  page.SetHoverLink(42, 25);
+  ASSERT_EQ(page.HoverGlyph(), doc_.GetGlyph(1)) << "the group's first glyph";
+  EXPECT_EQ(page.GetHoverLinkText(), "ab");
+  EXPECT_TRUE(doc_.GetGlyph(1)->GetHover());
+  EXPECT_TRUE(doc_.GetGlyph(2)->GetHover());
+  EXPECT_FALSE(doc_.GetGlyph(3)->GetHover());
+  page.SetHoverLink(12, 25);  // over x: no link
+  EXPECT_EQ(page.HoverGlyph(), nullptr);
+  EXPECT_FALSE(doc_.GetGlyph(1)->GetHover());
+  doc_.GetGlyph(2)->SetOpacity(254);
+  page.SetHoverLink(42, 25);
+  EXPECT_EQ(page.HoverGlyph(), nullptr) << "a glyph still fading does not answer";
+  page.SetHoverLink(25, -1);
+  EXPECT_EQ(page.HoverGlyph(), nullptr);
+}
+
+TEST_F(PageLinks, HitTestKeepsToTheTextArea) {
+  doc_.VisibleHeight = 30;
+  TWdPage& page = Lay("ab<BR>c");
+  EXPECT_EQ(page.HitTest(10, 20), doc_.GetGlyph(0));
+  EXPECT_EQ(page.HitTest(9, 20), nullptr);
+  EXPECT_EQ(page.HitTest(10, 19), nullptr);
+  EXPECT_EQ(page.HitTest(10, 35), doc_.GetGlyph(3));
+  EXPECT_EQ(page.HitTest(130, 20), nullptr) << "beyond the text area's width";
+  doc_.VisibleHeight = 15;
+  EXPECT_EQ(page.HitTest(10, 35), nullptr);
+}
+
+TEST_F(PageLinks, HoveredCharactersDrawInTheHoverColourAndSwitchingKeepsThePixels) {
+  doc_.LinkColor = 0x0000FF;
+  doc_.LinkHoverColor = 0x00FF00;
+  TWdPage& page = Lay("x<A HREF=\"go\">ab</A>y");
+  EXPECT_TRUE(CellHolds(1, 0x0000FF));
+  const std::vector<std::uint32_t> before = Pixels();
+  page.SetHoverLink(27, 25);
+  EXPECT_TRUE(CellHolds(1, 0x00FF00));
+  EXPECT_TRUE(CellHolds(2, 0x00FF00));
+  EXPECT_FALSE(CellHolds(1, 0x0000FF));
+  EXPECT_FALSE(doc_.DirtyRects.empty());
+  const std::vector<std::uint32_t> once = Pixels();
+  for (int i = 0; i < 10; ++i) {
+    page.SetHoverLink(-1, -1);
+    page.SetHoverLink(27, 25);
+  }
+  EXPECT_EQ(Pixels(), once) << "bordered and shadowed glyphs must not darken";
+  page.SetHoverLink(-1, -1);
+  EXPECT_EQ(Pixels(), before);
+}
+
+// ---- variables ----
+
+class Variables : public ::testing::Test {
+ protected:
+  TWdOpeVar& Var(int index) { return *static_cast<TWdOpeVar*>(doc_.GetGlyph(index)); }
+  std::string Glyphs() const {
+    std::string listing;
+    for (int i = 0; i < doc_.GlyphCount(); ++i) {
+      const TWdGlyph& g = *doc_.GetGlyph(i);
+      if (dynamic_cast<const TWdVarChar*>(&g) != nullptr) {
+        listing += "[" + g.GetText() + "]";
+      } else if (dynamic_cast<const TWdVarReturn*>(&g) != nullptr) {
+        listing += "[CR]";
+      } else if (g.GetKind() == kGlyphVar) {
+        listing += "V";
+      } else {
+        listing += g.GetText();
+      }
+    }
+    return listing;
+  }
+
+  TParamCollection params_;
+  TZkWord doc_;
+};
+
+TEST_F(Variables, StoredValuesWinOverEvaluation) {
+  doc_.SetText({"a<VAR NAME=\"1+2\">b"});
+  doc_.VariableValues = {"1+2=x\x01y"};
+  doc_.ExpandVars(0, -1);
+  EXPECT_EQ(Glyphs(), "aV[x][CR][y]b");
+  doc_.CollapseVars(0, -1);
+  doc_.VariableValues.clear();
+  doc_.ExpandVars(0, -1);
+  EXPECT_EQ(Glyphs(), "aV[3]b");
+}
+
+TEST_F(Variables, ValueGlyphsTakeTheOperatorsStyleAndControlCodesAreDropped) {
+  doc_.SetText({"<A HREF=\"h\"><WAIT VALUE=7><FONT SIZE=20 COLOR=#112233><VAR NAME=\"v\"></FONT>"});
+  doc_.VariableValues = {"v=p\tq\x82\xa0"};
+  doc_.ExpandVars(0, -1);
+  EXPECT_EQ(Glyphs(), "V[p][q][\x82\xa0]");
+  const TWdGlyph& q = *doc_.GetGlyph(2);
+  const TWdOpeVar& var = Var(0);
+  EXPECT_EQ(q.GetFontSize(), 20);
+  EXPECT_EQ(q.GetColor(), var.GetColor());
+  EXPECT_EQ(q.GetLink(), "h");
+  EXPECT_EQ(q.GetWait(), 7);
+  EXPECT_EQ(q.GetUnits(), 0);
+}
+
+TEST_F(Variables, FailingOrEmptyExpressionsInsertNothingAndRaiseNothing) {
+  for (const std::string expression : {"1+", "  ", "undefined_function(3)"}) {
+    SCOPED_TRACE(expression);
+    test::LogRecorder log;
+    doc_.Clear();
+    doc_.SetText({"a<VAR NAME=\"" + expression + "\">b"});
+    ASSERT_EQ(doc_.GlyphCount(), 3);
+    EXPECT_NO_THROW(doc_.ExpandVars(0, -1));
+    EXPECT_EQ(Glyphs(), "aVb");
+  }
+}
+
+TEST_F(Variables, CollapseFreesOnlyItsOwnGlyphsStillInTheDocument) {
+  doc_.SetText({"<VAR NAME=\"v\">z<VAR NAME=\"w\">"});
+  doc_.VariableValues = {"v=ab", "w=cd"};
+  doc_.ExpandVars(0, -1);
+  ASSERT_EQ(Glyphs(), "V[a][b]zV[c][d]");
+  doc_.DeleteGlyph(1);
+  Var(0).CollapseVar();
+  EXPECT_EQ(Glyphs(), "VzV[c][d]");
+}
+
+TEST_F(Variables, CollectedLinesKeepTheFirstOccurrenceAndBecomeThePagesSnapshot) {
+  doc_.SetText({"<VAR NAME=\"v\"><VAR NAME=\"w\"><VAR NAME=\"v\">"});
+  doc_.VariableValues = {"v=a\x01" "b", "w=c"};
+  doc_.ExpandVars(0, -1);
+  doc_.VariableValues = {"v=other"};
+  doc_.VisibleHeight = 100;
+  TWdPageList pages;
+  doc_.Layout(pages, 0, -1);
+  pages.at(0)->UpdateVarText();
+  EXPECT_EQ(pages.at(0)->VarText(), "v=a\x01" "b\r\nw=c\r\n");
+}
+
+}  // namespace
+}  // namespace vorn
