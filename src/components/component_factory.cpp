@@ -17,6 +17,7 @@
 #include "components/vorn_label.h"
 #include "components/vorn_map_image.h"
 #include "components/vorn_menu.h"
+#include "components/vorn_mes.h"
 #include "components/vorn_prop_motion.h"
 #include "components/vorn_slider.h"
 
@@ -55,7 +56,7 @@ constexpr std::array<TKindRow, 28> kKindRows = {{
     {LT_MAP, TRowKind::kNone, nullptr},
     {LT_MEMO, TRowKind::kClass, &Create<TVornMemo>},
     {LT_MENU, TRowKind::kClass, &Create<TVornMenu>},
-    {LT_MES, TRowKind::kClass, nullptr},        // TVornMes
+    {LT_MES, TRowKind::kClass, &Create<TVornMes>},
     {LT_PARTICLE, TRowKind::kClass, nullptr},   // TVornParticle
     {LT_TIMER, TRowKind::kClass, &Create<TVornTimer>},
     {LT_VIDEO, TRowKind::kClass, nullptr},      // TVornVideo

@@ -19,7 +19,8 @@ class TComponentSceneParts final : public TSavedSceneParts {
   void LoadScene(TStream& stream, std::int32_t version) override;
   void SaveBacklog(TStream& stream) override { tagged_.SaveBacklog(stream); }
   void LoadBacklog(TStream& stream, std::int32_t version) override { tagged_.LoadBacklog(stream, version); }
-  void RestoreAfterLoad() override { tagged_.RestoreAfterLoad(); }
+  // Every message window of the scene's object list rebuilds its pages and reveal state.
+  void RestoreAfterLoad() override;
   // The read registry is still the stand-in's; the image cache is the scene's PelkMan.
   bool HasStatusParts() const override;
   void SaveReadRegistry(TStream& stream) override { tagged_.SaveReadRegistry(stream); }

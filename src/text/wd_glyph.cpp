@@ -170,6 +170,14 @@ void TWdComposite::FreeOwned(TWdGlyph* object) {
   if (found != owned_.end()) owned_.erase(found);
 }
 
+std::unique_ptr<TWdGlyph> TWdComposite::ReleaseOwned(TWdGlyph* object) {
+  auto found = std::find_if(owned_.begin(), owned_.end(), [object](const auto& o) { return o.get() == object; });
+  if (found == owned_.end()) return nullptr;
+  std::unique_ptr<TWdGlyph> released = std::move(*found);
+  owned_.erase(found);
+  return released;
+}
+
 void TWdComposite::ForgetChild(TWdGlyph* child) {
   // Children are usually forgotten from the end (the last glyph of a row goes first).
   for (auto it = children_.rbegin(); it != children_.rend(); ++it) {

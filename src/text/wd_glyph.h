@@ -167,6 +167,8 @@ class TWdComposite : public TWdGlyph {
   TWdGlyph* Own(std::unique_ptr<TWdGlyph> object);
   // Frees an owned object (after it has been taken out of the children).
   void FreeOwned(TWdGlyph* object);
+  // Gives up an owned object (after it has been taken out of the children); null when not owned.
+  std::unique_ptr<TWdGlyph> ReleaseOwned(TWdGlyph* object);
   // Forgets a child that its document is about to free.
   void ForgetChild(TWdGlyph* child);
 

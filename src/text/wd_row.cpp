@@ -161,4 +161,12 @@ void TWdPage::RemoveRow(TWdRow* row) {
   FreeOwned(row);
 }
 
+std::unique_ptr<TWdRow> TWdPage::TakeRow(TWdRow* row) {
+  int index = IndexOfChild(row);
+  if (index < 0) return nullptr;
+  TWdComposite::DeleteChild(index);
+  std::unique_ptr<TWdGlyph> owned = ReleaseOwned(row);
+  return std::unique_ptr<TWdRow>(static_cast<TWdRow*>(owned.release()));
+}
+
 }  // namespace vorn

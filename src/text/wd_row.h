@@ -79,6 +79,8 @@ class TWdPage : public TWdComposite {
   TWdRow* AddRow(std::unique_ptr<TWdRow> row);
   // Takes the row out of the page and frees it.
   void RemoveRow(TWdRow* row);
+  // Takes the row out of the page and hands it over (to be added to another page).
+  std::unique_ptr<TWdRow> TakeRow(TWdRow* row);
 
   // How far a page that grows (paging off) is scrolled up.
   std::int32_t ScrollOffset = 0;

@@ -83,8 +83,12 @@ std::unique_ptr<TMemoryStream> FindTextDocument(TCallMan& callman, const std::st
   } catch (const Exception&) {
     return nullptr;
   }
-  if (page == nullptr || !page->Contains(command_index)) return nullptr;
-  const auto* text = dynamic_cast<const TComTextIns*>(page->GetCommand(command_index));
+  return page != nullptr ? TextInsDocument(*page, command_index) : nullptr;
+}
+
+std::unique_ptr<TMemoryStream> TextInsDocument(const TPage& page, std::int32_t command_index) {
+  if (!page.Contains(command_index)) return nullptr;
+  const auto* text = dynamic_cast<const TComTextIns*>(page.GetCommand(command_index));
   if (text == nullptr) return nullptr;
   std::vector<std::uint8_t> bytes(text->DocumentData(), text->DocumentData() + text->DocumentSize());
   return std::make_unique<TMemoryStream>(std::move(bytes));

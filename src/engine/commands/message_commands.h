@@ -70,5 +70,7 @@ class TComEntryHist : public TComRecord {
 // command there is no TextIns: saved backlogs name commands too, and they are not to be trusted.
 std::unique_ptr<TMemoryStream> FindTextDocument(TCallMan& callman, const std::string& page_name,
                                                 std::int32_t command_index);
+// The same for a page already at hand.
+std::unique_ptr<TMemoryStream> TextInsDocument(const TPage& page, std::int32_t command_index);
 
 }  // namespace vorn

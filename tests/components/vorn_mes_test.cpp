@@ -1,0 +1,334 @@
+// The message window: properties, the reveal driven by its tick, the events it posts, what it
+// tells the backlog and the read registry, links under the pointer and its saved record.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "components/drawn_control_fixture.h"
+#include "components/mes_links.h"
+#include "components/vorn_mes.h"
+#include "engine/engine_values.h"
+#include "fixture/glyph_stream_writer.h"
+#include "fixture/page_writer.h"
+#include "fixture/scene_record_writer.h"
+#include "foundation/scoped_seam.h"
+#include "foundation/vocabulary_codes.h"
+#include "support/log_recorder.h"
+#include "support/record_bytes.h"
+#include "text/wd_row.h"
+
+namespace vorn {
+namespace {
+
+// The backlog and the registry as one recorder of the calls the window makes.
+class RecordingLinks final : public TMesBacklog, public TMesReadMarks {
+ public:
+  void BeginEntry(TVornMes& window, const std::string& page_name, const std::string& var_text,
+                  std::int32_t page_index, std::int32_t start, std::int32_t end, std::int32_t command_index) override {
+    calls.push_back("begin " + window.GetName() + " " + page_name + ":" + std::to_string(command_index) + " page " +
+                    std::to_string(page_index) + " " + std::to_string(start) + ".." + std::to_string(end) +
+                    (var_text.empty() ? "" : " " + var_text));
+  }
+  void CommitEntry(const std::string& window_name) override { calls.push_back("commit " + window_name); }
+  bool IsRead(const std::string& page_name, std::int32_t command_index, std::int32_t page_index) const override {
+    return read.count({page_name, command_index, page_index}) != 0;
+  }
+  void SetPending(const std::string& window_name, const std::string& page_name, std::int32_t page_index,
+                  std::int32_t command_index) override {
+    calls.push_back("pending " + window_name + " " + page_name + ":" + std::to_string(command_index) + " page " +
+                    std::to_string(page_index));
+  }
+  void CommitPending(const std::string& window_name) override {
+    calls.push_back("read " + window_name + (queue != nullptr ? " queued " + std::to_string(queue->Count()) : ""));
+  }
+
+  std::vector<std::string> calls;
+  std::set<std::tuple<std::string, std::int32_t, std::int32_t>> read;
+  const TTimerList* queue = nullptr;
+};
+
+class MesTest : public ::testing::Test {
+ protected:
+  MesTest() {
+    backlog_.Install(&links);
+    marks_.Install(&links);
+    drawn.Start();
+    links.queue = &drawn.Scene().Events();
+    mes = drawn.Make<TVornMes>();
+    mes->SetName("mes");
+    mes->SetWidth(64);
+    mes->SetHeight(48);
+    mes->SetFontHeight(12);
+    mes->SetDelay(0);
+  }
+
+  // Ticks until the current page stops revealing (at most `limit` ticks); the events queued.
+  std::vector<std::string> TickToEnd(int limit = 100) {
+    std::vector<std::string> posted;
+    for (int i = 0; i < limit; ++i) {
+      mes->Tick();
+      for (std::string& e : drawn.TakeEvents()) posted.push_back(std::move(e));
+      const TWdPage* page = mes->CurrentPage();
+      if (page == nullptr || page->Finished()) break;
+    }
+    return posted;
+  }
+  std::vector<std::string> Tick(int count = 1) {
+    for (int i = 0; i < count; ++i) mes->Tick();
+    return drawn.TakeEvents();
+  }
+
+  RecordingLinks links;
+  ScopedSeam<TMesBacklog> backlog_{ExchangeMesBacklog};
+  ScopedSeam<TMesReadMarks> marks_{ExchangeMesReadMarks};
+  test::TDrawnWorld drawn;
+  TVornMes* mes = nullptr;
+};
+
+TEST_F(MesTest, PropertiesReadBackAndReachTheDocument) {
+  TZkWord& doc = mes->Document();
+  EXPECT_EQ(mes->GetCompoType(), 13);
+  EXPECT_EQ(doc.VisibleWidth, 64);
+  EXPECT_EQ(doc.VisibleHeight, 48);
+  EXPECT_EQ(doc.Quality, 3);
+  EXPECT_TRUE(mes->GetPaging());
+  struct Case {
+    const char* name;
+    void (TVornMes::*set)(std::int32_t);
+    std::int32_t (TVornMes::*get)() const;
+    std::int32_t TZkWord::*field;
+    std::int32_t written;
+    std::int32_t read;
+  };
+  const std::vector<Case> cases = {
+      {"font height", &TVornMes::SetFontHeight, &TVornMes::GetFontHeight, &TZkWord::FontSize, 20, 20},
+      {"line space", &TVornMes::SetLineSpace, &TVornMes::GetLineSpace, &TZkWord::LineSpace, 3, 3},
+      {"border", &TVornMes::SetFontBorder, &TVornMes::GetFontBorder, &TZkWord::BorderWidth, 2, 2},
+      {"shadow", &TVornMes::SetFontShadow, &TVornMes::GetFontShadow, &TZkWord::ShadowOffset, 1, 1},
+      {"colour", &TVornMes::SetFontColor, &TVornMes::GetFontColor, &TZkWord::TextColor, 0x123456, 0x123456},
+      {"link colour", &TVornMes::SetFontLinkColor, &TVornMes::GetFontLinkColor, &TZkWord::LinkColor, 7, 7},
+      {"hover colour", &TVornMes::SetFontHoverColor, &TVornMes::GetFontHoverColor, &TZkWord::LinkHoverColor, 8, 8},
+      {"border colour", &TVornMes::SetFontBorderColor, &TVornMes::GetFontBorderColor, &TZkWord::BorderColor, 9, 9},
+      {"shadow colour", &TVornMes::SetFontShadowColor, &TVornMes::GetFontShadowColor, &TZkWord::ShadowColor, 5, 5},
+      {"alpha", &TVornMes::SetAlpha, &TVornMes::GetAlpha, &TZkWord::Opacity, 100, 100},
+      {"delay", &TVornMes::SetDelay, &TVornMes::GetDelay, &TZkWord::FadeTime, -5, 0},
+      {"text delay", &TVornMes::SetTextDelay, &TVornMes::GetTextDelay, &TZkWord::DelayScale, 128, 128},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    (mes->*c.set)(c.written);
+    EXPECT_EQ((mes->*c.get)(), c.read);
+    EXPECT_EQ(doc.*c.field, c.read);
+  }
+  mes->SetAntiAlias(false);
+  EXPECT_EQ(doc.Quality, 0);
+  EXPECT_FALSE(mes->GetAntiAlias());
+  mes->SetOnNotify("p:n");
+  EXPECT_EQ(doc.EventsOn, 1);
+  mes->SetOnNotify("");
+  EXPECT_EQ(doc.EventsOn, 0);
+  mes->SetPaging(false);
+  EXPECT_FALSE(mes->GetPaging());
+}
+
+TEST_F(MesTest, ASizeChangeKeepsTheLayout) {
+  mes->SetText("a<BR>b<BR>c<BR>d<BR>e");
+  ASSERT_EQ(mes->GetCount(), 2);  // four 12-pixel rows to a 48-pixel page
+  mes->SetHeight(12);
+  EXPECT_EQ(mes->Document().VisibleHeight, 12);
+  EXPECT_EQ(mes->GetCount(), 2);
+}
+
+TEST_F(MesTest, TextDuringTheRevealIsWhatIsUncovered) {
+  mes->SetText("<WAIT VALUE=16>abc");
+  EXPECT_EQ(mes->GetIndex(), 0);
+  EXPECT_EQ(mes->GetText(), "");
+  EXPECT_EQ(mes->GetPlayState(), LP_PLAY);
+  EXPECT_TRUE(mes->GetPlaying());
+  Tick();  // a page shown through TEXT skips its first step
+  EXPECT_EQ(mes->GetText(), "");
+  Tick();
+  EXPECT_EQ(mes->GetText(), "a");
+  Tick();
+  EXPECT_EQ(mes->GetText(), "ab");
+  Tick(3);
+  EXPECT_EQ(mes->GetText(), "abc");
+  EXPECT_EQ(mes->GetPlayState(), LP_STOP);
+  EXPECT_FALSE(mes->GetPlaying());
+  mes->AppendText("x");
+  Tick(3);
+  EXPECT_EQ(mes->GetText(), "x") << "appending replaces";
+}
+
+TEST_F(MesTest, WithoutAPageThePlayStateIsStop) {
+  EXPECT_EQ(mes->GetPlayState(), LP_STOP);
+  EXPECT_FALSE(mes->GetPlaying());
+  EXPECT_EQ(mes->GetText(), "");
+}
+
+TEST_F(MesTest, IndexIgnoresTheCurrentPageMinusOneAndTheCount) {
+  mes->SetHeight(12);
+  mes->SetText("a<BR>b<BR>c");
+  ASSERT_EQ(mes->GetCount(), 3);
+  mes->SetOnPlayStart("p:start");
+  drawn.TakeEvents();
+  for (std::int32_t ignored : {0, -1, 3}) {
+    mes->SetIndex(ignored);
+    EXPECT_EQ(mes->GetIndex(), 0) << ignored;
+  }
+  EXPECT_TRUE(drawn.TakeEvents().empty());
+  mes->SetIndex(2);
+  EXPECT_EQ(mes->GetIndex(), 2);
+  EXPECT_EQ(drawn.TakeEvents(), std::vector<std::string>{"p:start 101 0"});
+  EXPECT_TRUE(mes->GetPlaying());
+  TickToEnd();
+  EXPECT_FALSE(mes->GetPlaying()) << "the last page, revealed";
+}
+
+TEST_F(MesTest, PauseStopsTheRevealAndClearingItRestartsTheWait) {
+  mes->SetText("<WAIT VALUE=100>ab");
+  Tick(2);
+  ASSERT_EQ(mes->GetText(), "a");
+  mes->SetPaused(true);
+  EXPECT_EQ(mes->Document().Stopped, 1);
+  Tick(20);
+  EXPECT_EQ(mes->GetText(), "a");
+  mes->SetTextPaused(true);
+  mes->SetPaused(false);
+  EXPECT_EQ(mes->Document().Stopped, 1) << "either flag stops the document";
+  mes->SetTextPaused(false);
+  EXPECT_EQ(mes->Document().Stopped, 0);
+  EXPECT_EQ(mes->CurrentPage()->WaitBudget(), 0);
+  Tick();
+  EXPECT_EQ(mes->GetText(), "ab") << "the wait starts again from 0";
+}
+
+TEST_F(MesTest, StartPlayingAndEndEventsInOrder) {
+  mes->SetOnPlayStart("p:start");
+  mes->SetOnPlaying("p:playing");
+  mes->SetOnPlayEnd("p:end");
+  mes->SetReadTracking(true);
+  mes->SetReadSource("main.vsb", 4);
+  links.read.insert({"main.vsb", 4, 0});
+  mes->SetText("<WAIT VALUE=16>ab");
+  EXPECT_EQ(drawn.TakeEvents(), std::vector<std::string>{"p:start 101 1"});
+  EXPECT_EQ(mes->StartDelay(), 1);
+  EXPECT_TRUE(Tick().empty()) << "the start delay";
+  drawn.Scene().Events().PostEvent(mes, "p:start", nullptr, PR_ONPLAYSTART);
+  Tick(3);
+  EXPECT_EQ(mes->GetText(), "") << "waits while its start event is queued";
+  drawn.TakeEvents();
+  links.calls.clear();
+  EXPECT_TRUE(Tick().empty()) << "the first step of a page shown through TEXT";
+  EXPECT_EQ(Tick(), std::vector<std::string>{"p:playing 32 a"});
+  EXPECT_EQ(Tick(), std::vector<std::string>{"p:playing 32 b"});
+  EXPECT_EQ(Tick(), std::vector<std::string>{"p:end 43"});
+  EXPECT_EQ(links.calls, std::vector<std::string>{"read mes queued 0"});
+  EXPECT_TRUE(Tick(3).empty());
+}
+
+TEST_F(MesTest, TextOfAnotherSourceStartsUnread) {
+  mes->SetOnPlayStart("p:start");
+  links.read.insert({"main.vsb", 4, 0});
+  mes->SetReadSource("main.vsb", 4);
+  mes->SetText("a");
+  EXPECT_EQ(drawn.TakeEvents(), std::vector<std::string>{"p:start 101 0"}) << "source kind 0";
+  mes->SetReadTracking(true);
+  mes->SetReadSource("main.vsb", 5);
+  mes->SetText("a");
+  EXPECT_EQ(drawn.TakeEvents(), std::vector<std::string>{"p:start 101 0"}) << "another text command";
+}
+
+TEST_F(MesTest, NotifyCuesPostEachValueAndNothingWithoutALabel) {
+  mes->SetText("a<EVENT VALUE=\"x\"><EVENT VALUE=\"y\\nz\">b");
+  EXPECT_EQ(TickToEnd(), std::vector<std::string>{}) << "cues without a label neither post nor stop";
+  EXPECT_EQ(mes->GetText(), "ab");
+  mes->SetOnNotify("p:note");
+  mes->SetText("<WAIT VALUE=0>a<EVENT VALUE=\"x\"><EVENT VALUE=\"y\\nz\">b");
+  Tick();
+  EXPECT_EQ(Tick(), (std::vector<std::string>{"p:note 33 x", "p:note 33 y z"}));
+  EXPECT_EQ(mes->GetText(), "a");
+  Tick();
+  EXPECT_EQ(mes->GetText(), "ab");
+}
+
+class MesLinkTest : public MesTest {
+ protected:
+  MesLinkTest() {
+    mes->SetOnLink("p:link");
+    mes->SetText("x<A HREF=\"go\\nnow\">ab</A>");
+    TickToEnd();
+  }
+};
+
+TEST_F(MesLinkTest, AClickOnALinkPostsItsCharactersAndLinesAndTakesThePress) {
+  drawn.Move(14, 4);
+  mes->MouseMove();
+  ASSERT_NE(mes->CurrentPage()->HoverGlyph(), nullptr);
+  drawn.Mouse().left_pressed = 1;
+  mes->LBtnDown();
+  EXPECT_EQ(drawn.Mouse().left_pressed, 0);
+  EXPECT_EQ(drawn.world.scene->Events().Count(), 1);
+  drawn.Mouse().left_pressed = 1;
+  mes->LBtnDown();  // one link event of the window at a time
+  EXPECT_EQ(drawn.TakeEvents(), std::vector<std::string>{"p:link 46 ab go now"});
+}
+
+TEST_F(MesLinkTest, NoLinkLightsWhilePausedOrRevealing) {
+  drawn.Move(14, 4);
+  mes->SetPaused(true);
+  mes->MouseMove();
+  EXPECT_EQ(mes->CurrentPage()->HoverGlyph(), nullptr);
+  mes->SetPaused(false);
+  mes->SetText("x<A HREF=\"go\">ab</A>");
+  mes->MouseMove();
+  EXPECT_EQ(mes->CurrentPage()->HoverGlyph(), nullptr);
+  TickToEnd();
+  mes->MouseMove();
+  EXPECT_NE(mes->CurrentPage()->HoverGlyph(), nullptr);
+  mes->MouseOut(nullptr);
+  EXPECT_EQ(mes->CurrentPage()->HoverGlyph(), nullptr);
+}
+
+TEST_F(MesLinkTest, WithCaptureLinkOnlyLinkedGlyphsHit) {
+  constexpr std::uint32_t kAnyMode = 0xFF;
+  EXPECT_EQ(mes->HitTest({2, 4}, kAnyMode), mes);
+  mes->SetCaptureLink(true);
+  EXPECT_EQ(mes->HitTest({2, 4}, kAnyMode), nullptr) << "beside the link the click falls through";
+  EXPECT_EQ(mes->HitTest({14, 4}, kAnyMode), mes);
+}
+
+// ---- what the backlog and the registry hear ----
+
+TEST_F(MesTest, PageChangesReportInTheirOrder) {
+  mes->SetHeight(12);
+  mes->SetReadTracking(true);
+  mes->SetReadSource("main.vsb", 4);
+  mes->SetText("ab<BR>c");
+  EXPECT_EQ(links.calls, std::vector<std::string>{"commit mes"}) << "text set through TEXT is not begun";
+  links.calls.clear();
+  mes->SetIndex(1);
+  EXPECT_EQ(links.calls, (std::vector<std::string>{"commit mes", "begin mes main.vsb:4 page 1 3..3",
+                                                   "pending mes main.vsb:4 page 1"}));
+  links.calls.clear();
+  mes->NextPage(false);
+  EXPECT_EQ(links.calls, (std::vector<std::string>{"commit mes", "begin mes main.vsb:4 page 1 3..3",
+                                                   "pending mes main.vsb:4 page 1"}));
+  EXPECT_EQ(mes->GetIndex(), -1);
+}
+
+TEST_F(MesTest, APageLeftEarlyIsNeverCommittedRead) {
+  mes->SetHeight(12);
+  mes->SetText("<WAIT VALUE=100>ab<BR>c");
+  Tick(2);
+  mes->SetIndex(1);
+  TickToEnd();
+  EXPECT_EQ(std::count(links.calls.begin(), links.calls.end(), "read mes queued 0"), 1);
+}
+
+}  // namespace
+}  // namespace vorn
