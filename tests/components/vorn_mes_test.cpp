@@ -19,6 +19,7 @@
 #include "foundation/vocabulary_codes.h"
 #include "support/log_recorder.h"
 #include "support/record_bytes.h"
+#include "foundation/stream.h"
 #include "text/wd_row.h"
 
 namespace vorn {
@@ -56,6 +57,10 @@ class MesTest : public ::testing::Test {
   MesTest() {
     backlog_.Install(&links);
     marks_.Install(&links);
+    // One text command, two rows: "ab" and "cd".
+    drawn.world.engine.AddPage(
+        "main.vsb", fixture::PageWriter().Add(fixture::PageWriter::TextIns(
+                        fixture::GlyphStreamFromMarkup("<WAIT VALUE=0>ab<BR>cd"), "\"mes\"", "1", "0")));
     drawn.Start();
     links.queue = &drawn.Scene().Events();
     mes = drawn.Make<TVornMes>();
@@ -328,6 +333,197 @@ TEST_F(MesTest, APageLeftEarlyIsNeverCommittedRead) {
   mes->SetIndex(1);
   TickToEnd();
   EXPECT_EQ(std::count(links.calls.begin(), links.calls.end(), "read mes queued 0"), 1);
+}
+
+// ---- content from text commands ----
+
+// What the TextIns command does to its window.
+void ShowTextCommand(TVornMes& window, const std::string& page, std::int32_t command) {
+  window.SetReadTracking(true);
+  window.SetReadSource(page, command);
+  window.SetPageMode(0);
+  window.SetPageStart(0);
+  window.ClearHistData();
+  window.AddHistEntry(page, command);
+  window.NextPage();
+  if (window.GetCount() > 0) window.SetIndex(0);
+}
+
+TEST_F(MesTest, ATextCommandIsLaidOutWholeAndPagedThrough) {
+  mes->SetHeight(12);
+  ShowTextCommand(*mes, "main.vsb", 0);
+  ASSERT_EQ(mes->GetCount(), 2);
+  EXPECT_EQ(mes->GetIndex(), 0);
+  EXPECT_EQ(links.calls, (std::vector<std::string>{"commit mes", "begin mes main.vsb:0 page 0 0..2",
+                                                   "pending mes main.vsb:0 page 0"}));
+  TickToEnd();
+  EXPECT_EQ(mes->GetText(), "ab\r\n");
+  mes->SetIndex(1);
+  TickToEnd();
+  EXPECT_EQ(mes->GetText(), "cd");
+}
+
+TEST_F(MesTest, AnIndexOrCommandThatIsNoTextCommandShowsNothing) {
+  for (const auto& [page, command] : std::vector<std::pair<std::string, std::int32_t>>{
+           {"main.vsb", 1}, {"main.vsb", -1}, {"absent.vsb", 0}}) {
+    ShowTextCommand(*mes, page, command);
+    EXPECT_EQ(mes->GetCount(), 0) << page << " " << command;
+  }
+}
+
+TEST_F(MesTest, ReferencesTakeTheHeightTheyWereShownAtUnlessPacked) {
+  mes->SetHeight(12);
+  for (const bool pack : {false, true}) {
+    SCOPED_TRACE(pack);
+    mes->ClearHistData();
+    mes->MesData().AddRef("main.vsb", 0, 64, 20, 1);
+    mes->MesData().AddRef("main.vsb", 0, 64, 20, 0);
+    mes->SetPageMode(pack ? 1 : 0);
+    mes->NextPage(true);
+    mes->SetIndex(0);
+    ASSERT_EQ(mes->GetCount(), 1);
+    const TWdPage& view = *mes->CurrentPage();
+    ASSERT_EQ(view.GetChildCount(), 2);
+    EXPECT_EQ(view.GetChild(0)->y, 0);
+    EXPECT_EQ(view.GetChild(1)->y, pack ? 12 : 20);
+    EXPECT_EQ(mes->Document().VisibleHeight, 12) << "the window's size comes back";
+    TickToEnd();
+    EXPECT_EQ(mes->GetText(), "cdab\r\n");
+  }
+}
+
+// ---- the saved record ----
+
+using test::RecordBytes;
+
+// The window's own fields after its control record, as a save of `version` holds them.
+std::vector<std::uint8_t> MesFields(std::int32_t version) {
+  RecordBytes r;
+  // document settings
+  r.I32(3).I32(4).I32(12).Str("face").I32(0x112233).I32(12).I32(64).I32(3).I32(1).U8(1);
+  r.I32(0xFF).I32(0x8000).I32(0).I32(0x808080).I32(255).U8(0).I32(0).I32(0).I32(128).U8(1);
+  if (version >= 110) r.I32(0x445566);
+  if (version >= 111) r.I32(1).I32(1);
+  // message data: one reference, column by column, then the view page
+  r.I32(1).Str("main.vsb").I32(0).I32(1).I32(64).I32(12);
+  if (version >= 113) {
+    r.I32(1).Str("main.vsb").I32(0).I32(0).I32(-1).I32(0);
+    if (version >= 124) r.Str("v=1\r\n");
+    r.I32(0);
+  }
+  r.U8(1);                         // pack
+  if (version > 112) r.I32(5);     // offset
+  r.Str("last");                   // last text
+  r.I32(0).I32(0).I32(9);          // index, scroll y, spare integer
+  r.Str("s1").Str("s2").Str("s3");
+  r.Str("p:playing").Str("p:start").Str("p:end").Str("p:link").Str("p:note");
+  r.U8(0).U8(1).I32(128);          // paused, text paused, text delay
+  r.U8(1).Str("main.vsb").I32(0);  // source kind, page, command
+  if (version > 103) r.Str("p:idle");
+  if (version >= 120) r.U8(1);     // capture link
+  r.I32(0);                        // no reveal state
+  return r.bytes;
+}
+
+std::vector<std::uint8_t> MesScene(std::int32_t version) {
+  fixture::SavedScene saved;
+  fixture::SavedComponent window;
+  window.kind = 13;
+  window.name = "saved";
+  window.control.width = 64;
+  window.control.height = 12;
+  window.class_bytes = MesFields(version);
+  saved.layers[0].children.push_back(window);
+  return fixture::SceneRecordBytes(saved, version);
+}
+
+TEST_F(MesTest, TheRecordLoadsEveryFieldAndSavesTheSameBytes) {
+  const std::vector<std::uint8_t> bytes = MesScene(134);
+  TVornBaseList scene;
+  TMemoryStream in(bytes);
+  scene.LoadFromStream(in, 134);
+  auto* saved = dynamic_cast<TVornMes*>(scene.FindControl("saved"));
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(saved->GetFontName(), "face");
+  EXPECT_EQ(saved->GetFontShadowColor(), 0x445566);
+  EXPECT_TRUE(saved->Pack());
+  EXPECT_EQ(saved->Offset(), 5);
+  EXPECT_EQ(saved->LastText(), "last");
+  EXPECT_EQ(saved->GetOnPlayStart(), "p:start");
+  EXPECT_EQ(saved->GetOnNotify(), "p:note");
+  EXPECT_EQ(saved->Document().EventsOn, 1);
+  EXPECT_TRUE(saved->GetTextPaused());
+  EXPECT_EQ(saved->GetTextDelay(), 128);
+  EXPECT_EQ(saved->SourceKind(), kMesSourceTextCommand);
+  EXPECT_EQ(saved->SourcePageName(), "main.vsb");
+  EXPECT_EQ(saved->GetOnIdle(), "p:idle");
+  EXPECT_TRUE(saved->GetCaptureLink());
+  ASSERT_EQ(saved->MesData().Refs().size(), 1U);
+  EXPECT_EQ(saved->MesData().Refs()[0].page_index, 1);
+  EXPECT_EQ(saved->MesData().ViewPage().Entry(0).var_text, "v=1\r\n");
+  TMemoryStream out;
+  scene.SaveToStream(out);
+  EXPECT_EQ(out.Bytes(), bytes);
+  scene.ResetScene();
+}
+
+TEST_F(MesTest, OlderRecordsLackTheLaterFields) {
+  for (const std::int32_t version : {103, 110, 112, 119, 123}) {
+    SCOPED_TRACE(version);
+    TVornBaseList scene;
+    TMemoryStream in(MesScene(version));
+    scene.LoadFromStream(in, version);
+    EXPECT_EQ(in.Remaining(), 0);
+    auto* saved = dynamic_cast<TVornMes*>(scene.FindControl("saved"));
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->Offset(), version > 112 ? 5 : 0);
+    EXPECT_EQ(saved->GetOnIdle(), version > 103 ? "p:idle" : "");
+    EXPECT_EQ(saved->GetCaptureLink(), version >= 120);
+    EXPECT_EQ(saved->MesData().ViewPage().Count(), version >= 113 ? 1 : 0);
+    scene.ResetScene();
+  }
+}
+
+TEST_F(MesTest, SaveAndLoadMidRevealKeepsTheUncoveredGlyphs) {
+  mes->SetHeight(24);
+  mes->SetTextDelay(256);
+  mes->SetText("<WAIT VALUE=16>abcdef");
+  Tick(4);
+  ASSERT_EQ(mes->GetText(), "abc");
+  TMemoryStream out;
+  drawn.Scene().SaveToStream(out);
+  TVornBaseList scene;
+  out.SetPosition(0);
+  scene.LoadFromStream(out, 134);
+  auto* loaded = dynamic_cast<TVornMes*>(scene.FindControl("mes"));
+  ASSERT_NE(loaded, nullptr);
+  loaded->RestoreAfterLoad();
+  EXPECT_EQ(loaded->GetText(), "abc");
+  for (int i = 0; i < 10; ++i) loaded->Tick();
+  EXPECT_EQ(loaded->GetText(), "abcdef");
+  scene.ResetScene();
+}
+
+TEST_F(MesTest, TextAfterATextCommandIsWhatALoadShowsAgain) {
+  mes->SetHeight(12);
+  mes->MesData().AddRef("main.vsb", 0, 64, 12, 1);
+  mes->NextPage(true);
+  mes->SetIndex(0);
+  ShowTextCommand(*mes, "main.vsb", 0);
+  mes->SetReadTracking(false);
+  mes->SetText("xyz");
+  EXPECT_TRUE(mes->MesData().IsEmpty());
+  TMemoryStream out;
+  drawn.Scene().SaveToStream(out);
+  TVornBaseList scene;
+  out.SetPosition(0);
+  scene.LoadFromStream(out, 134);
+  auto* loaded = dynamic_cast<TVornMes*>(scene.FindControl("mes"));
+  ASSERT_NE(loaded, nullptr);
+  loaded->RestoreAfterLoad();
+  for (int i = 0; i < 10; ++i) loaded->Tick();
+  EXPECT_EQ(loaded->GetText(), "xyz");
+  scene.ResetScene();
 }
 
 }  // namespace
