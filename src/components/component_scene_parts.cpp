@@ -2,7 +2,10 @@
 
 #include "components/pelk_collection.h"
 #include "components/vorn_base_list.h"
+#include "components/scene_globals.h"
 #include "components/vorn_mes.h"
+#include "components/vorn_new_history.h"
+#include "components/vorn_read_list.h"
 #include "foundation/stream_encoding.h"
 
 namespace vorn {
@@ -17,7 +20,31 @@ void TComponentSceneParts::RestoreAfterLoad() {
   }
 }
 
-bool TComponentSceneParts::HasStatusParts() const { return tagged_.HasStatusParts() && PelkMan != nullptr; }
+void TComponentSceneParts::SaveBacklog(TStream& stream) {
+  if (TextHistory != nullptr) {
+    TextHistory->SaveToStream(stream);
+  } else {
+    TVornNewHistory().SaveToStream(stream);
+  }
+}
+
+void TComponentSceneParts::LoadBacklog(TStream& stream, std::int32_t version) {
+  if (TextHistory != nullptr) {
+    TextHistory->LoadFromStream(stream, version);
+  } else {
+    TVornNewHistory().LoadFromStream(stream, version);
+  }
+}
+
+bool TComponentSceneParts::HasStatusParts() const { return TextRead != nullptr && PelkMan != nullptr; }
+
+void TComponentSceneParts::SaveReadRegistry(TStream& stream) {
+  if (TextRead != nullptr) TextRead->SaveToStream(stream);
+}
+
+void TComponentSceneParts::LoadReadRegistry(TStream& stream, std::int32_t version) {
+  if (TextRead != nullptr) TextRead->LoadFromStream(stream, version);
+}
 
 void TComponentSceneParts::SaveImageCache(TStream& stream) {
   if (PelkMan != nullptr) {

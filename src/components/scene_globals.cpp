@@ -1,13 +1,20 @@
 #include "components/scene_globals.h"
 
+#include "components/mes_links.h"
 #include "components/pelk_collection.h"
 #include "components/vorn_base_list.h"
+#include "components/vorn_new_history.h"
+#include "components/vorn_read_list.h"
+#include "engine/scene_services.h"
+#include "foundation/scoped_seam.h"
 #include "foundation/debug_trace.h"
 #include "graphics/memory_dibx.h"
 
 namespace vorn {
 
 TVornBaseList* Bases = nullptr;
+TVornNewHistory* TextHistory = nullptr;
+TVornReadList* TextRead = nullptr;
 TCustomDIBX* SelRectDIB = nullptr;
 TCustomDIBX* TransBGDIB = nullptr;
 TClipList* ClipMan = nullptr;
@@ -21,6 +28,13 @@ constexpr std::int32_t kCheckerLight = 0xC0C0C0;
 
 struct TSceneGlobals {
   std::unique_ptr<TVornBaseList> scene;
+  std::unique_ptr<TVornNewHistory> history;
+  std::unique_ptr<TVornReadList> read_list;
+  // The windows and the commands reach the backlog and the registry through these.
+  ScopedSeam<TMesBacklog> backlog_seam{ExchangeMesBacklog};
+  ScopedSeam<TMesReadMarks> read_marks_seam{ExchangeMesReadMarks};
+  ScopedSeam<TScriptBacklog> script_backlog_seam{SetScriptBacklog};
+  ScopedSeam<TScriptReadList> script_read_list_seam{SetScriptReadList};
   std::unique_ptr<TClipList> clip_man;
   std::unique_ptr<TCustomDIBX> sel_rect;
   std::unique_ptr<TCustomDIBX> trans_bg;
@@ -59,6 +73,14 @@ void CreateSceneGlobals(TSceneScreen& screen) {
   g.scene = std::make_unique<TVornBaseList>();
   g.scene->SetScreen(&screen);
   Bases = g.scene.get();
+  g.history = std::make_unique<TVornNewHistory>();
+  TextHistory = g.history.get();
+  g.backlog_seam.Install(TextHistory);
+  g.script_backlog_seam.Install(TextHistory);
+  g.read_list = std::make_unique<TVornReadList>();
+  TextRead = g.read_list.get();
+  g.read_marks_seam.Install(TextRead);
+  g.script_read_list_seam.Install(TextRead);
   g.clip_man = std::make_unique<TClipList>();
   ClipMan = g.clip_man.get();
   g.sel_rect = MakeSelectionPattern();
@@ -72,6 +94,20 @@ void CreateSceneGlobals(TSceneScreen& screen) {
 
 void FreeSceneGlobals() {
   TSceneGlobals& g = Globals();
+  if (g.read_list) {
+    DebugTrace("TextRead.Free");
+    g.read_marks_seam.Remove();
+    g.script_read_list_seam.Remove();
+    TextRead = nullptr;
+    g.read_list.reset();
+  }
+  if (g.history) {
+    DebugTrace("TextHistory.Free");
+    g.backlog_seam.Remove();
+    g.script_backlog_seam.Remove();
+    TextHistory = nullptr;
+    g.history.reset();
+  }
   if (g.scene) {
     DebugTrace("Bases.Free");
     Bases = nullptr;

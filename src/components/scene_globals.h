@@ -12,9 +12,14 @@ namespace vorn {
 class TCustomDIBX;
 class TSceneScreen;
 class TVornBaseList;
+class TVornNewHistory;
+class TVornReadList;
 
 // The global scene, null outside the engine's life.
 extern TVornBaseList* Bases;
+// The message backlog and the already-read registry, null outside the engine's life.
+extern TVornNewHistory* TextHistory;
+extern TVornReadList* TextRead;
 // The 2x2 pattern of the highlight frame (white at (0, 0) and (1, 1), black between).
 extern TCustomDIBX* SelRectDIB;
 // A 32x32 grey checkerboard of 16x16 squares behind transparent pictures.

@@ -173,11 +173,15 @@ TEST_F(SceneGameEntryTest, TheEntryHoldsExactlyTheSceneRecordAfterTheResumeIndex
   EXPECT_EQ(Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(start),
                   bytes.begin() + static_cast<std::ptrdiff_t>(start + fixture.size())),
             fixture);
-  // The backlog follows, still the tagged record.
+  // The backlog follows, empty: no entries, an empty pending entry (name, command, page, width,
+  // height, window), no limit, a zero format, pending start and end, no formatted pages and no
+  // pending variable text; every field zero.
   const std::size_t backlog = start + fixture.size();
-  EXPECT_EQ(std::string(bytes.begin() + static_cast<std::ptrdiff_t>(backlog),
-                        bytes.begin() + static_cast<std::ptrdiff_t>(backlog + 4)),
-            "HIST");
+  const std::size_t backlog_size = 4 + 24 + 4 + 24 + 8 + 4 + 4;
+  ASSERT_GE(bytes.size(), backlog + backlog_size);
+  EXPECT_EQ(Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(backlog),
+                  bytes.begin() + static_cast<std::ptrdiff_t>(backlog + backlog_size)),
+            Bytes(backlog_size, 0));
 
   // Read back into a scene that held something else.
   scene_.ResetScene();
