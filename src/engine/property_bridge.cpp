@@ -5,12 +5,18 @@
 #include "engine/param_collection.h"
 #include "engine/script_error.h"
 #include "engine/script_object.h"
+#include "engine/scene_services.h"
 #include "engine/script_scene.h"
 #include "foundation/system_texts.h"
 
 namespace vorn {
 
 namespace {
+
+// A message window's text set through a property is never tracked as read.
+void ClearReadTracking(TScriptObject& object) {
+  if (TScriptMessageWindow* window = AsMessageWindow(&object)) window->SetReadTracking(false);
+}
 
 constexpr std::uint8_t kName = 0;
 constexpr std::uint8_t kParent = 1;
@@ -217,7 +223,7 @@ void SetObjectProp(TScriptObject& object, std::int32_t prop, const TCustomParam&
 #define VORN_SET_STRING(i, Name, fallback)                                        \
   case i: {                                                                       \
     std::string text = value.GetAsString();                                       \
-    if (i == kText && object.IsMessageWindow()) object.ClearTextOrigin();         \
+    if (i == kText) ClearReadTracking(object);                                    \
     object.Set##Name(text);                                                       \
     return;                                                                       \
   }

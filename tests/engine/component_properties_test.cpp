@@ -14,6 +14,7 @@
 #include "foundation/errors.h"
 #include "foundation/stream.h"
 #include "foundation/vocabulary_codes.h"
+#include "engine/scene_command_doubles.h"
 #include "support/recording_scene.h"
 
 namespace vorn {
@@ -156,9 +157,8 @@ TEST_F(ComponentProperties, NotAppliedSlotsAreNeverEvaluated) {
 TEST_F(ComponentProperties, SpecialApplications) {
   Store({{0, "\"\""}, {3, "10"}, {12, "3"}, {151, "\"t\""}, {17, "31"}, {50, "\"hi\""}, {58, "\"c.png\""},
          {64, "2"}, {67, "258"}, {102, "0.5"}});
-  TRecordingObject object("auto1");
+  testing::TRecordingMessageWindow object("auto1");
   object.sizes_from_picture = true;
-  object.is_message_window = true;
   properties.ApplyProperties(object, scene);
   EXPECT_EQ(object.GetName(), "auto1");
   EXPECT_EQ(object.Sequence(),
@@ -168,7 +168,7 @@ TEST_F(ComponentProperties, SpecialApplications) {
   EXPECT_EQ(object.valign[4], 2);
   EXPECT_EQ(object.GetTag(), "t");
   EXPECT_EQ(object.GetPriority(), 3);
-  EXPECT_TRUE(object.text_origin_mark);
+  EXPECT_TRUE(object.read_tracking) << "only a script's TEXT turns read tracking off";
 }
 
 TEST_F(ComponentProperties, ParentNamingTheNewComponentItselfLeavesItWithoutParent) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/param_collection.h"
+#include "engine/scene_command_doubles.h"
 #include "engine/script_error.h"
 #include "foundation/system_texts.h"
 #include "support/recording_scene.h"
@@ -316,19 +317,18 @@ TEST(PropertyBridge, ValuesOfAnyTypeConvert) {
   EXPECT_NO_THROW(SetObjectProp(object, 4, *text));
 }
 
-TEST(PropertyBridge, TextOnAMessageWindowClearsTheOriginMarkFirst) {
+TEST(PropertyBridge, TextOnAMessageWindowTurnsReadTrackingOffFirst) {
   TLoggingValue value;
   value.s = "hello";
-  TRecordingObject mes;
-  mes.is_message_window = true;
+  testing::TRecordingMessageWindow mes;
   SetObjectProp(mes, 50, value);
-  EXPECT_FALSE(mes.text_origin_mark);
-  EXPECT_EQ(mes.Sequence(), (std::vector<std::string>{"ClearTextOrigin", "50"}));
+  EXPECT_FALSE(mes.read_tracking);
+  EXPECT_EQ(mes.log, std::vector<std::string>{"tracking off"});
+  EXPECT_EQ(mes.Sequence(), std::vector<std::string>{"50"});
 
-  TRecordingObject label;
-  SetObjectProp(label, 50, value);
-  EXPECT_TRUE(label.text_origin_mark);
-  EXPECT_EQ(label.Sequence(), (std::vector<std::string>{"50"}));
+  testing::TRecordingMessageWindow other;
+  SetObjectProp(other, 15, value);
+  EXPECT_TRUE(other.read_tracking) << "only TEXT";
 }
 
 TEST(PropertyBridge, ParentWrites) {

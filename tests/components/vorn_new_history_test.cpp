@@ -1,0 +1,211 @@
+// The message backlog: list entries and formatted history pages from what the windows report,
+// the range shown again in a window, and its record in game saves.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "components/drawn_control_fixture.h"
+#include "components/mes_links.h"
+#include "components/box.h"
+#include "components/vorn_mes.h"
+#include "components/vorn_new_history.h"
+#include "engine/param_collection.h"
+#include "fixture/glyph_stream_writer.h"
+#include "fixture/page_writer.h"
+#include "foundation/errors.h"
+#include "foundation/scoped_seam.h"
+#include "foundation/stream.h"
+#include "support/record_bytes.h"
+#include "text/wd_row.h"
+
+namespace vorn {
+namespace {
+
+using test::RecordBytes;
+
+class HistoryTest : public ::testing::Test {
+ protected:
+  HistoryTest() {
+    // Command 0: two 12-pixel rows; command 1 is no text command.
+    drawn.world.engine.AddPage(
+        "main.vsb", fixture::PageWriter()
+                        .Add(fixture::PageWriter::TextIns(fixture::GlyphStreamFromMarkup("<WAIT VALUE=0>ab<BR>cd"),
+                                                          "\"mes\"", "1", "0"))
+                        .Add(fixture::PageWriter::Label("here")));
+    drawn.Start();
+    backlog_.Install(&history);
+    mes = drawn.Make<TVornMes>();
+    mes->SetName("mes");
+    mes->SetWidth(64);
+    mes->SetHeight(12);
+    mes->SetFontHeight(12);
+    mes->SetDelay(0);
+  }
+
+  void Commit(const std::string& page, std::int32_t page_index, std::int32_t command = 0,
+              std::int32_t start = 0, std::int32_t end = -1) {
+    history.BeginEntry(*mes, page, "", page_index, start, end, command);
+    history.CommitEntry("mes");
+  }
+  void SetFormat(std::int32_t width, std::int32_t height) {
+    CurrentParams()->HistoryFormat() = {12, 0, 0, width, height, 0};
+  }
+
+  test::TDrawnWorld drawn;
+  TVornNewHistory history;
+  ScopedSeam<TMesBacklog> backlog_{ExchangeMesBacklog};
+  TVornMes* mes = nullptr;
+};
+
+TEST_F(HistoryTest, ListModeKeepsOneEntryPerPageAndEachNameOnce) {
+  Commit("Main.vsb", 0);
+  Commit("main.vsb", 1);
+  Commit("b.vsb", 0);
+  history.BeginEntry(*mes, "c.vsb", "", 0, 0, -1, 0);
+  history.CommitEntry("other");
+  history.CommitEntry("mes2");
+  ASSERT_EQ(history.ListEntries().size(), 3U);
+  EXPECT_EQ(history.ListEntries()[0].page_name, "Main.vsb");
+  EXPECT_EQ(history.ListEntries()[1].page_name, "");
+  EXPECT_EQ(history.ListName(1), "Main.vsb");
+  EXPECT_EQ(history.ListEntries()[2].page_name, "b.vsb");
+  EXPECT_EQ(history.ListEntries()[1].page_index, 1);
+  EXPECT_EQ(history.ListEntries()[1].height, 12);
+  EXPECT_EQ(history.TotalSize(), 3);
+  EXPECT_EQ(history.PendingPage(), "c.vsb") << "another window's commit leaves it pending";
+}
+
+TEST_F(HistoryTest, TheLimitRemovesTheOldestAndKeepsTheNextNameResolvable) {
+  history.SetMaxCount(3);
+  for (int i = 0; i < 4; ++i) Commit("main.vsb", i);
+  ASSERT_EQ(history.ListEntries().size(), 3U);
+  EXPECT_EQ(history.ListEntries()[0].page_index, 1);
+  EXPECT_EQ(history.ListName(0), "main.vsb");
+  EXPECT_EQ(history.ListName(2), "main.vsb");
+}
+
+TEST_F(HistoryTest, ShowingAListRangeReferencesItsEntries) {
+  for (int i = 0; i < 8; ++i) Commit("main.vsb", i % 2);
+  auto* hist = drawn.Make<TVornMes>();
+  hist->SetName("hist");
+  hist->SetWidth(64);
+  hist->SetHeight(24);
+  hist->SetOffsetY(7);
+  history.ShowInWindow(5, 3, *hist);
+  EXPECT_EQ(hist->SourceKind(), kMesSourceHistory);
+  ASSERT_EQ(hist->MesData().Refs().size(), 3U);
+  EXPECT_EQ(hist->MesData().Refs()[0].page_name, "main.vsb");
+  EXPECT_EQ(hist->MesData().Refs()[0].page_index, 1);
+  EXPECT_EQ(hist->MesData().Refs()[1].page_index, 0);
+  EXPECT_EQ(hist->GetOffsetY(), 0);
+  EXPECT_EQ(hist->GetIndex(), 0);
+  // Each reference takes the 12 pixels it was shown at: "cd", "ab", "cd".
+  const TWdPage& view = *hist->CurrentPage();
+  ASSERT_EQ(view.GetChildCount(), 3);
+  EXPECT_EQ(view.GetChild(2)->y, 24);
+  for (int i = 0; i < 5; ++i) hist->Tick();
+  EXPECT_EQ(hist->GetText(), "cdab\r\ncd");
+  history.ShowInWindow(0, 1, *drawn.Make<TVornBox>());  // no message window: nothing
+}
+
+TEST_F(HistoryTest, FormattedPagesPackEntriesUpToTheFormatHeight) {
+  SetFormat(64, 48);
+  Commit("main.vsb", 0);  // "ab" "cd": one 24-pixel page
+  EXPECT_TRUE(history.Formatted());
+  Commit("main.vsb", 0);  // joins: 48 >= 24 + 24
+  Commit("main.vsb", 0);  // starts a page
+  ASSERT_EQ(history.Pages().size(), 2U);
+  EXPECT_EQ(history.Pages()[0].Count(), 2);
+  EXPECT_EQ(history.Pages()[0].Entry(0).page_name, "main.vsb");
+  EXPECT_EQ(history.Pages()[0].Entry(1).page_name, "");
+  EXPECT_EQ(history.Pages()[1].Entry(0).page_name, "main.vsb") << "each page's first entry names its page";
+  EXPECT_EQ(history.Pages()[0].Entry(0).height, 24);
+  EXPECT_EQ(history.Pages()[0].Entry(0).end, 4);
+  EXPECT_EQ(history.TotalSize(), 72);
+  SetFormat(64, 47);
+  Commit("main.vsb", 0);
+  EXPECT_EQ(history.Pages().size(), 2U) << "the format is frozen once formatted pages exist";
+  EXPECT_EQ(history.Pages()[1].Count(), 2);
+}
+
+TEST_F(HistoryTest, FormattedCommitsNeedAProjectPageAndATextCommand) {
+  SetFormat(64, 48);
+  Commit("absent.vsb", 0);
+  Commit("main.vsb", 0, 1);
+  Commit("main.vsb", 0, 9);
+  EXPECT_TRUE(history.Pages().empty());
+  EXPECT_TRUE(history.PendingPage().empty());
+}
+
+TEST_F(HistoryTest, ShowingAFormattedRangeStartsAtTheEntryHoldingTheStart) {
+  SetFormat(64, 48);
+  for (int i = 0; i < 3; ++i) Commit("main.vsb", 0);
+  auto* hist = drawn.Make<TVornMes>();
+  hist->SetWidth(64);
+  hist->SetHeight(48);
+  history.ShowInWindow(30, 20, *hist);  // pixels 30 .. 50: the second entry and the third
+  EXPECT_EQ(hist->MesData().ViewPage().Count(), 2);
+  EXPECT_EQ(hist->MesData().ViewPage().Entry(0).page_name, "main.vsb");
+  EXPECT_EQ(hist->Offset(), -6);
+  ASSERT_NE(hist->CurrentPage(), nullptr);
+  EXPECT_EQ(hist->CurrentPage()->GetChild(0)->y, -6);
+}
+
+// ---- the record ----
+
+std::vector<std::uint8_t> BacklogRecord(std::int32_t version) {
+  RecordBytes r;
+  if (version < 113) r.Str("lead");
+  if (version >= 113) {
+    r.I32(2).Str("main.vsb").I32(0).I32(0).I32(64).I32(12).Str("").I32(0).I32(1).I32(64).I32(12);
+  } else {
+    r.I32(2).Str("main.vsb").Str("").I32(0).I32(0).I32(0).I32(1).I32(64).I32(12).I32(64).I32(12);
+  }
+  r.Str("main.vsb").I32(0).I32(1).I32(64).I32(12).Str("mes");  // pending entry
+  if (version >= 113) {
+    r.I32(3);                                     // limit
+    r.I32(12).I32(0).I32(0).I32(0).I32(24).I32(0);  // format (width 0: list mode)
+    r.I32(0).I32(2);                              // pending start, end
+    r.I32(1).I32(1).Str("main.vsb").I32(0).I32(0).I32(2).I32(12);  // one page of one entry
+    if (version >= 124) r.Str("v=1\r\n");
+    r.I32(12);                                    // its total height
+  }
+  if (version >= 124) r.Str("v=2\r\n");           // pending variable text
+  return r.bytes;
+}
+
+TEST_F(HistoryTest, TheRecordOfEachVersionLoads) {
+  for (const std::int32_t version : {112, 113, 123, 124, 134}) {
+    SCOPED_TRACE(version);
+    TVornNewHistory loaded;
+    TMemoryStream in(BacklogRecord(version));
+    loaded.LoadFromStream(in, version);
+    EXPECT_EQ(in.Remaining(), 0);
+    ASSERT_EQ(loaded.ListEntries().size(), 2U);
+    EXPECT_EQ(loaded.ListName(1), "main.vsb");
+    EXPECT_EQ(loaded.ListEntries()[1].page_index, 1);
+    EXPECT_EQ(loaded.ListEntries()[1].height, 12);
+    EXPECT_EQ(loaded.GetMaxCount(), version >= 113 ? 3 : 0);
+    EXPECT_EQ(loaded.Pages().size(), version >= 113 ? 1U : 0U);
+    if (version >= 124) EXPECT_EQ(loaded.Pages()[0].Entry(0).var_text, "v=1\r\n");
+    EXPECT_EQ(loaded.PendingPage(), "main.vsb");
+  }
+  TVornNewHistory newest;
+  TMemoryStream in(BacklogRecord(134));
+  newest.LoadFromStream(in, 134);
+  TMemoryStream out;
+  newest.SaveToStream(out);
+  EXPECT_EQ(out.Bytes(), BacklogRecord(134));
+}
+
+TEST_F(HistoryTest, CountsBeyondTheRecordAreRefused) {
+  RecordBytes r;
+  r.I32(0x10000000);
+  TMemoryStream in(r.bytes);
+  EXPECT_THROW(history.LoadFromStream(in, 134), EReadError);
+}
+
+}  // namespace
+}  // namespace vorn
