@@ -15,7 +15,7 @@
 #include "foundation/errors.h"
 #include "foundation/stream.h"
 #include "foundation/vocabulary_codes.h"
-#include "sound_world.h"
+#include "support/sound_world.h"
 
 namespace vorn {
 namespace {
