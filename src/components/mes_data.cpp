@@ -21,21 +21,6 @@ namespace {
 // integers.
 constexpr std::int64_t kMinRefBytes = 4 + 4 * 4;
 
-bool IsProjectFile(const std::string& name) {
-  try {
-    return !name.empty() && GetScriptFiles().FileExists(name);
-  } catch (const std::exception&) {
-    return false;
-  }
-}
-
-// The variable text of an entry ("name=value" lines) as the document's values.
-std::vector<std::string> ValueLines(const std::string& var_text) {
-  std::vector<std::string> lines = script_text::SplitLines(var_text);
-  std::erase_if(lines, [](const std::string& line) { return line.empty(); });
-  return lines;
-}
-
 // The glyph index of a unit position of `document`; -1 (or beyond) means its last glyph.
 int GlyphOfUnit(const TZkWord& document, std::int32_t unit, bool is_end) {
   if (unit < 0) return is_end ? document.GlyphCount() - 1 : 0;
@@ -58,6 +43,20 @@ std::int64_t MoveRows(TWdPage& from, TWdPage& to, std::int64_t shift) {
 }
 
 }  // namespace
+
+bool IsProjectPage(const std::string& name) {
+  try {
+    return !name.empty() && GetScriptFiles().FileExists(name);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+std::vector<std::string> VariableValueLines(const std::string& var_text) {
+  std::vector<std::string> lines = script_text::SplitLines(var_text);
+  std::erase_if(lines, [](const std::string& line) { return line.empty(); });
+  return lines;
+}
 
 // ---- the cache ----
 
@@ -126,14 +125,14 @@ void TVornNewMesData::BuildFromViewPage(TZkWord& document, TWdPageList& pages, s
   if (view_page_.Count() == 1 && view_page_.TotalHeight() == 0) {
     const THistEntry& e = view_page_.Entry(0);
     const std::string name = view_page_.ResolvedName(0);
-    if (!IsProjectFile(name)) return;
+    if (!IsProjectPage(name)) return;
     const TZkWord* source = cache_.Lookup(name, e.command_index);
     if (source == nullptr) return;
     const int first = GlyphOfUnit(*source, e.start, false);
     const int last = GlyphOfUnit(*source, e.end, true);
     if (first > last) return;
     document.AppendCopies(*source, first, last);
-    document.VariableValues = ValueLines(e.var_text);
+    document.VariableValues = VariableValueLines(e.var_text);
     document.ExpandVars(0, -1);
     document.Layout(pages, 0, -1);
     return;
@@ -145,7 +144,7 @@ void TVornNewMesData::BuildFromViewPage(TZkWord& document, TWdPageList& pages, s
   for (int i = 0; i < view_page_.Count(); ++i) {
     const THistEntry& e = view_page_.Entry(i);
     const std::string name = view_page_.ResolvedName(i);
-    if (!IsProjectFile(name)) break;
+    if (!IsProjectPage(name)) break;
     const TZkWord* source = cache_.Lookup(name, e.command_index);
     if (source == nullptr) continue;
     const int first = GlyphOfUnit(*source, e.start, false);
@@ -153,7 +152,7 @@ void TVornNewMesData::BuildFromViewPage(TZkWord& document, TWdPageList& pages, s
     if (first > last) continue;
     const int base = document.GlyphCount();
     document.AppendCopies(*source, first, last);
-    document.VariableValues = ValueLines(e.var_text);
+    document.VariableValues = VariableValueLines(e.var_text);
     document.ExpandVars(base, -1);
     TWdPageList laid;
     document.Layout(laid, base, -1);
@@ -178,7 +177,7 @@ void TVornNewMesData::BuildFromRefs(TZkWord& document, TWdPageList& pages, bool 
 
   if (refs_.size() == 1 && refs_.front().page_index < 0) {
     const TRef& r = refs_.front();
-    if (!IsProjectFile(r.page_name)) return;
+    if (!IsProjectPage(r.page_name)) return;
     const TZkWord* source = cache_.Lookup(r.page_name, r.command_index);
     if (source == nullptr) return;
     document.AppendCopies(*source, 0, -1);
@@ -193,7 +192,7 @@ void TVornNewMesData::BuildFromRefs(TZkWord& document, TWdPageList& pages, bool 
   pages.push_back(std::move(view));
   std::int64_t y = 0;
   for (const TRef& r : refs_) {
-    if (!IsProjectFile(r.page_name)) break;
+    if (!IsProjectPage(r.page_name)) break;
     const TZkWord* source = cache_.Lookup(r.page_name, r.command_index);
     if (source == nullptr) continue;
     const int base = document.GlyphCount();

@@ -18,6 +18,11 @@ namespace vorn {
 class TPage;
 class TStream;
 
+// Whether the page name is a file of the project (saved backlogs name pages that may be gone).
+bool IsProjectPage(const std::string& name);
+// The "name=value" lines of a stored variable text, as a document's variable values.
+std::vector<std::string> VariableValueLines(const std::string& var_text);
+
 // Saved games hold the view page of a window's content from this version on.
 inline constexpr std::int32_t kMesDataViewPageVersion = 113;
 

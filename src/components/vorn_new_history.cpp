@@ -20,20 +20,6 @@ namespace {
 constexpr std::int64_t kMinListEntryBytes = 4 + 4 * 4;
 constexpr std::int64_t kMinPageBytes = 4 + 4;
 
-bool IsProjectFile(const std::string& name) {
-  try {
-    return !name.empty() && GetScriptFiles().FileExists(name);
-  } catch (const std::exception&) {
-    return false;
-  }
-}
-
-std::vector<std::string> ValueLines(const std::string& var_text) {
-  std::vector<std::string> lines = script_text::SplitLines(var_text);
-  std::erase_if(lines, [](const std::string& line) { return line.empty(); });
-  return lines;
-}
-
 void CheckCount(std::int32_t count, TStream& stream, std::int64_t least, const char* what) {
   if (count < 0 || count > stream.Remaining() / least) throw EReadError(std::string("backlog: ") + what + " beyond the data");
 }
@@ -117,7 +103,7 @@ void TVornNewHistory::CommitList() {
 }
 
 void TVornNewHistory::CommitFormatted() {
-  if (!IsProjectFile(pending_page_)) return;
+  if (!IsProjectPage(pending_page_)) return;
   const TZkWord* source = cache_.Lookup(pending_page_, pending_command_);
   if (source == nullptr) return;
   int first = pending_start_ < 0 ? 0 : source->GlyphAtUnit(pending_start_);
@@ -128,7 +114,7 @@ void TVornNewHistory::CommitFormatted() {
   const std::int64_t base_unit = source->CharPosOf(source->GetGlyph(first));
   document_.Clear();
   document_.AppendCopies(*source, first, last);
-  document_.VariableValues = ValueLines(pending_var_text_);
+  document_.VariableValues = VariableValueLines(pending_var_text_);
   document_.ExpandVars(0, -1);
   TWdPageList laid;
   document_.Layout(laid, 0, -1);

@@ -19,6 +19,8 @@
 #include "foundation/vocabulary_codes.h"
 #include "support/log_recorder.h"
 #include "support/record_bytes.h"
+#include "support/scripted_rasteriser.h"
+#include "text/font_pixel.h"
 #include "foundation/stream.h"
 #include "text/wd_row.h"
 
@@ -333,6 +335,56 @@ TEST_F(MesTest, APageLeftEarlyIsNeverCommittedRead) {
   mes->SetIndex(1);
   TickToEnd();
   EXPECT_EQ(std::count(links.calls.begin(), links.calls.end(), "read mes queued 0"), 1);
+}
+
+// ---- painting ----
+
+// The scripted rasteriser draws a one-byte character of size 12 as a 4 × 6 block one pixel into
+// its 12-pixel cell, from the cell's top.
+class MesPaintTest : public MesTest {
+ protected:
+  MesPaintTest() {
+    installed_.Install(&cache_);
+    mes->SetLeft(8);
+    mes->SetTop(4);
+    mes->SetFontColor(0x0000FF);
+  }
+  // Whether the block of the n-th character cell of the first row is drawn in red.
+  bool Inked(int n) { return drawn.At(8 + 12 * n + 2, 4 + 2) == 0x0000FF; }
+
+  test::ScriptedRasteriser raster_;
+  TFontPixelManager cache_;
+  ScopedSeam<TFontPixelManager> installed_{ExchangeFontPixelManager};
+};
+
+TEST_F(MesPaintTest, UncoveredGlyphsDrawAtTheWindowAndHiddenOnesDoNot) {
+  mes->SetText("<WAIT VALUE=16>abc");
+  Tick(3);
+  ASSERT_EQ(mes->GetText(), "ab");
+  drawn.PaintAll(0xFFFFFF);
+  EXPECT_TRUE(Inked(0));
+  EXPECT_TRUE(Inked(1));
+  EXPECT_FALSE(Inked(2));
+  EXPECT_EQ(drawn.At(8 + 1, 4 + 2), 0xFFFFFF) << "left of the block";
+  mes->ReleaseSurfaces();
+  mes->RestoreSurfaces();
+  drawn.PaintAll(0xFFFFFF);
+  EXPECT_TRUE(Inked(0));
+  EXPECT_TRUE(Inked(1));
+  EXPECT_FALSE(Inked(2)) << "restoring does not reset or uncover";
+  EXPECT_EQ(mes->GetText(), "ab");
+}
+
+TEST_F(MesPaintTest, RevealFramesInvalidateOnlyWhatTheyUncover) {
+  mes->SetText("<WAIT VALUE=16>abc");
+  Tick(2);
+  drawn.world.scene->ActiveLayer()->DirtyRects().Clear();
+  Tick();
+  const auto& dirty = drawn.world.scene->ActiveLayer()->DirtyRects();
+  ASSERT_GT(dirty.Count(), 0);
+  const TRect first = dirty.GetRect(0);
+  EXPECT_EQ(first.left, 8 + 12);
+  EXPECT_EQ(first.top, 4);
 }
 
 // ---- content from text commands ----
