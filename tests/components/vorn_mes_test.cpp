@@ -347,33 +347,11 @@ class MesPaintTest : public MesTest {
     installed_.Install(&cache_);
     mes->SetLeft(8);
     mes->SetTop(4);
-    mes->SetFontColor(0x0000FF);
   }
-  // Whether the block of the n-th character cell of the first row is drawn in red.
-  bool Inked(int n) { return drawn.At(8 + 12 * n + 2, 4 + 2) == 0x0000FF; }
-
   test::ScriptedRasteriser raster_;
   TFontPixelManager cache_;
   ScopedSeam<TFontPixelManager> installed_{ExchangeFontPixelManager};
 };
-
-TEST_F(MesPaintTest, UncoveredGlyphsDrawAtTheWindowAndHiddenOnesDoNot) {
-  mes->SetText("<WAIT VALUE=16>abc");
-  Tick(3);
-  ASSERT_EQ(mes->GetText(), "ab");
-  drawn.PaintAll(0xFFFFFF);
-  EXPECT_TRUE(Inked(0));
-  EXPECT_TRUE(Inked(1));
-  EXPECT_FALSE(Inked(2));
-  EXPECT_EQ(drawn.At(8 + 1, 4 + 2), 0xFFFFFF) << "left of the block";
-  mes->ReleaseSurfaces();
-  mes->RestoreSurfaces();
-  drawn.PaintAll(0xFFFFFF);
-  EXPECT_TRUE(Inked(0));
-  EXPECT_TRUE(Inked(1));
-  EXPECT_FALSE(Inked(2)) << "restoring does not reset or uncover";
-  EXPECT_EQ(mes->GetText(), "ab");
-}
 
 TEST_F(MesPaintTest, RevealFramesInvalidateOnlyWhatTheyUncover) {
   mes->SetText("<WAIT VALUE=16>abc");

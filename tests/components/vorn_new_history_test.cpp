@@ -189,7 +189,9 @@ TEST_F(HistoryTest, TheRecordOfEachVersionLoads) {
     EXPECT_EQ(loaded.ListEntries()[1].height, 12);
     EXPECT_EQ(loaded.GetMaxCount(), version >= 113 ? 3 : 0);
     EXPECT_EQ(loaded.Pages().size(), version >= 113 ? 1U : 0U);
-    if (version >= 124) EXPECT_EQ(loaded.Pages()[0].Entry(0).var_text, "v=1\r\n");
+    if (version >= 124) {
+      EXPECT_EQ(loaded.Pages()[0].Entry(0).var_text, "v=1\r\n");
+    }
     EXPECT_EQ(loaded.PendingPage(), "main.vsb");
   }
   TVornNewHistory newest;
