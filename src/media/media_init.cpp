@@ -69,7 +69,7 @@ void MediaInit(const MediaInitParams& params) {
   owned.video = std::make_unique<TVideoManager>();
   VideoManager = owned.video.get();
   DebugTrace("MediaInit.TWmpManager.Create");
-  owned.wmp = std::make_unique<TWmpManager>(*library);
+  owned.wmp = std::make_unique<TWmpManager>(*library, params.files, params.dx_sound);
   WmpManager = owned.wmp.get();
   DebugTrace("MediaInit.TOggManager.Create");
   if (params.files != nullptr && params.clock != nullptr) {

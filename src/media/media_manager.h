@@ -51,16 +51,6 @@ class TVideoManager final : public TMediaManager {
   ~TVideoManager() override { FreeItems(); }
 };
 
-class TWmpManager final : public TMediaManager {
- public:
-  explicit TWmpManager(TVornLibrary& library) : library_(library) {}
-  ~TWmpManager() override { FreeItems(); }
-  void Restore() { library_.vornWmpmanRestore(); }
-
- private:
-  TVornLibrary& library_;
-};
-
 class TCddaManager final : public TMediaManager {
  public:
   ~TCddaManager() override { FreeItems(); }

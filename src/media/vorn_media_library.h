@@ -55,24 +55,26 @@ class TVornMediaLibrary : public TVornLibrary {
   std::int32_t vornOggStrSetPos(VornHandle handle, std::int32_t position) override;
   std::int32_t vornOggStrGetLen(VornHandle handle) override;
 
-  VornHandle vornWmpmanAdd(const void*, std::uint32_t) override { return 0; }
-  void vornWmpmanDel(VornHandle) override {}
+  // Media-player sound decoded by libavcodec from a private copy of the bytes; played as the Ogg
+  // family plays, through the same voice.
+  VornHandle vornWmpmanAdd(const void* data, std::uint32_t size) override;
+  void vornWmpmanDel(VornHandle handle) override;
   void vornWmpmanProcessEvent(const VornEventRecord&) override {}
-  void vornWmpmanRestore() override {}
-  void vornWmpPlay(VornHandle) override {}
-  void vornWmpPause(VornHandle) override {}
-  bool vornWmpIsPlaying(VornHandle) override { return false; }
-  bool vornWmpIsPaused(VornHandle) override { return false; }
-  bool vornWmpIsEnd(VornHandle) override { return false; }
-  bool vornWmpGetAutoRepeat(VornHandle) override { return false; }
-  void vornWmpSetAutoRepeat(VornHandle, bool) override {}
-  std::int32_t vornWmpGetLen(VornHandle) override { return 0; }
-  std::int32_t vornWmpGetPosition(VornHandle) override { return 0; }
-  void vornWmpSetPosition(VornHandle, std::int32_t) override {}
-  std::int32_t vornWmpGetVol(VornHandle) override { return 0; }
-  void vornWmpSetVol(VornHandle, std::int32_t) override {}
-  std::int32_t vornWmpGetPan(VornHandle) override { return 0; }
-  void vornWmpSetPan(VornHandle, std::int32_t) override {}
+  void vornWmpmanRestore() override { vornOggmanRestore(); }
+  void vornWmpPlay(VornHandle handle) override { vornOggPlay(handle); }
+  void vornWmpPause(VornHandle handle) override { vornOggPause(handle); }
+  bool vornWmpIsPlaying(VornHandle handle) override { return vornOggIsPlaying(handle); }
+  bool vornWmpIsPaused(VornHandle handle) override { return vornOggIsPaused(handle); }
+  bool vornWmpIsEnd(VornHandle handle) override { return IsDead(handle) || vornOggIsEnd(handle); }
+  bool vornWmpGetAutoRepeat(VornHandle handle) override { return vornOggGetAutoRepeat(handle); }
+  void vornWmpSetAutoRepeat(VornHandle handle, bool repeat) override { vornOggSetAutoRepeat(handle, repeat); }
+  std::int32_t vornWmpGetLen(VornHandle handle) override { return vornOggGetLen(handle); }
+  std::int32_t vornWmpGetPosition(VornHandle handle) override { return vornOggGetPosition(handle); }
+  void vornWmpSetPosition(VornHandle handle, std::int32_t ms) override { vornOggSetPosition(handle, ms); }
+  std::int32_t vornWmpGetVol(VornHandle handle) override { return vornOggGetVol(handle); }
+  void vornWmpSetVol(VornHandle handle, std::int32_t volume) override { vornOggSetVol(handle, volume); }
+  std::int32_t vornWmpGetPan(VornHandle handle) override { return vornOggGetPan(handle); }
+  void vornWmpSetPan(VornHandle handle, std::int32_t pan) override { vornOggSetPan(handle, pan); }
 
   VornHandle vornVidmanAdd(const char*, void*, bool) override { return 0; }
   void vornVidmanDel(VornHandle) override {}
@@ -112,10 +114,17 @@ class TVornMediaLibrary : public TVornLibrary {
   struct Entry {
     std::shared_ptr<LibrarySound> sound;
     std::shared_ptr<Decoder> decoder;
+    // Bytes nothing could be decoded from: the handle plays nothing and has ended at once.
+    bool dead = false;
   };
 
   VornHandle Insert(Entry entry);
   std::shared_ptr<LibrarySound> SoundOf(VornHandle handle);
+  bool IsDead(VornHandle handle);
+  // A library-played sound over the source, through the current output; null source: a dead
+  // entry.
+  VornHandle AddPlayedSound(std::unique_ptr<FrameSource> source);
+  void RemovePlayedSound(VornHandle handle);
   std::shared_ptr<Decoder> DecoderOf(VornHandle handle);
   // Drops every handle: sounds stopped, decoders closed.
   void Clear();
