@@ -162,6 +162,7 @@ std::unique_ptr<LibavInput> LibavInput::Open(std::shared_ptr<ByteSource> source,
   input->time_base_num_ = std::max(1, stream->time_base.num);
   input->time_base_den_ = std::max(1, stream->time_base.den);
   input->start_pts_ = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+  if (format->duration != AV_NOPTS_VALUE && format->duration > 0) input->container_ms_ = format->duration / 1000;
   if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
     input->duration_ms_ = av_rescale(stream->duration, 1000LL * input->time_base_num_, input->time_base_den_);
   } else if (format->duration != AV_NOPTS_VALUE && format->duration > 0) {

@@ -64,6 +64,8 @@ class LibavInput {
   std::int64_t start_pts() const { return start_pts_; }
   // Milliseconds the container or the stream announces; 0 when neither does.
   std::int64_t DurationMs() const { return duration_ms_; }
+  // Milliseconds the container announces for all its streams; 0 when it does not.
+  std::int64_t ContainerDurationMs() const { return container_ms_; }
 
   // The next decoded frame of the stream; false at the end of the stream or when it broke.
   bool NextFrame(AVFrame* frame);
@@ -87,6 +89,7 @@ class LibavInput {
   int time_base_den_ = 1;
   std::int64_t start_pts_ = 0;
   std::int64_t duration_ms_ = 0;
+  std::int64_t container_ms_ = 0;
   bool drained_ = false;
   bool flushing_ = false;
 };

@@ -44,13 +44,6 @@ class TMediaManager {
   std::vector<std::unique_ptr<TDMediaItem>> items_;
 };
 
-// The managers whose items land with later work: their Add gives no item yet.
-class TVideoManager final : public TMediaManager {
- public:
-  TVideoManager() : TMediaManager(false) {}
-  ~TVideoManager() override { FreeItems(); }
-};
-
 class TCddaManager final : public TMediaManager {
  public:
   ~TCddaManager() override { FreeItems(); }

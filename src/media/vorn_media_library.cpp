@@ -29,6 +29,7 @@ void TVornMediaLibrary::vornInit(const VornInitArgs& args) {
 
 void TVornMediaLibrary::vornFinal() {
   if (!initialised_) return;
+  StopPosting();
   Clear();
   player_.reset();
   initialised_ = false;
@@ -90,13 +91,13 @@ VornHandle TVornMediaLibrary::vornOggmanAdd(void* stream, bool is_ogg) {
   return Insert(Entry{sound, nullptr});
 }
 
-VornHandle TVornMediaLibrary::AddPlayedSound(std::unique_ptr<FrameSource> source) {
-  if (!source) return Insert(Entry{nullptr, nullptr, true});
+VornHandle TVornMediaLibrary::AddPlayedSound(std::unique_ptr<FrameSource> source, std::shared_ptr<LibraryMovie> movie) {
+  if (!source) return Insert(Entry{nullptr, nullptr, true, nullptr});
   platform::AudioOutput* output = args_.direct_sound != nullptr ? *args_.direct_sound : nullptr;
   if (output != player_->output()) player_->Attach(output);
   auto sound = std::make_shared<LibrarySound>(SoundDecoder::FromSource(std::move(source)));
   player_->Add(sound);
-  return Insert(Entry{sound, nullptr});
+  return Insert(Entry{sound, nullptr, false, std::move(movie)});
 }
 
 void TVornMediaLibrary::RemovePlayedSound(VornHandle handle) {

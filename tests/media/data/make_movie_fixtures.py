@@ -5,7 +5,8 @@ reads back from each: the frames as 32-bit B, G, R, X rows (<name>.bgr0), the so
 (<name>.probe, "key=value" lines).
 
 Every picture is 66 x 50 (not a multiple of 16) in four solid-colour segments of half a second
-each (red, lime, blue, white) at 25 frames a second; the sound is a 1 kHz sine.
+each (red, lime, blue, white; 13 frames at 25 frames a second); the sound is a 1 kHz sine as long
+as the pictures.
 """
 import pathlib
 import subprocess
@@ -17,7 +18,7 @@ out.mkdir(parents=True, exist_ok=True)
 SEGMENTS = "".join(
     f"color=c={colour}:s=66x50:r=25:d=0.5[s{index}];" for index, colour in enumerate(["red", "lime", "blue", "white"]))
 PICTURE = SEGMENTS + "[s0][s1][s2][s3]concat=n=4:v=1:a=0[v]"
-SINE = "sine=frequency=1000:sample_rate=44100:duration=2"
+SINE = "sine=frequency=1000:sample_rate=44100:duration=2.08"
 
 
 def run(*args, **kwargs):
