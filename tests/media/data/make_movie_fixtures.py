@@ -7,12 +7,15 @@ reads back from each: the frames as 32-bit B, G, R, X rows (<name>.bgr0), the so
 Every picture is 66 x 50 (not a multiple of 16) in four solid-colour segments of half a second
 each (red, lime, blue, white; 13 frames at 25 frames a second); the sound is a 1 kHz sine as long
 as the pictures.
+
+With "--seeds DIR" it writes the fuzz seeds instead: tiny 16 x 16 movies in each container and a
+short media-player sound (tests/fuzz/corpus/media_container).
 """
 import pathlib
 import subprocess
 import sys
 
-out = pathlib.Path(sys.argv[1])
+out = pathlib.Path(sys.argv[-1])
 out.mkdir(parents=True, exist_ok=True)
 
 SEGMENTS = "".join(
@@ -53,6 +56,27 @@ def probe(name):
     (out / f"{name}.probe").write_text("\n".join(lines) + "\n")
 
 
+def seeds():
+    picture = ("color=c=red:s=16x16:r=25:d=0.12[a];color=c=blue:s=16x16:r=25:d=0.12[b];"
+               "[a][b]concat=n=2:v=1:a=0[v]")
+    sine = ["-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=8000:duration=0.24"]
+    both = ["-filter_complex", picture, "-map", "[v]", "-map", "0:a"]
+    made = [
+        (sine + both + ["-c:v", "mpeg4", "-q:v", "31", "-c:a", "pcm_u8"], "seed.avi"),
+        (sine + both + ["-c:v", "mpeg1video", "-q:v", "31", "-c:a", "mp2", "-ar", "32000", "-b:a", "32k", "-f", "mpeg"],
+         "seed.mpg"),
+        (sine + both + ["-c:v", "wmv2", "-q:v", "31", "-c:a", "wmav2", "-b:a", "32k"], "seed.wmv"),
+        (["-filter_complex", picture, "-map", "[v]", "-c:v", "mpeg1video", "-q:v", "31", "-f", "mpeg1video"], "seed.m1v"),
+        (sine + ["-c:a", "wmav2", "-b:a", "32k"], "seed.wma"),
+    ]
+    for args, name in made:
+        run("ffmpeg", "-v", "error", "-y", *args, out / name)
+
+
+if "--seeds" in sys.argv:
+    seeds()
+    sys.exit(0)
+
 movie("movie.avi", "-c:v", "mpeg4", "-q:v", "2", "-c:a", "pcm_s16le")
 movie("movie.mpg", "-c:v", "mpeg1video", "-q:v", "2", "-c:a", "mp2", "-f", "mpeg")
 movie("movie.wmv", "-c:v", "wmv2", "-q:v", "2", "-c:a", "wmav2")
@@ -65,4 +89,5 @@ sound_reference("sound.wma")
 # A picture larger than any screen: two frames of 4096 x 2160.
 run("ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "color=c=blue:s=4096x2160:r=25:d=0.08", "-c:v", "mpeg4",
     "-q:v", "31", out / "large.avi")
+
 (out / "movie-stamp").write_text("")
