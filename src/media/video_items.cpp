@@ -20,6 +20,8 @@ TVideoItem* TVideoManager::Add(const std::string& name, bool windowed) {
   return static_cast<TVideoItem*>(Append(std::make_unique<TVideoItem>(*this, windowed, name)));
 }
 
+TDMediaItem* TVideoManager::Add(const std::string& name) { return Add(name, true); }
+
 bool ExtractsMovieFirst(std::string_view name) {
   const std::size_t at = name.find_last_of("./\\:");
   std::string extension;

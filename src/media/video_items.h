@@ -26,6 +26,8 @@ class TVideoManager final : public TMediaManager {
   // windowed: pictures through GetDC (true), or drawn by the library as an overlay (false).
   // Raises the file layer's error for a missing file; nothing is added then.
   class TVideoItem* Add(const std::string& name, bool windowed);
+  // A movie whose pictures go through GetDC.
+  TDMediaItem* Add(const std::string& name) override;
 
   TVornLibrary& library() const;
   TVrFileManager& files() const;

@@ -20,7 +20,7 @@ class TWmpManager final : public TMediaManager {
   ~TWmpManager() override { FreeItems(); }
 
   // Raises the file layer's error for a missing file; nothing is added then.
-  TDMediaItem* Add(const std::string& name);
+  TDMediaItem* Add(const std::string& name) override;
   void Restore() { library_.vornWmpmanRestore(); }
 
   TVornLibrary& library() const { return library_; }
