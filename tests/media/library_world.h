@@ -3,6 +3,9 @@
 // A headless media world for the library-played families: virtual clock, sound device, the
 // library initialised as the player does it and the main window's DirectSound component.
 
+#include <cstdint>
+#include <vector>
+
 #include "engine/engine_values.h"
 #include "media/dx_sound.h"
 #include "media/vorn_binding.h"
@@ -10,6 +13,21 @@
 #include "platform/headless_audio.h"
 
 namespace vorn::testing {
+
+// Periods of a tone in the left channel of interleaved stereo, counted with hysteresis so that a
+// lossy codec's noise around zero does not count.
+inline int ToneCycles(const std::vector<std::int16_t>& interleaved) {
+  int cycles = 0;
+  bool low = false;
+  for (std::size_t i = 0; i < interleaved.size(); i += 2) {
+    if (interleaved[i] < -1000) low = true;
+    if (low && interleaved[i] > 1000) {
+      ++cycles;
+      low = false;
+    }
+  }
+  return cycles;
+}
 
 struct LibraryWorld {
   LibraryWorld() {

@@ -63,18 +63,6 @@ int MaxChannelDifference(std::uint32_t a, std::uint32_t b) {
   return most;
 }
 
-int Cycles(const std::vector<std::int16_t>& interleaved) {
-  int cycles = 0;
-  bool low = false;
-  for (std::size_t i = 0; i < interleaved.size(); i += 2) {
-    if (interleaved[i] < -1000) low = true;
-    if (low && interleaved[i] > 1000) {
-      ++cycles;
-      low = false;
-    }
-  }
-  return cycles;
-}
 
 struct VideoWorld : testing::LibraryWorld {
   VideoWorld() {
@@ -142,7 +130,7 @@ TEST(VideoItem, EveryMoviePlaysItsFramesAsFfmpegDecodesThemWithItsSound) {
       const auto heard = SoundFixtureBytes(std::string(name) + ".s16");
       std::vector<std::int16_t> expected(heard.size() / 2);
       std::memcpy(expected.data(), heard.data(), expected.size() * 2);
-      EXPECT_NEAR(Cycles(captured), Cycles(expected), 3);
+      EXPECT_NEAR(testing::ToneCycles(captured), testing::ToneCycles(expected), 3);
     }
   }
 }
@@ -180,7 +168,7 @@ TEST(VideoItem, TheSoundGoesOnAfterALostDevice) {
   EXPECT_EQ(world.restores, restores + 1);
   world.audio.ClearCapture();
   world.clock.Sleep(500);
-  EXPECT_NEAR(Cycles(world.audio.Captured()), 500, 3);
+  EXPECT_NEAR(testing::ToneCycles(world.audio.Captured()), 500, 3);
   EXPECT_NEAR(item.GetPosition(), 1000, 20);
 }
 

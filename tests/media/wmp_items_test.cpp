@@ -42,20 +42,6 @@ struct WmpWorld : testing::LibraryWorld {
   int restores = 0;
 };
 
-// Periods of a tone in the left channel, counted with hysteresis so that a lossy codec's noise
-// around zero does not count.
-int Cycles(const std::vector<std::int16_t>& interleaved) {
-  int cycles = 0;
-  bool low = false;
-  for (std::size_t i = 0; i < interleaved.size(); i += 2) {
-    if (interleaved[i] < -1000) low = true;
-    if (low && interleaved[i] > 1000) {
-      ++cycles;
-      low = false;
-    }
-  }
-  return cycles;
-}
 
 // What ffmpeg itself decodes from the fixture, as 44100 Hz 16-bit stereo.
 std::vector<std::int16_t> Reference(const std::string& name) {
@@ -94,7 +80,7 @@ TEST(WmpItem, PlaysTheSineToItsEndThroughTheSharedOutput) {
   EXPECT_FALSE(item.IsPlaying());
   // The same 1 kHz ffmpeg hears, at the same gain.
   const auto captured = world.audio.Captured();
-  EXPECT_NEAR(Cycles(captured), Cycles(reference), 2);
+  EXPECT_NEAR(testing::ToneCycles(captured), testing::ToneCycles(reference), 2);
   EXPECT_NEAR(*std::max_element(captured.begin(), captured.end()),
               *std::max_element(reference.begin(), reference.end()), 64);
 }
@@ -122,7 +108,7 @@ TEST(WmpItem, ReportsItsEndOnceUntilItIsRewoundAndANegativePositionSeeksToTheSta
   const int took = world.RunToEnd(item);
   const auto rest = From(Reference("sound.wma"), 1000);
   EXPECT_NEAR(took, static_cast<int>(rest.size() / 2 * 1000 / 44100), 20);
-  EXPECT_NEAR(Cycles(world.audio.Captured()), Cycles(rest), 3);
+  EXPECT_NEAR(testing::ToneCycles(world.audio.Captured()), testing::ToneCycles(rest), 3);
 }
 
 TEST(WmpItem, PlayWaitsForAnInactiveManagerAndTheSoundGoesOnAfterALostDevice) {
@@ -141,7 +127,7 @@ TEST(WmpItem, PlayWaitsForAnInactiveManagerAndTheSoundGoesOnAfterALostDevice) {
   world.audio.ClearCapture();
   world.clock.Advance(500);
   EXPECT_TRUE(item.IsPlaying());
-  EXPECT_NEAR(Cycles(world.audio.Captured()), 500, 3);
+  EXPECT_NEAR(testing::ToneCycles(world.audio.Captured()), 500, 3);
   EXPECT_NEAR(item.GetPosition(), 1000, 20);
 }
 
@@ -177,7 +163,7 @@ TEST(VornMediaLibrary, KeepsItsOwnCopyOfTheMediaPlayerBytes) {
   world.library.vornWmpPlay(handle);
   world.audio.ClearCapture();
   world.clock.Advance(1000);
-  EXPECT_NEAR(Cycles(world.audio.Captured()), 1000, 3);
+  EXPECT_NEAR(testing::ToneCycles(world.audio.Captured()), 1000, 3);
   world.library.vornWmpmanDel(handle);
   EXPECT_EQ(world.library.vornWmpGetLen(handle), 0);
   world.audio.Close();
