@@ -87,9 +87,8 @@ TEST(ReadList, OldOrDamagedRecordsLeaveItEmpty) {
   TMemoryStream bad(huge.bytes);
   EXPECT_THROW(read.LoadFromStream(bad, 134), EReadError);
   EXPECT_EQ(read.Count(), 0);
-  std::vector<std::uint8_t> cut = StatusRecord();
-  cut.resize(cut.size() - 3);
-  TMemoryStream short_record(cut);
+  const std::vector<std::uint8_t> whole = StatusRecord();
+  TMemoryStream short_record(std::vector<std::uint8_t>(whole.begin(), whole.end() - 3));
   EXPECT_THROW(read.LoadFromStream(short_record, 134), EReadError);
   EXPECT_EQ(read.Count(), 0);
 }
