@@ -224,6 +224,7 @@ void TFormView::StartEngine() {
   media.files = &context_.file_manager;
   media.audio = context_.platform.audio;
   media.clock = &context_.platform.clock;
+  media.midi_out = context_.platform.midi_out;
   media.dx_sound = &dx_sound_;
   media_started_ = true;
   MediaInit(media);
@@ -256,7 +257,7 @@ void TFormView::InstallSceneSeams() {
     wd_image_source_ = std::make_unique<TVornWdImageSource>(Bases);
     wd_image_source_seam_.Install(wd_image_source_.get());
   }
-  if (MidiManager != nullptr && !midi_control_seam_.installed()) midi_control_seam_.Install(&midi_control_);
+  if (MidiManager != nullptr && !midi_control_seam_.installed()) midi_control_seam_.Install(MidiManager);
 }
 
 void TFormView::RemoveSceneSeams() {

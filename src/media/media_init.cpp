@@ -81,7 +81,9 @@ void MediaInit(const MediaInitParams& params) {
   owned.cdda = std::make_unique<TCddaManager>();
   CddaManager = owned.cdda.get();
   DebugTrace("MediaInit.TMidiManager.Create");
-  owned.midi = std::make_unique<TMidiManager>();
+  static platform::SystemClock system_clock;
+  owned.midi = std::make_unique<TMidiManager>(
+      TMidiManagerContext{params.files, params.midi_out, params.clock != nullptr ? *params.clock : system_clock});
   MidiManager = owned.midi.get();
   DebugTrace("MediaInit.end");
 }

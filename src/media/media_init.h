@@ -10,6 +10,7 @@
 #include "platform/audio_output.h"
 #include "platform/clock.h"
 #include "platform/display_service.h"
+#include "platform/midi_out.h"
 #include "platform/panel.h"
 #include "platform/window.h"
 
@@ -29,6 +30,8 @@ struct MediaInitParams {
   platform::Clock* clock = nullptr;
   // The main window's DirectSound component.
   TDXSound* dx_sound = nullptr;
+  // The MIDI output; null: the mapper alone, opening nothing.
+  platform::MidiOut* midi_out = nullptr;
 };
 
 // Needs the bound media library. The screen manager exists only when the screen width and height

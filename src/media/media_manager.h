@@ -69,15 +69,4 @@ class TCddaManager final : public TMediaManager {
   void ReadVolume() {}
 };
 
-class TMidiManager final : public TMediaManager {
- public:
-  ~TMidiManager() override { FreeItems(); }
-};
-
-// Items of MIDI music exist as a kind so fades and the sound component can tell them apart.
-class TMidiItem : public TDMediaItem {
- public:
-  using TDMediaItem::TDMediaItem;
-};
-
 }  // namespace vorn

@@ -4,6 +4,7 @@
 // outside that time.
 
 #include "media/media_manager.h"
+#include "media/midi_items.h"
 #include "media/ogg_items.h"
 
 namespace vorn {

@@ -9,6 +9,7 @@
 #include "platform/font_catalog.h"
 #include "platform/instance_lock.h"
 #include "platform/message_box.h"
+#include "platform/midi_out.h"
 #include "platform/paths.h"
 #include "platform/url_opener.h"
 #include "platform/wallpaper.h"
@@ -38,6 +39,8 @@ struct Platform {
   AudioOutput* audio = nullptr;
   // The clipboard text fields copy to and paste from; null: none (copy and paste do nothing).
   IClipboard* clipboard = nullptr;
+  // The MIDI output; null: none (the mapper alone, opening nothing).
+  MidiOut* midi_out = nullptr;
 };
 
 }  // namespace vorn::platform

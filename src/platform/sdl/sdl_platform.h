@@ -81,7 +81,7 @@ class SdlPlatform {
   explicit SdlPlatform(SdlPlatformOptions options = {});
   Platform services() {
     return Platform{executable_, drives_,     locks_, clock_, boxes_, application_, &display_, &wallpaper_,
-                    &url_opener_, &fonts_, &cursors_, &audio_, &clipboard_};
+                    &url_opener_, &fonts_, &cursors_, &audio_, &clipboard_, &midi_out_};
   }
   SdlApplication& application() { return application_; }
 
@@ -100,6 +100,8 @@ class SdlPlatform {
   SdlCursors cursors_;
   SdlAudioOutput audio_;
   SdlClipboard clipboard_;
+  // After the output it plays through.
+  SynthMidiOut midi_out_{&audio_};
 };
 
 }  // namespace vorn::platform::sdl
