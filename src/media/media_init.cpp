@@ -78,7 +78,8 @@ void MediaInit(const MediaInitParams& params) {
     OggManager = owned.ogg.get();
   }
   DebugTrace("MediaInit.TCddaManager.Create");
-  owned.cdda = std::make_unique<TCddaManager>();
+  owned.cdda = std::make_unique<TCddaManager>(TCddaManagerContext{params.cd_drives, params.mixers, params.key_store,
+                                                                   params.registry_key, params.post_cd_notify});
   CddaManager = owned.cdda.get();
   DebugTrace("MediaInit.TMidiManager.Create");
   static platform::SystemClock system_clock;

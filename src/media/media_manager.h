@@ -61,12 +61,4 @@ class TWmpManager final : public TMediaManager {
   TVornLibrary& library_;
 };
 
-class TCddaManager final : public TMediaManager {
- public:
-  ~TCddaManager() override { FreeItems(); }
-  // The CD mixer line's volume around deactivation; nothing while no CD line is known.
-  void ApplyVolume() {}
-  void ReadVolume() {}
-};
-
 }  // namespace vorn

@@ -172,10 +172,13 @@ struct HeadlessPlatform {
   InProcessClipboard clipboard;
   // Renders into the capture when a soundfont is installed.
   HeadlessMidiOut midi_out{clock, &audio};
+  FakeCdDrives cd_drives{clock};
+  HeadlessMixerDevices mixers;
+  TableKeyStore key_store;
 
   Platform services() {
     return Platform{executable, drives, locks, clock, boxes, application, &display, &wallpaper, &url_opener, nullptr,
-                    &cursors, &audio, &clipboard, &midi_out};
+                    &cursors, &audio, &clipboard, &midi_out, &cd_drives, &mixers, &key_store};
   }
 };
 
