@@ -74,7 +74,7 @@ class TCddaManager final : public TMediaManager {
   explicit TCddaManager(TCddaManagerContext context);
   ~TCddaManager() override;
 
-  TDMediaItem* Add(const std::string& name);
+  TDMediaItem* Add(const std::string& name) override;
   // The CD line's saved volume written back, and read again; nothing while no CD line is known.
   void ApplyVolume();
   void ReadVolume();

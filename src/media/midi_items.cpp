@@ -18,7 +18,7 @@ std::string LogName(const std::string& name) { return platform::StrictCp932ToUtf
 }  // namespace
 
 TMidiItem::TMidiItem(TMidiManager& manager, std::string name)
-    : TDMediaItem(&manager), midi_manager_(manager), name_(std::move(name)) {}
+    : TDMediaItem(&manager), midi_manager_(&manager), name_(std::move(name)) {}
 
 TMidiItem::~TMidiItem() {
   if (!IsCurrent()) return;
@@ -26,11 +26,11 @@ TMidiItem::~TMidiItem() {
     if (midi->IsPlaying()) midi->Stop();
     midi->CloseDevice();
   }
-  midi_manager_.set_current(nullptr);
+  midi_manager_->set_current(nullptr);
 }
 
-bool TMidiItem::IsCurrent() const { return midi_manager_.current() == this; }
-TMidiPlayV* TMidiItem::player() const { return midi_manager_.player(); }
+bool TMidiItem::IsCurrent() const { return midi_manager_ != nullptr && midi_manager_->current() == this; }
+TMidiPlayV* TMidiItem::player() const { return midi_manager_ != nullptr ? midi_manager_->player() : nullptr; }
 
 std::vector<std::uint8_t> TMidiItem::ReadFile() const {
   TMemoryStream stream;
@@ -40,8 +40,8 @@ std::vector<std::uint8_t> TMidiItem::ReadFile() const {
     file.ReadBuffer(bytes.data(), bytes.size());
     return bytes;
   }
-  if (midi_manager_.files() == nullptr) throw Exception("no project files to read " + name_ + " from");
-  midi_manager_.files()->LoadToStream(stream, name_);
+  if (midi_manager_->files() == nullptr) throw Exception("no project files to read " + name_ + " from");
+  midi_manager_->files()->LoadToStream(stream, name_);
   return stream.TakeBytes();
 }
 
@@ -49,7 +49,7 @@ void TMidiItem::Prepare() {
   TMidiPlayV& midi = *player();
   std::vector<std::uint8_t> bytes = ReadFile();
   if (midi.IsPlaying()) midi.Stop();
-  midi_manager_.set_current(this);
+  midi_manager_->set_current(this);
   TMemoryStream stream(std::move(bytes));
   midi.LoadFromStream(stream, LogName(name_));
   // Loaded as an empty song rather than refused, so a script waiting on it sees its end.
@@ -58,13 +58,13 @@ void TMidiItem::Prepare() {
 }
 
 void TMidiItem::Play() {
-  if (!midi_manager_.active()) {
+  if (!midi_manager_->active()) {
     resume_mark = true;
   } else if (TMidiPlayV* midi = player()) {
     if (!IsCurrent()) Prepare();
-    if (!midi->is_open()) midi->OpenDevice(midi_manager_.selected() - 1);
+    if (!midi->is_open()) midi->OpenDevice(midi_manager_->selected() - 1);
     midi->ResetDevice();
-    midi_manager_.set_current(this);
+    midi_manager_->set_current(this);
     midi->PlayFrom(0, saved_position_, -1);
     SetVolume(GetVolume());
   }

@@ -40,13 +40,17 @@ class TMidiItem : public TDMediaItem {
 
   const std::string& name() const { return name_; }
 
+ protected:
+  // For stand-ins that replace every operation (tests): no MIDI manager behind the item.
+  explicit TMidiItem(TMediaManager* manager) : TDMediaItem(manager), midi_manager_(nullptr) {}
+
  private:
   bool IsCurrent() const;
   TMidiPlayV* player() const;
   std::vector<std::uint8_t> ReadFile() const;
   void Prepare();
 
-  TMidiManager& midi_manager_;
+  TMidiManager* midi_manager_;
   std::string name_;
   std::int32_t saved_position_ = 0;
   bool paused_ = false;
@@ -67,7 +71,7 @@ class TMidiManager final : public TMediaManager, public TMidiControl {
   explicit TMidiManager(const TMidiManagerContext& context);
   ~TMidiManager() override;
 
-  TDMediaItem* Add(const std::string& name);
+  TDMediaItem* Add(const std::string& name) override;
 
   // Device names: the mapper first, then every output device.
   std::int32_t GetDeviceCount() const override;
