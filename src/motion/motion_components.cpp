@@ -1,13 +1,21 @@
 #include "motion/motion_components.h"
 
 #include "components/component_factory.h"
+#include "motion/vorn_cinema.h"
 
 namespace vorn {
+namespace {
+
+template <typename T>
+TVornObject* Create(TVornBaseList& owner) {
+  return CreateObject<T>(owner);
+}
+
+}  // namespace
 
 void RegisterMotionComponents() {
-  // Neither class is built yet: their slots stay empty, so scripts that create them get nothing,
-  // as for any kind without a class. Each fills its slot here as it lands.
-  SetComponentCreator(LT_CINEMA, nullptr);
+  SetComponentCreator(LT_CINEMA, &Create<TVornCinema>);
+  // The preview menu fills its slot when it lands; until then the kind creates nothing.
   SetComponentCreator(LT_PREVMENU, nullptr);
 }
 
