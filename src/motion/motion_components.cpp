@@ -2,6 +2,7 @@
 
 #include "components/component_factory.h"
 #include "motion/vorn_cinema.h"
+#include "motion/vorn_prev_menu.h"
 
 namespace vorn {
 namespace {
@@ -15,8 +16,7 @@ TVornObject* Create(TVornBaseList& owner) {
 
 void RegisterMotionComponents() {
   SetComponentCreator(LT_CINEMA, &Create<TVornCinema>);
-  // The preview menu fills its slot when it lands; until then the kind creates nothing.
-  SetComponentCreator(LT_PREVMENU, nullptr);
+  SetComponentCreator(LT_PREVMENU, &Create<TVornPrevMenu>);
 }
 
 }  // namespace vorn

@@ -4,6 +4,7 @@
 #include "components/vorn_base_list.h"
 #include "motion/motion_components.h"
 #include "motion/vorn_cinema.h"
+#include "motion/vorn_prev_menu.h"
 
 namespace vorn {
 namespace {
@@ -15,7 +16,9 @@ TEST(MotionComponents, RegistrationFillsOnlySlotRows) {
   TVornObject* cinema = CreateComponentByType(scene, LT_CINEMA);
   ASSERT_NE(dynamic_cast<TVornCinema*>(cinema), nullptr);
   EXPECT_EQ(cinema->GetCompoType(), LT_CINEMA);
-  EXPECT_EQ(CreateComponentByType(scene, LT_PREVMENU), nullptr);
+  TVornObject* menu = CreateComponentByType(scene, LT_PREVMENU);
+  ASSERT_NE(dynamic_cast<TVornPrevMenu*>(menu), nullptr);
+  EXPECT_EQ(menu->GetCompoType(), LT_PREVMENU);
   EXPECT_NE(CreateComponentByType(scene, LT_CABINET), nullptr);
 }
 
