@@ -8,6 +8,7 @@
 #include "foundation/stream.h"
 #include "motion/cont_sel_list.h"
 #include "support/motion/hex_bytes.h"
+#include "support/whole_file.h"
 
 namespace vorn {
 namespace {
@@ -176,6 +177,13 @@ TEST_P(PrevMenuVersions, ReadsEveryFieldOfTheVersion) {
 
 TEST_P(PrevMenuVersions, WriterReproducesTheHandWrittenBytes) {
   EXPECT_EQ(fixture::WritePrevMenuFixture(WriterFixture(GetParam())), VersionFixture(GetParam()));
+}
+
+// The fuzz seeds were made by a Python script of their own from the format's table.
+TEST_P(PrevMenuVersions, HandWrittenBytesEqualTheIndependentlyMadeSeed) {
+  const std::string seed = std::string(VORN_SOURCE_DIR) + "/tests/fuzz/corpus/prevmenu_file/two-buttons-v" +
+                           std::to_string(GetParam()) + ".bin";
+  EXPECT_EQ(testing::ReadWholeFile(seed), VersionFixture(GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(AllVersions, PrevMenuVersions, ::testing::Values(100, 101, 102, 103));
