@@ -15,12 +15,16 @@ namespace vorn {
 inline constexpr std::int32_t kFirstVersionWithMouseIn = 102;
 // Object: sub-priority. Control: clip rectangle and anim paused. Box and timer: their later fields.
 inline constexpr std::int32_t kFirstVersionWithSubPriority = 104;
+// Sound: rewind on load.
+inline constexpr std::int32_t kFirstVersionWithRewindOnLoad = 108;
 // Control: handle key and the key and focus labels.
 inline constexpr std::int32_t kFirstVersionWithKeyLabels = 118;
 // Scene: the focused control's name.
 inline constexpr std::int32_t kFirstVersionWithFocusName = 119;
 // Object: tag.
 inline constexpr std::int32_t kFirstVersionWithTag = 120;
+// Sound: mute on load.
+inline constexpr std::int32_t kFirstVersionWithMuteOnLoad = 129;
 // Control: motion position and plus x/y.
 inline constexpr std::int32_t kFirstVersionWithMotionPosition = 130;
 

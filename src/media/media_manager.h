@@ -4,6 +4,7 @@
 // deactivation, menus and moves, and when the scene switches sound off and on.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "media/media_item.h"
@@ -17,6 +18,9 @@ class TMediaManager {
   TMediaManager(const TMediaManager&) = delete;
   TMediaManager& operator=(const TMediaManager&) = delete;
 
+  // Opens the named sound or film as a new item of this manager and answers it, or null when this
+  // kind of manager opens nothing (yet). Raises what opening the file raises.
+  virtual TDMediaItem* Add(const std::string& /*name*/) { return nullptr; }
   // Appends an item this manager owns and answers it.
   TDMediaItem* Append(std::unique_ptr<TDMediaItem> item);
   // Frees the item when it is in the list; anything else is left alone.

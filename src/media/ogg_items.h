@@ -113,7 +113,7 @@ class TOggManager final : public TMediaManager {
 
   // A library-played item with the DirectSound option on, else one of the player's own mixer
   // (the wave output opened first). Raises what opening or decoding the file raises.
-  TDMediaItem* Add(const std::string& name);
+  TDMediaItem* Add(const std::string& name) override;
   void Restore();
 
   TVornLibrary& library() const { return library_; }

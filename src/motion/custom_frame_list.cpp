@@ -157,6 +157,10 @@ void TCustomFrameList::ReleaseComponent() {
 
 bool TCustomFrameList::DrawAt(std::int32_t /*t*/) { return false; }
 
+void TCustomFrameList::PauseSound() {
+  if (TVornControl* component = GetComponent()) component->SetPaused(true);
+}
+
 void TCustomFrameList::PrepareIfActive(std::int32_t t) {
   if (IsActiveAt(t)) Prepare();
 }
@@ -227,10 +231,15 @@ TVornControl* TCustomFrameList::ComponentParent() const {
   return scene->GetBase(page);
 }
 
-std::string TCustomFrameList::MakeComponentName() const {
-  TVornBaseList* scene = film_.GetOwnerList();
+std::string TCustomFrameList::ComponentNamePrefix() const {
   std::string prefix = "\x01";
   if (TVornControl* host = film_.GetHost()) prefix += host->GetName() + "\x01";
+  return prefix;
+}
+
+std::string TCustomFrameList::MakeComponentName() const {
+  TVornBaseList* scene = film_.GetOwnerList();
+  const std::string prefix = ComponentNamePrefix();
   return scene != nullptr ? scene->MakeUniqueName(prefix) : prefix;
 }
 

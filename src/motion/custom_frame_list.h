@@ -347,6 +347,8 @@ class TCustomFrameList {
   virtual void CollectFiles(THashCollection& /*collection*/) {}
   // A sound track starts its sound when the film is applied.
   virtual void StartSound() {}
+  // Switching the film's sound off pauses the sound the track plays itself.
+  virtual void PauseSound();
 
   // ---- component tracks ----
   // The component shown by the track, made when missing (none in direct mode and by default).
@@ -371,6 +373,8 @@ class TCustomFrameList {
   TVornControl* ComponentParent() const;
   // A free name for a new component: 0x01 (+ host name + 0x01 when hosted) and a number.
   std::string MakeComponentName() const;
+  // That name's prefix: 0x01, and the host name + 0x01 when hosted.
+  std::string ComponentNamePrefix() const;
   // The held component (nullptr once gone) and taking one.
   TVornControl* HeldComponent() const;
   void HoldComponent(TVornControl* component);

@@ -12,6 +12,8 @@
 #include "foundation/stream.h"
 #include "foundation/stream_encoding.h"
 #include "motion/film_errors.h"
+#include "motion/sound_frame_list.h"
+#include "motion/wipe_frame_list.h"
 
 namespace vorn {
 namespace {
@@ -20,9 +22,21 @@ namespace {
 constexpr std::int64_t kMinTrackBytes = 1 + TCustomFrameList::kCommonRecordBytes;
 constexpr std::uint8_t kTrackTypeMask = 0x7F;
 
-// The classes of the track types; a type whose class is not built holds none.
+template <typename T>
+std::unique_ptr<TCustomFrameList> MakeTrack(TFilmManager& film) {
+  return std::make_unique<T>(film);
+}
+
+// The classes of the track types, one row each; a type whose class is not built holds none.
+std::array<TFrameListCreator, kTrackTypeCount> TrackClasses() {
+  std::array<TFrameListCreator, kTrackTypeCount> creators{};
+  creators[kWipeTrack] = &MakeTrack<TWipeFrameList>;
+  creators[kSoundTrack] = &MakeTrack<TSoundFrameList>;
+  return creators;
+}
+
 std::array<TFrameListCreator, kTrackTypeCount>& Creators() {
-  static std::array<TFrameListCreator, kTrackTypeCount> creators{};
+  static std::array<TFrameListCreator, kTrackTypeCount> creators = TrackClasses();
   return creators;
 }
 
@@ -326,7 +340,7 @@ void TFilmManager::SetSoundEnabled(bool enabled) {
   if (enabled) return;
   for (const auto& track : tracks_) {
     if (track->GetTypeId() != kSoundTrack) continue;
-    if (TVornControl* sound = track->GetComponent()) sound->SetPaused(true);
+    track->PauseSound();
   }
 }
 

@@ -1,5 +1,5 @@
 // Motion films: loaded into a film whose owner scene draws on memory surfaces, then shown at a few
-// ticks. The test tracks stand for the track classes.
+// ticks. A test box track stands for the box class; transition and sound tracks are the real ones.
 
 #include <cstddef>
 #include <cstdint>

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/scoped_seam.h"
+#include "platform/font_catalog.h"
 #include "platform/gdi/gdi_font.h"
 
 namespace vorn::gdi {
@@ -119,6 +121,202 @@ TEST(GdiFont, OutlineTextMetricFieldsSitAtTheirOffsets) {
   const OutlineMetrics back = ReadOutlineTextMetric(record);
   EXPECT_EQ(back.underscorePosition, -3);
   EXPECT_EQ(back.height, 24);
+}
+
+// The FreeType back end on a font of rectangles whose edges fall on whole pixels at 8, 16 and 32
+// pixels (tests/platform/data/make_box_glyphs.py), so every pixel is fully inked or blank and the
+// expected buffers can be spelled out exactly.
+class BoxGlyphsTest : public ::testing::Test {
+ protected:
+  static constexpr const char* kFace = "Box Glyphs";
+
+  BoxGlyphsTest() { seam_.Install(&catalog_); }
+
+  platform::FixedFontCatalog catalog_{std::vector<platform::FontFace>{
+      {kFace, false, false, VORN_SOURCE_DIR "/tests/platform/data/box_glyphs.ttf", 0, ""}}};
+  ScopedSeam<platform::FontCatalog> seam_{platform::ExchangeActiveFontCatalog};
+};
+
+// A glyph's expected buffer in one format: `inked(x, y)` says which pixels of the black box are
+// covered; covered pixels take the format's top level (or a set bit), padding stays 0.
+template <typename Inked>
+std::vector<std::uint8_t> Expected(unsigned format, std::uint32_t width, std::uint32_t height, Inked inked) {
+  if (format == GGO_BITMAP) {
+    const std::size_t stride = (width + 31) / 32 * 4;
+    std::vector<std::uint8_t> bytes(stride * height, 0);
+    for (std::uint32_t y = 0; y < height; ++y)
+      for (std::uint32_t x = 0; x < width; ++x)
+        if (inked(x, y)) bytes[y * stride + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+    return bytes;
+  }
+  const std::uint8_t top = format == GGO_GRAY2_BITMAP ? 4 : format == GGO_GRAY4_BITMAP ? 16 : 64;
+  const std::size_t stride = (width + 3) / 4 * 4;
+  std::vector<std::uint8_t> bytes(stride * height, 0);
+  for (std::uint32_t y = 0; y < height; ++y)
+    for (std::uint32_t x = 0; x < width; ++x)
+      if (inked(x, y)) bytes[y * stride + x] = top;
+  return bytes;
+}
+
+bool Solid(std::uint32_t, std::uint32_t) { return true; }
+// The missing-glyph shape at 16 pixels: a 6 x 10 frame two pixels thick around a 2 x 6 hole.
+bool Frame(std::uint32_t x, std::uint32_t y) { return !(x >= 2 && x < 4 && y >= 2 && y < 8); }
+
+TEST_F(BoxGlyphsTest, MetricsScaleTheWindowsCellToTheAskedHeight) {
+  HFONT font = CreateFontIndirect(Record(kFace, 16));
+  ASSERT_TRUE(FontUsable(*font));
+  OutlineMetrics m;
+  ASSERT_TRUE(GetOutlineTextMetrics(*font, m));
+  EXPECT_EQ(m.height, 16);
+  EXPECT_EQ(m.ascent, 12);
+  EXPECT_EQ(m.descent, 4);
+  EXPECT_EQ(m.underscorePosition, -2);
+  EXPECT_EQ(m.underscoreSize, 1);
+  EXPECT_EQ(m.strikeoutPosition, 5);
+  EXPECT_EQ(m.strikeoutSize, 1);
+  EXPECT_EQ(m.overhang, 0);
+}
+
+TEST_F(BoxGlyphsTest, GlyphBoxesOriginsAdvancesAndWidthsAt16Pixels) {
+  struct Case {
+    const char* what;
+    std::uint16_t code;
+    std::uint32_t width, height;
+    std::int32_t originX, originY;
+    std::int16_t advance;
+    std::int32_t a, c;
+    bool (*inked)(std::uint32_t, std::uint32_t);
+  };
+  const Case cases[] = {
+      {"A", 'A', 6, 10, 2, 10, 10, 2, 2, Solid},
+      {"g below the baseline", 'g', 6, 10, 2, 6, 10, 2, 2, Solid},
+      {"f past its advance", 'f', 10, 10, 2, 10, 10, 2, -2, Solid},
+      {"full-width", 0x82A0, 12, 14, 2, 12, 16, 2, 2, Solid},
+      {"unmapped code", 0x80, 6, 10, 2, 10, 10, 2, 2, Frame},
+      {"control code", 0x01, 6, 10, 2, 10, 10, 2, 2, Frame},
+      {"code the font lacks", 'B', 6, 10, 2, 10, 10, 2, 2, Frame},
+  };
+  HFONT font = CreateFontIndirect(Record(kFace, 16));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (unsigned format : {GGO_BITMAP, GGO_GRAY2_BITMAP, GGO_GRAY4_BITMAP, GGO_GRAY8_BITMAP}) {
+      SCOPED_TRACE(format);
+      GlyphMetrics gm;
+      std::vector<std::uint8_t> buffer;
+      const std::uint32_t size = GetGlyphOutline(*font, c.code, format, gm, buffer);
+      EXPECT_EQ(gm.gmBlackBoxX, c.width);
+      EXPECT_EQ(gm.gmBlackBoxY, c.height);
+      EXPECT_EQ(gm.originX, c.originX);
+      EXPECT_EQ(gm.originY, c.originY);
+      EXPECT_EQ(gm.gmCellIncX, c.advance);
+      EXPECT_EQ(buffer, Expected(format, c.width, c.height, c.inked));
+      EXPECT_EQ(size, buffer.size());
+    }
+    AbcWidths abc;
+    ASSERT_TRUE(GetCharABCWidths(*font, c.code, abc));
+    EXPECT_EQ(abc.abcA, c.a);
+    EXPECT_EQ(abc.abcB, c.width);
+    EXPECT_EQ(abc.abcC, c.c);
+  }
+}
+
+TEST_F(BoxGlyphsTest, MonochromeRowsAreSpelledOutMsbFirst) {
+  HFONT font = CreateFontIndirect(Record(kFace, 16));
+  GlyphMetrics gm;
+  std::vector<std::uint8_t> buffer;
+  ASSERT_EQ(GetGlyphOutline(*font, 0x80, GGO_BITMAP, gm, buffer), 40u);
+  // Six pixels a row in one 32-bit row: the frame's top and bottom rows, then the rows of the hole.
+  const std::uint8_t full[4] = {0xFC, 0, 0, 0};
+  const std::uint8_t hole[4] = {0xCC, 0, 0, 0};
+  for (std::size_t y = 0; y < 10; ++y) {
+    const std::uint8_t* want = y >= 2 && y < 8 ? hole : full;
+    EXPECT_TRUE(std::equal(want, want + 4, buffer.begin() + static_cast<std::ptrdiff_t>(4 * y))) << "row " << y;
+  }
+}
+
+TEST_F(BoxGlyphsTest, SpaceIsBlankWithItsAdvance) {
+  HFONT font = CreateFontIndirect(Record(kFace, 16));
+  GlyphMetrics gm;
+  std::vector<std::uint8_t> buffer;
+  EXPECT_EQ(GetGlyphOutline(*font, ' ', GGO_GRAY8_BITMAP, gm, buffer), 0u);
+  EXPECT_TRUE(buffer.empty());
+  EXPECT_EQ(gm.gmBlackBoxX, 0u);
+  EXPECT_EQ(gm.gmCellIncX, 8);
+  AbcWidths abc;
+  ASSERT_TRUE(GetCharABCWidths(*font, ' ', abc));
+  EXPECT_EQ(abc.abcA + static_cast<std::int32_t>(abc.abcB) + abc.abcC, 8);
+}
+
+TEST_F(BoxGlyphsTest, BoxesScaleWithTheCellHeight) {
+  struct Case {
+    int size;
+    std::uint32_t width, height;
+    std::int32_t originX, originY;
+    std::int16_t advance;
+    std::int32_t ascent;
+  };
+  const Case cases[] = {
+      {8, 3, 5, 1, 5, 5, 6},
+      {16, 6, 10, 2, 10, 10, 12},
+      {32, 12, 20, 4, 20, 20, 24},
+      {-32, 12, 20, 4, 20, 20, 24},  // a negative height asks for the same cell height
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    HFONT font = CreateFontIndirect(Record(kFace, c.size));
+    OutlineMetrics m;
+    ASSERT_TRUE(GetOutlineTextMetrics(*font, m));
+    EXPECT_EQ(m.ascent, c.ascent);
+    GlyphMetrics gm;
+    std::vector<std::uint8_t> buffer;
+    GetGlyphOutline(*font, 'A', GGO_GRAY8_BITMAP, gm, buffer);
+    EXPECT_EQ(gm.gmBlackBoxX, c.width);
+    EXPECT_EQ(gm.gmBlackBoxY, c.height);
+    EXPECT_EQ(gm.originX, c.originX);
+    EXPECT_EQ(gm.originY, c.originY);
+    EXPECT_EQ(gm.gmCellIncX, c.advance);
+    EXPECT_EQ(buffer, Expected(GGO_GRAY8_BITMAP, c.width, c.height, Solid));
+  }
+}
+
+TEST_F(BoxGlyphsTest, TextExtentSumsAdvancesOfSingleAndDoubleByteCodes) {
+  HFONT font = CreateFontIndirect(Record(kFace, 16));
+  TextSize size;
+  ASSERT_TRUE(GetTextExtentPoint(*font, "A\x82\xA0 f", size));
+  EXPECT_EQ(size.cx, 10 + 16 + 8 + 10);
+  EXPECT_EQ(size.cy, 16);
+}
+
+TEST_F(BoxGlyphsTest, BoldWidensByOnePixelAndItalicLeansRight) {
+  HFONT plain = CreateFontIndirect(Record(kFace, 16));
+  HFONT bold = CreateFontIndirect(Record(kFace, 16, 700));
+  LogFont italicRecord = Record(kFace, 16);
+  italicRecord.lfItalic = 1;
+  HFONT italic = CreateFontIndirect(italicRecord);
+  GlyphMetrics a, b, i;
+  std::vector<std::uint8_t> buffer;
+  GetGlyphOutline(*plain, 'A', GGO_GRAY8_BITMAP, a, buffer);
+  GetGlyphOutline(*bold, 'A', GGO_GRAY8_BITMAP, b, buffer);
+  EXPECT_EQ(b.gmCellIncX, a.gmCellIncX + 1);
+  EXPECT_EQ(b.gmBlackBoxX, a.gmBlackBoxX + 1);
+  EXPECT_EQ(b.gmBlackBoxY, a.gmBlackBoxY);
+  GetGlyphOutline(*italic, 'A', GGO_GRAY8_BITMAP, i, buffer);
+  EXPECT_EQ(i.gmCellIncX, a.gmCellIncX);
+  EXPECT_EQ(i.gmBlackBoxY, a.gmBlackBoxY);
+  // A shear of 0.2 over 10 rows moves the top two pixels right of the bottom.
+  EXPECT_EQ(i.gmBlackBoxX, a.gmBlackBoxX + 2);
+}
+
+TEST_F(BoxGlyphsTest, SizesTheRasteriserCannotRepresentAreBlankButUsable) {
+  for (int size : {0, 40000, INT32_MAX}) {
+    SCOPED_TRACE(size);
+    HFONT font = CreateFontIndirect(Record(kFace, size));
+    EXPECT_TRUE(FontUsable(*font));
+    GlyphMetrics gm;
+    std::vector<std::uint8_t> buffer;
+    EXPECT_EQ(GetGlyphOutline(*font, 'A', GGO_GRAY8_BITMAP, gm, buffer), 0u);
+    EXPECT_TRUE(buffer.empty());
+  }
 }
 
 }  // namespace

@@ -5,9 +5,13 @@
 //   compress, decompress    CompressStream / DecompressStream of the whole input
 //   glyphcodes              (no input) the Unicode value fonts draw for each glyph code 0..65535,
 //                           4 bytes little-endian each, 0 for the missing-glyph shape
+//   fontmetrics             per input line "face size code" (code in hex, CP932), the font's
+//                           "height ascent descent advance blackbox-width" as the player's glyph
+//                           rasteriser answers them over the installed fonts
 #include <cstdio>
 #include <iostream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,11 +41,38 @@ std::string PerLine(const std::string& input, F convert) {
   return out;
 }
 
+std::string FontMetrics(const std::string& input) {
+  std::istringstream lines(input);
+  std::ostringstream out;
+  std::string face;
+  int size = 0;
+  unsigned code = 0;
+  while (lines >> face >> size >> std::hex >> code >> std::dec) {
+    vorn::gdi::LogFont record;
+    record.lfHeight = size;
+    record.lfWeight = 400;
+    std::snprintf(record.lfFaceName, sizeof record.lfFaceName, "%s", face.c_str());
+    vorn::gdi::HFONT font = vorn::gdi::CreateFontIndirect(record);
+    vorn::gdi::OutlineMetrics metrics;
+    vorn::gdi::GlyphMetrics glyph;
+    std::vector<std::uint8_t> buffer;
+    if (!vorn::gdi::FontUsable(*font) || !vorn::gdi::GetOutlineTextMetrics(*font, metrics) ||
+        vorn::gdi::GetGlyphOutline(*font, static_cast<std::uint16_t>(code), vorn::gdi::GGO_GRAY8_BITMAP, glyph,
+                                   buffer) == vorn::gdi::GDI_ERROR) {
+      out << "unusable\n";
+      continue;
+    }
+    out << metrics.height << ' ' << metrics.ascent << ' ' << metrics.descent << ' ' << glyph.gmCellIncX << ' '
+        << glyph.gmBlackBoxX << '\n';
+  }
+  return out.str();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: foundation_probe lower|upper|han2zen|zen2han|compress|decompress|glyphcodes\n");
+    std::fprintf(stderr, "usage: foundation_probe lower|upper|han2zen|zen2han|compress|decompress|glyphcodes|fontmetrics\n");
     return 2;
   }
   std::ios::sync_with_stdio(false);
@@ -70,6 +101,8 @@ int main(int argc, char** argv) {
         const char32_t unicode = vorn::gdi::Cp932CodeToUnicode(static_cast<std::uint16_t>(code));
         for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((unicode >> (8 * i)) & 0xFF));
       }
+    } else if (routine == "fontmetrics") {
+      out = FontMetrics(input);
     } else {
       std::fprintf(stderr, "unknown routine\n");
       return 2;
