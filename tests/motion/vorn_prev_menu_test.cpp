@@ -271,6 +271,23 @@ TEST_F(PrevMenuFilms, FilmsArePreloadedThroughTheirPictureTracks) {
   EXPECT_EQ(menu->Items().Preloaded(), (std::vector<std::string>{"FA.PEL", "FB.PEL"}));
 }
 
+// A sound track names a sound, which the picture cache cannot hold: only picture tracks count.
+TEST_F(PrevMenuFilms, SoundTracksAreNotPreloaded) {
+  fixture::MotionFixtureTrack sound;
+  sound.type = kSoundTrack;
+  sound.length = 10;
+  sound.ownPart = fixture::SoundTrackPart({"S.OGG"});
+  Film("A.VMN", {sound, PictureTrack("FA.PEL")});
+  fixture::PrevMenuFixture file;
+  fixture::PrevMenuButton b;
+  b.image = "N.PEL";
+  b.hoverOverlay = "A.VMN";
+  file.buttons = {b};
+  Load(file);
+  EXPECT_EQ(menu->Items().Preloaded(), (std::vector<std::string>{"N.PEL", "FA.PEL"}));
+  EXPECT_EQ(cache.Find("S.OGG"), nullptr);
+}
+
 // A film naming itself through another would be followed for ever: each is read once a preload.
 TEST_F(PrevMenuFilms, AFilmCycleIsReadOnce) {
   Film("A.VMN", {PictureTrack("B.VMN"), PictureTrack("FA.PEL")});
