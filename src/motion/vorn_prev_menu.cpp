@@ -12,6 +12,7 @@
 #include "foundation/stream.h"
 #include "foundation/stream_encoding.h"
 #include "motion/cont_sel_list.h"
+#include "motion/film_paths.h"
 #include "motion/prev_images.h"
 
 namespace vorn {
@@ -28,11 +29,6 @@ constexpr int kKeyLeft = 37;
 constexpr int kKeyUp = 38;
 constexpr int kKeyRight = 39;
 constexpr int kKeyDown = 40;
-
-std::string FolderOf(const std::string& name) {
-  const std::size_t cut = LastPathDelimiter(name);
-  return cut == std::string::npos ? std::string{} : name.substr(0, cut + 1);
-}
 
 void Show(TVornPrevImages& image, const std::string& picture, bool repeat) {
   image.SetRepeat(repeat);
@@ -97,7 +93,7 @@ void TVornPrevMenu::Load(const std::string& name) {
   if (GetOwner() == nullptr) return;
   TMemoryStream stream(GetScriptFiles().ReadFile(name));
   TContSelList list;
-  list.LoadFromStream(stream, FolderOf(name));
+  list.LoadFromStream(stream, FolderOfName(name));
   SetWidth(list.GetWidth());
   SetHeight(list.GetHeight());
   for (int i = 0; i < list.ShownCount(); ++i) {

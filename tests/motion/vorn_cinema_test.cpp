@@ -75,6 +75,19 @@ class Cinema : public ::testing::Test {
   void RunTo(std::int32_t ms) {
     for (int guard = 0; guard < 100000 && cinema->GetFilmTime() < ms; ++guard) cinema->Tick();
   }
+  // The film's box made 12 x 8 and red, then the whole scene painted.
+  bool PaintRedBox() {
+    scene.Tick();
+    TVornBox* box = NestedBox();
+    if (box == nullptr) return false;
+    box->SetWidth(12);
+    box->SetHeight(8);
+    box->SetColor(0xFF0000);
+    scene.Tick();
+    scene.GetBase(0)->InvalidateAll();
+    scene.Paint();
+    return true;
+  }
   TVornBox* NestedBox() const {
     TVornBaseList* nested = cinema->NestedScene();
     for (int i = 0; i < nested->GetObjectCount(); ++i) {
@@ -304,15 +317,7 @@ void ExpectNestedPicture(TVornBaseList& scene, int bits) {
 
 TEST_F(Cinema, NestedPictureIsCopiedAtTheCinemasCorner) {
   Play(BoxFilm(100, 0x000080));
-  scene.Tick();
-  TVornBox* box = NestedBox();
-  ASSERT_NE(box, nullptr);
-  box->SetWidth(12);
-  box->SetHeight(8);
-  box->SetColor(0xFF0000);
-  scene.Tick();
-  scene.GetBase(0)->InvalidateAll();
-  scene.Paint();
+  ASSERT_TRUE(PaintRedBox());
   ExpectNestedPicture(scene, 32);
 
   // Released and restored, the next paint shows the same picture.
@@ -332,15 +337,7 @@ TEST_F(Cinema16, NestedSceneTakesTheDepthOfTheCinemasLayer) {
   Play(BoxFilm(100, 0x000080));
   ASSERT_NE(cinema->NestedScene()->CompositeSurface(), nullptr);
   EXPECT_EQ(cinema->NestedScene()->CompositeSurface()->GetBitCount(), 16);
-  scene.Tick();
-  TVornBox* box = NestedBox();
-  ASSERT_NE(box, nullptr);
-  box->SetWidth(12);
-  box->SetHeight(8);
-  box->SetColor(0xFF0000);
-  scene.Tick();
-  scene.GetBase(0)->InvalidateAll();
-  scene.Paint();
+  ASSERT_TRUE(PaintRedBox());
   ExpectNestedPicture(scene, 16);
 }
 
