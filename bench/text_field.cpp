@@ -1,7 +1,7 @@
 // Typing into the middle of a memo, one character at a time, each followed by drawing the field:
 // the time per character at 100,000 wrapped lines against the same at 1,000 lines, in one run.
-// Only the edited paragraph is wrapped again and only the visible lines are drawn; what still
-// grows with the text is moving the characters after the caret.
+// Only the edited paragraph is wrapped again and only the visible lines are drawn; the text keeps
+// a gap at the caret and the line index a pending shift, so neither moves what lies after it.
 #include <benchmark/benchmark.h>
 
 #include <string>

@@ -96,7 +96,7 @@ void TextField::SetText(std::string_view cp932) {
   if (host_->holder == this) host_->UpdateTextInput();
 }
 
-std::string TextField::Text() const { return Utf8ToCp932(CodePointsToUtf8(text_.text())); }
+std::string TextField::Text() const { return Utf8ToCp932(CodePointsToUtf8(text_.text().str())); }
 
 void TextField::SetFont(const TextFieldFontSpec& font) {
   if (font == font_spec_ && font_ != nullptr) return;
@@ -149,7 +149,7 @@ void TextField::Select(std::size_t anchor, std::size_t caret) {
 
 bool TextField::HoldsKeyboard() const { return host_->holder == this; }
 
-std::size_t TextField::line_count() { return multi_line_ ? ShownLayout().lines().size() : 1; }
+std::size_t TextField::line_count() { return multi_line_ ? ShownLayout().size() : 1; }
 
 // ---- layout ----
 
@@ -166,24 +166,30 @@ int TextField::TextWidth() const {
 void TextField::RefreshShown() {
   if (composition_.empty() || shown_valid_) return;
   shown_text_ = text_.text();
-  shown_text_.replace(text_.SelectionStart(), text_.SelectionEnd() - text_.SelectionStart(), composition_);
-  if (multi_line_) shown_layout_.Build(shown_text_, TextWidth(), Font());
+  const std::size_t start = text_.SelectionStart(), replaced = text_.SelectionEnd() - start;
+  shown_text_.replace(start, replaced, composition_);
+  if (multi_line_) {
+    shown_layout_ = CommittedLayout();
+    shown_layout_.Update(shown_text_, TextFieldText::Change{start, replaced, composition_.size()}, TextWidth(), Font());
+  }
   shown_valid_ = true;
 }
 
-const std::u32string& TextField::ShownText() {
+const GapText& TextField::ShownText() {
   RefreshShown();
   return composition_.empty() ? text_.text() : shown_text_;
 }
 
-TextFieldLayout& TextField::ShownLayout() {
-  if (composition_.empty()) {
-    if (!layout_valid_) {
-      layout_.Build(text_.text(), multi_line_ ? TextWidth() : 0, Font());
-      layout_valid_ = true;
-    }
-    return layout_;
+TextFieldLayout& TextField::CommittedLayout() {
+  if (!layout_valid_) {
+    layout_.Build(text_.text(), multi_line_ ? TextWidth() : 0, Font());
+    layout_valid_ = true;
   }
+  return layout_;
+}
+
+TextFieldLayout& TextField::ShownLayout() {
+  if (composition_.empty()) return CommittedLayout();
   RefreshShown();
   return shown_layout_;
 }
@@ -195,7 +201,7 @@ std::size_t TextField::ShownCaret() const {
 int TextField::VisibleLines() { return std::max(1, bounds_.height / LineHeight()); }
 
 int TextField::LineWidth(const TextFieldLine& line) {
-  const std::u32string& text = ShownText();
+  const GapText& text = ShownText();
   std::int64_t width = 0;
   for (std::size_t i = line.start; i < line.end && i < text.size(); ++i) width += Font().Advance(text[i]);
   return static_cast<int>(std::min<std::int64_t>(width, INT32_MAX));
@@ -213,20 +219,20 @@ int TextField::LineLeft(const TextFieldLine& line) {
 }
 
 int TextField::CaretX(std::size_t line_index, std::size_t position) {
-  const std::u32string& text = ShownText();
-  const TextFieldLine line = multi_line_ ? ShownLayout().lines()[line_index] : TextFieldLine{0, text.size(), text.size()};
+  const GapText& text = ShownText();
+  const TextFieldLine line = multi_line_ ? ShownLayout().line(line_index) : TextFieldLine{0, text.size(), text.size()};
   std::int64_t x = LineLeft(line);
   for (std::size_t i = line.start; i < std::min(position, line.end); ++i) x += Font().Advance(text[i]);
   return static_cast<int>(Clamp64(x, INT32_MIN / 2, INT32_MAX / 2));
 }
 
 std::size_t TextField::PositionAt(int x, int y) {
-  const std::u32string& text = ShownText();
+  const GapText& text = ShownText();
   TextFieldLine line{0, text.size(), text.size()};
   if (multi_line_) {
-    const auto& lines = ShownLayout().lines();
+    const TextFieldLayout& lines = ShownLayout();
     const std::int64_t row = static_cast<std::int64_t>(top_line_) + (y < 0 ? -1 - (-1 - y) / LineHeight() : y / LineHeight());
-    line = lines[static_cast<std::size_t>(Clamp64(row, 0, static_cast<std::int64_t>(lines.size()) - 1))];
+    line = lines.line(static_cast<std::size_t>(Clamp64(row, 0, static_cast<std::int64_t>(lines.size()) - 1)));
   }
   std::int64_t cx = LineLeft(line);
   for (std::size_t i = line.start; i < line.end; ++i) {
@@ -239,7 +245,7 @@ std::size_t TextField::PositionAt(int x, int y) {
 
 void TextField::KeepCaretInView() {
   if (!multi_line_) {
-    const std::u32string& text = ShownText();
+    const GapText& text = ShownText();
     std::int64_t x = 0;
     const std::size_t caret = ShownCaret();
     for (std::size_t i = 0; i < caret && i < text.size(); ++i) x += Font().Advance(text[i]);
@@ -256,7 +262,7 @@ void TextField::KeepCaretInView() {
 
 void TextField::ScrollLines(std::int64_t lines) {
   if (!multi_line_) return;
-  const auto count = static_cast<std::int64_t>(ShownLayout().lines().size());
+  const auto count = static_cast<std::int64_t>(ShownLayout().size());
   const std::int64_t last_top = std::max<std::int64_t>(0, count - VisibleLines());
   const auto top = static_cast<std::size_t>(Clamp64(static_cast<std::int64_t>(top_line_) + lines, 0, last_top));
   if (top == top_line_) return;
@@ -283,10 +289,10 @@ void TextField::CaretMoved() {
 void TextField::KeyDown(int key, unsigned shift) {
   const bool with_shift = (shift & kShiftKey) != 0;
   const bool with_ctrl = (shift & kCtrlKey) != 0;
-  const std::u32string& text = text_.text();
+  const GapText& text = text_.text();
   const auto line_of_caret = [&] { return multi_line_ ? ShownLayout().LineOf(text_.caret()) : std::size_t{0}; };
   const auto move_vertically = [&](std::int64_t rows) {
-    const auto& lines = ShownLayout().lines();
+    const TextFieldLayout& lines = ShownLayout();
     const std::size_t line = line_of_caret();
     const int x = CaretX(line, text_.caret());
     const auto target = static_cast<std::size_t>(Clamp64(static_cast<std::int64_t>(line) + rows, 0, static_cast<std::int64_t>(lines.size()) - 1));
@@ -318,10 +324,10 @@ void TextField::KeyDown(int key, unsigned shift) {
       }
       break;
     case kVkHome:
-      text_.MoveCaret(with_ctrl || !multi_line_ ? 0 : ShownLayout().lines()[line_of_caret()].start, with_shift);
+      text_.MoveCaret(with_ctrl || !multi_line_ ? 0 : ShownLayout().line(line_of_caret()).start, with_shift);
       break;
     case kVkEnd:
-      text_.MoveCaret(with_ctrl || !multi_line_ ? text.size() : ShownLayout().lines()[line_of_caret()].end, with_shift);
+      text_.MoveCaret(with_ctrl || !multi_line_ ? text.size() : ShownLayout().line(line_of_caret()).end, with_shift);
       break;
     case kVkUp:
       if (multi_line_) move_vertically(-1);
@@ -462,7 +468,7 @@ void TextField::Press(int x, int y, unsigned shift, bool double_click) {
   TakeKeyboard();
   const std::size_t position = PositionAt(lx, ly);
   if (double_click) {
-    const std::u32string& text = text_.text();
+    const GapText& text = text_.text();
     std::size_t start = position, end = position;
     while (start > 0 && !IsWordSpace(text[start - 1])) --start;
     while (end < text.size() && !IsWordSpace(text[end])) ++end;
@@ -477,7 +483,7 @@ void TextField::Press(int x, int y, unsigned shift, bool double_click) {
 void TextField::Drag(int x, int y) {
   const int lx = x - bounds_.left, ly = y - bounds_.top;
   if (thumb_drag_) {
-    const auto count = static_cast<std::int64_t>(ShownLayout().lines().size());
+    const auto count = static_cast<std::int64_t>(ShownLayout().size());
     const std::int64_t visible = VisibleLines();
     const std::int64_t track = std::int64_t{bounds_.height} - 2 * kTextFieldScrollBarWidth;
     if (count <= visible || track <= 0) return;
@@ -508,7 +514,7 @@ void TextField::ScrollBarPress(int y) {
     ScrollLines(1);
     return;
   }
-  const auto count = static_cast<std::int64_t>(ShownLayout().lines().size());
+  const auto count = static_cast<std::int64_t>(ShownLayout().size());
   const std::int64_t visible = VisibleLines();
   const std::int64_t track = std::int64_t{height} - 2 * kTextFieldScrollBarWidth;
   if (count <= visible || track <= 0) return;

@@ -101,10 +101,12 @@ class TextField {
   TextFieldFont& Font();
   int TextWidth() const;
   // The layout of what is shown (the composition spliced in while there is one).
-  const std::u32string& ShownText();
+  const GapText& ShownText();
   // Splices the composition into the shown text (and lays it out) when it changed.
   void RefreshShown();
   TextFieldLayout& ShownLayout();
+  // The layout of the text itself, made when missing.
+  TextFieldLayout& CommittedLayout();
   std::size_t ShownCaret() const;
   int LineHeight() { return std::max(1, Font().line_height()); }
   int VisibleLines();
@@ -145,7 +147,7 @@ class TextField {
   bool layout_valid_ = false;
   std::u32string composition_;
   std::size_t composition_cursor_ = 0;
-  std::u32string shown_text_;  // while composing
+  GapText shown_text_;  // while composing
   TextFieldLayout shown_layout_;
   bool shown_valid_ = false;
   int scroll_x_ = 0;

@@ -59,7 +59,7 @@ void TextField::RenderScrollBar(Framebuffer& target, const Rect& visible) {
   Fill(target, left, oy, size, bounds_.height, Xrgb(kFaceColors.light));
   Bevel(target, left, oy, size, true);
   Bevel(target, left, oy + bounds_.height - size, size, false);
-  const auto count = static_cast<std::int64_t>(ShownLayout().lines().size());
+  const auto count = static_cast<std::int64_t>(ShownLayout().size());
   const std::int64_t shown = VisibleLines();
   const std::int64_t track = std::int64_t{bounds_.height} - 2 * size;
   if (count <= shown || track <= 0) return;
@@ -80,7 +80,7 @@ void TextField::Render(Framebuffer& target, const Rect& visible) {
   const std::int64_t text_right = ox + (multi_line_ ? std::int64_t{bounds_.width} - kTextFieldScrollBarWidth : bounds_.width);
   const Rect clip{0, 0, static_cast<int>(std::clamp<std::int64_t>(text_right, 0, target.width())), target.height()};
 
-  const std::u32string& text = ShownText();
+  const GapText& text = ShownText();
   const bool composing = !composition_.empty();
   const std::size_t mark_start = composing ? text_.SelectionStart() : text_.SelectionStart();
   const std::size_t mark_end = composing ? mark_start + composition_.size() : text_.SelectionEnd();
@@ -88,14 +88,11 @@ void TextField::Render(Framebuffer& target, const Rect& visible) {
   const std::uint32_t ink = Xrgb(enabled_ ? text_color_ : kDisabledText);
   const int line_height = LineHeight();
 
-  static const std::vector<TextFieldLine> kNoLines;
-  std::vector<TextFieldLine> single;
-  if (!multi_line_) single.push_back({0, text.size(), text.size()});
-  const std::vector<TextFieldLine>& lines = multi_line_ ? ShownLayout().lines() : single;
+  const std::size_t count = multi_line_ ? ShownLayout().size() : 1;
   const std::size_t first = multi_line_ ? top_line_ : 0;
-  const std::size_t last = std::min(lines.size(), first + static_cast<std::size_t>(VisibleLines()) + 1);
+  const std::size_t last = std::min(count, first + static_cast<std::size_t>(VisibleLines()) + 1);
   for (std::size_t index = first; index < last; ++index) {
-    const TextFieldLine& line = lines[index];
+    const TextFieldLine line = multi_line_ ? ShownLayout().line(index) : TextFieldLine{0, text.size(), text.size()};
     const std::int64_t top = oy + static_cast<std::int64_t>(index - first) * line_height;
     if (top >= target.height()) break;
     const std::int64_t baseline = top + font.ascent();

@@ -14,7 +14,7 @@ bool IsSpace(char32_t c) { return c == U' ' || c == U'\t' || c == U'\u3000'; }
 
 }  // namespace
 
-void TextFieldLayout::WrapParagraph(const std::u32string& text, std::size_t start, std::size_t end, std::size_t next,
+void TextFieldLayout::WrapParagraph(const GapText& text, std::size_t start, std::size_t end, std::size_t next,
                                     int wrap_width, TextFieldFont& font, std::vector<TextFieldLine>& out) const {
   if (wrap_width <= 0) {
     out.push_back({start, end, next});
@@ -42,7 +42,7 @@ void TextFieldLayout::WrapParagraph(const std::u32string& text, std::size_t star
   } while (pos < end);
 }
 
-void TextFieldLayout::WrapRange(const std::u32string& text, std::size_t from, std::size_t to, int wrap_width,
+void TextFieldLayout::WrapRange(const GapText& text, std::size_t from, std::size_t to, int wrap_width,
                                 TextFieldFont& font, std::vector<TextFieldLine>& out) const {
   std::size_t pos = from;
   while (pos < to) {
@@ -57,15 +57,50 @@ void TextFieldLayout::WrapRange(const std::u32string& text, std::size_t from, st
   if (to == text.size() && (text.empty() || IsLineBreak(text.back()))) out.push_back({to, to, to});
 }
 
-void TextFieldLayout::Build(const std::u32string& text, int wrap_width, TextFieldFont& font) {
+void TextFieldLayout::Build(const GapText& text, int wrap_width, TextFieldFont& font) {
   lines_.clear();
+  shift_from_ = 0;
+  shift_ = 0;
   WrapRange(text, 0, text.size(), wrap_width, font, lines_);
 }
 
+TextFieldLine TextFieldLayout::line(std::size_t index) const {
+  TextFieldLine line = lines_[index];
+  if (index >= shift_from_) {
+    line.start = static_cast<std::size_t>(static_cast<std::int64_t>(line.start) + shift_);
+    line.end = static_cast<std::size_t>(static_cast<std::int64_t>(line.end) + shift_);
+    line.next = static_cast<std::size_t>(static_cast<std::int64_t>(line.next) + shift_);
+  }
+  return line;
+}
+
 std::size_t TextFieldLayout::LineOf(std::size_t position) const {
-  const auto it = std::upper_bound(lines_.begin(), lines_.end(), position,
-                                   [](std::size_t pos, const TextFieldLine& line) { return pos < line.start; });
-  return it == lines_.begin() ? 0 : static_cast<std::size_t>(it - lines_.begin()) - 1;
+  // The last line starting at or before the position.
+  std::size_t low = 0, high = lines_.size();
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    if (line(middle).start <= position) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return low == 0 ? 0 : low - 1;
+}
+
+void TextFieldLayout::MoveShiftStart(std::size_t index) {
+  index = std::min(index, lines_.size());
+  if (shift_ != 0) {
+    // Lines leaving the shifted part take the shift on; lines joining it give it back.
+    const std::int64_t by = index > shift_from_ ? shift_ : -shift_;
+    for (std::size_t i = std::min(index, shift_from_); i < std::max(index, shift_from_); ++i) {
+      TextFieldLine& l = lines_[i];
+      l.start = static_cast<std::size_t>(static_cast<std::int64_t>(l.start) + by);
+      l.end = static_cast<std::size_t>(static_cast<std::int64_t>(l.end) + by);
+      l.next = static_cast<std::size_t>(static_cast<std::int64_t>(l.next) + by);
+    }
+  }
+  shift_from_ = index;
 }
 
 std::size_t TextFieldLayout::ParagraphStart(std::size_t line) const {
@@ -73,7 +108,7 @@ std::size_t TextFieldLayout::ParagraphStart(std::size_t line) const {
   return line;
 }
 
-void TextFieldLayout::Update(const std::u32string& text, const TextFieldText::Change& change, int wrap_width,
+void TextFieldLayout::Update(const GapText& text, const TextFieldText::Change& change, int wrap_width,
                              TextFieldFont& font) {
   if (lines_.empty()) {
     Build(text, wrap_width, font);
@@ -87,20 +122,27 @@ void TextFieldLayout::Update(const std::u32string& text, const TextFieldText::Ch
   const std::int64_t delta = static_cast<std::int64_t>(change.inserted) - static_cast<std::int64_t>(change.removed);
   const auto old_size = static_cast<std::size_t>(static_cast<std::int64_t>(text.size()) - delta);
   // Reaching the end of the text takes the empty last line along, which the wrap makes again.
-  if (lines_[last].next >= old_size) last = lines_.size() - 1;
+  if (line(last).next >= old_size) last = lines_.size() - 1;
   const std::size_t new_end =
-      last + 1 == lines_.size() ? text.size() : static_cast<std::size_t>(static_cast<std::int64_t>(lines_[last].next) + delta);
+      last + 1 == lines_.size() ? text.size() : static_cast<std::size_t>(static_cast<std::int64_t>(line(last).next) + delta);
 
   std::vector<TextFieldLine> fresh;
-  WrapRange(text, lines_[first].start, new_end, wrap_width, font, fresh);
-  for (std::size_t i = last + 1; i < lines_.size(); ++i) {
-    lines_[i].start = static_cast<std::size_t>(static_cast<std::int64_t>(lines_[i].start) + delta);
-    lines_[i].end = static_cast<std::size_t>(static_cast<std::int64_t>(lines_[i].end) + delta);
-    lines_[i].next = static_cast<std::size_t>(static_cast<std::int64_t>(lines_[i].next) + delta);
+  WrapRange(text, line(first).start, new_end, wrap_width, font, fresh);
+  // The lines after the edit move by its length change.
+  MoveShiftStart(last + 1);
+  shift_ += delta;
+  const std::size_t replaced = last + 1 - first;
+  if (fresh.size() == replaced) {
+    std::copy(fresh.begin(), fresh.end(), lines_.begin() + static_cast<std::ptrdiff_t>(first));
+    return;
   }
   lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(first), lines_.begin() + static_cast<std::ptrdiff_t>(last) + 1);
   lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(first), fresh.begin(), fresh.end());
-  if (lines_.empty()) lines_.push_back({});
+  shift_from_ = first + fresh.size();
+  if (lines_.empty()) {
+    lines_.push_back({});
+    shift_from_ = 1;
+  }
 }
 
 }  // namespace vorn::platform

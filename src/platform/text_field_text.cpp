@@ -6,7 +6,7 @@ namespace vorn::platform {
 
 void TextFieldText::Set(std::u32string text) {
   last_change_ = Change{0, text_.size(), text.size()};
-  text_ = std::move(text);
+  text_ = GapText(std::move(text));
   caret_ = anchor_ = 0;
   can_undo_ = false;
   last_was_typing_ = false;
@@ -31,7 +31,7 @@ void TextFieldText::Replace(std::size_t at, std::size_t count, std::u32string_vi
     undo_inserted_ += insert.size();
   } else {
     undo_at_ = at;
-    undo_removed_.assign(text_, at, count);
+    undo_removed_ = text_.substr(at, count);
     undo_inserted_ = insert.size();
     can_undo_ = true;
   }

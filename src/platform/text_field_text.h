@@ -7,11 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/gap_text.h"
+
 namespace vorn::platform {
 
 class TextFieldText {
  public:
-  const std::u32string& text() const { return text_; }
+  const GapText& text() const { return text_; }
   // Replaces the whole text: caret at the start, no selection, nothing to undo.
   void Set(std::u32string text);
 
@@ -20,7 +22,7 @@ class TextFieldText {
   bool HasSelection() const { return caret_ != anchor_; }
   std::size_t SelectionStart() const { return caret_ < anchor_ ? caret_ : anchor_; }
   std::size_t SelectionEnd() const { return caret_ < anchor_ ? anchor_ : caret_; }
-  std::u32string_view Selected() const { return std::u32string_view(text_).substr(SelectionStart(), SelectionEnd() - SelectionStart()); }
+  std::u32string Selected() const { return text_.substr(SelectionStart(), SelectionEnd() - SelectionStart()); }
   // Moves the caret (clamped to the text); extend keeps the anchor, else the selection goes.
   void MoveCaret(std::size_t position, bool extend);
   void Select(std::size_t anchor, std::size_t caret);
@@ -45,7 +47,7 @@ class TextFieldText {
  private:
   void Replace(std::size_t at, std::size_t count, std::u32string_view insert, bool typing);
 
-  std::u32string text_;
+  GapText text_;
   std::size_t caret_ = 0;
   std::size_t anchor_ = 0;
   // The last edit: what stood at undo_at_ before it, and how long the text that replaced it is.

@@ -43,6 +43,19 @@ TEST_F(IpaGothicTest, CellHeightIsTheSizeAndAscentComesFromTheWindowsMetrics) {
   EXPECT_TRUE(FontUsable(*dc));
 }
 
+TEST_F(IpaGothicTest, ANegativeHeightIsTheEmAndTheCellGrowsAroundIt) {
+  HFONT dc = CreateFontIndirect(Record("IPAGothic", -24));
+  OutlineMetrics metrics;
+  ASSERT_TRUE(GetOutlineTextMetrics(*dc, metrics));
+  EXPECT_EQ(metrics.height, 26);  // round(2203 × 24 / 2048) = round(25.8)
+  EXPECT_EQ(metrics.ascent, 21);  // round(1802 × 24 / 2048) = round(21.1)
+  EXPECT_EQ(metrics.descent, 5);
+  GlyphMetrics gm;
+  std::vector<std::uint8_t> buffer;
+  ASSERT_NE(GetGlyphOutline(*dc, 0x82A0, GGO_GRAY8_BITMAP, gm, buffer), GDI_ERROR);
+  EXPECT_EQ(gm.gmCellIncX, 24) << "a full-width character is one em wide";
+}
+
 TEST_F(IpaGothicTest, GlyphsComeInTheAskedFormatAndSpacesAreBlank) {
   HFONT dc = CreateFontIndirect(Record("IPAGothic", 24));
   GlyphMetrics gm;
@@ -259,7 +272,7 @@ TEST_F(BoxGlyphsTest, BoxesScaleWithTheCellHeight) {
       {8, 3, 5, 1, 5, 5, 6},
       {16, 6, 10, 2, 10, 10, 12},
       {32, 12, 20, 4, 20, 20, 24},
-      {-32, 12, 20, 4, 20, 20, 24},  // a negative height asks for the same cell height
+      {-32, 12, 20, 4, 20, 20, 24},  // a negative height is the em, here as tall as the cell
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);

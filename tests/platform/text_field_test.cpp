@@ -443,20 +443,21 @@ TEST(TextFieldLayout, ParagraphsSplitAtEveryBreakKindAndWrapAtWords) {
   const int space = font.Advance(U'a');
   ASSERT_GT(space, 0);
   TextFieldLayout layout;
-  const std::u32string text = U"aa aa aa\r\nb\rc\nddddddddd";
+  const GapText text(U"aa aa aa\r\nb\rc\nddddddddd");
   layout.Build(text, 5 * space, font);
   std::vector<std::u32string> lines;
-  for (const TextFieldLine& line : layout.lines()) lines.push_back(text.substr(line.start, line.end - line.start));
+  for (std::size_t i = 0; i < layout.size(); ++i) lines.push_back(text.substr(layout.line(i).start, layout.line(i).end - layout.line(i).start));
   EXPECT_EQ(lines, (std::vector<std::u32string>{U"aa aa ", U"aa", U"b", U"c", U"ddddd", U"dddd"}));
-  layout.Build(U"x\r\n", 100, font);
-  EXPECT_EQ(layout.lines().size(), 2u) << "a last empty line after a final break";
+  layout.Build(GapText(U"x\r\n"), 100, font);
+  EXPECT_EQ(layout.size(), 2u) << "a last empty line after a final break";
 }
 
 TEST(TextFieldLayout, AnUpdateAfterAnyEditEqualsAFreshLayout) {
   TextFieldFont font(TextFieldFontSpec{"IPAGothic", 12, 0});
   std::mt19937 random(7);
   const std::u32string alphabet = U"ab \r\n\u3042";
-  std::u32string text;
+  GapText text;
+  std::u32string plain;  // the same edits on a plain string
   TextFieldLayout layout;
   layout.Build(text, 40, font);
   for (int step = 0; step < 2000; ++step) {
@@ -465,16 +466,28 @@ TEST(TextFieldLayout, AnUpdateAfterAnyEditEqualsAFreshLayout) {
     std::u32string insert;
     for (std::size_t n = random() % 4; n > 0; --n) insert.push_back(alphabet[random() % alphabet.size()]);
     text.replace(at, removed, insert);
+    plain.replace(at, removed, insert);
+    ASSERT_TRUE(text == plain) << "step " << step;
     layout.Update(text, TextFieldText::Change{at, removed, insert.size()}, 40, font);
     TextFieldLayout fresh;
-    fresh.Build(text, 40, font);
-    ASSERT_EQ(layout.lines().size(), fresh.lines().size()) << "step " << step;
-    for (std::size_t i = 0; i < fresh.lines().size(); ++i) {
-      ASSERT_EQ(layout.lines()[i].start, fresh.lines()[i].start) << "step " << step << " line " << i;
-      ASSERT_EQ(layout.lines()[i].end, fresh.lines()[i].end) << "step " << step << " line " << i;
-      ASSERT_EQ(layout.lines()[i].next, fresh.lines()[i].next) << "step " << step << " line " << i;
+    fresh.Build(GapText(plain), 40, font);
+    ASSERT_EQ(layout.size(), fresh.size()) << "step " << step;
+    for (std::size_t i = 0; i < fresh.size(); ++i) {
+      ASSERT_EQ(layout.line(i).start, fresh.line(i).start) << "step " << step << " line " << i;
+      ASSERT_EQ(layout.line(i).end, fresh.line(i).end) << "step " << step << " line " << i;
+      ASSERT_EQ(layout.line(i).next, fresh.line(i).next) << "step " << step << " line " << i;
+      ASSERT_EQ(layout.LineOf(fresh.line(i).start), fresh.LineOf(fresh.line(i).start)) << "step " << step;
     }
   }
+}
+
+TEST(TextFieldFont, APositiveHeightIsTheCellAndANegativeOneTheEm) {
+  TextFieldFont cell(TextFieldFontSpec{"IPAGothic", 24, 0});
+  TextFieldFont em(TextFieldFontSpec{"IPAGothic", -24, 0});
+  EXPECT_EQ(cell.line_height(), 24);
+  EXPECT_EQ(em.line_height(), 26) << "IPA Gothic's cell is 2203 units of a 2048-unit em";
+  EXPECT_EQ(em.Advance(U'\u3042'), 24);
+  EXPECT_LT(cell.Advance(U'\u3042'), 24);
 }
 
 TEST(TextFieldFont, AnUnknownFaceFallsBackAndHugeHeightsDrawNothingWithoutLargeAllocations) {

@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """Checks the player's glyph rasteriser on IPA Gothic against the font's own tables, read here
-with struct: at every size the cell height is the size and the ascent is the Windows ascent scaled
-so that ascent + descent fills the cell; advances are the hmtx widths at that scale; the space is
+with struct: at every positive size the cell height is the size and the ascent is the Windows
+ascent scaled so that ascent + descent fills the cell; a negative size is the em instead, the cell
+height then being the Windows ascent + descent at that scale; advances are the hmtx widths at the
+same scale; the space is
 blank; "i" is narrower than "W" in IPAPGothic only (IPAGothic gives half-width Latin one width).
 Skips (exit 77) when the fonts are not installed."""
+import math
 import struct
 import subprocess
 import sys
@@ -12,7 +15,7 @@ from pathlib import Path
 PROBE = sys.argv[1]
 FONTS = {"IPAGothic": Path("/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf"),
          "IPAPGothic": Path("/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf")}
-SIZES = (12, 16, 24, 33, 48, 100)
+SIZES = (12, 16, 24, 33, 48, 100, -16, -24, -33)
 # Glyph code (CP932) -> Unicode
 CODES = {0x82A0: 0x3042, 0x20: 0x20, 0x69: 0x69, 0x57: 0x57}
 
@@ -92,10 +95,13 @@ for (face, size, code), line in zip(requests, lines):
     height, ascent, descent, advance, black_box = map(int, line.split())
     font = fonts[face]
     cell = font.win_ascent + font.win_descent
-    check(height == size, f"{where}: cell height {size}")
-    want_ascent = round(font.win_ascent * size / cell)
-    check(ascent == want_ascent and descent == size - want_ascent, f"{where}: ascent {want_ascent}")
-    want_advance = round(font.advance(CODES[code]) * size / cell)
+    scale = size / cell if size > 0 else -size / font.units_per_em
+    want_height = size if size > 0 else round(cell * scale)
+    check(height == want_height, f"{where}: cell height {want_height}")
+    want_ascent = round(font.win_ascent * scale)
+    check(ascent == want_ascent and descent == want_height - want_ascent, f"{where}: ascent {want_ascent}")
+    # Advances are rounded to whole pixels half up (FreeType's 26.6 rounding).
+    want_advance = math.floor(font.advance(CODES[code]) * scale + 0.5)
     check(advance == want_advance, f"{where}: advance {want_advance}")
     if code == 0x20:
         check(black_box == 0, f"{where}: the space is blank")

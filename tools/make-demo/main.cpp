@@ -1,8 +1,10 @@
 // Builds the demo project into the directory given on the command line, from C++ code, so the
-// demo always matches the current sources: the project file and a start page that colours the two
-// layers apart, puts boxes on the second one (bordered, translucent, additive, one a timer moves
-// every 500 ms and one whose left click changes its colour) and flips to it with a fade, then
-// counts the frames into project variables through loops, calls and conditions; the exit page
+// demo always matches the current sources: the project file and a start page that fades in the
+// looping sound tone.ogg over a second (scripts/run-demo.sh makes it; without it the demo is
+// silent), colours the two layers apart, puts boxes on the second one (bordered, translucent,
+// additive, one a timer moves every 500 ms and one whose left click changes its colour) and flips
+// to it with a fade, then counts the frames into project variables through loops, calls and
+// conditions; the fourth move of the timer fades the sound out over half a second. The exit page
 // records the end.
 #include <filesystem>
 #include <iostream>
@@ -30,6 +32,22 @@ constexpr std::uint8_t kSetPropCommand = 18;
 constexpr std::uint8_t kFlipCommand = 13;
 constexpr const char* kColourProperty = "8";
 constexpr const char* kFadeKind = "1";
+constexpr std::uint8_t kSoundCommand = 42;
+constexpr std::uint8_t kMovieStopCommand = 21;
+
+// The looping music: full volume, faded in over a second.
+PageCommand Music(PageWriter& page, std::int32_t line) {
+  return scene::Create(page, kSoundCommand,
+                       {{0, "\"music\""}, {2, "\"tone.ogg\""}, {26, "1000"}, {28, "1000"}, {29, "1"}}, line);
+}
+
+// Stops the music with a fade of that many milliseconds, without waiting.
+PageCommand MusicStop(const char* fade_ms, std::int32_t indent, std::int32_t line) {
+  PageCommand command(kMovieStopCommand);
+  command.Expr("\"music\"").Expr(fade_ms).Expr("").Expr("");
+  command.Header(indent, 0, 1, line);
+  return command;
+}
 
 // Sets the COLOR of the layer of that name (a quoted expression).
 PageCommand LayerColour(const char* layer, const char* colour, std::int32_t line) {
@@ -112,11 +130,12 @@ int main(int argc, char** argv) {
 
     // One frame per round of the endless loop: the Calc with a false run flag ends each frame.
     PageWriter start(110);
+    start.Add(Music(start, 1));
     start.Add(LayerColour("\"\"", kFirstLayerColour, 1)).Add(LayerColour("\"\x01\"", kSecondLayerColour, 1));
     for (const DemoBox& box : kBoxes) start.Add(BoxNew(start, box, 1));
     start.Add(scene::Create(start, scene::kTimerNew, {{0, "\"mover-timer\""}, {26, "500"}, {33, "\"start.vsb:move\""}}, 1));
-    // Commands 0-8 set the scene up and flip; the frame loop below starts at command 13.
-    constexpr std::int32_t kLoop = 13;
+    // Commands 0-9 set the scene up and flip; the frame loop below starts at command 14.
+    constexpr std::int32_t kLoop = 14;
     start.Add(FadeFlip(kFadeMs, 1))
         .Add(flow::WhileInit("i = 1", 0, 1))
         .Add(flow::While("i <= 10", kLoop, 0, 2))
@@ -129,6 +148,8 @@ int main(int argc, char** argv) {
         // The timer's notification: the yellow box steps right, back to the left at the end.
         .Add(flow::Label("move", 0, 10))
         .Add(flow::Calc("x = x + 40", 0, 11))
+        .Add(flow::If("x == 200", 0, 12))
+        .Add(MusicStop("500", 1, 12))
         .Add(flow::If("x > 560", 0, 12))
         .Add(flow::Calc("x = 40", 1, 13))
         .Add(scene::SetProperty("\"mover\"", 3, "x", 14))

@@ -183,7 +183,7 @@ class FreeTypeFont final : public RasterFont {
 class FreeTypeRasteriser final : public GlyphRasteriser {
  public:
   std::unique_ptr<RasterFont> Open(const LogFont& record) override {
-    const std::int32_t size = record.lfHeight == INT32_MIN ? 0 : std::abs(record.lfHeight);
+    const std::int32_t asked = record.lfHeight == INT32_MIN ? 0 : std::abs(record.lfHeight);
     const platform::FontFace* found = nullptr;
     for (const platform::FontFace& face : platform::ActiveFontCatalog().Faces()) {
       if (face.family == record.FaceName()) {
@@ -194,13 +194,18 @@ class FreeTypeRasteriser final : public GlyphRasteriser {
     FT_Library library = Library();
     FT_Face face = nullptr;
     if (found == nullptr || library == nullptr || FT_New_Face(library, found->file.c_str(), found->index, &face) != 0) {
-      return std::make_unique<BlankFont>(size, false);
+      return std::make_unique<BlankFont>(asked, false);
     }
     const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
     double cell = os2 != nullptr ? static_cast<double>(os2->usWinAscent) + os2->usWinDescent
                                  : static_cast<double>(face->ascender) - face->descender;
     if (cell <= 0) cell = face->units_per_EM;
-    const double scale = size / cell;
+    // A positive height is the cell (ascent + descent), a negative one the em, as desktop fonts
+    // take them; either way the font's height is the cell.
+    const bool em_height = record.lfHeight < 0;
+    const double scale = em_height ? asked / static_cast<double>(face->units_per_EM) : asked / cell;
+    const std::int32_t size =
+        em_height ? static_cast<std::int32_t>(std::min<double>(std::nearbyint(cell * scale), INT32_MAX)) : asked;
     const auto em = static_cast<std::int64_t>(std::llround(scale * face->units_per_EM * 64));
     if (size <= 0 || em <= 0 || em > kLargestEm26_6 ||
         FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(em), 72, 72) != 0) {
