@@ -20,6 +20,7 @@
 #include "components/vorn_prop_motion.h"
 #include "components/vorn_slider.h"
 #include "components/vorn_sound.h"
+#include "components/vorn_video.h"
 
 namespace vorn {
 namespace {
@@ -59,7 +60,7 @@ constexpr std::array<TKindRow, 28> kKindRows = {{
     {LT_MES, TRowKind::kClass, nullptr},        // TVornMes
     {LT_PARTICLE, TRowKind::kClass, nullptr},   // TVornParticle
     {LT_TIMER, TRowKind::kClass, &Create<TVornTimer>},
-    {LT_VIDEO, TRowKind::kClass, nullptr},      // TVornVideo
+    {LT_VIDEO, TRowKind::kClass, &Create<TVornVideo>},
     {LT_SOUND, TRowKind::kClass, &Create<TVornSound>},
     {LT_MAPIMG, TRowKind::kClass, &Create<TVornMapImage>},
     {LT_WAVE, TRowKind::kClass, nullptr},       // TVornWave

@@ -66,10 +66,10 @@ void MediaInit(const MediaInitParams& params) {
   }
 
   DebugTrace("MediaInit.TVideoManager.Create");
-  owned.video = std::make_unique<TVideoManager>();
+  owned.video = std::make_unique<TVideoManager>(library, params.files, params.dx_sound);
   VideoManager = owned.video.get();
   DebugTrace("MediaInit.TWmpManager.Create");
-  owned.wmp = std::make_unique<TWmpManager>(*library);
+  owned.wmp = std::make_unique<TWmpManager>(*library, params.files, params.dx_sound);
   WmpManager = owned.wmp.get();
   DebugTrace("MediaInit.TOggManager.Create");
   if (params.files != nullptr && params.clock != nullptr) {

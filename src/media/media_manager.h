@@ -48,23 +48,6 @@ class TMediaManager {
   std::vector<std::unique_ptr<TDMediaItem>> items_;
 };
 
-// The managers whose items land with later work: their Add gives no item yet.
-class TVideoManager final : public TMediaManager {
- public:
-  TVideoManager() : TMediaManager(false) {}
-  ~TVideoManager() override { FreeItems(); }
-};
-
-class TWmpManager final : public TMediaManager {
- public:
-  explicit TWmpManager(TVornLibrary& library) : library_(library) {}
-  ~TWmpManager() override { FreeItems(); }
-  void Restore() { library_.vornWmpmanRestore(); }
-
- private:
-  TVornLibrary& library_;
-};
-
 class TCddaManager final : public TMediaManager {
  public:
   ~TCddaManager() override { FreeItems(); }

@@ -5,6 +5,8 @@
 
 #include "media/media_manager.h"
 #include "media/ogg_items.h"
+#include "media/video_items.h"
+#include "media/wmp_items.h"
 
 namespace vorn {
 

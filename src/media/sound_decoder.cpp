@@ -22,6 +22,12 @@ std::unique_ptr<SoundDecoder> SoundDecoder::Open(const StreamCallbacks& callback
   return std::unique_ptr<SoundDecoder>(new SoundDecoder(std::move(reader), std::move(source)));
 }
 
+std::unique_ptr<SoundDecoder> SoundDecoder::FromSource(std::unique_ptr<FrameSource> source) {
+  if (!source) return nullptr;
+  if (!PassesUnchanged(source->Layout())) source = ConvertTo44k16(std::move(source));
+  return std::unique_ptr<SoundDecoder>(new SoundDecoder(nullptr, std::move(source)));
+}
+
 SoundDecoder::SoundDecoder(std::unique_ptr<CallbackStream> stream, std::unique_ptr<FrameSource> source)
     : stream_(std::move(stream)), source_(std::move(source)) {
   const FrameLayout layout = source_->Layout();

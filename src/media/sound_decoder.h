@@ -17,6 +17,8 @@ class SoundDecoder {
  public:
   // Null when the stream holds no sound this player plays.
   static std::unique_ptr<SoundDecoder> Open(const StreamCallbacks& callbacks, void* stream, bool is_ogg);
+  // Over a source that reads bytes of its own (no player stream behind it).
+  static std::unique_ptr<SoundDecoder> FromSource(std::unique_ptr<FrameSource> source);
 
   const PcmFormat& Format() const { return format_; }
   // Bytes read (0 at the end). Byte positions need not fall on whole frames.

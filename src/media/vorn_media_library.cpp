@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "foundation/log_line.h"
+#include "media/libav_audio_source.h"
 
 namespace vorn {
 namespace {
@@ -27,6 +29,7 @@ void TVornMediaLibrary::vornInit(const VornInitArgs& args) {
 
 void TVornMediaLibrary::vornFinal() {
   if (!initialised_) return;
+  StopPosting();
   Clear();
   player_.reset();
   initialised_ = false;
@@ -88,17 +91,52 @@ VornHandle TVornMediaLibrary::vornOggmanAdd(void* stream, bool is_ogg) {
   return Insert(Entry{sound, nullptr});
 }
 
-void TVornMediaLibrary::vornOggmanDel(VornHandle handle) {
-  if (!initialised_) return;
+VornHandle TVornMediaLibrary::AddPlayedSound(std::unique_ptr<FrameSource> source, std::shared_ptr<LibraryMovie> movie) {
+  if (!source) return Insert(Entry{nullptr, nullptr, true, nullptr});
+  platform::AudioOutput* output = args_.direct_sound != nullptr ? *args_.direct_sound : nullptr;
+  if (output != player_->output()) player_->Attach(output);
+  auto sound = std::make_shared<LibrarySound>(SoundDecoder::FromSource(std::move(source)));
+  player_->Add(sound);
+  return Insert(Entry{sound, nullptr, false, std::move(movie)});
+}
+
+void TVornMediaLibrary::RemovePlayedSound(VornHandle handle) {
   Entry entry;
   {
     std::lock_guard lock(table_mutex_);
     const auto found = table_.find(handle);
-    if (found == table_.end() || !found->second.sound) return;
+    if (found == table_.end() || found->second.decoder) return;
     entry = std::move(found->second);
     table_.erase(found);
   }
-  player_->Remove(entry.sound);
+  if (entry.sound) player_->Remove(entry.sound);
+}
+
+bool TVornMediaLibrary::IsDead(VornHandle handle) {
+  if (!initialised_) return false;
+  std::lock_guard lock(table_mutex_);
+  const auto found = table_.find(handle);
+  return found != table_.end() && found->second.dead;
+}
+
+void TVornMediaLibrary::vornOggmanDel(VornHandle handle) {
+  if (!initialised_ || !player_) return;
+  RemovePlayedSound(handle);
+}
+
+VornHandle TVornMediaLibrary::vornWmpmanAdd(const void* data, std::uint32_t size) {
+  if (!initialised_ || !player_) return 0;
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  std::vector<std::uint8_t> copy;
+  if (bytes != nullptr) copy.assign(bytes, bytes + size);
+  std::unique_ptr<FrameSource> source = OpenLibavAudioSource(MemoryByteSource(std::move(copy)));
+  if (!source) LogLine("media library: no sound this player plays in the media-player file");
+  return AddPlayedSound(std::move(source));
+}
+
+void TVornMediaLibrary::vornWmpmanDel(VornHandle handle) {
+  if (!initialised_ || !player_) return;
+  RemovePlayedSound(handle);
 }
 
 void TVornMediaLibrary::vornOggmanRestore() {

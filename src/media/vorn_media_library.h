@@ -2,14 +2,17 @@
 
 // The media library of this player, built in: Ogg Vorbis and WAV decoded from the player's streams
 // (read only through the stream callbacks), played by the library itself through the sound output
-// it was handed, or handed out as PCM to the player's own mixer. Media-player sound and movies
-// answer 0 or false.
+// it was handed, or handed out as PCM to the player's own mixer; media-player sound and movies
+// decoded by the ffmpeg libraries.
 
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
+#include <vector>
 
+#include "media/library_movie.h"
 #include "media/library_sounds.h"
 #include "media/sound_decoder.h"
 #include "media/vorn_library.h"
@@ -55,51 +58,59 @@ class TVornMediaLibrary : public TVornLibrary {
   std::int32_t vornOggStrSetPos(VornHandle handle, std::int32_t position) override;
   std::int32_t vornOggStrGetLen(VornHandle handle) override;
 
-  VornHandle vornWmpmanAdd(const void*, std::uint32_t) override { return 0; }
-  void vornWmpmanDel(VornHandle) override {}
+  // Media-player sound decoded by libavcodec from a private copy of the bytes; played as the Ogg
+  // family plays, through the same voice.
+  VornHandle vornWmpmanAdd(const void* data, std::uint32_t size) override;
+  void vornWmpmanDel(VornHandle handle) override;
   void vornWmpmanProcessEvent(const VornEventRecord&) override {}
-  void vornWmpmanRestore() override {}
-  void vornWmpPlay(VornHandle) override {}
-  void vornWmpPause(VornHandle) override {}
-  bool vornWmpIsPlaying(VornHandle) override { return false; }
-  bool vornWmpIsPaused(VornHandle) override { return false; }
-  bool vornWmpIsEnd(VornHandle) override { return false; }
-  bool vornWmpGetAutoRepeat(VornHandle) override { return false; }
-  void vornWmpSetAutoRepeat(VornHandle, bool) override {}
-  std::int32_t vornWmpGetLen(VornHandle) override { return 0; }
-  std::int32_t vornWmpGetPosition(VornHandle) override { return 0; }
-  void vornWmpSetPosition(VornHandle, std::int32_t) override {}
-  std::int32_t vornWmpGetVol(VornHandle) override { return 0; }
-  void vornWmpSetVol(VornHandle, std::int32_t) override {}
-  std::int32_t vornWmpGetPan(VornHandle) override { return 0; }
-  void vornWmpSetPan(VornHandle, std::int32_t) override {}
+  void vornWmpmanRestore() override { vornOggmanRestore(); }
+  void vornWmpPlay(VornHandle handle) override { vornOggPlay(handle); }
+  void vornWmpPause(VornHandle handle) override { vornOggPause(handle); }
+  bool vornWmpIsPlaying(VornHandle handle) override { return vornOggIsPlaying(handle); }
+  bool vornWmpIsPaused(VornHandle handle) override { return vornOggIsPaused(handle); }
+  bool vornWmpIsEnd(VornHandle handle) override { return IsDead(handle) || vornOggIsEnd(handle); }
+  bool vornWmpGetAutoRepeat(VornHandle handle) override { return vornOggGetAutoRepeat(handle); }
+  void vornWmpSetAutoRepeat(VornHandle handle, bool repeat) override { vornOggSetAutoRepeat(handle, repeat); }
+  std::int32_t vornWmpGetLen(VornHandle handle) override { return vornOggGetLen(handle); }
+  std::int32_t vornWmpGetPosition(VornHandle handle) override { return vornOggGetPosition(handle); }
+  void vornWmpSetPosition(VornHandle handle, std::int32_t ms) override { vornOggSetPosition(handle, ms); }
+  std::int32_t vornWmpGetVol(VornHandle handle) override { return vornOggGetVol(handle); }
+  void vornWmpSetVol(VornHandle handle, std::int32_t volume) override { vornOggSetVol(handle, volume); }
+  std::int32_t vornWmpGetPan(VornHandle handle) override { return vornOggGetPan(handle); }
+  void vornWmpSetPan(VornHandle handle, std::int32_t pan) override { vornOggSetPan(handle, pan); }
 
-  VornHandle vornVidmanAdd(const char*, void*, bool) override { return 0; }
-  void vornVidmanDel(VornHandle) override {}
-  void vornVidmanProcessEvent(const VornEventRecord&) override {}
-  void vornVidmanSuspend() override {}
-  void vornVidmanResume() override {}
-  void vornVideoPlay(VornHandle) override {}
-  void vornVideoPause(VornHandle) override {}
-  bool vornVideoIsPlaying(VornHandle) override { return false; }
-  bool vornVideoIsPaused(VornHandle) override { return false; }
-  bool vornVideoIsEnd(VornHandle) override { return false; }
-  bool vornVideoGetAutoRepeat(VornHandle) override { return false; }
-  void vornVideoSetAutoRepeat(VornHandle, bool) override {}
-  std::int32_t vornVideoGetLen(VornHandle) override { return 0; }
-  std::int32_t vornVideoGetPosition(VornHandle) override { return 0; }
-  void vornVideoSetPosition(VornHandle, std::int32_t) override {}
-  std::int32_t vornVideoGetVol(VornHandle) override { return 0; }
-  void vornVideoSetVol(VornHandle, std::int32_t) override {}
-  std::int32_t vornVideoGetPan(VornHandle) override { return 0; }
-  void vornVideoSetPan(VornHandle, std::int32_t) override {}
-  std::int32_t vornVideoGetSourceWidth(VornHandle) override { return 0; }
-  std::int32_t vornVideoGetSourceHeight(VornHandle) override { return 0; }
-  void vornVideoSetRect(VornHandle, const VornRect&, const VornRect&) override {}
-  bool vornVideoGetVisible(VornHandle) override { return false; }
-  void vornVideoSetVisible(VornHandle, bool) override {}
-  std::uintptr_t vornVideoGetDC(VornHandle) override { return 0; }
-  bool vornVideoNeedPaint(VornHandle) override { return false; }
+  // Movies read from the player's stream through the callbacks (never by their path), decoded by
+  // the ffmpeg libraries; their clock is the position of their sound (silence when they have
+  // none). Windowed movies hand their pictures out through GetDC; the others are drawn by the
+  // library onto the drawing panel whenever it hears a message for its videos.
+  VornHandle vornVidmanAdd(const char* path, void* stream, bool windowed) override;
+  void vornVidmanDel(VornHandle handle) override { vornOggmanDel(handle); }
+  void vornVidmanProcessEvent(const VornEventRecord& event) override;
+  void vornVidmanSuspend() override;
+  void vornVidmanResume() override;
+  void vornVideoPlay(VornHandle handle) override { vornOggPlay(handle); }
+  void vornVideoPause(VornHandle handle) override { vornOggPause(handle); }
+  bool vornVideoIsPlaying(VornHandle handle) override { return vornOggIsPlaying(handle); }
+  bool vornVideoIsPaused(VornHandle handle) override { return vornOggIsPaused(handle); }
+  bool vornVideoIsEnd(VornHandle handle) override { return IsDead(handle) || vornOggIsEnd(handle); }
+  bool vornVideoGetAutoRepeat(VornHandle handle) override { return vornOggGetAutoRepeat(handle); }
+  void vornVideoSetAutoRepeat(VornHandle handle, bool repeat) override { vornOggSetAutoRepeat(handle, repeat); }
+  std::int32_t vornVideoGetLen(VornHandle handle) override { return vornOggGetLen(handle); }
+  std::int32_t vornVideoGetPosition(VornHandle handle) override { return vornOggGetPosition(handle); }
+  void vornVideoSetPosition(VornHandle handle, std::int32_t ms) override { vornOggSetPosition(handle, ms); }
+  std::int32_t vornVideoGetVol(VornHandle handle) override { return vornOggGetVol(handle); }
+  void vornVideoSetVol(VornHandle handle, std::int32_t volume) override { vornOggSetVol(handle, volume); }
+  std::int32_t vornVideoGetPan(VornHandle handle) override { return vornOggGetPan(handle); }
+  void vornVideoSetPan(VornHandle handle, std::int32_t pan) override { vornOggSetPan(handle, pan); }
+  std::int32_t vornVideoGetSourceWidth(VornHandle handle) override;
+  std::int32_t vornVideoGetSourceHeight(VornHandle handle) override;
+  // The second rectangle is the part of the picture shown, in video pixels.
+  void vornVideoSetRect(VornHandle handle, const VornRect& destination, const VornRect& source) override;
+  bool vornVideoGetVisible(VornHandle handle) override;
+  void vornVideoSetVisible(VornHandle handle, bool visible) override;
+  // A gdi::HDC of the due picture, valid until the next call into the library.
+  std::uintptr_t vornVideoGetDC(VornHandle handle) override;
+  bool vornVideoNeedPaint(VornHandle handle) override;
 
   bool initialised() const { return initialised_; }
 
@@ -112,10 +123,29 @@ class TVornMediaLibrary : public TVornLibrary {
   struct Entry {
     std::shared_ptr<LibrarySound> sound;
     std::shared_ptr<Decoder> decoder;
+    // Bytes nothing could be decoded from: the handle plays nothing and has ended at once.
+    bool dead = false;
+    std::shared_ptr<LibraryMovie> movie = nullptr;
+  };
+  struct MovieRef {
+    std::shared_ptr<LibraryMovie> movie;
+    std::shared_ptr<LibrarySound> sound;
   };
 
   VornHandle Insert(Entry entry);
   std::shared_ptr<LibrarySound> SoundOf(VornHandle handle);
+  bool IsDead(VornHandle handle);
+  // A library-played sound over the source, through the current output; null source: a dead
+  // entry.
+  VornHandle AddPlayedSound(std::unique_ptr<FrameSource> source, std::shared_ptr<LibraryMovie> movie = nullptr);
+  MovieRef MovieOf(VornHandle handle);
+  // The movie with its picture brought up to its clock; null for other handles.
+  std::shared_ptr<LibraryMovie> UpdatedMovie(VornHandle handle);
+  std::vector<MovieRef> Overlays();
+  void StartPosting();
+  void StopPosting();
+  void PostLoop();
+  void RemovePlayedSound(VornHandle handle);
   std::shared_ptr<Decoder> DecoderOf(VornHandle handle);
   // Drops every handle: sounds stopped, decoders closed.
   void Clear();
@@ -129,6 +159,14 @@ class TVornMediaLibrary : public TVornLibrary {
   std::mutex table_mutex_;
   std::unordered_map<VornHandle, Entry> table_;
   VornHandle next_handle_ = 1;
+
+  // The thread that posts the video message to the main window when an overlay's next picture
+  // is due; made with the first overlay.
+  std::unique_ptr<platform::TimedEvent> post_event_;
+  std::thread post_thread_;
+  std::atomic<bool> post_stop_{false};
+  std::atomic<platform::Window*> post_window_{nullptr};
+  std::atomic<bool> suspended_{false};
 };
 
 }  // namespace vorn

@@ -7,11 +7,76 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define VORN_WIDE_MIX 1
+#endif
 
 namespace vorn {
 namespace {
 
 std::atomic<bool> vector_mixing{true};
+
+#if defined(VORN_WIDE_MIX)
+bool ProcessorHasWideVectors() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+std::atomic<bool> wide_vectors{true};
+
+bool UseWideVectors() { return wide_vectors.load(std::memory_order_relaxed) && ProcessorHasWideVectors(); }
+
+// 16 samples a step, the same lane arithmetic as the 128-bit forms; answers how many were done.
+__attribute__((target("avx2"))) std::size_t AddSaturatingWide(std::int16_t* out, const std::int16_t* add,
+                                                                std::size_t count) {
+  std::size_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + i));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(add + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_adds_epi16(a, b));
+  }
+  return i;
+}
+
+__attribute__((target("avx2"))) __m256i ScaledWide(__m256i samples, __m256i factor) {
+  const __m256i lo = _mm256_mullo_epi16(samples, factor);
+  const __m256i hi = _mm256_mulhi_epi16(samples, factor);
+  return _mm256_or_si256(_mm256_srli_epi16(lo, 8), _mm256_slli_epi16(hi, 8));
+}
+
+__attribute__((target("avx2"))) std::size_t ApplyVolumeWide(std::int16_t* samples, std::size_t count, int volume) {
+  const __m256i factor = _mm256_set1_epi16(static_cast<std::int16_t>(volume));
+  std::size_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(samples + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(samples + i), ScaledWide(s, factor));
+  }
+  return i;
+}
+
+__attribute__((target("avx2"))) std::size_t MixScaledWide(std::int16_t* out, const std::int16_t* samples,
+                                                            std::size_t count, int volume) {
+  const __m256i factor = _mm256_set1_epi16(static_cast<std::int16_t>(volume));
+  std::size_t i = 0;
+  // Two steps a turn keep both multipliers busy.
+  for (; i + 32 <= count; i += 32) {
+    const __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(samples + i));
+    const __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(samples + i + 16));
+    const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + i));
+    const __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + i + 16));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_adds_epi16(a0, ScaledWide(s0, factor)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 16), _mm256_adds_epi16(a1, ScaledWide(s1, factor)));
+  }
+  for (; i + 16 <= count; i += 16) {
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(samples + i));
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_adds_epi16(a, ScaledWide(s, factor)));
+  }
+  return i;
+}
+#else
+bool UseWideVectors() { return false; }
+#endif
 
 std::int16_t FromUnsigned8(std::uint8_t b) { return static_cast<std::int16_t>((b - 128) * 256); }
 
@@ -136,6 +201,9 @@ void ApplyVolumeScalar(std::int16_t* samples, std::size_t count, int volume) {
 void ApplyVolumeVector(std::int16_t* samples, std::size_t count, int volume) {
   if (volume >= 255) return;
   std::size_t i = 0;
+#if defined(VORN_WIDE_MIX)
+  if (volume >= -32768 && UseWideVectors()) i = ApplyVolumeWide(samples, count, volume);
+#endif
 #if defined(__SSE2__)
   // The 32-bit product of two 16-bit lanes is hi:lo; its bits 8..23 are (lo >> 8) | (hi << 8).
   if (volume >= -32768) {
@@ -167,6 +235,9 @@ void AddSaturatingScalar(std::int16_t* out, const std::int16_t* add, std::size_t
 
 void AddSaturatingVector(std::int16_t* out, const std::int16_t* add, std::size_t count) {
   std::size_t i = 0;
+#if defined(VORN_WIDE_MIX)
+  if (UseWideVectors()) i = AddSaturatingWide(out, add, count);
+#endif
 #if defined(__SSE2__)
   for (; i + 8 <= count; i += 8) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i));
@@ -191,6 +262,9 @@ void MixScaled(std::int16_t* out, std::int16_t* samples, std::size_t count, int 
     return;
   }
   if (volume >= -32768) {
+#if defined(VORN_WIDE_MIX)
+    if (UseWideVectors()) i = MixScaledWide(out, samples, count, volume);
+#endif
     const __m128i factor = _mm_set1_epi16(static_cast<std::int16_t>(volume));
     for (; i + 8 <= count; i += 8) {
       const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i));
@@ -208,6 +282,14 @@ void MixScaled(std::int16_t* out, std::int16_t* samples, std::size_t count, int 
 
 void SetVectorMixing(bool on) { vector_mixing.store(on); }
 bool VectorMixing() { return vector_mixing.load(); }
+
+#if defined(VORN_WIDE_MIX)
+bool WideVectorsAvailable() { return ProcessorHasWideVectors(); }
+void SetWideVectors(bool on) { wide_vectors.store(on); }
+#else
+bool WideVectorsAvailable() { return false; }
+void SetWideVectors(bool) {}
+#endif
 
 void AddSaturating(std::int16_t* out, const std::int16_t* add, std::size_t count) {
   if (VectorMixing()) {

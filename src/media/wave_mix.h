@@ -38,6 +38,10 @@ void AddSaturatingVector(std::int16_t* out, const std::int16_t* add, std::size_t
 // from the start. Both give identical samples.
 void SetVectorMixing(bool on);
 bool VectorMixing();
+// The vector forms take 256-bit steps where the processor has them, else 128-bit ones. Switching
+// the wide steps off (they are on where available) lets tests compare both widths on one machine.
+bool WideVectorsAvailable();
+void SetWideVectors(bool on);
 void AddSaturating(std::int16_t* out, const std::int16_t* add, std::size_t count);
 // The volume and the add of one source in one step: out[i] = clamp(out[i] + scaled(samples[i]));
 // samples may be scaled in place.

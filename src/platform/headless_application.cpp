@@ -25,9 +25,14 @@ std::unique_ptr<Window> HeadlessApplication::CreateDialogWindow(Size client, std
 }
 
 bool HeadlessApplication::DispatchPending(Window* main, EventSink& sink) {
-  while (!queue_.empty()) {
-    const Event event = queue_.front();
-    queue_.pop_front();
+  while (true) {
+    Event event;
+    {
+      std::lock_guard lock(queue_mutex_);
+      if (queue_.empty()) break;
+      event = queue_.front();
+      queue_.pop_front();
+    }
     if (event.type == EventType::kClose) {
       terminating_ = true;
       sink.HandleEvent(event);
@@ -43,7 +48,7 @@ void HeadlessApplication::Run(Window& main, EventSink& sink) {
   bool waiting = false;
   while (!main.Closed()) {
     if (before_dispatch_) before_dispatch_(main, waiting);
-    if (waiting && queue_.empty()) {
+    if (waiting && QueueEmpty()) {
       BackgroundWork* work = CurrentBackgroundWork();
       if (work == nullptr || !work->Live()) throw HeadlessStall("the message loop would wait with no event left");
       work->Wait(kBackgroundWaitLimit);
@@ -51,12 +56,12 @@ void HeadlessApplication::Run(Window& main, EventSink& sink) {
     if (DispatchPending(&main, sink)) break;
     const bool done = sink.Idle();
     if (after_idle_) after_idle_(main);
-    waiting = done && queue_.empty();
+    waiting = done && QueueEmpty();
   }
 }
 
 void HeadlessApplication::ProcessMessages(EventSink& sink) {
-  if (queue_.empty()) throw HeadlessStall("waiting for a message with no event left");
+  if (QueueEmpty()) throw HeadlessStall("waiting for a message with no event left");
   DispatchPending(nullptr, sink);
 }
 

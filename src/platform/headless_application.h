@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <mutex>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -42,7 +43,11 @@ class HeadlessApplication final : public Application {
   void Run(Window& main, EventSink& sink) override;
   void ProcessMessages(EventSink& sink) override;
 
-  void Post(const Event& event) { queue_.push_back(event); }
+  // Thread-safe: library threads post their messages here.
+  void Post(const Event& event) {
+    std::lock_guard lock(queue_mutex_);
+    queue_.push_back(event);
+  }
   void set_work_area(const Rect& area) { work_area_ = area; }
   void set_initialize_failure(std::string reason) { initialize_failure_ = std::move(reason); }
   // Called after every idle call of Run, with the main window (tests post events from here).
@@ -63,7 +68,12 @@ class HeadlessApplication final : public Application {
  private:
   friend class HeadlessWindow;
   bool DispatchPending(Window* main, EventSink& sink);
+  bool QueueEmpty() const {
+    std::lock_guard lock(queue_mutex_);
+    return queue_.empty();
+  }
 
+  mutable std::mutex queue_mutex_;
   std::deque<Event> queue_;
   Rect work_area_{0, 0, 1280, 1000};
   Size frame_extra_{8, 31};

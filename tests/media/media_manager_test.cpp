@@ -1,4 +1,5 @@
 #include "media/media_manager.h"
+#include "media/video_items.h"
 
 #include <gtest/gtest.h>
 

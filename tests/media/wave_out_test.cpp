@@ -242,27 +242,35 @@ TEST(WaveMixerReference, VectorAndScalarAddsGiveIdenticalBlocks) {
   std::vector<std::int16_t> a(8823), b(8823);
   for (auto& s : a) s = static_cast<std::int16_t>(random());
   for (auto& s : b) s = static_cast<std::int16_t>(random());
-  auto scalar = a;
-  auto vector = a;
-  AddSaturatingScalar(scalar.data(), b.data(), b.size());
-  AddSaturatingVector(vector.data(), b.data(), b.size());
-  EXPECT_EQ(scalar, vector);
-  for (int volume : {-40000, -32768, -1, 0, 1, 127, 128, 254, 255, 300}) {
-    auto scaled_scalar = a;
-    auto scaled_vector = a;
-    ApplyVolumeScalar(scaled_scalar.data(), a.size(), volume);
-    ApplyVolumeVector(scaled_vector.data(), a.size(), volume);
-    EXPECT_EQ(scaled_scalar, scaled_vector) << volume;
-    auto mixed_scalar = b;
-    auto mixed_vector = b;
-    auto source_scalar = a;
-    auto source_vector = a;
-    SetVectorMixing(false);
-    MixScaled(mixed_scalar.data(), source_scalar.data(), a.size(), volume);
-    SetVectorMixing(true);
-    MixScaled(mixed_vector.data(), source_vector.data(), a.size(), volume);
-    EXPECT_EQ(mixed_scalar, mixed_vector) << volume;
+  // Both vector widths where the processor has the wide one.
+  std::vector<bool> widths{false};
+  if (WideVectorsAvailable()) widths.push_back(true);
+  for (bool wide : widths) {
+    SCOPED_TRACE(wide ? "256-bit steps" : "128-bit steps");
+    SetWideVectors(wide);
+    auto scalar = a;
+    auto vector = a;
+    AddSaturatingScalar(scalar.data(), b.data(), b.size());
+    AddSaturatingVector(vector.data(), b.data(), b.size());
+    EXPECT_EQ(scalar, vector);
+    for (int volume : {-40000, -32768, -1, 0, 1, 127, 128, 254, 255, 300}) {
+      auto scaled_scalar = a;
+      auto scaled_vector = a;
+      ApplyVolumeScalar(scaled_scalar.data(), a.size(), volume);
+      ApplyVolumeVector(scaled_vector.data(), a.size(), volume);
+      EXPECT_EQ(scaled_scalar, scaled_vector) << volume;
+      auto mixed_scalar = b;
+      auto mixed_vector = b;
+      auto source_scalar = a;
+      auto source_vector = a;
+      SetVectorMixing(false);
+      MixScaled(mixed_scalar.data(), source_scalar.data(), a.size(), volume);
+      SetVectorMixing(true);
+      MixScaled(mixed_vector.data(), source_vector.data(), a.size(), volume);
+      EXPECT_EQ(mixed_scalar, mixed_vector) << volume;
+    }
   }
+  SetWideVectors(true);
 }
 
 // The refill thread on virtual time: the whole fixture comes out of the device in order, the

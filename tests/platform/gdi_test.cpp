@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace vorn::gdi {
@@ -76,6 +78,54 @@ TEST(Gdi, StretchBltPicksNearestSourcePixelsAndConvertsByColour) {
   FillSolidRect(&dst, -5, -5, 1, 9, RGB(1, 1, 1));
   EXPECT_EQ(target.bytes[0], 1);
   EXPECT_EQ(target.bytes[1], 255);
+}
+
+// Unscaled copies, whole rows at a time, give what the pixel-by-pixel conversion gives, clipped
+// to both stores.
+TEST(Gdi, BitBltCopiesLikeThePixelConversionAtEveryDepthAndClip) {
+  struct Case {
+    const char* label;
+    int source_bits;
+    int target_bits;
+    std::uint32_t r, g, b;
+    int x, y, xs, ys;
+    bool raw;  // one format on both sides: the stored bytes are copied
+  };
+  const Case cases[] = {
+      {"32 to 5-6-5", 32, 16, 0xF800, 0x07E0, 0x001F, 0, 0, 0, 0, false},
+      {"32 to 5-5-5", 32, 16, 0x7C00, 0x03E0, 0x001F, 2, 1, 0, 0, false},
+      {"32 to 32 blue first", 32, 32, 0x0000FF, 0x00FF00, 0xFF0000, -3, 2, 1, 0, false},
+      {"32 to 32 same", 32, 32, 0xFF0000, 0x00FF00, 0x0000FF, 4, -2, 0, 3, true},
+      {"16 to 16 same", 16, 16, 0x7C00, 0x03E0, 0x001F, 1, 1, 2, 2, true},
+      {"24 to 24 same", 24, 24, 0xFF0000, 0x00FF00, 0x0000FF, -1, 0, 0, 1, true},
+      {"32 to 24", 32, 24, 0xFF0000, 0x00FF00, 0x0000FF, 0, 3, 3, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Memory source(9, 7, c.source_bits, c.raw ? c.r : 0xFF0000, c.raw ? c.g : 0xFF00, c.raw ? c.b : 0xFF);
+    std::uint32_t seed = 12345;
+    for (auto& byte : source.bytes) byte = static_cast<std::uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
+    Memory target(8, 6, c.target_bits, c.r, c.g, c.b);
+    Memory expected(8, 6, c.target_bits, c.r, c.g, c.b);
+    std::fill(target.bytes.begin(), target.bytes.end(), 0x5A);
+    std::fill(expected.bytes.begin(), expected.bytes.end(), 0x5A);
+    for (int ty = 0; ty < 6; ++ty) {
+      for (int tx = 0; tx < 8; ++tx) {
+        const int sx = tx - c.x + c.xs;
+        const int sy = ty - c.y + c.ys;
+        if (tx < c.x || ty < c.y || sx < 0 || sy < 0 || sx >= 9 || sy >= 7 || sx - c.xs >= 7 || sy - c.ys >= 5) continue;
+        if (c.raw) {
+          const int bytes = c.source_bits / 8;
+          std::memcpy(expected.store.Row(ty) + tx * bytes, source.store.Row(sy) + sx * bytes, static_cast<std::size_t>(bytes));
+        } else {
+          WritePixelRGB(expected.store, tx, ty, ReadPixelRGB(source.store, sx, sy));
+        }
+      }
+    }
+    MemoryDC src(source.store), dst(target.store);
+    EXPECT_TRUE(BitBlt(&dst, c.x, c.y, 7, 5, &src, c.xs, c.ys, SRCCOPY));
+    EXPECT_EQ(target.bytes, expected.bytes);
+  }
 }
 
 // Rectangles near the int32 limits draw only what lands inside, without wrapping back in and

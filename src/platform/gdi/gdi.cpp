@@ -90,10 +90,80 @@ class ColourWriter {
   int lastIndex_ = 0;
 };
 
+// A contiguous colour field of a 16- or 32-bit pixel.
+struct MaskField {
+  int shift = 0;
+  int bits = 0;
+};
+
+MaskField FieldOf(std::uint32_t mask) {
+  if (mask == 0) return {};
+  return MaskField{std::countr_zero(mask), std::popcount(mask)};
+}
+
+bool Contiguous(std::uint32_t mask) { return mask != 0 && std::has_single_bit((mask >> std::countr_zero(mask)) + 1); }
+
+// Packs an 8-bit channel into a field, keeping its top bits.
+std::uint32_t Pack(std::uint32_t channel, const MaskField& field) {
+  return field.bits >= 8 ? channel << (field.shift + field.bits - 8) : (channel >> (8 - field.bits)) << field.shift;
+}
+
+// Unscaled copies a row at a time: memcpy between equal formats, one conversion per pixel from
+// 32-bit pixels of 8-bit fields into 16- or 32-bit ones. False for the pairs it does not know.
+bool CopyRows(const PixelStore& dst, int x, int y, int w, int h, const PixelStore& src, int xs, int ys) {
+  const bool raw = SameFormat(dst, src);
+  const bool bytes = dst.bitCount >= 8 && dst.bitCount % 8 == 0;
+  const bool source_fields = src.bitCount == 32 && src.redMask == 0xFF0000 && src.greenMask == 0x00FF00 &&
+                             src.blueMask == 0x0000FF;
+  const bool target_fields = (dst.bitCount == 16 || dst.bitCount == 32) && Contiguous(dst.redMask) &&
+                             Contiguous(dst.greenMask) && Contiguous(dst.blueMask);
+  if (!(raw && bytes) && !(source_fields && target_fields)) return false;
+  const std::int64_t firstRow = std::max<std::int64_t>({0, -static_cast<std::int64_t>(y), -static_cast<std::int64_t>(ys)});
+  const std::int64_t endRow = std::min<std::int64_t>(
+      {h, static_cast<std::int64_t>(dst.height) - y, static_cast<std::int64_t>(src.height) - ys});
+  const std::int64_t firstColumn =
+      std::max<std::int64_t>({0, -static_cast<std::int64_t>(x), -static_cast<std::int64_t>(xs)});
+  const std::int64_t endColumn = std::min<std::int64_t>(
+      {w, static_cast<std::int64_t>(dst.width) - x, static_cast<std::int64_t>(src.width) - xs});
+  if (firstColumn >= endColumn) return true;
+  const auto count = static_cast<std::size_t>(endColumn - firstColumn);
+  const MaskField red = FieldOf(dst.redMask);
+  const MaskField green = FieldOf(dst.greenMask);
+  const MaskField blue = FieldOf(dst.blueMask);
+  for (std::int64_t dy = firstRow; dy < endRow; ++dy) {
+    std::uint8_t* out = dst.Row(static_cast<int>(y + dy));
+    const std::uint8_t* in = src.Row(static_cast<int>(ys + dy));
+    const std::int64_t tx = x + firstColumn;
+    const std::int64_t sx = xs + firstColumn;
+    if (raw && bytes) {
+      const std::size_t pixel = static_cast<std::size_t>(dst.bitCount / 8);
+      std::memcpy(out + tx * static_cast<std::int64_t>(pixel), in + sx * static_cast<std::int64_t>(pixel), count * pixel);
+      continue;
+    }
+    const auto* from = reinterpret_cast<const std::uint32_t*>(in) + sx;
+    if (dst.bitCount == 16) {
+      auto* to = reinterpret_cast<std::uint16_t*>(out) + tx;
+      for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t p = from[i];
+        to[i] = static_cast<std::uint16_t>(Pack((p >> 16) & 0xFF, red) | Pack((p >> 8) & 0xFF, green) |
+                                           Pack(p & 0xFF, blue));
+      }
+    } else {
+      auto* to = reinterpret_cast<std::uint32_t*>(out) + tx;
+      for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t p = from[i];
+        to[i] = Pack((p >> 16) & 0xFF, red) | Pack((p >> 8) & 0xFF, green) | Pack(p & 0xFF, blue);
+      }
+    }
+  }
+  return true;
+}
+
 // Nearest-pixel copy of source rectangle (top-down coordinates) into the destination rectangle.
 bool StretchStores(const PixelStore& dst, int x, int y, int w, int h, const PixelStore& src, int xs, int ys,
                    int ws, int hs) {
   if (!dst.Valid() || !src.Valid() || w <= 0 || h <= 0 || ws <= 0 || hs <= 0) return false;
+  if (w == ws && h == hs && CopyRows(dst, x, y, w, h, src, xs, ys)) return true;
   const bool raw = SameFormat(dst, src);
   ColourWriter writer(dst);
   // Only the rows and columns that land inside the destination are walked, in 64 bits, so a

@@ -1,0 +1,225 @@
+#include "media/libav_input.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/log.h>
+#include <libavutil/mathematics.h>
+}
+
+#include "media/frame_source.h"
+
+namespace vorn {
+namespace {
+
+constexpr int kIoBufferBytes = 32 * 1024;
+// A broken stream can make a decoder refuse every packet; after this many in a row it has ended.
+constexpr int kMaxRefusedPackets = 256;
+
+class MemoryBytes final : public ByteSource {
+ public:
+  explicit MemoryBytes(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  std::int64_t Size() override { return static_cast<std::int64_t>(bytes_.size()); }
+  std::size_t ReadAt(std::int64_t position, std::uint8_t* buffer, std::size_t count) override {
+    if (position < 0 || position >= Size()) return 0;
+    const std::size_t take = std::min(count, bytes_.size() - static_cast<std::size_t>(position));
+    std::memcpy(buffer, bytes_.data() + position, take);
+    return take;
+  }
+
+ private:
+  const std::vector<std::uint8_t> bytes_;
+};
+
+class CallbackBytes final : public ByteSource {
+ public:
+  CallbackBytes(const StreamCallbacks& callbacks, void* stream) : stream_(callbacks, stream) {}
+  std::int64_t Size() override {
+    std::lock_guard lock(mutex_);
+    return stream_.Size();
+  }
+  std::size_t ReadAt(std::int64_t position, std::uint8_t* buffer, std::size_t count) override {
+    std::lock_guard lock(mutex_);
+    if (!stream_.SeekTo(position)) return 0;
+    return stream_.Read(buffer, count);
+  }
+
+ private:
+  std::mutex mutex_;
+  CallbackStream stream_;
+};
+
+void QuietLibav() {
+  static std::once_flag once;
+  std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
+}  // namespace
+
+std::shared_ptr<ByteSource> MemoryByteSource(std::vector<std::uint8_t> bytes) {
+  return std::make_shared<MemoryBytes>(std::move(bytes));
+}
+
+std::shared_ptr<ByteSource> CallbackByteSource(const StreamCallbacks& callbacks, void* stream) {
+  return std::make_shared<CallbackBytes>(callbacks, stream);
+}
+
+void FormatContextDeleter::operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+void CodecContextDeleter::operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+void FrameDeleter::operator()(AVFrame* frame) const { av_frame_free(&frame); }
+void PacketDeleter::operator()(AVPacket* packet) const { av_packet_free(&packet); }
+
+// The I/O context reading the byte source; each demuxer keeps its own position.
+struct LibavInput::Io {
+  std::shared_ptr<ByteSource> source;
+  std::int64_t position = 0;
+  AVIOContext* context = nullptr;
+
+  ~Io() {
+    if (context != nullptr) {
+      av_freep(&context->buffer);
+      avio_context_free(&context);
+    }
+  }
+
+  static int Read(void* opaque, std::uint8_t* buffer, int size) {
+    auto* io = static_cast<Io*>(opaque);
+    if (size <= 0) return 0;
+    const std::size_t got = io->source->ReadAt(io->position, buffer, static_cast<std::size_t>(size));
+    if (got == 0) return AVERROR_EOF;
+    io->position += static_cast<std::int64_t>(got);
+    return static_cast<int>(got);
+  }
+
+  static std::int64_t Seek(void* opaque, std::int64_t offset, int whence) {
+    auto* io = static_cast<Io*>(opaque);
+    const std::int64_t size = io->source->Size();
+    switch (whence & ~AVSEEK_FORCE) {
+      case AVSEEK_SIZE:
+        return size;
+      case SEEK_SET:
+        break;
+      case SEEK_CUR:
+        offset += io->position;
+        break;
+      case SEEK_END:
+        offset += size;
+        break;
+      default:
+        return -1;
+    }
+    if (offset < 0) return -1;
+    io->position = offset;
+    return offset;
+  }
+};
+
+std::unique_ptr<LibavInput> LibavInput::Open(std::shared_ptr<ByteSource> source, Kind kind) {
+  if (!source) return nullptr;
+  QuietLibav();
+  std::unique_ptr<LibavInput> input(new LibavInput());
+  input->io_ = std::make_unique<Io>();
+  input->io_->source = std::move(source);
+  auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferBytes));
+  if (buffer == nullptr) return nullptr;
+  input->io_->context = avio_alloc_context(buffer, kIoBufferBytes, 0, input->io_.get(), &Io::Read, nullptr, &Io::Seek);
+  if (input->io_->context == nullptr) {
+    av_free(buffer);
+    return nullptr;
+  }
+  AVFormatContext* format = avformat_alloc_context();
+  if (format == nullptr) return nullptr;
+  format->pb = input->io_->context;
+  format->flags |= AVFMT_FLAG_CUSTOM_IO;
+  if (avformat_open_input(&format, nullptr, nullptr, nullptr) < 0) return nullptr;  // frees format
+  input->format_.reset(format);
+  if (avformat_find_stream_info(format, nullptr) < 0) return nullptr;
+
+  const AVMediaType type = kind == Kind::kAudio ? AVMEDIA_TYPE_AUDIO : AVMEDIA_TYPE_VIDEO;
+  const AVCodec* decoder = nullptr;
+  const int index = av_find_best_stream(format, type, -1, -1, &decoder, 0);
+  if (index < 0 || decoder == nullptr) return nullptr;
+  AVStream* stream = format->streams[index];
+  input->codec_.reset(avcodec_alloc_context3(decoder));
+  if (!input->codec_) return nullptr;
+  if (avcodec_parameters_to_context(input->codec_.get(), stream->codecpar) < 0) return nullptr;
+  input->codec_->pkt_timebase = stream->time_base;
+  if (avcodec_open2(input->codec_.get(), decoder, nullptr) < 0) return nullptr;
+  if (kind == Kind::kVideo && (input->codec_->width <= 0 || input->codec_->height <= 0)) return nullptr;
+  if (kind == Kind::kAudio && (input->codec_->sample_rate <= 0 || input->codec_->ch_layout.nb_channels <= 0)) {
+    return nullptr;
+  }
+  for (unsigned i = 0; i < format->nb_streams; ++i) {
+    if (static_cast<int>(i) != index) format->streams[i]->discard = AVDISCARD_ALL;
+  }
+  input->packet_.reset(av_packet_alloc());
+  if (!input->packet_) return nullptr;
+  input->stream_index_ = index;
+  input->time_base_num_ = std::max(1, stream->time_base.num);
+  input->time_base_den_ = std::max(1, stream->time_base.den);
+  input->start_pts_ = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+  if (format->duration != AV_NOPTS_VALUE && format->duration > 0) input->container_ms_ = format->duration / 1000;
+  if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
+    input->duration_ms_ = av_rescale(stream->duration, 1000LL * input->time_base_num_, input->time_base_den_);
+  } else if (format->duration != AV_NOPTS_VALUE && format->duration > 0) {
+    input->duration_ms_ = format->duration / 1000;
+  }
+  return input;
+}
+
+LibavInput::~LibavInput() {
+  packet_.reset();
+  codec_.reset();
+  format_.reset();
+  io_.reset();
+}
+
+bool LibavInput::NextFrame(AVFrame* frame) {
+  int refused = 0;
+  while (true) {
+    const int received = avcodec_receive_frame(codec_.get(), frame);
+    if (received == 0) return true;
+    if (received != AVERROR(EAGAIN) || drained_) return false;
+    // The decoder wants input: the next packet of our stream, or the drain at the end.
+    while (true) {
+      if (av_read_frame(format_.get(), packet_.get()) < 0) {
+        avcodec_send_packet(codec_.get(), nullptr);
+        drained_ = true;
+        break;
+      }
+      if (packet_->stream_index != stream_index_) {
+        av_packet_unref(packet_.get());
+        continue;
+      }
+      const int sent = avcodec_send_packet(codec_.get(), packet_.get());
+      av_packet_unref(packet_.get());
+      if (sent < 0 && sent != AVERROR(EAGAIN)) {
+        if (++refused > kMaxRefusedPackets) return false;
+        continue;
+      }
+      break;
+    }
+  }
+}
+
+bool LibavInput::SeekTo(std::int64_t pts) {
+  drained_ = false;
+  int result = av_seek_frame(format_.get(), stream_index_, pts, AVSEEK_FLAG_BACKWARD);
+  if (result < 0) result = avformat_seek_file(format_.get(), stream_index_, std::numeric_limits<std::int64_t>::min(), pts, pts, 0);
+  avcodec_flush_buffers(codec_.get());
+  return result >= 0;
+}
+
+std::int64_t LibavInput::PtsToMs(std::int64_t pts) const {
+  return av_rescale(pts - start_pts_, 1000LL * time_base_num_, time_base_den_);
+}
+
+std::int64_t LibavInput::MsToPts(std::int64_t ms) const {
+  return start_pts_ + av_rescale(ms, time_base_den_, 1000LL * time_base_num_);
+}
+
+}  // namespace vorn

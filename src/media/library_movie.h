@@ -1,0 +1,70 @@
+#pragma once
+
+// One movie of the media library: its pictures, decoded on demand up to the movie's clock (the
+// position of its sound as the output pulls it), and where its overlay goes on the drawing panel.
+// Main thread only, except the atomics the library's posting thread reads.
+
+#include <atomic>
+#include <cstdint>
+#include <limits>
+#include <memory>
+
+#include "media/libav_video_decoder.h"
+#include "media/vorn_library.h"
+#include "platform/gdi/gdi.h"
+#include "platform/panel.h"
+
+namespace vorn {
+
+class LibraryMovie {
+ public:
+  // video may be null: a movie of sound only, 0 x 0.
+  LibraryMovie(std::unique_ptr<LibavVideoDecoder> video, bool windowed);
+
+  bool windowed() const { return windowed_; }
+  int width() const { return video_ ? video_->width() : 0; }
+  int height() const { return video_ ? video_->height() : 0; }
+
+  // Brings the due picture up to the clock: decodes forward, or seeks after a jump. Once the
+  // movie has ended the last pictures (a container may announce less than its pictures last)
+  // are shown.
+  void Update(std::int64_t clock_ms, bool ended = false);
+  // A picture newer than the one last handed out by GetDC is due.
+  bool NeedPaint() const { return has_current_ && serial_ != fetched_serial_; }
+  // The due picture's device context; null while there is none.
+  gdi::HDC GetDC();
+
+  void SetRect(const VornRect& destination, const VornRect& source) {
+    destination_ = destination;
+    source_ = source;
+  }
+  const VornRect& destination() const { return destination_; }
+  const VornRect& source() const { return source_; }
+  // Draws the source rectangle of the due picture into the destination on the panel.
+  void DrawOn(platform::Panel& panel) const;
+
+  // Read by the posting thread.
+  std::atomic<bool> visible{false};
+  std::atomic<bool> posted{false};
+  // When the picture after the due one is due, and when the due one was (ms of the movie).
+  std::atomic<std::int64_t> next_due_ms{0};
+  std::atomic<std::int64_t> shown_ms{0};
+
+ private:
+  bool Advance(VideoPicture& picture);
+
+  std::unique_ptr<LibavVideoDecoder> video_;
+  const bool windowed_;
+  VideoPicture current_;
+  VideoPicture next_;
+  bool has_current_ = false;
+  bool has_next_ = false;
+  bool video_ended_ = false;
+  std::uint64_t serial_ = 0;
+  std::uint64_t fetched_serial_ = 0;
+  gdi::MemoryDC dc_;
+  VornRect destination_;
+  VornRect source_;
+};
+
+}  // namespace vorn
