@@ -39,6 +39,8 @@ constexpr int kFirstNonKey = 256;
 constexpr std::uint32_t kWmpEventFirst = 0x680;
 constexpr std::uint32_t kWmpEventSecond = 0x681;
 constexpr std::uint32_t kVideoEvent = 0x682;
+// A CD play reached its end (posted from the drive's thread).
+constexpr std::uint32_t kCdNotifyMessage = 0x3B9;
 constexpr std::uint32_t kWmpEventThird = 0x683;
 constexpr std::uint32_t kRunFrameMessage = 0x6B0;
 constexpr std::uint32_t kDisplayChangeMessage = 0x007E;  // WM_DISPLAYCHANGE
@@ -224,6 +226,12 @@ void TFormView::StartEngine() {
   media.files = &context_.file_manager;
   media.audio = context_.platform.audio;
   media.clock = &context_.platform.clock;
+  media.midi_out = context_.platform.midi_out;
+  media.cd_drives = context_.platform.cd_drives;
+  media.mixers = context_.platform.mixers;
+  media.key_store = context_.platform.key_store;
+  media.registry_key = settings.registry_key;
+  media.post_cd_notify = [&window = window_] { window.PostUserMessage(kCdNotifyMessage, 1, 0); };
   media.dx_sound = &dx_sound_;
   media_started_ = true;
   MediaInit(media);
@@ -256,7 +264,7 @@ void TFormView::InstallSceneSeams() {
     wd_image_source_ = std::make_unique<TVornWdImageSource>(Bases);
     wd_image_source_seam_.Install(wd_image_source_.get());
   }
-  if (MidiManager != nullptr && !midi_control_seam_.installed()) midi_control_seam_.Install(&midi_control_);
+  if (MidiManager != nullptr && !midi_control_seam_.installed()) midi_control_seam_.Install(MidiManager);
 }
 
 void TFormView::RemoveSceneSeams() {
@@ -454,6 +462,9 @@ void TFormView::UserMessage(const platform::Event& event) {
       break;
     case kRunFrameMessage:
       RunFrame();
+      break;
+    case kCdNotifyMessage:
+      if (CddaManager != nullptr) CddaManager->Notify();
       break;
     default:
       break;
@@ -731,6 +742,7 @@ bool TFormView::ApplicationEventsIdle() {
   // The strip's timers run first, whatever else stops the frames; while one runs the loop must
   // not block, so the wait goes up to its due time instead.
   strip_form_.PollTimers();
+  if (CddaManager != nullptr) CddaManager->Poll(context_.platform.clock.TimeGetTime());
   // Downloads go on in every pass, frames or not (an inactive window runs no frames).
   NetPump::Instance().Service();
   const std::optional<std::uint32_t> strip_due = strip_form_.NextTimerDue();

@@ -29,7 +29,6 @@
 #include "toolstrip/strip_form.h"
 #include "toolstrip/toolbar97.h"
 #include "toolstrip/toolbar_button97.h"
-#include "app/scene_state.h"
 #include "app/sound_options.h"
 
 namespace vorn {
@@ -224,7 +223,6 @@ class TFormView final : public platform::EventSink {
   // Pictures inside message text come from the scene's image lists.
   std::unique_ptr<TVornWdImageSource> wd_image_source_;
   ScopedSeam<TWdImageSource> wd_image_source_seam_{SetWdImageSource};
-  TAppMidiControl midi_control_;
   ScopedSeam<TMidiControl> midi_control_seam_{SetMidiControl};
 };
 

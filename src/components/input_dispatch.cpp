@@ -140,7 +140,12 @@ TVornControl* TVornControl::HitTest(TPoint point, std::uint32_t mask) {
       if (child->OwnVisibility() == TOwnVisibility::kHidden) continue;
       const std::int32_t left = Wrap32(std::int64_t{frame.left} + child->LocalScreenLeft());
       const std::int32_t top = Wrap32(std::int64_t{frame.top} + child->LocalScreenTop());
-      if (child->HitBoundsContain(point, left, top)) stack.push_back({child, left, top, child->GetChildCount() - 1});
+      if (!child->HitBoundsContain(point, left, top)) continue;
+      if (child->HasOwnHitTest()) {
+        if (TVornControl* hit = child->HitTest(point, mask)) return hit;
+        continue;
+      }
+      stack.push_back({child, left, top, child->GetChildCount() - 1});
       continue;
     }
     TVornControl* control = frame.control;

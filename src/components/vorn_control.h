@@ -109,6 +109,9 @@ class TVornControl : public TVornComponent {
   // screen rectangle; else the children last to first (the first answer wins), else this control
   // when HitsSelf accepts. Walks without recursion, so any depth of nesting is safe.
   virtual TVornControl* HitTest(TPoint point, std::uint32_t mask);
+  // A control whose rule differs from the walk's (it answers for some children or skips them) is
+  // asked through its own HitTest when the walk reaches it.
+  virtual bool HasOwnHitTest() const { return false; }
 
   // Properties.
   std::int32_t GetLeft() const override { return left_; }

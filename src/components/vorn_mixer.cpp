@@ -2,6 +2,7 @@
 
 #include "engine/engine_values.h"
 #include "media/media_manager.h"
+#include "media/midi_items.h"
 
 namespace vorn {
 

@@ -104,7 +104,7 @@ class TVornObject : public TScriptObject {
   // Adds text at the end of TEXT (the message window appends to its pages instead).
   virtual void AppendText(const std::string& text) { SetText(GetText() + text); }
   // The cursor file shown while the mouse is over the object (CURSOR).
-  std::string GetCursorName() const { return GetCursor(); }
+  virtual std::string GetCursorName() const { return GetCursor(); }
 
   virtual void Paint() {}
   // One frame step; true asks the scene to free the object.

@@ -9,9 +9,11 @@
 #include "components/timer_list.h"
 #include "components/vorn_base_list.h"
 #include "engine/project.h"
+#include "foundation/clamp_int32.h"
 #include "foundation/stream_encoding.h"
 #include "foundation/vocabulary_codes.h"
 #include "media/media_manager.h"
+#include "media/midi_items.h"
 
 namespace vorn {
 
@@ -23,11 +25,6 @@ constexpr std::int32_t kBalanceLimit = 10000;
 constexpr std::int32_t kLongestForgottenSound = 2999;
 // The byte 0x01 makes the renamed sound a system object, which is never saved.
 constexpr char kScrapPrefix[] = "\x01SCRAP_";
-
-std::int32_t ClampToInt32(std::int64_t value) {
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
-                                                            std::numeric_limits<std::int32_t>::max()));
-}
 
 bool IsMidi(const TDMediaItem* item) { return dynamic_cast<const TMidiItem*>(item) != nullptr; }
 

@@ -78,10 +78,13 @@ void MediaInit(const MediaInitParams& params) {
     OggManager = owned.ogg.get();
   }
   DebugTrace("MediaInit.TCddaManager.Create");
-  owned.cdda = std::make_unique<TCddaManager>();
+  owned.cdda = std::make_unique<TCddaManager>(TCddaManagerContext{params.cd_drives, params.mixers, params.key_store,
+                                                                   params.registry_key, params.post_cd_notify});
   CddaManager = owned.cdda.get();
   DebugTrace("MediaInit.TMidiManager.Create");
-  owned.midi = std::make_unique<TMidiManager>();
+  static platform::SystemClock system_clock;
+  owned.midi = std::make_unique<TMidiManager>(
+      TMidiManagerContext{params.files, params.midi_out, params.clock != nullptr ? *params.clock : system_clock});
   MidiManager = owned.midi.get();
   DebugTrace("MediaInit.end");
 }

@@ -4,12 +4,18 @@
 // and what the main window tells the library around full-screen switches.
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "foundation/vr_file_manager.h"
 #include "media/dx_sound.h"
 #include "platform/audio_output.h"
 #include "platform/clock.h"
 #include "platform/display_service.h"
+#include "platform/cd_drive.h"
+#include "platform/key_store.h"
+#include "platform/midi_out.h"
+#include "platform/mixer_devices.h"
 #include "platform/panel.h"
 #include "platform/window.h"
 
@@ -29,6 +35,15 @@ struct MediaInitParams {
   platform::Clock* clock = nullptr;
   // The main window's DirectSound component.
   TDXSound* dx_sound = nullptr;
+  // The MIDI output; null: the mapper alone, opening nothing.
+  platform::MidiOut* midi_out = nullptr;
+  // CD audio: the drives, the mixers and the settings store (each null: none), the project's
+  // registry key name (CP932) and how a play's completion reaches the main thread.
+  platform::CdDrives* cd_drives = nullptr;
+  platform::MixerDevices* mixers = nullptr;
+  platform::KeyStore* key_store = nullptr;
+  std::string registry_key;
+  std::function<void()> post_cd_notify;
 };
 
 // Needs the bound media library. The screen manager exists only when the screen width and height

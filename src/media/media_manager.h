@@ -48,23 +48,4 @@ class TMediaManager {
   std::vector<std::unique_ptr<TDMediaItem>> items_;
 };
 
-class TCddaManager final : public TMediaManager {
- public:
-  ~TCddaManager() override { FreeItems(); }
-  // The CD mixer line's volume around deactivation; nothing while no CD line is known.
-  void ApplyVolume() {}
-  void ReadVolume() {}
-};
-
-class TMidiManager final : public TMediaManager {
- public:
-  ~TMidiManager() override { FreeItems(); }
-};
-
-// Items of MIDI music exist as a kind so fades and the sound component can tell them apart.
-class TMidiItem : public TDMediaItem {
- public:
-  using TDMediaItem::TDMediaItem;
-};
-
 }  // namespace vorn

@@ -12,6 +12,7 @@
 #include "foundation/stream.h"
 #include "foundation/stream_encoding.h"
 #include "motion/film_errors.h"
+#include "motion/film_paths.h"
 #include "motion/sound_frame_list.h"
 #include "motion/wipe_frame_list.h"
 
@@ -44,11 +45,6 @@ std::int32_t ClampTo32(std::int64_t value) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
-std::string FolderOf(const std::string& name) {
-  const std::size_t cut = LastPathDelimiter(name);
-  return cut == std::string::npos ? std::string{} : name.substr(0, cut + 1);
-}
-
 }  // namespace
 
 std::unique_ptr<TCustomFrameList> CreateFrameList(TFilmManager& film, std::uint8_t type) {
@@ -74,7 +70,7 @@ void TFilmManager::LoadFromFile(const std::string& name) {
 
 void TFilmManager::LoadFromStream(TStream& stream, const std::string& name) {
   Clear();
-  folder_ = FolderOf(name);
+  folder_ = FolderOfName(name);
   short_read_ = false;
 
   char head[kFilmHeadBytes] = {};

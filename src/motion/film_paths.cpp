@@ -9,6 +9,11 @@ namespace vorn {
 
 std::string ResolveFilmPath(std::string_view name, std::string_view folder) { return ExpandRelativePath(name, folder); }
 
+std::string FolderOfName(const std::string& name) {
+  const std::size_t cut = LastPathDelimiter(name);
+  return cut == std::string::npos ? std::string{} : name.substr(0, cut + 1);
+}
+
 std::string MakeFilmRelativePath(std::string_view path, std::string_view folder) {
   const std::size_t cut = LastPathDelimiter(path);
   const std::string_view path_folder = cut == std::string_view::npos ? std::string_view{} : path.substr(0, cut + 1);

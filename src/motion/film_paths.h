@@ -10,6 +10,9 @@ namespace vorn {
 // dropping the folder's last component. Folders come out upper-cased.
 std::string ResolveFilmPath(std::string_view name, std::string_view folder);
 
+// The folder of a file name, up to and with its last path delimiter (none: empty).
+std::string FolderOfName(const std::string& name);
+
 // The inverse, for writers: path made relative to the film's folder when both share their first
 // component (the drive), else path unchanged.
 std::string MakeFilmRelativePath(std::string_view path, std::string_view folder);

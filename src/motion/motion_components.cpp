@@ -1,14 +1,22 @@
 #include "motion/motion_components.h"
 
 #include "components/component_factory.h"
+#include "motion/vorn_cinema.h"
+#include "motion/vorn_prev_menu.h"
 
 namespace vorn {
+namespace {
+
+template <typename T>
+TVornObject* Create(TVornBaseList& owner) {
+  return CreateObject<T>(owner);
+}
+
+}  // namespace
 
 void RegisterMotionComponents() {
-  // Neither class is built yet: their slots stay empty, so scripts that create them get nothing,
-  // as for any kind without a class. Each fills its slot here as it lands.
-  SetComponentCreator(LT_CINEMA, nullptr);
-  SetComponentCreator(LT_PREVMENU, nullptr);
+  SetComponentCreator(LT_CINEMA, &Create<TVornCinema>);
+  SetComponentCreator(LT_PREVMENU, &Create<TVornPrevMenu>);
 }
 
 }  // namespace vorn

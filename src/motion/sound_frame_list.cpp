@@ -12,6 +12,7 @@
 #include "components/vorn_sound.h"
 #include "engine/script_files.h"
 #include "foundation/hash_collection.h"
+#include "foundation/clamp_int32.h"
 #include "foundation/stream_encoding.h"
 #include "foundation/vocabulary_codes.h"
 #include "motion/film_manager.h"
@@ -25,11 +26,6 @@ namespace {
 constexpr std::int32_t kLastVersionWithAttenuation = 107;
 // A sound this far (ms) from the film's time is moved; anything closer is left to play on.
 constexpr std::int64_t kSeekDistanceMs = 3000;
-
-std::int32_t ClampToInt32(std::int64_t value) {
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
-                                                            std::numeric_limits<std::int32_t>::max()));
-}
 
 std::int32_t FromAttenuation(std::int32_t volume) { return volume / 10 + 1000; }
 

@@ -10,6 +10,9 @@ namespace vorn {
 
 namespace {
 
+// What one pass of the sockets reads from one socket before it lets the frame go on.
+constexpr long kReceivePassBudget = 16 * 1024;
+
 std::string Trim(const std::string& text) {
   std::size_t first = 0;
   std::size_t last = text.size();
@@ -707,8 +710,9 @@ std::string TCustomWSocket::ReceiveStr() {
   return text;
 }
 
-void TCustomWSocket::ReceiveLoop(unsigned options) {
+bool TCustomWSocket::ReceiveLoop(unsigned options, long budget) {
   std::weak_ptr<TCustomWSocket*> alive = token_;
+  const long start = read_count_;
   for (;;) {
     last_error_ = 0;
     long before = read_count_;
@@ -717,29 +721,30 @@ void TCustomWSocket::ReceiveLoop(unsigned options) {
       taken = TriggerDataAvailable(0);
     } catch (...) {
       // The data handler's failures end this loop and go no further.
-      return;
+      return false;
     }
-    if (alive.expired()) return;
+    if (alive.expired()) return false;
     if (!taken) {
       char drain[1024];
       int count = Receive(drain, sizeof drain);
       if (count < 0 && last_error_ == platform::kSockWouldBlock) {
         last_error_ = 0;
-        return;
+        return false;
       }
-      if (count == 0) return;
+      if (count == 0) return false;
     }
-    if ((options & kWsoNoReceiveLoop) != 0) return;
-    if (last_error_ != 0 || handle_ == platform::kNoSocket) return;
+    if ((options & kWsoNoReceiveLoop) != 0) return false;
+    if (last_error_ != 0 || handle_ == platform::kNoSocket) return false;
     // A reader that takes nothing would keep this loop going for ever.
-    if (read_count_ == before) return;
+    if (read_count_ == before) return false;
     int error = 0;
     long waiting = Net().sockets->Available(handle_, error);
     if (waiting < 0) {
       last_error_ = error;
-      return;
+      return false;
     }
-    if (waiting == 0) return;
+    if (waiting == 0) return false;
+    if (budget >= 0 && read_count_ - start >= budget) return true;
   }
 }
 
@@ -793,6 +798,8 @@ void TCustomWSocket::HandlePoll(const platform::PollEntry& entry) {
     if (waiting > 0) {
       DoFdEvent(FD_READ, 0);
       if (!still()) return;
+      // Data the pass left waiting is read before any close.
+      if (receive_left_waiting_) return;
     } else {
       closing = true;
       close_error = waiting < 0 ? error : 0;
@@ -822,12 +829,15 @@ void TCustomWSocket::DoFdEvent(int event, int error) {
       }
       break;
     case FD_READ:
+      receive_left_waiting_ = false;
       if (state_ != TSocketState::wsConnected) {
         ChangeState(TSocketState::wsConnected);
         TriggerSessionConnected(error);
         if (alive.expired()) return;
       }
-      ReceiveLoop(ComponentOptions);
+      // One pass takes a bounded share, so that a fast download cannot stretch a frame: the
+      // socket stays readable and the next pass goes on.
+      receive_left_waiting_ = ReceiveLoop(ComponentOptions, kReceivePassBudget);
       break;
     case FD_WRITE:
       write_pending_ = false;

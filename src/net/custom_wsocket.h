@@ -168,7 +168,9 @@ class TCustomWSocket {
   // Resolves to nothing once this socket is gone (a handler may free it).
   std::weak_ptr<TCustomWSocket*> AliveToken() const { return token_; }
   void DoFdEvent(int event, int error);
-  void ReceiveLoop(unsigned options);
+  // Passes received data to the reader while some is waiting, up to about `budget` bytes; answers
+  // true when it stopped at the budget with data still waiting (the next pass goes on).
+  bool ReceiveLoop(unsigned options, long budget = -1);
   void TryToSend();
   void InternalClose(bool graceful, int error);
   void ApplyLinger();
@@ -208,6 +210,7 @@ class TCustomWSocket {
   std::deque<TBuffer> queue_;
   int buf_size_ = 1460;
   long read_count_ = 0;
+  bool receive_left_waiting_ = false;
   int last_error_ = 0;
   int send_flags_ = 0;
 };

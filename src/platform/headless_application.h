@@ -16,6 +16,7 @@
 #include "platform/message_box.h"
 #include "platform/wallpaper.h"
 #include "platform/paths.h"
+#include "platform/midi_out.h"
 #include "platform/platform.h"
 #include "platform/window.h"
 
@@ -179,10 +180,15 @@ struct HeadlessPlatform {
   RecordingUrlOpener url_opener;
   RecordingCursors cursors{&clock};
   InProcessClipboard clipboard;
+  // Renders into the capture when a soundfont is installed.
+  HeadlessMidiOut midi_out{clock, &audio};
+  FakeCdDrives cd_drives{clock};
+  HeadlessMixerDevices mixers;
+  TableKeyStore key_store;
 
   Platform services() {
     return Platform{executable, drives, locks, clock, boxes, application, &display, &wallpaper, &url_opener, nullptr,
-                    &cursors, &audio, &clipboard};
+                    &cursors, &audio, &clipboard, &midi_out, &cd_drives, &mixers, &key_store};
   }
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/audio_output.h"
+#include "platform/cd_drive.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/cursors.h"
@@ -8,7 +9,10 @@
 #include "platform/drive_type.h"
 #include "platform/font_catalog.h"
 #include "platform/instance_lock.h"
+#include "platform/key_store.h"
 #include "platform/message_box.h"
+#include "platform/midi_out.h"
+#include "platform/mixer_devices.h"
 #include "platform/paths.h"
 #include "platform/url_opener.h"
 #include "platform/wallpaper.h"
@@ -38,6 +42,14 @@ struct Platform {
   AudioOutput* audio = nullptr;
   // The clipboard text fields copy to and paste from; null: none (copy and paste do nothing).
   IClipboard* clipboard = nullptr;
+  // The MIDI output; null: none (the mapper alone, opening nothing).
+  MidiOut* midi_out = nullptr;
+  // The CD drives; null: none (CD sounds stay silent).
+  CdDrives* cd_drives = nullptr;
+  // The mixer devices; null: none (the CD volume is not applied).
+  MixerDevices* mixers = nullptr;
+  // The per-user settings store; null: no values.
+  KeyStore* key_store = nullptr;
 };
 
 }  // namespace vorn::platform

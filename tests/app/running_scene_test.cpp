@@ -174,9 +174,13 @@ TEST(RunningScene, SeamsLiveFromTheEngineStartToTheClose) {
   EXPECT_EQ(GetSceneSystemState(), form.form->scene_state());
   TMidiControl* midi = GetMidiControl();
   ASSERT_NE(midi, nullptr);
-  // A host without MIDI devices: the mapper alone, whatever is chosen.
-  EXPECT_EQ(midi->GetDeviceCount(), 1);
+  // The media's MIDI manager: the mapper, then the synthesiser; an unknown name picks the mapper.
+  EXPECT_EQ(midi, static_cast<TMidiControl*>(MidiManager));
+  EXPECT_EQ(midi->GetDeviceCount(), 2);
   EXPECT_EQ(midi->GetDeviceNames(0), "MIDI\x83\x7D\x83\x62\x83\x70\x81\x5B");
+  EXPECT_EQ(midi->GetDeviceNames(1), "FluidSynth");
+  midi->SetDeviceName("FluidSynth");
+  EXPECT_EQ(midi->GetDeviceName(), "FluidSynth");
   midi->SetDeviceName("other");
   EXPECT_EQ(midi->GetDeviceName(), "MIDI\x83\x7D\x83\x62\x83\x70\x81\x5B");
   // Scripts find the layers by their names.

@@ -6,10 +6,12 @@
 #include <string>
 
 #include "components/component_factory.h"
+#include "components/record_bytes.h"
 #include "components/vorn_base_list.h"
 #include "engine/engine_values.h"
 #include "engine/script_files.h"
 #include "foundation/scoped_seam.h"
+#include "foundation/stream.h"
 #include "foundation/vocabulary_codes.h"
 #include "graphics/custom_dibx.h"
 #include "media/library_world.h"
@@ -190,6 +192,44 @@ TEST_F(VideoTest, AMissingFileLeavesTheComponentEmpty) {
   TVornVideo* other = NewVideo("movie.avi");
   EXPECT_NEAR(other->GetCount(), 2080, 41);
   EXPECT_TRUE(manager.items().empty());
+}
+
+// A newest-layout record: the control, the image fields, then the video's own fields.
+test::RecordBytes VideoRecord(std::uint8_t state, std::int32_t position, std::uint8_t overlay, std::uint8_t mute,
+                              std::int32_t volume = 800) {
+  test::RecordBytes r;
+  ControlRecord(r, "v", 0, 5, 66, 0, 0);
+  r.I32(255).I32(256).I32(0).U8(0).U8(0).U8(0).I32(256);  // alpha, zoom x, angle, flips, capture, zoom y
+  r.Str("movie.avi").U8(0).U8(0).U8(0);                   // source, repeat, auto scrap, paused
+  r.I32(volume).I32(-300).I32(0);                         // volume, balance, delay
+  r.I32(position).U8(state);                              // position, play state
+  r.Str("p.vsb:end").Str("");                             // on play end, on idle
+  r.U8(0).U8(overlay).U8(mute);                           // rewind, overlay, mute on load
+  return r;
+}
+
+TEST_F(VideoTest, ARecordReopensTheMovieWhereItWasInItsMode) {
+  const test::RecordBytes r = VideoRecord(LP_PLAY, 600, 0, 1);
+  TMemoryStream stream(r.bytes);
+  auto* video = CreateObject<TVornVideo>(scene);
+  video->LoadFromStream(stream, 134);
+  EXPECT_EQ(stream.Position(), stream.Size());
+  ASSERT_NE(video->item(), nullptr);
+  EXPECT_FALSE(video->GetOverlay());
+  EXPECT_EQ(video->GetVolume(), 0);  // muted on load
+  EXPECT_EQ(video->GetBalance(), -300);
+  EXPECT_EQ(video->GetOnPlayEnd(), "p.vsb:end");
+  EXPECT_NEAR(video->GetIndex(), 600, 1);
+  EXPECT_EQ(video->GetWidth(), 66);
+
+  // Saved again: the same fields, with the volume the mute left and the height of the movie.
+  TMemoryStream saved;
+  video->SaveToStream(saved);
+  std::vector<std::uint8_t> expected = VideoRecord(LP_PLAY, 600, 0, 1, 0).bytes;
+  const std::size_t height_at = 34;  // after the name, priorities, tag, left, top and width
+  expected[height_at] = 50;
+  const std::vector<std::uint8_t> written(saved.Memory(), saved.Memory() + saved.Size());
+  EXPECT_EQ(written, expected);
 }
 
 }  // namespace

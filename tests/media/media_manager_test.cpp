@@ -148,8 +148,8 @@ TEST(MediaManager, TheVideoManagerPausesWhateverItsState) {
 }
 
 TEST(MediaManager, BaseItemAnswersNothing) {
-  TMidiManager manager;
-  TMidiItem item(&manager);
+  TVideoManager manager;
+  TDMediaItem item(&manager);
   EXPECT_FALSE(item.GetAutoRepeat());
   EXPECT_EQ(item.GetVolume(), 0);
   EXPECT_EQ(item.GetLength(), 0);

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "net/net_pump.h"
 #include "net/wsocket.h"
 #include "support/scripted_net.h"
 
@@ -165,6 +167,45 @@ TEST(NetPumpScripted, NoSystemCallWithoutALiveSocketAndFlushSendsEverything) {
   socket.Flush();
   EXPECT_EQ(net.sockets.sent().size(), data.size());
   EXPECT_TRUE(net.sockets.sent() == data);
+}
+
+}  // namespace
+}  // namespace vorn
+
+namespace vorn {
+namespace {
+
+// A fast sender cannot stretch one pass of the sockets: each pass passes on a bounded share, the
+// rest waits for the next passes, and the close comes only after the last byte was read.
+TEST(TWSocketReceive, APassReadsABoundedShareAndTheCloseComesAfterTheLastByte) {
+  test::ScriptedNet net;
+  constexpr std::size_t kPiece = 1024;
+  constexpr int kPieces = 200;  // far more than one pass takes
+  net.sockets.QueueReply(std::vector<std::string>(kPieces, std::string(kPiece, 'x')));
+  TWSocket socket;
+  std::size_t received = 0;
+  int closed = 0;
+  socket.OnDataAvailable = [&](TCustomWSocket& s, int) {
+    char buffer[kPiece];
+    const int n = s.Receive(buffer, sizeof buffer);
+    if (n > 0) received += static_cast<std::size_t>(n);
+  };
+  socket.OnSessionClosed = [&](TCustomWSocket&, int) { ++closed; };
+  socket.SetAddr("10.0.0.1");
+  socket.SetPort("80");
+  socket.Connect();
+  NetPump& pump = NetPump::Instance();
+  pump.Service();  // the connect
+  std::vector<std::size_t> per_pass;
+  for (int pass = 0; pass < 1000 && closed == 0; ++pass) {
+    const std::size_t before = received;
+    pump.Service();
+    per_pass.push_back(received - before);
+  }
+  EXPECT_EQ(received, kPiece * kPieces);
+  EXPECT_EQ(closed, 1);
+  ASSERT_GT(per_pass.size(), 2u) << "the data took several passes";
+  EXPECT_LT(*std::max_element(per_pass.begin(), per_pass.end()), kPiece * kPieces / 4);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "media/media_manager.h"
+#include "media/midi_items.h"
 
 namespace vorn::testing {
 

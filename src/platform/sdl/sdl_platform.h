@@ -81,7 +81,7 @@ class SdlPlatform {
   explicit SdlPlatform(SdlPlatformOptions options = {});
   Platform services() {
     return Platform{executable_, drives_,     locks_, clock_, boxes_, application_, &display_, &wallpaper_,
-                    &url_opener_, &fonts_, &cursors_, &audio_, &clipboard_};
+                    &url_opener_, &fonts_, &cursors_, &audio_, &clipboard_, &midi_out_, &cd_drives_, &mixer_, &key_store_};
   }
   SdlApplication& application() { return application_; }
 
@@ -100,6 +100,11 @@ class SdlPlatform {
   SdlCursors cursors_;
   SdlAudioOutput audio_;
   SdlClipboard clipboard_;
+  // After the output it plays through.
+  SynthMidiOut midi_out_{&audio_};
+  SoftwareMixer mixer_;
+  LibcdioDrives cd_drives_{&audio_, &mixer_};
+  IniKeyStore key_store_{IniKeyStore::DefaultPath()};
 };
 
 }  // namespace vorn::platform::sdl

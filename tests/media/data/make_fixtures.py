@@ -59,4 +59,59 @@ ogg("link-c", 22050, 1, seconds=0.25, freq="880")
 (out / "ogg-chained.ogg").write_bytes((out / "link-a.ogg").read_bytes() + (out / "link-b.ogg").read_bytes())
 (out / "ogg-chained.ogg.raw").write_bytes((out / "link-a.ogg.raw").read_bytes() + (out / "link-b.ogg.raw").read_bytes())
 (out / "ogg-chained-rate-change.ogg").write_bytes((out / "link-a.ogg").read_bytes() + (out / "link-c.ogg").read_bytes())
+
+# MIDI files written by csvmidi from the CSV kept beside this script; for each, midicsv's reading
+# of the written file turned into the (tick, track, bytes) list a reader must produce: events of
+# all tracks merged by tick, equal ticks in track order.
+META_TYPES = {"Sequence_number": 0x00, "Text_t": 0x01, "Copyright_t": 0x02, "Title_t": 0x03,
+              "Instrument_name_t": 0x04, "Lyric_t": 0x05, "Marker_t": 0x06, "Cue_point_t": 0x07,
+              "End_track": 0x2F, "Tempo": 0x51, "SMPTE_offset": 0x54, "Time_signature": 0x58,
+              "Key_signature": 0x59}
+CHANNEL_STATUS = {"Note_off_c": 0x80, "Note_on_c": 0x90, "Poly_aftertouch_c": 0xA0, "Control_c": 0xB0,
+                  "Program_c": 0xC0, "Channel_aftertouch_c": 0xD0, "Pitch_bend_c": 0xE0}
+
+
+def csv_fields(line):
+    import csv
+    return next(csv.reader([line], skipinitialspace=True))
+
+
+def event_bytes(kind, args):
+    if kind in CHANNEL_STATUS:
+        status = CHANNEL_STATUS[kind] | int(args[0])
+        values = [int(a) for a in args[1:]]
+        if kind == "Pitch_bend_c":
+            values = [values[0] & 0x7F, values[0] >> 7]
+        return bytes([status] + values)
+    if kind == "System_exclusive":
+        return bytes([0xF0] + [int(a) for a in args[1:]])
+    if kind in ("Text_t", "Copyright_t", "Title_t", "Instrument_name_t", "Lyric_t", "Marker_t", "Cue_point_t"):
+        return bytes([0xFF, META_TYPES[kind]]) + args[0].encode("latin-1")
+    if kind == "Tempo":
+        return bytes([0xFF, 0x51]) + int(args[0]).to_bytes(3, "big")
+    if kind == "Time_signature":
+        return bytes([0xFF, 0x58] + [int(a) for a in args])
+    if kind == "Key_signature":
+        return bytes([0xFF, 0x59, int(args[0]) & 0xFF, 0 if args[1] == "major" else 1])
+    if kind == "End_track":
+        return bytes([0xFF, 0x2F])
+    return None
+
+
+source_dir = pathlib.Path(__file__).resolve().parent
+for csv_file in sorted(source_dir.glob("*.csv")):
+    mid = out / (csv_file.stem + ".mid")
+    run("csvmidi", "-z", csv_file, mid)
+    listing = subprocess.run(["midicsv", str(mid)], check=True, capture_output=True, text=True, encoding="latin-1").stdout
+    events = []
+    for line in listing.splitlines():
+        fields = csv_fields(line)
+        data = event_bytes(fields[2], fields[3:])
+        if data is not None:
+            events.append((int(fields[1]), int(fields[0]) - 1, data))
+    events.sort(key=lambda e: e[0])  # stable: track order, then file order, stays for equal ticks
+    with open(out / (mid.name + ".events"), "w") as listing_out:
+        for tick, track, data in events:
+            listing_out.write(f"{tick} {track} {data.hex()}\n")
+
 (out / "stamp").write_text("made\n")

@@ -1,0 +1,163 @@
+#include "media/midi_items.h"
+
+#include <algorithm>
+
+#include "foundation/log_line.h"
+#include "foundation/range_stream.h"
+#include "foundation/system_texts.h"
+#include "media/ogg_items.h"
+#include "platform/cp932_codec.h"
+
+namespace vorn {
+namespace {
+
+constexpr int kVolumeController = 7;
+
+std::string LogName(const std::string& name) { return platform::StrictCp932ToUtf8(name).value_or(name); }
+
+}  // namespace
+
+TMidiItem::TMidiItem(TMidiManager& manager, std::string name)
+    : TDMediaItem(&manager), midi_manager_(&manager), name_(std::move(name)) {}
+
+TMidiItem::~TMidiItem() {
+  if (!IsCurrent()) return;
+  if (TMidiPlayV* midi = player()) {
+    if (midi->IsPlaying()) midi->Stop();
+    midi->CloseDevice();
+  }
+  midi_manager_->set_current(nullptr);
+}
+
+bool TMidiItem::IsCurrent() const { return midi_manager_ != nullptr && midi_manager_->current() == this; }
+TMidiPlayV* TMidiItem::player() const { return midi_manager_ != nullptr ? midi_manager_->player() : nullptr; }
+
+std::vector<std::uint8_t> TMidiItem::ReadFile() const {
+  TMemoryStream stream;
+  if (IsRealPathName(name_)) {
+    TFileRangeStream file(name_, TRangeWindow{});
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.Size()));
+    file.ReadBuffer(bytes.data(), bytes.size());
+    return bytes;
+  }
+  if (midi_manager_->files() == nullptr) throw Exception("no project files to read " + name_ + " from");
+  midi_manager_->files()->LoadToStream(stream, name_);
+  return stream.TakeBytes();
+}
+
+void TMidiItem::Prepare() {
+  TMidiPlayV& midi = *player();
+  std::vector<std::uint8_t> bytes = ReadFile();
+  if (midi.IsPlaying()) midi.Stop();
+  midi_manager_->set_current(this);
+  TMemoryStream stream(std::move(bytes));
+  midi.LoadFromStream(stream, LogName(name_));
+  // Loaded as an empty song rather than refused, so a script waiting on it sees its end.
+  if (midi.events().empty()) LogLine("MIDI file " + LogName(name_) + " holds no events; nothing plays");
+  length_ = midi.total_length();
+}
+
+void TMidiItem::Play() {
+  if (!midi_manager_->active()) {
+    resume_mark = true;
+  } else if (TMidiPlayV* midi = player()) {
+    if (!IsCurrent()) Prepare();
+    if (!midi->is_open()) midi->OpenDevice(midi_manager_->selected() - 1);
+    midi->ResetDevice();
+    midi_manager_->set_current(this);
+    midi->PlayFrom(0, saved_position_, -1);
+    SetVolume(GetVolume());
+  }
+  paused_ = false;
+}
+
+void TMidiItem::Pause() {
+  if (IsCurrent()) {
+    if (TMidiPlayV* midi = player()) {
+      saved_position_ = midi->position();
+      midi->Stop();
+    }
+  }
+  paused_ = true;
+}
+
+bool TMidiItem::IsPlaying() { return IsCurrent() && player() != nullptr && player()->IsPlaying(); }
+bool TMidiItem::IsEnd() { return IsCurrent() && player() != nullptr && player()->IsEnd(); }
+
+std::int32_t TMidiItem::GetPosition() { return IsCurrent() && player() != nullptr ? player()->position() : 0; }
+
+void TMidiItem::SetPosition(std::int32_t milliseconds) {
+  const std::int32_t position = std::max(0, milliseconds);
+  if (IsCurrent() && !paused_ && player() != nullptr) {
+    player()->PlayFrom(0, position, -1);
+  } else {
+    saved_position_ = position;
+  }
+}
+
+std::int32_t TMidiItem::GetLength() {
+  if (length_ == 0) {
+    // The file model alone gives the length: no sequencer or thread needed.
+    TMemoryStream stream(ReadFile());
+    TMidiV model;
+    model.LoadFromStream(stream, LogName(name_));
+    length_ = model.total_length();
+  }
+  return length_;
+}
+
+bool TMidiItem::GetAutoRepeat() { return IsCurrent() && player() != nullptr && player()->repeat(); }
+
+void TMidiItem::SetAutoRepeat(bool repeat) {
+  if (IsCurrent() && player() != nullptr) player()->set_repeat(repeat);
+}
+
+void TMidiItem::SetVolume(std::int32_t volume) {
+  volume_ = volume;
+  // 0 keeps the song's own levels, -10000 silences them, -5000 halves them.
+  if (IsCurrent() && player() != nullptr) player()->SetControllerScale(kVolumeController, volume / 100 + 100);
+}
+
+TMidiManager::TMidiManager(const TMidiManagerContext& context)
+    : files_(context.files), clock_(context.clock), player_(std::make_unique<TMidiPlayV>(context.out, context.clock)) {
+  names_.emplace_back(texts::kMidiMapperName);
+  if (context.out != nullptr) {
+    for (const std::string& name : context.out->DeviceNames()) names_.push_back(name);
+  }
+}
+
+TMidiManager::~TMidiManager() {
+  if (player_->is_open()) player_->CloseDevice();
+  current_ = nullptr;
+  player_.reset();
+  names_.clear();
+  FreeItems();
+}
+
+TDMediaItem* TMidiManager::Add(const std::string& name) { return Append(std::make_unique<TMidiItem>(*this, name)); }
+
+std::int32_t TMidiManager::GetDeviceCount() const { return static_cast<std::int32_t>(names_.size()); }
+
+std::string TMidiManager::GetDeviceNames(std::int32_t index) const {
+  if (index < 0 || index >= GetDeviceCount()) return std::string(texts::kMidiMapperName);
+  return names_[static_cast<std::size_t>(index)];
+}
+
+std::string TMidiManager::GetDeviceName() const { return names_[static_cast<std::size_t>(selected_)]; }
+
+void TMidiManager::SetDeviceName(std::string_view name) {
+  const auto found = std::find(names_.begin(), names_.end(), name);
+  Select(found == names_.end() ? 0 : static_cast<std::int32_t>(found - names_.begin()));
+}
+
+void TMidiManager::Select(std::int32_t index) {
+  selected_ = std::min(GetDeviceCount() - 1, std::max(0, index));
+  if (!player_ || !player_->IsPlaying()) return;
+  const std::int32_t position = player_->position();
+  player_->Stop();
+  player_->CloseDevice();
+  player_->OpenDevice(selected_ - 1);
+  player_->PlayFrom(0, position, -1);
+}
+
+}  // namespace vorn

@@ -1,0 +1,116 @@
+#pragma once
+
+// The MIDI output device: one synthesiser behind the MIDI mapper (hardware ports are not
+// offered). Messages may come from any thread.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/audio_output.h"
+#include "platform/clock.h"
+
+namespace vorn::platform {
+
+class MidiOut {
+ public:
+  virtual ~MidiOut() = default;
+  // The devices besides the mapper, in order.
+  virtual std::vector<std::string> DeviceNames() const = 0;
+  // -1: the mapper. Answers whether the device is open.
+  virtual bool Open(int device) = 0;
+  // Silences every note, then closes; nothing when not open.
+  virtual void Close() = 0;
+  // The status in the lowest byte, then up to two data bytes. Nothing while closed.
+  virtual void ShortMessage(std::uint32_t message) = 0;
+  // A whole system-exclusive message, F0 to F7, done when this returns. Nothing while closed.
+  virtual void LongMessage(std::span<const std::uint8_t> bytes) = 0;
+  // Turns off every note on every channel.
+  virtual void Reset() = 0;
+};
+
+// The synthesiser's device name beside the mapper.
+inline constexpr const char* kSynthDeviceName = "FluidSynth";
+
+// A General MIDI synthesiser rendering into a voice of the shared output. Null from Create when
+// the synthesiser cannot start or no soundfont is installed (the reason goes to `error`).
+class SynthVoice : public AudioVoice {
+ public:
+  static std::unique_ptr<SynthVoice> Create(std::string* error);
+  // The soundfont Create loads: the fullest General MIDI set installed, else an empty string.
+  static std::string FindSoundFont();
+  ~SynthVoice() override = default;
+
+  virtual void ShortMessage(std::uint32_t message) = 0;
+  virtual void LongMessage(std::span<const std::uint8_t> bytes) = 0;
+  virtual void AllNotesOff() = 0;
+};
+
+// The real device: the synthesiser is made (and its soundfont loaded) at the first Open and
+// plays through `audio` while open.
+class SynthMidiOut final : public MidiOut {
+ public:
+  explicit SynthMidiOut(AudioOutput* audio) : audio_(audio) {}
+  ~SynthMidiOut() override;
+
+  std::vector<std::string> DeviceNames() const override { return {kSynthDeviceName}; }
+  bool Open(int device) override;
+  void Close() override;
+  void ShortMessage(std::uint32_t message) override;
+  void LongMessage(std::span<const std::uint8_t> bytes) override;
+  void Reset() override;
+
+ private:
+  AudioOutput* audio_;
+  std::mutex mutex_;
+  std::unique_ptr<SynthVoice> synth_;
+  bool tried_ = false;
+  bool open_ = false;
+  bool audio_open_ = false;
+};
+
+// Headless: records every message with the virtual time it was sent at; with an output and an
+// installed soundfont it also plays them, so captures hold the music.
+class HeadlessMidiOut final : public MidiOut {
+ public:
+  struct Message {
+    std::uint32_t time = 0;
+    std::vector<std::uint8_t> bytes;  // short messages as their 1 to 3 bytes
+  };
+
+  explicit HeadlessMidiOut(Clock& clock, AudioOutput* audio = nullptr) : clock_(clock), synth_(audio) {}
+
+  std::vector<std::string> DeviceNames() const override { return names_; }
+  bool Open(int device) override;
+  void Close() override;
+  void ShortMessage(std::uint32_t message) override;
+  void LongMessage(std::span<const std::uint8_t> bytes) override;
+  void Reset() override;
+
+  void set_device_names(std::vector<std::string> names) { names_ = std::move(names); }
+  void set_fail_open(bool fail) { fail_open_ = fail; }
+  std::vector<Message> Messages() const;
+  void ClearMessages();
+  bool is_open() const;
+  int opens() const;
+  int resets() const;
+  // The device of the last successful Open.
+  int opened_device() const;
+
+ private:
+  Clock& clock_;
+  SynthMidiOut synth_;
+  std::vector<std::string> names_{kSynthDeviceName};
+  bool fail_open_ = false;
+  mutable std::mutex mutex_;
+  std::vector<Message> messages_;
+  bool open_ = false;
+  int opens_ = 0;
+  int resets_ = 0;
+  int opened_device_ = -2;
+};
+
+}  // namespace vorn::platform

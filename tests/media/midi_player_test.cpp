@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "foundation/system_texts.h"
+#include "media/midi_items.h"
+#include "platform/clock.h"
+#include "platform/midi_out.h"
+#include "support/log_recorder.h"
+#include "support/midi_test_files.h"
+#include "support/temp_folder.h"
+#include "support/whole_file.h"
+
+namespace vorn {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using Message = platform::HeadlessMidiOut::Message;
+using midi_test::Smf;
+using midi_test::Track;
+
+// Division 500 at the starting tempo: one tick is one millisecond.
+// 0: program 5, volume 100, note 60 on; 100: note 60 off; 200: note 62 on; 300: note 62 off; 400: end.
+const Bytes kSong = Smf(0, 500,
+                        {Track({0x00, 0xC0, 0x05, 0x00, 0xB0, 0x07, 0x64, 0x00, 0x90, 0x3C, 0x40, 0x64, 0x80, 0x3C, 0x40,
+                                0x64, 0x90, 0x3E, 0x40, 0x64, 0x80, 0x3E, 0x40, 0x64, 0xFF, 0x2F, 0x00})});
+// The song's own volume at 300 ms, then its end at 400 ms with a note still on (no end-of-track).
+const Bytes kLateVolumeSong = Smf(0, 500,
+                                  {Track({0x00, 0x90, 0x3C, 0x40, 0x82, 0x2C, 0xB0, 0x07, 0x50, 0x64, 0x80, 0x3C, 0x40})});
+
+const Bytes kGmSystemOn = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+
+class MidiPlayer : public ::testing::Test {
+ protected:
+  std::string File(const std::string& leaf, const Bytes& bytes) {
+    const std::string path = folder_ / leaf;
+    testing::WriteWholeFile(path, bytes);
+    return path;
+  }
+  TMidiItem& Add(const Bytes& bytes, const std::string& leaf = "song.mid") {
+    return *static_cast<TMidiItem*>(manager_.Add(File(leaf, bytes)));
+  }
+  // Messages sent since the last call.
+  std::vector<Message> Sent() {
+    std::vector<Message> messages = out_.Messages();
+    out_.ClearMessages();
+    return messages;
+  }
+  static std::vector<Bytes> BytesOf(const std::vector<Message>& messages) {
+    std::vector<Bytes> bytes;
+    for (const Message& message : messages) bytes.push_back(message.bytes);
+    return bytes;
+  }
+  static std::vector<Bytes> OnAllChannels(int controller, int value) {
+    std::vector<Bytes> out;
+    for (int channel = 0; channel < 16; ++channel) out.push_back(Bytes{static_cast<std::uint8_t>(0xB0 + channel),
+                                                                       static_cast<std::uint8_t>(controller),
+                                                                       static_cast<std::uint8_t>(value)});
+    return out;
+  }
+  static std::vector<Bytes> Join(std::initializer_list<std::vector<Bytes>> parts) {
+    std::vector<Bytes> out;
+    for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+  }
+
+  testing::TempFolder folder_{"midi"};
+  platform::VirtualClock clock_;
+  platform::HeadlessMidiOut out_{clock_};
+  TMidiManager manager_{TMidiManagerContext{nullptr, &out_, clock_}};
+};
+
+TEST_F(MidiPlayer, PlaySendsSystemOnThenEachEventOnceItsTimeIsPassed) {
+  TMidiItem& item = Add(kSong);
+  item.Play();
+  EXPECT_TRUE(item.IsPlaying());
+  EXPECT_EQ(out_.opened_device(), -1);
+  // The device reset, then volume 0 applied to the loaded 127.
+  EXPECT_EQ(BytesOf(Sent()), Join({{kGmSystemOn}, OnAllChannels(7, 127)}));
+  clock_.Advance(10);
+  EXPECT_EQ(BytesOf(Sent()), (std::vector<Bytes>{{0xC0, 0x05}, {0xB0, 0x07, 0x64}, {0x90, 0x3C, 0x40}}));
+  // Due only once the position is past its time: the note off at 100 goes out at the tick of 110.
+  clock_.Advance(100);
+  const std::vector<Message> sent = Sent();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].bytes, (Bytes{0x80, 0x3C, 0x40}));
+  EXPECT_EQ(sent[0].time, 110u);
+  EXPECT_EQ(item.GetPosition(), 110);
+  EXPECT_EQ(item.GetLength(), 400);
+}
+
+TEST_F(MidiPlayer, VolumeScalesControllerSevenIncludingTheSongsOwn) {
+  struct Case {
+    std::int32_t volume;
+    int start;  // controller 7 sent at once (127 scaled)
+    int song;   // the song's 80 at 300 ms, scaled
+  };
+  for (const Case c : {Case{0, 127, 80}, Case{-5000, 63, 40}, Case{-10000, 0, 0}, Case{-2147483647 - 1, 0, 0},
+                       Case{1000, 127, 88}, Case{2147483647, 127, 127}}) {
+    TMidiItem& item = Add(kLateVolumeSong, "volume" + std::to_string(c.volume) + ".mid");
+    item.SetVolume(c.volume);
+    item.Play();
+    EXPECT_EQ(BytesOf(Sent()), Join({{kGmSystemOn}, OnAllChannels(7, c.start)})) << c.volume;
+    clock_.Advance(320);
+    const std::vector<Bytes> sent = BytesOf(Sent());
+    EXPECT_NE(std::find(sent.begin(), sent.end(), Bytes{0xB0, 0x07, static_cast<std::uint8_t>(c.song)}), sent.end())
+        << c.volume;
+    item.Pause();
+    Sent();
+  }
+}
+
+TEST_F(MidiPlayer, PauseAndPlayResendSystemOnAndChaseSettingsBeforeSoundResumes) {
+  // A GS reset and a program change at 0 and a note at 200: paused at 250 and played again, the
+  // reset, program change and volume are sent again, with the notes skipped, before sound resumes.
+  const Bytes song = Smf(0, 500,
+                         {Track({0x00, 0xF0, 0x0A, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7, 0x00, 0xC1,
+                                 0x09, 0x00, 0x91, 0x3C, 0x40, 0x81, 0x48, 0x91, 0x3E, 0x40, 0x83, 0x60, 0x81, 0x3E, 0x40,
+                                 0x00, 0xFF, 0x2F, 0x00})});
+  TMidiItem& item = Add(song);
+  item.Play();
+  clock_.Advance(250);
+  item.Pause();
+  EXPECT_TRUE(item.IsPaused());
+  EXPECT_FALSE(item.IsPlaying());
+  EXPECT_EQ(item.GetPosition(), 250);
+  Sent();
+  clock_.clear_sleeps();
+  item.Play();
+  const Bytes gs_reset = {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7};
+  EXPECT_EQ(BytesOf(Sent()), Join({{kGmSystemOn}, OnAllChannels(123, 0), {gs_reset, {0xC1, 0x09}}, OnAllChannels(7, 127)}));
+  EXPECT_EQ(clock_.sleeps(), (std::vector<std::uint32_t>{10}));
+  // Chased up to the last event below 250 (the note at 200), the position is the last chased time.
+  EXPECT_EQ(manager_.player()->current(), 3u);
+  EXPECT_EQ(item.GetPosition(), 0);
+}
+
+TEST_F(MidiPlayer, RepeatRestartsAtTheFirstEventWithAllNotesOff) {
+  TMidiItem& item = Add(kSong);
+  item.Play();
+  item.SetAutoRepeat(true);
+  EXPECT_TRUE(item.GetAutoRepeat());
+  clock_.Advance(400);
+  Sent();
+  clock_.Advance(10);  // the end-of-track at 400 is due at 410
+  EXPECT_EQ(BytesOf(Sent()), OnAllChannels(123, 0));
+  EXPECT_FALSE(item.IsEnd());
+  clock_.Advance(10);
+  EXPECT_EQ(BytesOf(Sent()), (std::vector<Bytes>{{0xC0, 0x05}, {0xB0, 0x07, 0x64}, {0x90, 0x3C, 0x40}}));
+  EXPECT_EQ(item.GetPosition(), 10);
+}
+
+TEST_F(MidiPlayer, WithoutRepeatTheEndStopsThePositionAndSilencesHangingNotes) {
+  TMidiItem& item = Add(kLateVolumeSong);
+  item.Play();
+  clock_.Advance(390);
+  EXPECT_TRUE(item.IsEnd());
+  Sent();
+  clock_.Advance(20);
+  // The last event (a note off) is never sent; all notes off stands in for it, once.
+  EXPECT_EQ(BytesOf(Sent()), OnAllChannels(123, 0));
+  const std::int32_t position = item.GetPosition();
+  clock_.Advance(500);
+  EXPECT_EQ(item.GetPosition(), position);
+  EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(MidiPlayer, SetPositionLocatesAndBeyondTheEndStartsOver) {
+  TMidiItem& item = Add(kSong);
+  item.SetPosition(-1);
+  item.Play();
+  EXPECT_EQ(item.GetPosition(), 0);
+  item.SetPosition(250);
+  // Chased up to the last event below 250 (the note on at 200, index 4).
+  EXPECT_EQ(manager_.player()->current(), 4u);
+  EXPECT_EQ(item.GetPosition(), 100);
+  item.SetPosition(2147483647);
+  EXPECT_EQ(manager_.player()->current(), 0u);
+  EXPECT_EQ(item.GetPosition(), 0);
+  // Paused: only remembered.
+  item.Pause();
+  item.SetPosition(120);
+  EXPECT_FALSE(item.IsPlaying());
+  item.Play();
+  EXPECT_EQ(manager_.player()->current(), 3u);
+}
+
+TEST_F(MidiPlayer, StallsSlowTheMusicInsteadOfSkippingIt) {
+  TMidiItem& item = Add(kSong);
+  item.Play();
+  clock_.Advance(20);
+  clock_.Set(clock_.TimeGetTime() + 60000);
+  clock_.Advance(10);
+  EXPECT_EQ(item.GetPosition(), 20 + 1000);
+}
+
+TEST_F(MidiPlayer, LocatesByTickTimeAndBeat) {
+  TMidiItem& item = Add(kSong);
+  item.Play();
+  const TMidiPlayV& player = *manager_.player();
+  struct Case {
+    std::int32_t target;
+    std::size_t index;
+  };
+  // Events at 0, 0, 0, 100, 200, 300, 400 (ticks and milliseconds alike).
+  for (const Case c : {Case{0, 0}, Case{50, 2}, Case{100, 3}, Case{150, 3}, Case{400, 6}, Case{401, 0}, Case{-5, 0}}) {
+    EXPECT_EQ(player.LocateTick(c.target), c.index) << c.target;
+    EXPECT_EQ(player.LocateTime(c.target), c.index) << c.target;
+  }
+  // Beats of 48 ticks: entry 3 is tick 144, whose last event below is the note off at 100.
+  EXPECT_EQ(player.LocateBeat(3), 3u);
+  EXPECT_EQ(player.LocateBeat(-1), 0u);
+  EXPECT_EQ(player.LocateBeat(1000), 0u);
+  manager_.player()->PlayFrom(0, 0, 5);  // tick 240: the note on at 200
+  EXPECT_EQ(manager_.player()->current(), 4u);
+}
+
+TEST_F(MidiPlayer, DeviceNamesSelectionAndUnknownNames) {
+  EXPECT_EQ(manager_.GetDeviceCount(), 2);
+  EXPECT_EQ(manager_.GetDeviceNames(0), texts::kMidiMapperName);
+  EXPECT_EQ(manager_.GetDeviceNames(1), "FluidSynth");
+  EXPECT_EQ(manager_.GetDeviceNames(2), texts::kMidiMapperName);
+  EXPECT_EQ(manager_.GetDeviceNames(-1), texts::kMidiMapperName);
+  EXPECT_EQ(manager_.GetDeviceName(), texts::kMidiMapperName);
+  manager_.SetDeviceName("FluidSynth");
+  EXPECT_EQ(manager_.GetDeviceName(), "FluidSynth");
+  manager_.SetDeviceName(std::string("\x81\xFF\0x", 4));
+  EXPECT_EQ(manager_.GetDeviceName(), texts::kMidiMapperName);
+  manager_.Select(99);
+  EXPECT_EQ(manager_.selected(), 1);
+}
+
+TEST_F(MidiPlayer, SelectWhilePlayingReopensAndResumesAtThePosition) {
+  TMidiItem& item = Add(kSong);
+  item.Play();
+  clock_.Advance(150);
+  EXPECT_EQ(out_.opens(), 1);
+  manager_.SetDeviceName("FluidSynth");
+  EXPECT_EQ(out_.opens(), 2);
+  EXPECT_EQ(out_.opened_device(), 0);
+  EXPECT_TRUE(item.IsPlaying());
+  EXPECT_EQ(manager_.player()->current(), 3u);  // the last event below 150
+}
+
+TEST_F(MidiPlayer, ItemsTakeTurnsAndTheLastFreedClosesTheDevice) {
+  TMidiItem& first = Add(kSong, "first.mid");
+  TMidiItem& second = Add(kLateVolumeSong, "second.mid");
+  first.Play();
+  second.Play();
+  EXPECT_FALSE(first.IsPlaying());
+  EXPECT_EQ(first.GetPosition(), 0);
+  EXPECT_TRUE(second.IsPlaying());
+  EXPECT_EQ(manager_.current(), &second);
+  manager_.Remove(&second);
+  EXPECT_EQ(manager_.current(), nullptr);
+  EXPECT_FALSE(out_.is_open());
+  EXPECT_EQ(out_.resets(), 1);
+}
+
+TEST_F(MidiPlayer, NotAMidiFileLoadsAsAnEmptySongThatHasEnded) {
+  test::LogRecorder log;
+  TMidiItem& item = Add(Bytes{'R', 'I', 'F', 'F', 1, 2, 3}, "broken.mid");
+  item.Play();
+  EXPECT_TRUE(item.IsEnd());
+  EXPECT_EQ(item.GetLength(), 0);
+  clock_.Advance(100);
+  EXPECT_EQ(BytesOf(Sent()), Join({{kGmSystemOn}, OnAllChannels(7, 127)}));
+  EXPECT_TRUE(log.Contains("broken.mid"));
+}
+
+TEST_F(MidiPlayer, ClosedDeviceSendsNothingWhileThePositionStillRuns) {
+  out_.set_fail_open(true);
+  TMidiItem& item = Add(kSong);
+  item.Play();
+  clock_.Advance(150);
+  EXPECT_TRUE(Sent().empty());
+  EXPECT_EQ(item.GetPosition(), 150);
+}
+
+TEST_F(MidiPlayer, InactiveManagerMarksThePlayForLater) {
+  TMidiItem& item = Add(kSong);
+  manager_.SetActive(false);
+  item.Play();
+  EXPECT_TRUE(item.resume_mark);
+  EXPECT_FALSE(item.IsPlaying());
+  EXPECT_EQ(out_.opens(), 0);
+}
+
+TEST_F(MidiPlayer, MissingFileRaisesFromPlayAndLength) {
+  TMidiItem& item = *static_cast<TMidiItem*>(manager_.Add(folder_ / "absent.mid"));
+  EXPECT_ANY_THROW(item.Play());
+  EXPECT_ANY_THROW(item.GetLength());
+}
+
+}  // namespace
+}  // namespace vorn

@@ -1,0 +1,421 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "components/box.h"
+#include "components/vorn_base_list.h"
+#include "engine/engine_values.h"
+#include "engine/script_files.h"
+#include "fixture/motion_fixture.h"
+#include "foundation/errors.h"
+#include "foundation/stream.h"
+#include "foundation/stream_encoding.h"
+#include "graphics/dibx.h"
+#include "motion/film_manager.h"
+#include "motion/vorn_cinema.h"
+#include "support/motion/test_tracks.h"
+#include "support/record_bytes.h"
+
+namespace vorn {
+namespace {
+
+using testing::BoxFixtureTrack;
+using testing::WipeFixtureTrack;
+
+// The record loader is the class's own part; tests feed it hand-written bytes.
+class TTestCinema final : public TVornCinema {
+ public:
+  using TVornCinema::TVornCinema;
+  using TVornCinema::LoadClassFields;
+  using TVornCinema::SaveClassFields;
+};
+
+// A film of `length` ticks: one box standing at (bx, by); a background colour puts it in a nested scene.
+fixture::MotionFixture BoxFilm(std::int32_t length, std::int32_t color = -1, TPoint at = {4, 6},
+                               std::int32_t width = 64, std::int32_t height = 48) {
+  fixture::MotionFixture file;
+  file.width = width;
+  file.height = height;
+  file.color = color;
+  file.tracks = {BoxFixtureTrack(length, -1, at, at)};
+  return file;
+}
+
+class Cinema : public ::testing::Test {
+ protected:
+  explicit Cinema(int bits = 32) : scene(bits), previous_files_(SetScriptFiles(&files)), previous_delta_(FrameDelta) {
+    scene.SetWidth(200);
+    scene.SetHeight(150);
+    scene.SetColor(0x00FF00);
+    cinema = CreateObject<TTestCinema>(scene);
+    cinema->SetName("cin");
+    cinema->SetParent(scene.GetBase(0));
+    cinema->SetLeft(30);
+    cinema->SetTop(20);
+    cinema->SetOnPlayEnd("p.vsb:end");
+    FrameDelta = 50;
+  }
+  ~Cinema() override {
+    FrameDelta = previous_delta_;
+    SetScriptFiles(previous_files_);
+  }
+
+  void Play(const fixture::MotionFixture& file, const std::string& name = "film.vmn") {
+    files.files[name] = fixture::WriteMotionFixture(file);
+    cinema->SetSource(name);
+  }
+  int PlayEnds() {
+    int n = 0;
+    for (int i = 0; i < scene.Events().Count(); ++i) n += scene.Events().Item(i)->GetCode() == PR_ONPLAYEND ? 1 : 0;
+    return n;
+  }
+  // Ticks until the film time reaches ms (each tick adds FrameDelta once the countdown is over).
+  void RunTo(std::int32_t ms) {
+    for (int guard = 0; guard < 100000 && cinema->GetFilmTime() < ms; ++guard) cinema->Tick();
+  }
+  // The film's box made 12 x 8 and red, then the whole scene painted.
+  bool PaintRedBox() {
+    scene.Tick();
+    TVornBox* box = NestedBox();
+    if (box == nullptr) return false;
+    box->SetWidth(12);
+    box->SetHeight(8);
+    box->SetColor(0xFF0000);
+    scene.Tick();
+    scene.GetBase(0)->InvalidateAll();
+    scene.Paint();
+    return true;
+  }
+  TVornBox* NestedBox() const {
+    TVornBaseList* nested = cinema->NestedScene();
+    for (int i = 0; i < nested->GetObjectCount(); ++i) {
+      if (auto* box = dynamic_cast<TVornBox*>(nested->GetObject(i))) return box;
+    }
+    return nullptr;
+  }
+
+  testing::TScopedTestTracks tracks_;
+  TVornBaseList scene;
+  TMemoryScriptFiles files;
+  TScriptFiles* previous_files_;
+  std::int32_t previous_delta_;
+  TTestCinema* cinema = nullptr;
+};
+
+TEST_F(Cinema, PlaysToTheEndPostsOnePlayEndAndHoldsTheLastFrame) {
+  Play(BoxFilm(120, 0x000080));
+  ASSERT_NE(cinema->Film(), nullptr);
+  EXPECT_EQ(cinema->GetCount(), 120);
+  EXPECT_TRUE(cinema->GetPlaying());
+  RunTo(1950);
+  cinema->Tick();  // 2000 ms: frame 120
+  EXPECT_EQ(cinema->GetIndex(), 119);
+  EXPECT_TRUE(cinema->IsEnded());
+  EXPECT_EQ(PlayEnds(), 1);
+  EXPECT_FALSE(cinema->GetPlaying());
+  for (int i = 0; i < 5; ++i) cinema->Tick();
+  EXPECT_EQ(PlayEnds(), 1);
+  EXPECT_EQ(cinema->GetIndex(), 119);
+  EXPECT_EQ(cinema->GetFilmTime(), 2000);  // the time stops at the end
+}
+
+TEST_F(Cinema, RepeatGoesBackToTheLoopStart) {
+  fixture::MotionFixture film = BoxFilm(120, 0x000080);
+  film.loopStart = 30;
+  Play(film);
+  cinema->SetRepeat(true);
+  RunTo(1950);
+  cinema->Tick();  // 2000 ms: 120 mod 120 + 30
+  EXPECT_EQ(cinema->GetIndex(), 30);
+  EXPECT_EQ(cinema->GetFilmTime(), 500);
+  EXPECT_EQ(PlayEnds(), 0);
+}
+
+TEST_F(Cinema, AutoScrapAsksForDeletionAtTheEnd) {
+  Play(BoxFilm(6, 0x000080));
+  cinema->SetAutoScrap(true);
+  bool scrap = false;
+  for (int i = 0; i < 10 && !scrap; ++i) scrap = cinema->Tick();
+  EXPECT_TRUE(scrap);
+  EXPECT_EQ(PlayEnds(), 0);
+}
+
+TEST_F(Cinema, ASeekShowsItsFrameForTwoTicksBeforeTheTimeRuns) {
+  Play(BoxFilm(200, 0x000080));
+  RunTo(300);
+  cinema->SetIndex(60);
+  EXPECT_EQ(cinema->GetFilmTime(), 1000);
+  cinema->Tick();
+  EXPECT_EQ(cinema->GetIndex(), 60);
+  cinema->Tick();
+  EXPECT_EQ(cinema->GetIndex(), 60);
+  EXPECT_EQ(cinema->GetFilmTime(), 1000);
+  cinema->Tick();
+  EXPECT_EQ(cinema->GetFilmTime(), 1050);
+  EXPECT_EQ(cinema->GetIndex(), 63);
+}
+
+TEST_F(Cinema, FrameRoundingIsHalfToEven) {
+  Play(BoxFilm(1000, 0x000080));
+  // 25 ms is frame 1.5 -> 2; 75 ms is 4.5 -> 4.
+  const std::pair<std::int32_t, std::int32_t> rows[] = {{25, 2}, {75, 4}, {8, 0}, {9, 1}};
+  for (const auto& [ms, frame] : rows) {
+    FrameDelta = ms;
+    cinema->SetIndex(0);
+    cinema->Tick();
+    cinema->Tick();
+    cinema->Tick();
+    EXPECT_EQ(cinema->GetIndex(), frame) << ms;
+  }
+}
+
+TEST_F(Cinema, ASourceTheProjectDoesNotHoldLeavesNoFilm) {
+  Play(BoxFilm(50, 0x000080));
+  ASSERT_NE(cinema->Film(), nullptr);
+  cinema->SetSource("absent.vmn");
+  EXPECT_EQ(cinema->Film(), nullptr);
+  EXPECT_FALSE(cinema->GetPlaying());
+  EXPECT_EQ(cinema->GetCount(), 0);
+  EXPECT_EQ(cinema->GetIndex(), 0);
+  EXPECT_FALSE(cinema->Tick());
+}
+
+TEST_F(Cinema, ABrokenFilmLeavesNoFilmAndNamesTheFile) {
+  Play(BoxFilm(50, 0x000080));
+  RunTo(200);
+  fixture::MotionFixture broken = BoxFilm(50);
+  broken.version = "1x8";
+  files.files["broken.vmn"] = fixture::WriteMotionFixture(broken);
+  try {
+    cinema->SetSource("broken.vmn");
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_NE(std::string(e.what()).find("broken.vmn"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(cinema->Film(), nullptr);
+  EXPECT_EQ(cinema->GetFilmTime(), 0);
+  EXPECT_EQ(cinema->GetSource(), "broken.vmn");
+}
+
+TEST_F(Cinema, TheSameSourceAgainChangesNothing) {
+  Play(BoxFilm(100, 0x000080));
+  RunTo(400);
+  const TFilmManager* film = cinema->Film();
+  cinema->SetSource("film.vmn");
+  EXPECT_EQ(cinema->Film(), film);
+  EXPECT_EQ(cinema->GetFilmTime(), 400);
+}
+
+TEST_F(Cinema, PausedHoldsTheFrameAndSetsTheTrackFlag) {
+  Play(BoxFilm(100, 0x000080));
+  RunTo(200);
+  cinema->SetPaused(true);
+  EXPECT_TRUE(cinema->Film()->GetTrackFlag());
+  EXPECT_FALSE(cinema->GetPlaying());
+  for (int i = 0; i < 4; ++i) cinema->Tick();
+  EXPECT_EQ(cinema->GetFilmTime(), 200);
+  EXPECT_FALSE(cinema->Film()->GetSoundEnabled());
+  cinema->SetPaused(false);
+  EXPECT_FALSE(cinema->Film()->GetTrackFlag());
+  cinema->SetAniPaused(true);
+  EXPECT_TRUE(cinema->Film()->GetTrackFlag());
+  cinema->Tick();
+  EXPECT_EQ(cinema->GetFilmTime(), 200);  // the frame is shown, the time does not run
+}
+
+TEST_F(Cinema, VolumeIsNeverNegativeAndReachesTheFilm) {
+  Play(BoxFilm(10, 0x000080));
+  EXPECT_EQ(cinema->Film()->GetVolume(), 0);
+  cinema->SetVolume(-5);
+  EXPECT_EQ(cinema->GetVolume(), 0);
+  cinema->SetVolume(700);
+  EXPECT_EQ(cinema->Film()->GetVolume(), 700);
+}
+
+TEST_F(Cinema, IndexAtTheInt32LimitsWrapsByTheEngineRule) {
+  Play(BoxFilm(10, 0x000080));
+  cinema->SetIndex(INT32_MAX);  // 35791394116.67 ms -> 35791394117, low 32 bits
+  EXPECT_EQ(cinema->GetFilmTime(), static_cast<std::int32_t>(static_cast<std::uint32_t>(35791394117LL)));
+  cinema->SetIndex(INT32_MIN);
+  EXPECT_EQ(cinema->GetFilmTime(), static_cast<std::int32_t>(static_cast<std::uint32_t>(-35791394133LL)));
+  cinema->Tick();  // a negative time shows frame 0 at most: nothing breaks
+}
+
+// A film without colour or transitions plays hosted: its components are the cinema's children in
+// the cinema's own scene, named 0x01 + cinema name + 0x01 + n, never hit and never saved, and
+// they pause with the cinema.
+TEST_F(Cinema, HostedFilmComponentsAreSystemChildrenOfTheCinema) {
+  Play(BoxFilm(100, -1, {5, 5}, 80, 60));
+  EXPECT_FALSE(cinema->PlaysNested());
+  EXPECT_EQ(cinema->GetWidth(), 80);
+  EXPECT_EQ(cinema->GetHeight(), 60);
+  cinema->Tick();
+  ASSERT_EQ(cinema->GetChildCount(), 1);
+  TVornControl* box = cinema->GetChild(0);
+  EXPECT_EQ(box->GetOwner(), &scene);
+  EXPECT_EQ(box->GetName(), std::string("\x01" "cin\x01" "0"));
+  EXPECT_FALSE(box->IsSavedInScene());
+  box->SetWidth(10);
+  box->SetHeight(10);
+  const TPoint on_box{30 + 5 + 2, 20 + 5 + 2};
+  EXPECT_EQ(scene.GetBase(0)->HitTest(on_box, kHoverMask), cinema);
+  cinema->SetIgnoreMouse(1);
+  EXPECT_EQ(scene.GetBase(0)->HitTest(on_box, kHoverMask), scene.GetBase(0));
+
+  // An ordinary child is hit before the cinema.
+  cinema->SetIgnoreMouse(0);
+  TVornBox* own = CreateObject<TVornBox>(scene);
+  own->SetName("own");
+  own->SetParent(cinema);
+  own->SetBounds(0, 0, 5, 5);
+  EXPECT_EQ(scene.GetBase(0)->HitTest(TPoint{31, 21}, kHoverMask), own);
+
+  EXPECT_FALSE(box->GetAniPaused());
+  cinema->SetAniPaused(true);
+  EXPECT_TRUE(box->GetAniPaused());
+}
+
+TEST_F(Cinema, NestedFilmComponentsLiveInTheNestedScene) {
+  Play(BoxFilm(100, 0x000080));
+  EXPECT_TRUE(cinema->PlaysNested());
+  EXPECT_EQ(cinema->GetWidth(), 64);
+  EXPECT_EQ(cinema->GetHeight(), 48);
+  cinema->Tick();
+  EXPECT_EQ(cinema->GetChildCount(), 0);
+  TVornBox* box = NestedBox();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->GetParent(), cinema->NestedScene()->GetBase(0));
+  EXPECT_EQ(scene.FindControl(box->GetName()), nullptr);
+}
+
+TEST_F(Cinema, FilmWithTransitionsPlaysNested) {
+  fixture::MotionFixture film = BoxFilm(100);
+  film.tracks.push_back(WipeFixtureTrack(10, 10));
+  Play(film);
+  EXPECT_TRUE(cinema->PlaysNested());
+}
+
+// The reference picture: the layer's colour, the film's background over the cinema's rectangle
+// and the box over that, drawn straight onto a surface of the test's own.
+void ExpectNestedPicture(TVornBaseList& scene, int bits) {
+  TDIBX reference;
+  reference.SetSize(200, 150, bits);
+  reference.Fill(static_cast<std::uint32_t>(reference.ColorToPixel(0x00FF00)));
+  reference.FillRect(TRect{30, 20, 94, 68}, static_cast<std::uint32_t>(reference.ColorToPixel(0x000080)));
+  reference.FillRect(TRect{34, 26, 46, 34}, static_cast<std::uint32_t>(reference.ColorToPixel(0xFF0000)));
+  TCustomDIBX* shown = scene.GetSceneSurface();
+  ASSERT_NE(shown, nullptr);
+  ASSERT_EQ(shown->GetBitCount(), bits);
+  int wrong = 0;
+  for (int y = 0; y < 150; ++y) {
+    for (int x = 0; x < 200; ++x) wrong += shown->GetPixel(x, y) != reference.GetPixel(x, y) ? 1 : 0;
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(Cinema, NestedPictureIsCopiedAtTheCinemasCorner) {
+  Play(BoxFilm(100, 0x000080));
+  ASSERT_TRUE(PaintRedBox());
+  ExpectNestedPicture(scene, 32);
+
+  // Released and restored, the next paint shows the same picture.
+  scene.ReleaseSurfaces();
+  scene.RestoreSurfaces();
+  scene.Tick();
+  scene.Paint();
+  ExpectNestedPicture(scene, 32);
+}
+
+class Cinema16 : public Cinema {
+ protected:
+  Cinema16() : Cinema(16) {}
+};
+
+TEST_F(Cinema16, NestedSceneTakesTheDepthOfTheCinemasLayer) {
+  Play(BoxFilm(100, 0x000080));
+  ASSERT_NE(cinema->NestedScene()->CompositeSurface(), nullptr);
+  EXPECT_EQ(cinema->NestedScene()->CompositeSurface()->GetBitCount(), 16);
+  ASSERT_TRUE(PaintRedBox());
+  ExpectNestedPicture(scene, 16);
+}
+
+// The cinema's record after the control record, as a saved game of that version holds it.
+std::vector<std::uint8_t> CinemaRecord(std::int32_t version, const std::string& source, std::int32_t frame,
+                                       bool rewind, std::int32_t volume, bool mute, bool ended) {
+  test::RecordBytes r;
+  r.Str(source).U8(1).U8(0).U8(0).Str("p.vsb:end");  // source, repeat, paused, auto scrap, on play end
+  if (version > 103) r.Str("p.vsb:idle");              // on idle
+  if (version > 116) r.I32(frame).U8(rewind ? 1 : 0);  // frame, rewind on load
+  if (version > 128) r.I32(volume).U8(mute ? 1 : 0);   // volume, mute on load
+  if (version > 132) r.U8(ended ? 1 : 0);              // ended
+  return r.bytes;
+}
+
+TEST_F(Cinema, RecordFieldsFollowTheirVersions) {
+  files.files["film.vmn"] = fixture::WriteMotionFixture(BoxFilm(200, 0x000080));
+  struct Row {
+    std::int32_t version;
+    bool rewind;
+    bool mute;
+    std::int32_t film_time;
+    std::int32_t volume;
+    bool mute_after;
+    bool ended;
+    const char* idle;
+  };
+  const Row rows[] = {
+      {116, false, false, 0, 0, false, false, "p.vsb:idle"},   // no frame, no volume
+      {117, false, false, 1000, 0, false, false, "p.vsb:idle"}, // frame 60 restored
+      {117, true, false, 0, 0, false, false, "p.vsb:idle"},    // rewind on load
+      {128, false, true, 1000, 0, false, false, "p.vsb:idle"}, // mute not read: off
+      {129, false, false, 1000, 300, false, false, "p.vsb:idle"},
+      {129, false, true, 1000, 0, true, false, "p.vsb:idle"},  // mute on load: volume 0
+      {132, false, false, 1000, 300, false, false, "p.vsb:idle"},
+      {133, false, false, 1000, 300, false, true, "p.vsb:idle"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.version);
+    TTestCinema* loaded = CreateObject<TTestCinema>(scene);
+    loaded->SetParent(scene.GetBase(0));
+    TMemoryStream stream(CinemaRecord(row.version, "film.vmn", 60, row.rewind, 300, row.mute, true));
+    loaded->LoadClassFields(stream, row.version);
+    EXPECT_EQ(stream.Remaining(), 0);
+    ASSERT_NE(loaded->Film(), nullptr);
+    EXPECT_TRUE(loaded->GetRepeat());
+    EXPECT_EQ(loaded->GetOnPlayEnd(), "p.vsb:end");
+    EXPECT_EQ(loaded->GetOnIdle(), row.idle);
+    EXPECT_EQ(loaded->GetFilmTime(), row.film_time);
+    EXPECT_EQ(loaded->GetVolume(), row.volume);
+    EXPECT_EQ(loaded->Film()->GetVolume(), row.volume);
+    EXPECT_EQ(loaded->GetMuteOnLoad(), row.mute_after);
+    EXPECT_EQ(loaded->IsEnded(), row.ended);
+    loaded->DeleteObject();
+  }
+  // Version 103 has no idle label.
+  TTestCinema* old = CreateObject<TTestCinema>(scene);
+  TMemoryStream stream(CinemaRecord(103, "film.vmn", 0, true, 0, false, false));
+  old->LoadClassFields(stream, 103);
+  EXPECT_EQ(stream.Remaining(), 0);
+  EXPECT_EQ(old->GetOnIdle(), "");
+}
+
+TEST_F(Cinema, SavedRecordReadsBack) {
+  Play(BoxFilm(200, 0x000080));
+  cinema->SetRewindOnLoad(false);
+  cinema->SetOnIdle("p.vsb:idle");
+  cinema->SetVolume(250);
+  cinema->SetIndex(40);
+  cinema->Tick();
+  TMemoryStream out;
+  cinema->SaveClassFields(out);
+  // Past the control part written by the base: the cinema's fields as spelled out.
+  std::vector<std::uint8_t> expected = CinemaRecord(133, "film.vmn", 40, false, 250, false, false);
+  expected[4 + 8] = 0;  // repeat off
+  std::vector<std::uint8_t> bytes = out.Bytes();
+  EXPECT_EQ(bytes, expected);
+}
+
+}  // namespace
+}  // namespace vorn
