@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "foundation/errors.h"
+#include "foundation/sjis.h"
 #include "foundation/stream.h"
 #include "foundation/stream_encoding.h"
 #include "text/text_values.h"
@@ -15,14 +16,7 @@ constexpr std::int64_t kMinEntryBytes = 4 + 4 * 4 + 4;
 
 }  // namespace
 
-bool SamePageName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
+bool SamePageName(const std::string& a, const std::string& b) { return Cp932SameText(a, b); }
 
 void TVornHistData::AddEntry(THistEntry entry) {
   total_height_ = SaturateToInt32(static_cast<std::int64_t>(total_height_) + entry.height);

@@ -47,7 +47,8 @@ class TVornHistData {
   std::int32_t total_height_ = 0;
 };
 
-// Case-insensitive equality of page names (ASCII letters; double-byte characters compare bytes).
+// Equality of page names without regard to case, with the CP932 fold the read registry's names
+// use (a trail byte that looks like a letter is not folded).
 bool SamePageName(const std::string& a, const std::string& b);
 
 }  // namespace vorn

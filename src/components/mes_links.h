@@ -29,6 +29,9 @@ class TMesReadMarks {
                           std::int32_t command_index) = 0;
   // The window's page was revealed to its end.
   virtual void CommitPending(const std::string& window_name) = 0;
+  // The window leaves its page: a mark it set and has not committed goes, so that the end of a
+  // later page shown without read tracking cannot mark the page that was left early.
+  virtual void DropPending(const std::string& window_name) = 0;
 };
 
 // Each exchange installs the object (null removes it) and returns the one installed before.

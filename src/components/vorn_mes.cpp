@@ -68,6 +68,7 @@ void TVornMes::MarkForReset() {
 
 void TVornMes::CommitEntry() {
   if (TMesBacklog* backlog = GetMesBacklog()) backlog->CommitEntry(GetName());
+  if (TMesReadMarks* marks = GetMesReadMarks()) marks->DropPending(GetName());
 }
 
 void TVornMes::BeginRecord(TWdPage& page) {

@@ -51,6 +51,10 @@ void TVornReadList::CommitPending(const std::string& window_name) {
   pending_page_.clear();
 }
 
+void TVornReadList::DropPending(const std::string& window_name) {
+  if (window_name == pending_window_) pending_page_.clear();
+}
+
 void TVornReadList::Clear() {
   THashCollection::Clear();
   pending_page_.clear();

@@ -39,6 +39,7 @@ class TVornReadList final : public THashCollection, public TMesReadMarks, public
   void SetPending(const std::string& window_name, const std::string& page_name, std::int32_t page_index,
                   std::int32_t command_index) override;
   void CommitPending(const std::string& window_name) override;
+  void DropPending(const std::string& window_name) override;
   void Clear() override;
 
   void SaveToStream(TStream& stream) const;

@@ -70,11 +70,12 @@ std::string TSaveData::ResolvedPath() const {
   return platform::FindInDirectory(platform::DirectoryOf(path_), FileNameOf(path_));
 }
 
+TSavedSceneParts* TSaveData::FindSceneParts() const { return scene_parts_ != nullptr ? scene_parts_ : GetSavedSceneParts(); }
+
 TSavedSceneParts& TSaveData::SceneParts() {
-  if (scene_parts_) return *scene_parts_;
-  if (TSavedSceneParts* installed = GetSavedSceneParts()) return *installed;
-  if (!stand_in_parts_) stand_in_parts_ = std::make_unique<TTaggedSceneParts>();
-  return *stand_in_parts_;
+  if (TSavedSceneParts* parts = FindSceneParts()) return *parts;
+  // Only a player without its scene gets here; it has nothing to save or restore.
+  Fail("no scene to save or restore");
 }
 
 void TSaveData::Fail(const std::string& what) const {
@@ -289,8 +290,8 @@ bool TSaveData::LoadGame(std::int32_t slot) {
 // --- the status entry ---
 
 bool TSaveData::CanWriteStatus() const {
-  if (!variables_ || !tables_) return false;
-  return const_cast<TSaveData*>(this)->SceneParts().HasStatusParts();
+  const TSavedSceneParts* parts = FindSceneParts();
+  return variables_ != nullptr && tables_ != nullptr && parts != nullptr && parts->HasStatusParts();
 }
 
 void TSaveData::WriteStatusEntry(TStream& stream) {

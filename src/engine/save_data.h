@@ -79,7 +79,8 @@ class TSaveData {
   void SetInterpreter(TCallMan* interpreter) { interpreter_ = interpreter; }
   void SetVariables(TParamCollection* variables) { variables_ = variables; }
   void SetTables(TDBManager* tables) { tables_ = tables; }
-  // null: the installed scene parts (GetSavedSceneParts), else the tagged stand-in.
+  // null: the installed scene parts (GetSavedSceneParts); without either, game saves and loads
+  // raise and no status entry is written.
   void SetSceneParts(TSavedSceneParts* parts) { scene_parts_ = parts; }
   void SetMessageBoxes(platform::MessageBoxes* boxes) { boxes_ = boxes; }
   // The project's status-save flag: off, the status entry is built but save.dat is not written.
@@ -136,6 +137,7 @@ class TSaveData {
   void ReadStatusEntry(TStream& stream);
 
  private:
+  TSavedSceneParts* FindSceneParts() const;
   TSavedSceneParts& SceneParts();
   // Opens save.dat; an unreadable archive raises ESaveFileError. A missing file: no members.
   void OpenArchive(TVrFileCollection& archive) const;
@@ -154,7 +156,6 @@ class TSaveData {
   platform::MessageBoxes* boxes_ = nullptr;
   bool status_save_ = true;
   TSaveFileWriter writer_;
-  std::unique_ptr<TSavedSceneParts> stand_in_parts_;
   std::vector<TSlotCaption> captions_;
 
   std::int32_t pending_load_ = -1;

@@ -5,7 +5,6 @@
 // layered-image cache), each read with the version of the entry that holds it.
 
 #include <cstdint>
-#include <string>
 
 #include "foundation/stream.h"
 
@@ -30,35 +29,7 @@ class TSavedSceneParts {
   virtual void LoadImageCache(TStream& stream, std::int32_t version) = 0;
 };
 
-// Stands in for the parts until the components can save themselves: each part is a short tagged
-// record (four tag bytes, then the int32 version it was written with). A record with a wrong tag
-// raises, as a damaged scene would. Remembers the versions it was asked to read with.
-class TTaggedSceneParts final : public TSavedSceneParts {
- public:
-  static constexpr std::int32_t kRecordVersion = 1;
-
-  void SaveScene(TStream& stream) override { Write(stream, "SCNE"); }
-  void LoadScene(TStream& stream, std::int32_t version) override { Read(stream, "SCNE", version); }
-  void SaveBacklog(TStream& stream) override { Write(stream, "HIST"); }
-  void LoadBacklog(TStream& stream, std::int32_t version) override { Read(stream, "HIST", version); }
-  void RestoreAfterLoad() override { ++restored; }
-  bool HasStatusParts() const override { return status_parts; }
-  void SaveReadRegistry(TStream& stream) override { Write(stream, "READ"); }
-  void LoadReadRegistry(TStream& stream, std::int32_t version) override { Read(stream, "READ", version); }
-  void SaveImageCache(TStream& stream) override { Write(stream, "PELK"); }
-  void LoadImageCache(TStream& stream, std::int32_t version) override { Read(stream, "PELK", version); }
-
-  bool status_parts = true;
-  int restored = 0;
-  // "SCNE 134", "HIST 134", ... in the order the parts were read.
-  std::string reads;
-
- private:
-  static void Write(TStream& stream, const char* tag);
-  void Read(TStream& stream, const char* tag, std::int32_t version);
-};
-
-// The parts saved games use; null until the scene installs its own (then the tagged stand-in).
+// The parts saved games use; null until the scene installs its own.
 TSavedSceneParts* GetSavedSceneParts();
 void SetSavedSceneParts(TSavedSceneParts* parts);
 

@@ -140,11 +140,6 @@ class TScriptObject {
   virtual long double GetParticleParam(int /*number*/) const { return 0.0L; }
   virtual void SetParticleParam(int /*number*/, long double /*value*/) {}
 
-  // A message window remembers whether its text came from a text command (and so counts as read
-  // once shown); text written through the TEXT property never does.
-  virtual bool IsMessageWindow() const { return false; }
-  virtual void ClearTextOrigin() {}
-
   // Images that size themselves from their picture recompute their size before LEFT is applied.
   virtual bool SizesFromPicture() const { return false; }
   virtual void UpdateAutoWidth() {}

@@ -11,7 +11,10 @@
 #include "components/drawn_control_fixture.h"
 #include "components/mes_links.h"
 #include "components/vorn_mes.h"
+#include "components/vorn_read_list.h"
+#include "engine/build_vorn_parser.h"
 #include "engine/engine_values.h"
+#include "engine/param_collection.h"
 #include "fixture/glyph_stream_writer.h"
 #include "fixture/page_writer.h"
 #include "fixture/scene_record_writer.h"
@@ -48,6 +51,7 @@ class RecordingLinks final : public TMesBacklog, public TMesReadMarks {
   void CommitPending(const std::string& window_name) override {
     calls.push_back("read " + window_name + (queue != nullptr ? " queued " + std::to_string(queue->Count()) : ""));
   }
+  void DropPending(const std::string& window_name) override { calls.push_back("drop " + window_name); }
 
   std::vector<std::string> calls;
   std::set<std::tuple<std::string, std::int32_t, std::int32_t>> read;
@@ -169,6 +173,59 @@ TEST_F(MesTest, TextDuringTheRevealIsWhatIsUncovered) {
   mes->AppendText("x");
   Tick(3);
   EXPECT_EQ(mes->GetText(), "x") << "appending replaces";
+}
+
+// A VAR expression runs script functions while the window's document expands: one that sets the
+// TEXT of that very window would free the glyphs being expanded, so it is refused with one log
+// line; another window takes its text as usual.
+TEST_F(MesTest, AVariableMayChangeAnotherWindowButNotItsOwn) {
+  TVornMes* other = drawn.Make<TVornMes>();
+  other->SetName("other");
+  other->SetWidth(64);
+  other->SetHeight(48);
+  other->SetFontHeight(12);
+  other->SetDelay(0);
+  test::LogRecorder log;
+  mes->SetText("<WAIT VALUE=0>a<VAR NAME='SetProp(\"mes\", 50, \"x\")'><VAR NAME='SetProp(\"other\", 50, \"y\")'>b");
+  TickToEnd();
+  EXPECT_EQ(mes->GetText(), "ab");
+  EXPECT_EQ(mes->LastText().substr(0, 15), "<WAIT VALUE=0>a");
+  int refusals = 0;
+  for (const std::string& line : log.Lines()) refusals += line.find("refused") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(refusals, 1);
+  for (int i = 0; i < 5; ++i) other->Tick();
+  EXPECT_EQ(other->GetText(), "y");
+}
+
+// Each window's VAR gives the next window the same text, so every expansion starts another one
+// inside it: the nesting stops at the bound, where the VARs insert nothing and one line is logged.
+TEST_F(MesTest, VariablesThatFillTheNextWindowStopAtTheNestingBound) {
+  const int windows = kMaxCalcNesting + 8;
+  std::vector<TVornMes*> chain;
+  for (int i = 1; i <= windows; ++i) {
+    TVornMes* window = drawn.Make<TVornMes>();
+    window->SetName("w" + std::to_string(i));
+    window->SetWidth(64);
+    window->SetHeight(48);
+    window->SetFontHeight(12);
+    chain.push_back(window);
+  }
+  // Expanded from the last VAR down: k counts up, then the window of that number gets the text.
+  const std::string text = "z<VAR NAME='SetProp(\"w\" ++ k, 50, t)'><VAR NAME='k = k + 1'>";
+  TParamCollection& params = drawn.world.engine.params();
+  TParamCollectionItem& k = params.AddParam(PT_INT);
+  k.SetName("k");
+  k.SetAsInt(0);
+  TParamCollectionItem& t = params.AddParam(PT_STR);
+  t.SetName("t");
+  t.SetAsString(text);
+  test::LogRecorder log;
+  mes->SetText(text);
+  int filled = 0;
+  while (filled < windows && !chain[static_cast<std::size_t>(filled)]->LastText().empty()) ++filled;
+  EXPECT_EQ(filled, kMaxCalcNesting);
+  for (int i = filled; i < windows; ++i) EXPECT_EQ(chain[static_cast<std::size_t>(i)]->LastText(), "") << i;
+  EXPECT_TRUE(log.Contains("nested too deeply"));
 }
 
 TEST_F(MesTest, WithoutAPageThePlayStateIsStop) {
@@ -391,6 +448,23 @@ TEST_F(MesTest, ATextCommandIsLaidOutWholeAndPagedThrough) {
   mes->SetIndex(1);
   TickToEnd();
   EXPECT_EQ(mes->GetText(), "cd");
+}
+
+// Page 0 of a text command is left early for text without read tracking; that text's end must not
+// mark page 0 (its mark was dropped when the page was left).
+TEST_F(MesTest, TheEndOfLaterTextDoesNotMarkAPageLeftEarly) {
+  TVornReadList registry;
+  ScopedSeam<TMesReadMarks> installed{ExchangeMesReadMarks};
+  installed.Install(&registry);
+  mes->SetHeight(12);
+  ShowTextCommand(*mes, "main.vsb", 0);
+  ASSERT_FALSE(mes->CurrentPage()->Finished());
+  mes->SetReadTracking(false);
+  mes->SetText("<WAIT VALUE=0>x");
+  TickToEnd();
+  EXPECT_EQ(mes->GetText(), "x");
+  EXPECT_FALSE(registry.IsRead("main.vsb", 0, 0));
+  EXPECT_TRUE(registry.PendingPage().empty());
 }
 
 TEST_F(MesTest, AnIndexOrCommandThatIsNoTextCommandShowsNothing) {

@@ -77,6 +77,19 @@ TEST_F(HistoryTest, ListModeKeepsOneEntryPerPageAndEachNameOnce) {
   EXPECT_EQ(history.PendingPage(), "c.vsb") << "another window's commit leaves it pending";
 }
 
+// A trail byte in the range of ASCII letters is part of its character: ア (83 41) and ヂ (83 61)
+// name different pages, while full-width Ａ and ａ fold alike.
+TEST_F(HistoryTest, DoubleByteNamesAreComparedCharacterByCharacter) {
+  Commit("\x83\x41.vsb", 0);
+  Commit("\x83\x61.vsb", 0);
+  Commit("\x82\x60.vsb", 0);
+  Commit("\x82\x81.vsb", 0);
+  ASSERT_EQ(history.ListEntries().size(), 4U);
+  EXPECT_EQ(history.ListEntries()[1].page_name, "\x83\x61.vsb");
+  EXPECT_EQ(history.ListEntries()[3].page_name, "");
+  EXPECT_EQ(history.ListName(3), "\x82\x60.vsb");
+}
+
 TEST_F(HistoryTest, TheLimitRemovesTheOldestAndKeepsTheNextNameResolvable) {
   history.SetMaxCount(3);
   for (int i = 0; i < 4; ++i) Commit("main.vsb", i);

@@ -46,6 +46,17 @@ TEST(ReadList, OnlyTheWindowThatSetTheMarkCommitsItAndAHeldPairStaysPending) {
   EXPECT_TRUE(read.PendingPage().empty());
 }
 
+TEST(ReadList, LeavingAPageDropsOnlyTheMarkOfThatWindow) {
+  TVornReadList read;
+  read.SetPending("mes", "main.vsb", 1, 4);
+  read.DropPending("other");
+  EXPECT_EQ(read.PendingPage(), "main.vsb");
+  read.DropPending("mes");
+  EXPECT_TRUE(read.PendingPage().empty());
+  read.CommitPending("mes");
+  EXPECT_FALSE(read.IsRead("main.vsb", 4, 1));
+}
+
 std::vector<std::uint8_t> StatusRecord() {
   RecordBytes r;
   r.I32(2);                                        // items

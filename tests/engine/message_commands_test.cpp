@@ -127,6 +127,23 @@ TEST_F(MessageCommandTest, TextDocumentLookupChecksIndexAndKind) {
   EXPECT_EQ(FindTextDocument(callman, "missing.vsb", 1), nullptr);
 }
 
+TEST_F(MessageCommandTest, TextDocumentLookupFindsCachedPagesWithoutRegardToCaseAndCachesNothing) {
+  PageWriter writer;
+  writer.Add(PageWriter::TextIns(kDocument, "\"mes\"", "", ""));
+  files.files["doc.vsb"] = writer.Bytes();
+  const int cached = callman.PageCount();
+  ASSERT_NE(FindTextDocument(callman, "doc.vsb", 0), nullptr);
+  EXPECT_EQ(callman.PageCount(), cached);
+  // Once the interpreter holds the page, its copy answers for any case of the name, even after
+  // the file is gone.
+  callman.GetPage("doc.vsb", false);
+  files.files.erase("doc.vsb");
+  auto stream = FindTextDocument(callman, "DOC.VSB", 0);
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(std::vector<std::uint8_t>(stream->Memory(), stream->Memory() + stream->Size()), kDocument);
+  EXPECT_EQ(callman.PageCount(), cached + 1);
+}
+
 TEST_F(MessageCommandTest, DocumentCountIsCheckedBeforeAnythingIsAllocated) {
   for (std::int32_t count : {-1, 0x7FFFFFF0}) {
     PageWriter writer;

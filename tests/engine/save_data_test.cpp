@@ -15,6 +15,7 @@
 #include "engine/param_collection.h"
 #include "engine/save_requests.h"
 #include "engine/save_scene.h"
+#include "fixture/tagged_scene_parts.h"
 #include "foundation/archive.h"
 #include "foundation/stream_encoding.h"
 #include "foundation/system_texts.h"
@@ -77,7 +78,7 @@ Bytes Cat(std::initializer_list<Bytes> parts) {
   for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
   return all;
 }
-Bytes Tag(const char* tag) { return Cat({Bytes(tag, tag + 4), Int32(TTaggedSceneParts::kRecordVersion)}); }
+Bytes Tag(const char* tag) { return Cat({Bytes(tag, tag + 4), Int32(fixture::TTaggedSceneParts::kRecordVersion)}); }
 
 class SaveDataTest : public ::testing::Test {
  protected:
@@ -165,7 +166,7 @@ class SaveDataTest : public ::testing::Test {
   TParamCollection params_;
   TDBManager tables_;
   TCallMan callman_;
-  TTaggedSceneParts parts_;
+  fixture::TTaggedSceneParts parts_;
   platform::HeadlessMessageBoxes boxes_;
   std::unique_ptr<TSaveData> save_;
 };
@@ -232,7 +233,7 @@ TEST_F(SaveDataTest, SaveThenLoadRestoresGameStateAndKeepsStatus) {
   TSaveData fresh(SavePath().string());
   TParamCollection other_params;
   TDBManager other_tables;
-  TTaggedSceneParts other_parts;
+  fixture::TTaggedSceneParts other_parts;
   fresh.SetVariables(&other_params);
   fresh.SetTables(&other_tables);
   fresh.SetSceneParts(&other_parts);
@@ -349,7 +350,7 @@ TEST_F(SaveDataTest, StatusEntryVersionFromItsHeader) {
     WriteArchive(SavePath(), {{"STATUSSAVEDATA", entry}});
     TParamCollection other_params;
     TDBManager other_tables;
-    TTaggedSceneParts other_parts;
+    fixture::TTaggedSceneParts other_parts;
     TSaveData reader(SavePath().string());
     reader.SetVariables(&other_params);
     reader.SetTables(&other_tables);

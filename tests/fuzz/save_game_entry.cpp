@@ -11,6 +11,7 @@
 #include "engine/param_collection.h"
 #include "engine/save_data.h"
 #include "engine/save_scene.h"
+#include "fixture/tagged_scene_parts.h"
 #include "engine/script_files.h"
 #include "foundation/stream.h"
 
@@ -31,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tables.CreateTable("status", 1);
     tables.CreateTable("game", 0);
     TCallMan callman;
-    TTaggedSceneParts parts;
+    fixture::TTaggedSceneParts parts;
     TSaveData save("save.dat");
     save.SetInterpreter(&callman);
     save.SetVariables(&params);

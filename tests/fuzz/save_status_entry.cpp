@@ -9,6 +9,7 @@
 #include "engine/param_collection.h"
 #include "engine/save_data.h"
 #include "engine/save_scene.h"
+#include "fixture/tagged_scene_parts.h"
 #include "foundation/stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -17,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TDBManager tables;
   tables.CreateTable("status", 1);
   tables.CreateTable("game", 0);
-  TTaggedSceneParts parts;
+  fixture::TTaggedSceneParts parts;
   TSaveData save("save.dat");
   save.SetVariables(&params);
   save.SetTables(&tables);

@@ -22,6 +22,7 @@ EngineFixture::EngineFixture(const std::string& name) : folder_(name), dir_(fold
   ResetEngineValues();
   ResetWipeDefaults();
   GlobalDBManager().Clear();
+  if (GetSavedSceneParts() == nullptr) scene_parts_seam_.Install(&scene_parts);
 }
 
 EngineFixture::~EngineFixture() {

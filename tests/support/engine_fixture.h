@@ -18,6 +18,8 @@
 #include "engine/script_host.h"
 #include "fixture/page_writer.h"
 #include "fixture/project_writer.h"
+#include "fixture/tagged_scene_parts.h"
+#include "foundation/scoped_seam.h"
 #include "foundation/vr_file_manager.h"
 #include "platform/cd_roots.h"
 #include "platform/message_box.h"
@@ -79,6 +81,8 @@ class EngineFixture {
 
   RecordingScriptHost host;
   platform::HeadlessCdRootSource cd_roots;
+  // The scene's parts of saved games, until a scene installs its own.
+  fixture::TTaggedSceneParts scene_parts;
   std::string title_shown;
 
  private:
@@ -95,6 +99,7 @@ class EngineFixture {
   std::unique_ptr<TParamCollection> params_;
   std::unique_ptr<TProject> project_;
   bool hooks_set_ = false;
+  ScopedSeam<TSavedSceneParts> scene_parts_seam_{GetSavedSceneParts, SetSavedSceneParts};
 };
 
 }  // namespace vorn::testing

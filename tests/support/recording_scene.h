@@ -38,8 +38,6 @@ class TRecordingObject : public TScriptObject {
  public:
   std::vector<TPropCall> calls;
   bool is_layer = false;
-  bool is_message_window = false;
-  bool text_origin_mark = true;
   bool sizes_from_picture = false;
   std::uint8_t kind = 0;
   TCaretPoint caret{};
@@ -99,11 +97,6 @@ class TRecordingObject : public TScriptObject {
   void SetPlayState(std::int32_t state) override {
     Op("PlayState " + std::to_string(state));
     play_state = state;
-  }
-  bool IsMessageWindow() const override { return is_message_window; }
-  void ClearTextOrigin() override {
-    Op("ClearTextOrigin");
-    text_origin_mark = false;
   }
   bool SizesFromPicture() const override { return sizes_from_picture; }
   void UpdateAutoWidth() override { Op("UpdateAutoWidth"); }

@@ -27,6 +27,7 @@
 #include "engine/param_collection.h"
 #include "engine/save_data.h"
 #include "engine/save_scene.h"
+#include "fixture/tagged_scene_parts.h"
 #include "foundation/file_stream.h"
 #include "foundation/replace_file.h"
 #include "platform/file_replace.h"
@@ -44,7 +45,7 @@ struct State {
   TParamCollection params;
   TDBManager tables;
   TCallMan callman;
-  TTaggedSceneParts parts;
+  fixture::TTaggedSceneParts parts;
   TSaveData save;
 
   explicit State(const std::string& path) : save(path) {

@@ -1,6 +1,7 @@
 #include "engine/commands/message_commands.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "engine/call_man.h"
 #include "engine/command_eval.h"
@@ -9,6 +10,7 @@
 #include "engine/scene_services.h"
 #include "engine/script_page.h"
 #include "engine/script_scene.h"
+#include "foundation/sjis.h"
 #include "foundation/stream_encoding.h"
 
 namespace vorn {
@@ -77,13 +79,18 @@ void TComTextIns::LoadState(TStream& stream) {
 
 std::unique_ptr<TMemoryStream> FindTextDocument(TCallMan& callman, const std::string& page_name,
                                                 std::int32_t command_index) {
-  TPage* page = nullptr;
+  for (int i = 0; i < callman.PageCount(); ++i) {
+    const TPage* page = callman.GetPageByIndex(i);
+    if (page != nullptr && Cp932SameText(page->GetName(), page_name)) return TextInsDocument(*page, command_index);
+  }
+  // A page the interpreter has not cached is read for this once; it does not join its cache.
+  TPage page;
   try {
-    page = callman.GetPage(page_name, false);
-  } catch (const Exception&) {
+    page.LoadPage(page_name);
+  } catch (const std::exception&) {
     return nullptr;
   }
-  return page != nullptr ? TextInsDocument(*page, command_index) : nullptr;
+  return TextInsDocument(page, command_index);
 }
 
 std::unique_ptr<TMemoryStream> TextInsDocument(const TPage& page, std::int32_t command_index) {

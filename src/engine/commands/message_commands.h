@@ -66,7 +66,8 @@ class TComEntryHist : public TComRecord {
 };
 
 // The text document of the TextIns command at (page name, command index), rewound, for message
-// windows and the backlog. Null when the page cannot be had, the index lies outside it or the
+// windows and the backlog. The page is the interpreter's cached one of that name, compared without
+// regard to case, else read for this once. Null when the page cannot be had, the index lies outside it or the
 // command there is no TextIns: saved backlogs name commands too, and they are not to be trusted.
 std::unique_ptr<TMemoryStream> FindTextDocument(TCallMan& callman, const std::string& page_name,
                                                 std::int32_t command_index);
