@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "bench_screen.h"
 #include "components/vorn_base_list.h"
 #include "components/vorn_list_box.h"
 #include "graphics/memory_dibx.h"
@@ -14,17 +15,6 @@ namespace {
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
-
-class TBenchScreen final : public vorn::TSceneScreen {
- public:
-  explicit TBenchScreen(vorn::TCustomDIBX& surface) : surface_(surface) {}
-  vorn::TCustomDIBX* GetSurface() const override { return &surface_; }
-  int GetBitCount() const override { return 32; }
-  bool IsFullScreen() const override { return false; }
-
- private:
-  vorn::TCustomDIBX& surface_;
-};
 
 std::string ItemsText(int count) {
   std::string text;
@@ -50,7 +40,7 @@ struct TBenchBox {
   }
 
   vorn::TMemoryDIBX surface;
-  TBenchScreen screen;
+  vorn::bench::TBenchScreen screen;
   vorn::TVornBaseList scene;
   vorn::TVornCustomListBox* box = nullptr;
 };

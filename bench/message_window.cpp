@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_screen.h"
 #include "components/vorn_base_list.h"
 #include "components/vorn_mes.h"
 #include "engine/engine_values.h"
@@ -24,17 +25,6 @@ constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 constexpr int kGlyphs = 400;
 constexpr std::int32_t kFrameMs = 16;
-
-class TBenchScreen final : public vorn::TSceneScreen {
- public:
-  explicit TBenchScreen(vorn::TCustomDIBX& surface) : surface_(surface) {}
-  vorn::TCustomDIBX* GetSurface() const override { return &surface_; }
-  int GetBitCount() const override { return 32; }
-  bool IsFullScreen() const override { return false; }
-
- private:
-  vorn::TCustomDIBX& surface_;
-};
 
 // 400 hiragana; with a wait of one frame per glyph each tick uncovers one.
 std::string PageMarkup(int wait) {
@@ -55,6 +45,7 @@ struct TBenchWindow {
     scene.SetHeight(kHeight);
     window = vorn::CreateObject<vorn::TVornMes>(scene);
     window->SetParent(scene.ActiveLayer());
+    window->SetVisible(true);
     window->SetName("mes");
     window->SetWidth(kWidth);
     window->SetHeight(kHeight);
@@ -83,7 +74,7 @@ struct TBenchWindow {
   }
 
   vorn::TMemoryDIBX surface;
-  TBenchScreen screen;
+  vorn::bench::TBenchScreen screen;
   vorn::TFontPixelManager glyphs;
   vorn::ScopedSeam<vorn::TFontPixelManager> installed{vorn::ExchangeFontPixelManager};
   vorn::TVornBaseList scene;

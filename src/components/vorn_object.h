@@ -101,7 +101,7 @@ class TVornObject : public TScriptObject {
   // The surface this object gives its children, or nullptr to pass the question on to its parent.
   virtual TCustomDIBX* ChildSurface() const { return nullptr; }
 
-  // Adds text at the end of TEXT (the message window appends to its pages instead).
+  // Adds text at the end of TEXT (the message window replaces its text with it instead).
   virtual void AppendText(const std::string& text) { SetText(GetText() + text); }
   // The cursor file shown while the mouse is over the object (CURSOR).
   virtual std::string GetCursorName() const { return GetCursor(); }

@@ -422,6 +422,37 @@ TEST_F(MesPaintTest, RevealFramesInvalidateOnlyWhatTheyUncover) {
   EXPECT_EQ(first.top, 4);
 }
 
+// Surfaces given up (a lost display) and made again: the current page renders without a reset, so
+// what was uncovered draws the same pixels and what was not stays hidden.
+TEST_F(MesPaintTest, RestoredSurfacesDrawTheUncoveredGlyphsAgainAndKeepTheRestHidden) {
+  mes->SetText("<WAIT VALUE=16>abc");
+  Tick(3);
+  ASSERT_EQ(mes->GetText(), "ab");
+  const auto window_pixels = [this] {
+    drawn.PaintAll(0xFFFFFF);
+    std::vector<TRgb> pixels;
+    for (int y = 4; y < 4 + 48; ++y) {
+      for (int x = 8; x < 8 + 64; ++x) pixels.push_back(drawn.At(x, y));
+    }
+    return pixels;
+  };
+  const auto inked = [](const std::vector<TRgb>& pixels, int cell) {
+    for (int y = 0; y < 12; ++y) {
+      for (int x = cell * 12; x < cell * 12 + 12; ++x) {
+        if (pixels[static_cast<std::size_t>(y * 64 + x)] != 0xFFFFFF) return true;
+      }
+    }
+    return false;
+  };
+  const std::vector<TRgb> before = window_pixels();
+  ASSERT_TRUE(inked(before, 0) && inked(before, 1));
+  ASSERT_FALSE(inked(before, 2));
+  mes->ReleaseSurfaces();
+  mes->RestoreSurfaces();
+  EXPECT_EQ(window_pixels(), before);
+  EXPECT_EQ(mes->GetText(), "ab") << "no reset";
+}
+
 // ---- content from text commands ----
 
 // What the TextIns command does to its window.
