@@ -25,6 +25,7 @@
 #include "engine/save_data.h"
 #include "engine/save_scene.h"
 #include "engine/typed_params.h"
+#include "fixture/tagged_scene_parts.h"
 #include "foundation/archive.h"
 #include "foundation/int_list.h"
 #include "platform/file_sync.h"
@@ -53,7 +54,7 @@ struct SaveSetup {
   TParamCollection params;
   TDBManager tables;
   TCallMan callman;
-  TTaggedSceneParts parts;
+  fixture::TTaggedSceneParts parts;
   std::unique_ptr<TSaveData> save;
   std::vector<std::vector<std::uint8_t>> packed;  // the members as stored
 
