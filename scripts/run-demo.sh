@@ -35,7 +35,8 @@ if command -v montage >/dev/null; then
   for ((i = 0; i < ${#labels[@]}; i += 2)); do
     sheet+=(-label "frame ${labels[i + 1]}" "${labels[i]}")
   done
-  montage "${sheet[@]}" -tile 4x3 -geometry 400x+6+6 build/demo/contact-sheet.png
+  font=$(fc-match -f '%{file}' IPAGothic 2>/dev/null || true)
+  montage ${font:+-font "$font"} "${sheet[@]}" -tile 4x3 -geometry 400x+6+6 build/demo/contact-sheet.png
   echo "wrote build/demo/shot-NN.png, build/demo/contact-sheet.png, build/demo/run.log and build/demo/sound.wav"
 else
   echo "wrote build/demo/shot-NN.png, build/demo/run.log and build/demo/sound.wav (no montage for the sheet)"

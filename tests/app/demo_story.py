@@ -14,6 +14,10 @@ from pathlib import Path
 
 HEADLESS_RUN = sys.argv[1]
 MAKE_DEMO = sys.argv[2]
+CHECK_ARCHIVE = str(Path(__file__).resolve().parent.parent / "python" / "check_archive.py")
+RATE = 44100
+# Sound below this RMS (of 16-bit samples) counts as silence.
+SILENCE = 50
 failures = []
 
 
@@ -51,10 +55,30 @@ def gradient(x, y, screen):
     return (40 + x * 160 // width, 30 + y * 120 // height, 180 - y * 100 // height)
 
 
-def inside(point, rect):
-    x, y = point
+def region(shot, rect, step=1):
     left, top, width, height = rect
-    return left <= x < left + width and top <= y < top + height
+    return [shot(x, y) for y in range(top, top + height, step) for x in range(left, left + width, step)]
+
+
+def ink(shot, rect, background):
+    """Pixels in the rectangle that differ from its background colour."""
+    return sum(1 for c in region(shot, rect) if not near(c, background, 24))
+
+
+def fifth(rect, which):
+    left, top, width, height = rect
+    return [left + width * which // 5, top, width // 5, height]
+
+
+def border_probes(rect, border):
+    left, top, width, height = rect
+    half = border // 2
+    return [(left + width // 2, top + half), (left + width // 2, top + height - 1 - half),
+            (left + half, top + height // 2), (left + width - 1 - half, top + height // 2)]
+
+
+def rms(samples):
+    return math.sqrt(sum(s * s for s in samples) / len(samples)) if samples else 0.0
 
 
 def play(work, packed):
@@ -112,6 +136,60 @@ with tempfile.TemporaryDirectory() as work:
         got = pictures[4](x, y)
         check(all(min(a, b) < c < max(a, b) for a, b, c in zip(title, scene_one, got)),
               f"shot 4: at ({x}, {y}) the crossfade lies between {title} and {scene_one}: {got}")
+
+    chapter = tuple(layout["chapter_ink"])
+    probe = layout["chapter_probe"]
+    check(any(c == chapter for c in region(pictures[5], probe)), "shot 5: the chapter label passes its probe")
+    check(not any(c == chapter for c in region(pictures[6], probe)), "shot 6: the chapter label has moved on")
+    frame_colour = tuple(layout["frame_border_colour"])
+    for x, y in border_probes(layout["message_frame"], layout["frame_border"]):
+        check(pictures[5](x, y) == frame_colour, f"shot 5: the message frame at ({x}, {y})")
+    fill = layout["frame_fill"]
+    line = layout["line_one"]
+    check(ink(pictures[5], fifth(line, 0), fill) > 20, "shot 5: the first fifth of line 1 is revealed")
+    check(ink(pictures[5], fifth(line, 4), fill) == 0, "shot 5: its last fifth is not yet")
+    check(all(ink(pictures[6], fifth(line, i), fill) > 20 for i in range(5)), "shot 6: ink across line 1")
+    check(ink(pictures[6], layout["ruby_band"], fill) > 5, "shot 6: ruby above the first word")
+    link = tuple(layout["link_ink"])
+    check(sum(1 for c in region(pictures[6], layout["link_span"]) if near(c, link, 8)) > 20,
+          "shot 6: link colour inside the link's span")
+    check(ink(pictures[6], layout["after_last_glyph"], fill) == 0, "shot 6: nothing after the page's last glyph")
+
+    backlog_colour = tuple(layout["backlog_border_colour"])
+    for x, y in border_probes(layout["backlog_frame"], layout["frame_border"]):
+        check(pictures[7](x, y) == backlog_colour, f"shot 7: the backlog frame at ({x}, {y})")
+    check(ink(pictures[7], layout["backlog_line_one"], layout["backlog_fill"]) > 20,
+          "shot 7: the backlog shows its first entry")
+
+    menu = layout["menu"]
+    hover = tuple(layout["menu_hover"])
+    first_row, second_row = layout["menu_item_rows"]
+    check(pictures[8](menu[0] + 4, second_row) == hover, "shot 8: the hover bar lies on item 2's row")
+    check(pictures[8](menu[0] + 4, first_row) != hover, "shot 8: and not on item 1's")
+    marker = layout["choice_marker"]
+    centre = (marker[0] + marker[2] // 2, marker[1] + marker[3] // 2)
+    check(pictures[9](*centre) == tuple(layout["choice_colours"][1]), "shot 9: the marker shows item 2's colour")
+    check(pictures[12].rgb[dock * pictures[12].width * 3:] == pictures[9].rgb[dock * pictures[9].width * 3:],
+          "shot 12: the loaded game shows the saved page as it was")
+
+    listing = subprocess.run([sys.executable, CHECK_ARCHIVE, "read", str(folder / "data" / "save.dat")],
+                             capture_output=True, text=True)
+    names = [bytes.fromhex(line.split()[0]).decode("cp932") for line in listing.stdout.splitlines() if line]
+    check(listing.returncode == 0 and "GAMESAVEDATA1" in names and "STATUSSAVEDATA" in names,
+          f"save.dat holds slot 1 and the status entry: {names}")
+    game = subprocess.run([sys.executable, CHECK_ARCHIVE, "member", str(folder / "data" / "save.dat"), "GAMESAVEDATA1"],
+                          capture_output=True).stdout
+    check(game[:4] == (134).to_bytes(4, "little"), "the saved game is of version 134")
+
+    with wave.open(str(folder / "sound.wav"), "rb") as wav:
+        check((wav.getnchannels(), wav.getsampwidth(), wav.getframerate()) == (2, 2, RATE),
+              "sound.wav is 44.1 kHz 16-bit stereo")
+        samples = array.array("h")
+        samples.frombytes(wav.readframes(wav.getnframes()))
+    if sys.byteorder != "little":
+        samples.byteswap()
+    title_end = layout["input"]["release_start"] * layout["frame_ms"] * RATE // 1000
+    check(rms(samples[RATE // 2 * 2:title_end * 2]) > SILENCE, "the title's music sounds")
 
     log = (folder / "run.log").read_text(errors="replace")
     check(not any(word in log.lower() for word in ("error", "failed", "exception")), "run.log holds no failure line")
