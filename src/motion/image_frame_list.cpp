@@ -79,13 +79,7 @@ void TImageFrameList::CollectFiles(THashCollection& collection) {
 }
 
 TVornControl* TImageFrameList::GetOrCreateComponent() {
-  if (TVornControl* held = HeldComponent()) return held;
-  TVornBaseList* scene = Film().GetOwnerList();
-  if (scene == nullptr) return nullptr;
-  auto* image = CreateObject<TVornImage>(*scene);
-  image->SetName(MakeComponentName());
-  HoldComponent(image);
-  return image;
+  return HeldOrNewComponent([](TVornBaseList& scene) -> TVornControl* { return CreateObject<TVornImage>(scene); });
 }
 
 bool TImageFrameList::CapturesMask() const {

@@ -25,6 +25,10 @@ class TImageFrame final : public TCustomFrame {
   TPoint GetOffset() const override;
   // The delay in ticks, rounded, at least 1.
   std::int32_t GetDuration() const override;
+  // The frame (through its mask or colour key) on mid grey as large as the track's picture, its
+  // corner at (x, y) cut to the rectangle, or its source part stretched onto the destination.
+  void DrawPreview(TCanvas& canvas, std::int32_t x, const TRect& rect, std::int32_t y) override;
+  void DrawPreviewStretched(TCanvas& canvas, const TRect& destination, const TRect& source) override;
 
  private:
   TPelkItemFrame& frame_;

@@ -8,6 +8,7 @@
 #include "foundation/clamp_int32.h"
 #include "foundation/stream_encoding.h"
 #include "motion/film_manager.h"
+#include "motion/preview_text.h"
 #include "platform/gdi/gdi_font.h"
 #include "text/font_pixel.h"
 
@@ -118,13 +119,24 @@ void TLabelFrameList::MeasureText() {
 
 TVornControl* TLabelFrameList::GetOrCreateComponent() {
   if (TVornControl* held = HeldComponent()) return held;
-  TVornBaseList* scene = Film().GetOwnerList();
-  if (scene == nullptr) return nullptr;
-  auto* label = CreateObject<TVornLabel>(*scene);
-  label->SetName(MakeComponentName());
-  label->SetParent(GetOtherPage() ? scene->OtherLayer() : scene->ActiveLayer());
-  HoldComponent(label);
+  TVornControl* label =
+      HeldOrNewComponent([](TVornBaseList& scene) -> TVornControl* { return CreateObject<TVornLabel>(scene); });
+  // A new label starts on the scene's shown page (the other one with the other-page flag).
+  if (TVornBaseList* scene = Film().GetOwnerList(); label != nullptr) {
+    label->SetParent(GetOtherPage() ? scene->OtherLayer() : scene->ActiveLayer());
+  }
   return label;
+}
+
+void TLabelFrame::WritePreviewText(TCanvas& canvas, const TRect& rect) {
+  const TCustomFrameList& track = Owner();
+  const std::int64_t step = std::int64_t{track.GetFontHeight()} + track.GetLineSpace();
+  std::int64_t top = rect.top;
+  for (const std::string& line : SplitTextLines(track.GetText())) {
+    WritePreviewLine(canvas, rect, line, top, track.GetAlignment(), track.GetFontName(), track.GetFontHeight(),
+                     track.GetFontStyle(), kPreviewTextColor);
+    top += step;
+  }
 }
 
 void TLabelFrameList::ApplyKeyFrame(std::int32_t t, int /*key*/) {

@@ -9,10 +9,14 @@
 
 namespace vorn {
 
-// The key frame of a label track: as large as the measured text.
+// The key frame of a label track: as large as the measured text. Its preview writes the track's
+// lines one under the other, each placed by the track's alignment.
 class TLabelFrame final : public TBoxFrame {
  public:
   using TBoxFrame::TBoxFrame;
+
+ protected:
+  void WritePreviewText(TCanvas& canvas, const TRect& rect) override;
 };
 
 // A label track (type 1): a fixed text in a fixed font, shown by a label that moves, zooms,

@@ -63,13 +63,7 @@ void TTileFrameList::SourceLoaded(const std::string& previous) {
 }
 
 TVornControl* TTileFrameList::GetOrCreateComponent() {
-  if (TVornControl* held = HeldComponent()) return held;
-  TVornBaseList* scene = Film().GetOwnerList();
-  if (scene == nullptr) return nullptr;
-  auto* tile = CreateObject<TVornTile>(*scene);
-  tile->SetName(MakeComponentName());
-  HoldComponent(tile);
-  return tile;
+  return HeldOrNewComponent([](TVornBaseList& scene) -> TVornControl* { return CreateObject<TVornTile>(scene); });
 }
 
 void TTileFrameList::ApplyKeyFrame(std::int32_t t, int key) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,9 @@
 #include "foundation/vocabulary_codes.h"
 #include "graphics/memory_dibx.h"
 #include "support/motion/hex_bytes.h"
+#include "support/recording_dibx.h"
 #include "support/recording_film.h"
+#include "support/test_scene_screen.h"
 #include "support/whole_file.h"
 #include "vorn_test_paths.h"
 
@@ -405,6 +408,84 @@ TEST_F(Tile, TheFramesStepForeverAndSurfacesComeBackThroughTheList) {
   tile->RestoreSurfaces();
   ASSERT_NE(tile->GetExternalSurface(), nullptr);
   EXPECT_EQ(tile->GetExternalSurface(), tile->CurrentList()->GetItem(tile->GetIndex())->GetSurface());
+}
+
+// Which draw each case of the tile takes, with its arguments, on a surface that records them: a
+// 16 x 4 tile of an 8 x 2 picture scrolled by 3, 1.
+TEST(TilePaths, EachCaseTakesItsDraw) {
+  struct Case {
+    const char* what;
+    std::int32_t zoom_x;
+    std::int32_t alpha;
+    bool key;
+    bool mask;
+    std::int32_t distance_x;
+    bool parts;
+    const char* draw;
+  };
+  const Case cases[] = {
+      {"plain copy", 256, 255, false, false, 0, false, "FillPattern 0,0,16,4 offset 3,1 flip 0,0"},
+      {"keyed", 256, 255, true, false, 0, false,
+       "DrawScaledTiled 0,0,16,4 zoom 256,256 offset 3,1 key 1 flip 0,0 opacity 255"},
+      {"blended", 256, 128, false, false, 0, true,
+       "DrawScaledTiled 0,0,16,4 zoom 256,256 offset 3,1 key 0 flip 0,0 opacity 128"},
+      {"zoomed", 512, 255, false, false, 0, false,
+       "DrawScaledTiled 0,0,16,4 zoom 512,256 offset 3,1 key 0 flip 0,0 opacity 255"},
+      {"masked", 256, 255, false, true, 0, false,
+       "DrawScaledTiledMask 0,0,16,4 zoom 256,256 offset 3,1 flip 0,0 opacity 255"},
+      {"spaced", 256, 255, false, false, 5, false,
+       "StretchDrawTiled 0,0,16,4 step 5,2 zoom 256,256 src 0,0,8,2 key 0 flip 0,0 opacity 255 offset 3,1"},
+      {"spaced and zoomed, with parts", 512, 255, true, false, 5, true,
+       "StretchDrawTiled 0,0,16,4 step 5,2 zoom 512,256 src 0,0,8,2 key 1 flip 0,0 opacity 255 offset 3,1"},
+      {"spaced and masked", 256, 200, false, true, 5, false,
+       "StretchDrawMaskTiled 0,0,16,4 step 5,2 zoom 256,256 src 0,0,8,2 flip 0,0 opacity 200 offset 3,1"},
+      {"copies: copy", 256, 255, false, false, 9, true, "DrawRect -3,-1 src 0,0,8,2 key 0 flip 0,0"},
+      {"copies: keyed blend", 256, 128, true, false, 9, true,
+       "DrawOpacity -3,-1 src 0,0,8,2 key 1 flip 0,0 opacity 128"},
+      {"copies: keyed addition", 256, 300, false, false, 9, true,
+       "DrawAdd -3,-1 src 0,0,8,2 key 0 flip 0,0 opacity 44"},
+      {"copies: masked copy", 256, 255, false, true, 9, true, "DrawMask -3,-1 src 0,0,8,2 flip 0,0"},
+      {"copies: masked blend", 256, 128, false, true, 9, true, "DrawMaskOpacity -3,-1 src 0,0,8,2 flip 0,0 opacity 128"},
+      {"copies: masked addition", 256, 300, false, true, 9, true,
+       "DrawMaskAdd -3,-1 src 0,0,8,2 flip 0,0 opacity 44"},
+  };
+  test::RecordingDIBX surface(64, 48, 32);
+  test::TTestSceneScreen screen(&surface, 32);
+  TVornBaseList scene;
+  scene.SetScreen(&screen);
+  scene.SetWidth(64);
+  scene.SetHeight(48);
+  TMemoryDIBX picture(8, 2, 32);
+  TMemoryDIBX mask(8, 2, 8);
+  mask.Fill(255);
+  const std::set<std::string> draws = {"FillPattern", "DrawScaledTiled", "DrawScaledTiledMask", "StretchDrawTiled",
+                                       "StretchDrawMaskTiled", "DrawRect", "DrawOpacity", "DrawAdd", "DrawMask",
+                                       "DrawMaskOpacity", "DrawMaskAdd"};
+  for (const Case& c : cases) {
+    auto* tile = CreateObject<TVornTile>(scene);
+    tile->SetParent(scene.ActiveLayer());
+    picture.ColorKey = c.key ? 0 : -1;
+    picture.Rects1 = c.parts ? std::vector<TRect>{TRect{0, 0, 8, 2}} : std::vector<TRect>{};
+    tile->SetExternalSurface(&picture);
+    tile->SetExternalMask(c.mask ? &mask : nullptr);
+    tile->SetBounds(0, 0, 16, 4);
+    tile->SetZoomX(c.zoom_x);
+    tile->SetAlpha(c.alpha);
+    tile->SetScrollX(3);
+    tile->SetScrollY(1);
+    tile->SetDistanceX(c.distance_x);
+    surface.Calls.clear();
+    surface.ResetDirtyRect();
+    scene.ActiveLayer()->TVornControl::Paint();
+    std::vector<std::string> drawn;
+    for (const test::RecordedCall& call : surface.Calls) {
+      if (draws.count(call.name) != 0) drawn.push_back(call.Text());
+    }
+    ASSERT_FALSE(drawn.empty()) << c.what;
+    EXPECT_EQ(drawn.front(), c.draw) << c.what;
+    tile->DeleteObject();
+  }
+  scene.ResetScene();
 }
 
 }  // namespace
