@@ -21,6 +21,7 @@
 #include "components/vorn_prop_motion.h"
 #include "components/vorn_slider.h"
 #include "components/vorn_sound.h"
+#include "components/vorn_tile.h"
 #include "components/vorn_video.h"
 
 namespace vorn {
@@ -65,7 +66,7 @@ constexpr std::array<TKindRow, 28> kKindRows = {{
     {LT_SOUND, TRowKind::kClass, &Create<TVornSound>},
     {LT_MAPIMG, TRowKind::kClass, &Create<TVornMapImage>},
     {LT_WAVE, TRowKind::kClass, nullptr},       // TVornWave
-    {LT_TILE, TRowKind::kClass, nullptr},       // TVornTile
+    {LT_TILE, TRowKind::kClass, &Create<TVornTile>},
     {LT_SLIDER, TRowKind::kClass, &Create<TVornSlider>},
     {LT_SCROLLBAR, TRowKind::kClass, &Create<TVornScrollbar>},
     {LT_GAUGE, TRowKind::kClass, &Create<TVornGauge>},

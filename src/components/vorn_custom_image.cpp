@@ -379,7 +379,7 @@ void TVornImage::RestoreSurfaces() {
 
 // ---- film frames ----
 
-void ApplyImageFrame(TVornCustomImage& control, const TImageFrame& frame) {
+void ApplyImageFrame(TVornCustomImage& control, const TImageFrameValues& frame) {
   if (frame.surface != nullptr) {
     if (control.GetZoomX() == 256) control.StoreWidth(frame.surface->GetWidth());
     if (control.GetZoomY() == 256) control.StoreHeight(frame.surface->GetHeight());

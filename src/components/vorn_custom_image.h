@@ -137,7 +137,7 @@ class TVornImage : public TVornCustomImage {
 };
 
 // What a film's image track pushes into any picture control for one key frame.
-struct TImageFrame {
+struct TImageFrameValues {
   TVornControl* parent = nullptr;
   TCustomDIBX* surface = nullptr;
   TRect clip{};
@@ -155,6 +155,6 @@ struct TImageFrame {
   std::int32_t color_key = -1;
   TCustomDIBX* mask = nullptr;
 };
-void ApplyImageFrame(TVornCustomImage& control, const TImageFrame& frame);
+void ApplyImageFrame(TVornCustomImage& control, const TImageFrameValues& frame);
 
 }  // namespace vorn

@@ -6,6 +6,7 @@
 #include "components/vorn_base_list.h"
 #include "graphics/canvas.h"
 #include "motion/film_manager.h"
+#include "motion/preview_text.h"
 
 namespace vorn {
 
@@ -31,7 +32,11 @@ void TBoxFrame::DrawPreviewStretched(TCanvas& canvas, const TRect& destination, 
   WritePreviewText(canvas, destination);
 }
 
-void TBoxFrame::WritePreviewText(TCanvas& /*canvas*/, const TRect& /*rect*/) {}
+void TBoxFrame::WritePreviewText(TCanvas& canvas, const TRect& rect) {
+  const TCustomFrameList& track = Owner();
+  WritePreviewLine(canvas, rect, track.GetText(), rect.top, 0, track.GetFontName(), track.GetFontHeight(),
+                   track.GetFontStyle(), kPreviewTextColor);
+}
 
 TBoxFrameList::TBoxFrameList(TFilmManager& film) : TRectFrameList(film) {
   AddFrame(std::make_unique<TBoxFrame>(*this));
@@ -76,13 +81,7 @@ void TBoxFrameList::SetFromBorderColor(std::int32_t value) {
 }
 
 TVornControl* TBoxFrameList::GetOrCreateComponent() {
-  if (TVornControl* held = HeldComponent()) return held;
-  TVornBaseList* scene = Film().GetOwnerList();
-  if (scene == nullptr) return nullptr;
-  TVornBox* box = CreateObject<TVornBox>(*scene);
-  box->SetName(MakeComponentName());
-  HoldComponent(box);
-  return box;
+  return HeldOrNewComponent([](TVornBaseList& scene) -> TVornControl* { return CreateObject<TVornBox>(scene); });
 }
 
 void TBoxFrameList::ApplyKeyFrame(std::int32_t t, int /*key*/) {

@@ -243,6 +243,16 @@ std::string TCustomFrameList::MakeComponentName() const {
   return scene != nullptr ? scene->MakeUniqueName(prefix) : prefix;
 }
 
+TVornControl* TCustomFrameList::HeldOrNewComponent(TVornControl* (*make)(TVornBaseList& scene)) {
+  if (TVornControl* held = HeldComponent()) return held;
+  TVornBaseList* scene = film_.GetOwnerList();
+  if (scene == nullptr) return nullptr;
+  TVornControl* made = make(*scene);
+  made->SetName(MakeComponentName());
+  HoldComponent(made);
+  return made;
+}
+
 TVornControl* TCustomFrameList::HeldComponent() const {
   TScriptObject* object = component_.Get();
   return object != nullptr ? static_cast<TVornObject*>(object)->AsControl() : nullptr;

@@ -16,6 +16,7 @@ class TCustomFrameList;
 class TFilmManager;
 class THashCollection;
 class TStream;
+class TVornBaseList;
 class TVornControl;
 
 // A clip rectangle of a track at one time: left, top and size; a size of 0 switches clipping off.
@@ -384,6 +385,9 @@ class TCustomFrameList {
   std::string MakeComponentName() const;
   // That name's prefix: 0x01, and the host name + 0x01 when hosted.
   std::string ComponentNamePrefix() const;
+  // The held component, else one made by `make` in the owner scene, named and held; none
+  // without an owner scene.
+  TVornControl* HeldOrNewComponent(TVornControl* (*make)(TVornBaseList& scene));
   // The held component (nullptr once gone) and taking one.
   TVornControl* HeldComponent() const;
   void HoldComponent(TVornControl* component);

@@ -14,7 +14,10 @@
 #include "motion/film_errors.h"
 #include "motion/box_frame_list.h"
 #include "motion/film_paths.h"
+#include "motion/image_frame_list.h"
+#include "motion/label_frame_list.h"
 #include "motion/sound_frame_list.h"
+#include "motion/tile_frame_list.h"
 #include "motion/wipe_frame_list.h"
 
 namespace vorn {
@@ -32,9 +35,12 @@ std::unique_ptr<TCustomFrameList> MakeTrack(TFilmManager& film) {
 // The classes of the track types, one row each; a type whose class is not built holds none.
 std::array<TFrameListCreator, kTrackTypeCount> TrackClasses() {
   std::array<TFrameListCreator, kTrackTypeCount> creators{};
+  creators[kImageTrack] = &MakeTrack<TImageFrameList>;
+  creators[kLabelTrack] = &MakeTrack<TLabelFrameList>;
   creators[kBoxTrack] = &MakeTrack<TBoxFrameList>;
   creators[kWipeTrack] = &MakeTrack<TWipeFrameList>;
   creators[kSoundTrack] = &MakeTrack<TSoundFrameList>;
+  creators[kTileTrack] = &MakeTrack<TTileFrameList>;
   return creators;
 }
 

@@ -45,7 +45,8 @@ TEST(ComponentFactory, EveryKindByteCreatesItsRowsClassOrNothing) {
     if (code != LT_CINEMA && code != LT_CABINET && code != LT_HTTP && code != LT_BOX && code != LT_TIMER &&
         code != LT_BUTTON && code != LT_IMAGES && code != LT_SLIDER && code != LT_SCROLLBAR && code != LT_GAUGE &&
         code != LT_MENU && code != LT_EDIT && code != LT_MEMO && code != LT_MAPIMG && code != LT_CGLABEL &&
-        code != LT_PROPMOTION && code != LT_LABEL && code != LT_MES && code != LT_SOUND && code != LT_VIDEO) {
+        code != LT_PROPMOTION && code != LT_LABEL && code != LT_MES && code != LT_SOUND && code != LT_VIDEO &&
+        code != LT_TILE) {
       EXPECT_EQ(made, nullptr) << kind;
       EXPECT_EQ(scene.GetObjectCount(), before) << kind;
       continue;

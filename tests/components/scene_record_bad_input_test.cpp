@@ -74,7 +74,7 @@ TEST(SceneRecordBadInput, EveryProperPrefixOfEveryFixtureIsTruncated) {
     EXPECT_EQ(LoadError(scene, bytes, version), "") << name;
     scene.ResetScene();
   }
-  EXPECT_EQ(files, 20);
+  EXPECT_EQ(files, 21);
 }
 
 TEST(SceneRecordBadInput, KindsWithoutAClassStopTheLoadNamingTheKind) {

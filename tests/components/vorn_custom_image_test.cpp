@@ -322,7 +322,7 @@ TEST_F(CustomImage, FilmFrameSetsSizeSurfaceAndFields) {
   auto picture = Picture(6, 3, [](int, int) { return Rgb(5, 5, 5); });
   auto* image = CreateObject<TVornCustomImage>(*world.scene);
   handles.push_back(image->Handle());
-  TImageFrame frame;
+  TImageFrameValues frame;
   frame.parent = world.scene->ActiveLayer();
   frame.surface = picture;
   frame.alpha = 128;

@@ -253,7 +253,7 @@ TEST(FilmFile, OnlyTheLowSevenBitsOfTheTypeCount) {
 
 TEST(FilmFile, ATypeWithoutAClassRaisesNamingFileAndType) {
   testing::TScopedTestTracks tracks;
-  for (const std::uint8_t type : {std::uint8_t{8}, std::uint8_t{127}, std::uint8_t{0x88}, std::uint8_t{0}}) {
+  for (const std::uint8_t type : {std::uint8_t{8}, std::uint8_t{127}, std::uint8_t{0x88}}) {
     Bytes bytes = Film(kV107);
     bytes[bytes.size() - 45] = type;
     TFilmManager film;

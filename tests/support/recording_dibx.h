@@ -144,6 +144,77 @@ class RecordingDIBX : public TMemoryDIBX {
     Nested nested(depth_);
     TMemoryDIBX::StretchDraw(destRect, source, srcRect, useKey, flipH, flipV, opacity);
   }
+  void DrawMaskOpacity(int x, int y, TCustomDIBX& source, const TRect& srcRect, bool flipH, bool flipV,
+                       TCustomDIBX* mask, std::uint32_t opacity) override {
+    Record("DrawMaskOpacity", P(x, y) + " src " + R(srcRect) + " flip " + Flip(flipH, flipV) + " opacity " +
+                                  std::to_string(opacity),
+           &source, TRect{});
+    Nested nested(depth_);
+    TMemoryDIBX::DrawMaskOpacity(x, y, source, srcRect, flipH, flipV, mask, opacity);
+  }
+  void DrawAdd(int x, int y, TCustomDIBX& source, const TRect& srcRect, bool useKey, bool flipH, bool flipV,
+               std::uint32_t opacity) override {
+    Record("DrawAdd", P(x, y) + " src " + R(srcRect) + " key " + Bit(useKey) + " flip " + Flip(flipH, flipV) +
+                          " opacity " + std::to_string(opacity),
+           &source, TRect{});
+    Nested nested(depth_);
+    TMemoryDIBX::DrawAdd(x, y, source, srcRect, useKey, flipH, flipV, opacity);
+  }
+  void DrawMaskAdd(int x, int y, TCustomDIBX& source, const TRect& srcRect, bool flipH, bool flipV,
+                   TCustomDIBX* mask, std::uint32_t opacity) override {
+    Record("DrawMaskAdd", P(x, y) + " src " + R(srcRect) + " flip " + Flip(flipH, flipV) + " opacity " +
+                              std::to_string(opacity),
+           &source, TRect{});
+    Nested nested(depth_);
+    TMemoryDIBX::DrawMaskAdd(x, y, source, srcRect, flipH, flipV, mask, opacity);
+  }
+  // The tiled draws, with every argument.
+  void StretchDrawTiled(const TRect& destRect, int stepX, int stepY, int zoomX, int zoomY, TCustomDIBX& source,
+                        const TRect& srcRect, bool useKey, bool flipH, bool flipV, std::uint32_t opacity,
+                        int offsetX, int offsetY) override {
+    Record("StretchDrawTiled", R(destRect) + " step " + P(stepX, stepY) + " zoom " + P(zoomX, zoomY) + " src " +
+                                   R(srcRect) + " key " + Bit(useKey) + " flip " + Flip(flipH, flipV) +
+                                   " opacity " + std::to_string(opacity) + " offset " + P(offsetX, offsetY),
+           &source, destRect);
+    Nested nested(depth_);
+    TMemoryDIBX::StretchDrawTiled(destRect, stepX, stepY, zoomX, zoomY, source, srcRect, useKey, flipH, flipV,
+                                  opacity, offsetX, offsetY);
+  }
+  void StretchDrawMaskTiled(const TRect& destRect, int stepX, int stepY, int zoomX, int zoomY, TCustomDIBX& source,
+                            const TRect& srcRect, TCustomDIBX* mask, bool flipH, bool flipV, std::uint32_t opacity,
+                            int offsetX, int offsetY) override {
+    Record("StretchDrawMaskTiled", R(destRect) + " step " + P(stepX, stepY) + " zoom " + P(zoomX, zoomY) +
+                                       " src " + R(srcRect) + " flip " + Flip(flipH, flipV) + " opacity " +
+                                       std::to_string(opacity) + " offset " + P(offsetX, offsetY),
+           &source, destRect);
+    Nested nested(depth_);
+    TMemoryDIBX::StretchDrawMaskTiled(destRect, stepX, stepY, zoomX, zoomY, source, srcRect, mask, flipH, flipV,
+                                      opacity, offsetX, offsetY);
+  }
+  void DrawScaledTiled(const TRect& destRect, int zoomX, int zoomY, TCustomDIBX& pattern, int offsetX, int offsetY,
+                       bool useKey, bool flipH, bool flipV, std::uint32_t opacity) override {
+    Record("DrawScaledTiled", R(destRect) + " zoom " + P(zoomX, zoomY) + " offset " + P(offsetX, offsetY) +
+                                  " key " + Bit(useKey) + " flip " + Flip(flipH, flipV) + " opacity " +
+                                  std::to_string(opacity),
+           &pattern, destRect);
+    Nested nested(depth_);
+    TMemoryDIBX::DrawScaledTiled(destRect, zoomX, zoomY, pattern, offsetX, offsetY, useKey, flipH, flipV, opacity);
+  }
+  void DrawScaledTiledMask(const TRect& destRect, int zoomX, int zoomY, TCustomDIBX& pattern, int offsetX,
+                           int offsetY, bool flipH, bool flipV, TCustomDIBX* mask, std::uint32_t opacity) override {
+    Record("DrawScaledTiledMask", R(destRect) + " zoom " + P(zoomX, zoomY) + " offset " + P(offsetX, offsetY) +
+                                      " flip " + Flip(flipH, flipV) + " opacity " + std::to_string(opacity),
+           &pattern, destRect);
+    Nested nested(depth_);
+    TMemoryDIBX::DrawScaledTiledMask(destRect, zoomX, zoomY, pattern, offsetX, offsetY, flipH, flipV, mask, opacity);
+  }
+  void FillPattern(const TRect& destRect, TCustomDIBX& pattern, int offsetX, int offsetY, bool flipH,
+                   bool flipV) override {
+    Record("FillPattern", R(destRect) + " offset " + P(offsetX, offsetY) + " flip " + Flip(flipH, flipV), &pattern,
+           destRect);
+    Nested nested(depth_);
+    TMemoryDIBX::FillPattern(destRect, pattern, offsetX, offsetY, flipH, flipV);
+  }
   void DrawShrinkMono(int x, int y, TCustomDIBX& source, const TRect& srcRect,
                       std::uint32_t color, bool flipH, bool flipV, std::uint32_t opacity,
                       int factor) override {

@@ -19,6 +19,9 @@ The pictures fixtures hold a scene of pictures on layer 0, 64 x 48:
   from version 104 on), holding images "inside" (kind 8, no source, index -1).
   buttons "yes" and "no" (kind 3) of group 1: "yes" selected, hover and pressed pictures, clicked
   picture and idle label from version 104 on; "no" with no pictures but its source.
+The tiles fixture holds two tiles (kind 20) of "brick.pel" on layer 0, 64 x 48: "wall" at 0, 0,
+64 x 16, scroll 10, -3, distance 20, 0, idle label "p.vsb:idle"; "flat" at 0, 20, 64 x 16 whose
+record holds ZOOMX 0.
 
 Run it from anywhere; it rewrites the .bin files beside it.
 """
@@ -218,6 +221,32 @@ def pictures_scene(v):
     return out
 
 
+def tile_fields(v, c):
+    g = lambda key, default=0: c.get(key, default)
+    out = custom_image_fields(v, c)
+    out += i32(g('scroll_x')) + i32(g('scroll_y')) + string(g('source', '')) + string(g('on_idle', ''))
+    out += i32(g('distance_x')) + i32(g('distance_y'))
+    return out
+
+
+def tiles_scene(v):
+    # A tile scrolled and spaced, and one whose record holds ZOOMX 0 (no setter runs on load).
+    wall = picture_record(
+        v, ('wall', 0), {'left': 0, 'top': 0, 'width': 64, 'height': 16},
+        tile_fields(v, {'index': 0, 'source': 'brick.pel', 'scroll_x': 10, 'scroll_y': -3,
+                        'on_idle': 'p.vsb:idle', 'distance_x': 20, 'distance_y': 0}))
+    flat = picture_record(
+        v, ('flat', 1), {'left': 0, 'top': 20, 'width': 64, 'height': 16},
+        tile_fields(v, {'index': 0, 'source': 'brick.pel', 'zoom_x': 0}))
+    layer0 = control_record(v, ('\x01BASE0', 0), {'width': 64, 'height': 48, 'color': 0x404040},
+                            children=[(20, wall), (20, flat)])
+    layer1 = control_record(v, ('\x01BASE1', 0), {'width': 64, 'height': 48, 'color': -1})
+    out = i32(64) + i32(48) + i32(0) + layer0 + layer1 + i32(0) + i32(0)
+    if v > 118:
+        out += string('')
+    return out
+
+
 def event(v, label, target, code, done, arguments=()):
     out = string(label) + string(target) + u8(code)
     out += i32(done) if v > 113 else u8(done)
@@ -292,11 +321,12 @@ FIXTURES = {
     'kinds-v134-newest.bin': (134, kinds_scene),
     'pictures-v103.bin': (103, pictures_scene),
     'pictures-v134.bin': (134, pictures_scene),
+    'tiles-v134.bin': (134, tiles_scene),
 }
 
 # The fuzz target of saved scenes takes its version from the first byte: an index into its table.
 FUZZ_VERSIONS = [101, 103, 107, 113, 114, 117, 118, 119, 120, 129, 130, 134]
-FUZZ_SEEDS = ['pictures-v103.bin', 'pictures-v134.bin']
+FUZZ_SEEDS = ['pictures-v103.bin', 'pictures-v134.bin', 'tiles-v134.bin']
 FUZZ_CORPUS = os.path.join(HERE, '..', '..', '..', 'fuzz', 'corpus', 'scene_record')
 
 if __name__ == '__main__':
