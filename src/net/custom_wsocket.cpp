@@ -11,7 +11,6 @@ namespace vorn {
 namespace {
 
 // What one pass of the sockets reads from one socket before it lets the frame go on.
-constexpr long kReceivePassBudget = 16 * 1024;
 
 std::string Trim(const std::string& text) {
   std::size_t first = 0;
@@ -710,7 +709,7 @@ std::string TCustomWSocket::ReceiveStr() {
   return text;
 }
 
-bool TCustomWSocket::ReceiveLoop(unsigned options, long budget) {
+bool TCustomWSocket::ReceiveLoop(unsigned options, bool bounded) {
   std::weak_ptr<TCustomWSocket*> alive = token_;
   const long start = read_count_;
   for (;;) {
@@ -744,7 +743,7 @@ bool TCustomWSocket::ReceiveLoop(unsigned options, long budget) {
       return false;
     }
     if (waiting == 0) return false;
-    if (budget >= 0 && read_count_ - start >= budget) return true;
+    if (bounded && !NetPump::Instance().ReadMore(read_count_ - start)) return true;
   }
 }
 
@@ -837,7 +836,7 @@ void TCustomWSocket::DoFdEvent(int event, int error) {
       }
       // One pass takes a bounded share, so that a fast download cannot stretch a frame: the
       // socket stays readable and the next pass goes on.
-      receive_left_waiting_ = ReceiveLoop(ComponentOptions, kReceivePassBudget);
+      receive_left_waiting_ = ReceiveLoop(ComponentOptions, true);
       break;
     case FD_WRITE:
       write_pending_ = false;

@@ -168,9 +168,10 @@ class TCustomWSocket {
   // Resolves to nothing once this socket is gone (a handler may free it).
   std::weak_ptr<TCustomWSocket*> AliveToken() const { return token_; }
   void DoFdEvent(int event, int error);
-  // Passes received data to the reader while some is waiting, up to about `budget` bytes; answers
-  // true when it stopped at the budget with data still waiting (the next pass goes on).
-  bool ReceiveLoop(unsigned options, long budget = -1);
+  // Passes received data to the reader while some is waiting; a bounded loop stops when the pump's
+  // pass has read its share (NetPump::ReadMore). Answers true when it stopped there with data still
+  // waiting (the next pass goes on).
+  bool ReceiveLoop(unsigned options, bool bounded = false);
   void TryToSend();
   void InternalClose(bool graceful, int error);
   void ApplyLinger();

@@ -18,6 +18,13 @@ NetServices& HostServices() {
 
 NetServices* installed = nullptr;
 
+// What every socket may pass on in a pass whatever the time, so a download always moves on.
+constexpr long kPassShareBytes = 16 * 1024;
+// A pass reads for this part of the time since the previous frame's pass...
+constexpr int kReadShareDivisor = 5;
+// ...counting at most this much of it, so the frame after a stall is not one long read.
+constexpr std::chrono::milliseconds kLongestFrameGap{100};
+
 }  // namespace
 
 NetServices& Net() { return installed != nullptr ? *installed : HostServices(); }
@@ -75,11 +82,19 @@ bool NetPump::SocketPass(int timeout_ms) {
   return handled;
 }
 
+std::chrono::steady_clock::time_point NetPump::PassTime() const {
+  const NetServices& net = Net();
+  return net.pass_clock != nullptr ? net.pass_clock() : std::chrono::steady_clock::now();
+}
+
+bool NetPump::ReadMore(long bytes) const { return bytes < kPassShareBytes || PassTime() < read_until_; }
+
 bool NetPump::ProcessMessages() {
   NetServices& net = Net();
   // The quit request stays where it is for the main loop; a nested pump only learns of it.
   if (net.terminating != nullptr && net.terminating()) terminated_ = true;
   if (net.tasks->RunOne()) return true;
+  read_until_ = {};
   return SocketPass(0);
 }
 
@@ -93,7 +108,12 @@ void NetPump::Service() {
   NetServices& net = Net();
   for (int task = 0; task < 1000 && net.tasks->RunOne(); ++task) {
   }
+  const auto now = PassTime();
+  const auto gap = std::clamp<std::chrono::steady_clock::duration>(now - last_frame_pass_, {}, kLongestFrameGap);
+  last_frame_pass_ = now;
+  read_until_ = now + gap / kReadShareDivisor;
   SocketPass(0);
+  read_until_ = {};
 }
 
 void NetPump::Wait(std::chrono::milliseconds limit) {

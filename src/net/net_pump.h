@@ -23,6 +23,8 @@ struct NetServices {
   platform::Clock* clock = nullptr;
   // Answers whether the player is shutting down (waits then end early); null: never.
   bool (*terminating)() = nullptr;
+  // The fine clock that shares a pass's time out to reading; null: the steady clock.
+  std::chrono::steady_clock::time_point (*pass_clock)() = nullptr;
 };
 
 // The installed services (host ones unless a test installed others).
@@ -57,6 +59,12 @@ class NetPump {
     if (holds_ > 0) --holds_;
   }
 
+  // Whether a socket with data still waiting reads on in this pass, having passed on `bytes` in
+  // it. Every socket gets a small share; beyond that a frame's pass reads for a fifth of the time
+  // since the frame before, so a download goes as fast as the frame rate allows while frames take
+  // at most a quarter longer. Passes outside frames read only the small share.
+  bool ReadMore(long bytes) const;
+
   void Register(TCustomWSocket* socket);
   void Unregister(TCustomWSocket* socket);
   bool Registered(const TCustomWSocket* socket) const;
@@ -66,8 +74,13 @@ class NetPump {
   // One poll over the sockets (without waiting) and their notifications; true when any fired.
   bool SocketPass(int timeout_ms);
 
+  std::chrono::steady_clock::time_point PassTime() const;
+
   std::vector<TCustomWSocket*> sockets_;
   std::thread::id main_thread_;
+  // The start of the last frame's pass, and how long reading may go on in the current pass.
+  std::chrono::steady_clock::time_point last_frame_pass_{};
+  std::chrono::steady_clock::time_point read_until_{};
   bool terminated_ = false;
   int holds_ = 0;
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -177,35 +178,76 @@ namespace {
 
 // A fast sender cannot stretch one pass of the sockets: each pass passes on a bounded share, the
 // rest waits for the next passes, and the close comes only after the last byte was read.
-TEST(TWSocketReceive, APassReadsABoundedShareAndTheCloseComesAfterTheLastByte) {
+class TWSocketReceive : public ::testing::Test {
+ protected:
+  static constexpr std::size_t kPiece = 1024;
+  static constexpr int kPieces = 200;
+
+  TWSocketReceive() {
+    net.sockets.QueueReply(std::vector<std::string>(kPieces, std::string(kPiece, 'x')));
+    socket.OnDataAvailable = [&](TCustomWSocket& s, int) {
+      char buffer[kPiece];
+      const int n = s.Receive(buffer, sizeof buffer);
+      if (n > 0) received += static_cast<std::size_t>(n);
+    };
+    socket.OnSessionClosed = [&](TCustomWSocket&, int) { ++closed; };
+    socket.SetAddr("10.0.0.1");
+    socket.SetPort("80");
+    socket.Connect();
+    NetPump::Instance().Service();  // the connect
+  }
+  // Frame passes `frame_gap` apart until the close; what each pass passed on.
+  std::vector<std::size_t> Frames(std::chrono::milliseconds frame_gap) {
+    std::vector<std::size_t> per_pass;
+    for (int pass = 0; pass < 1000 && closed == 0; ++pass) {
+      test::ScriptedNet::pass_time += frame_gap;
+      const std::size_t before = received;
+      NetPump::Instance().Service();
+      per_pass.push_back(received - before);
+    }
+    return per_pass;
+  }
+
   test::ScriptedNet net;
-  constexpr std::size_t kPiece = 1024;
-  constexpr int kPieces = 200;  // far more than one pass takes
-  net.sockets.QueueReply(std::vector<std::string>(kPieces, std::string(kPiece, 'x')));
   TWSocket socket;
   std::size_t received = 0;
   int closed = 0;
-  socket.OnDataAvailable = [&](TCustomWSocket& s, int) {
-    char buffer[kPiece];
-    const int n = s.Receive(buffer, sizeof buffer);
-    if (n > 0) received += static_cast<std::size_t>(n);
-  };
-  socket.OnSessionClosed = [&](TCustomWSocket&, int) { ++closed; };
-  socket.SetAddr("10.0.0.1");
-  socket.SetPort("80");
-  socket.Connect();
-  NetPump& pump = NetPump::Instance();
-  pump.Service();  // the connect
-  std::vector<std::size_t> per_pass;
-  for (int pass = 0; pass < 1000 && closed == 0; ++pass) {
-    const std::size_t before = received;
-    pump.Service();
-    per_pass.push_back(received - before);
-  }
+};
+
+TEST_F(TWSocketReceive, APassReadsABoundedShareAndTheCloseComesAfterTheLastByte) {
+  // The clock stands still: no time to share out, so every pass reads its small share.
+  const std::vector<std::size_t> per_pass = Frames(std::chrono::milliseconds(0));
   EXPECT_EQ(received, kPiece * kPieces);
   EXPECT_EQ(closed, 1);
   ASSERT_GT(per_pass.size(), 2u) << "the data took several passes";
-  EXPECT_LT(*std::max_element(per_pass.begin(), per_pass.end()), kPiece * kPieces / 4);
+  EXPECT_EQ(per_pass.front(), 16 * kPiece);
+}
+
+TEST_F(TWSocketReceive, AFramesPassReadsOnForAFifthOfTheTimeSinceTheFrameBefore) {
+  // Frames 20 ms apart, and each look at the clock costs 1 ms: past its share a pass reads on for
+  // about 4 ms (a fifth of the 20 ms and the previous pass's own reading).
+  test::ScriptedNet::pass_step = std::chrono::milliseconds(1);
+  const std::vector<std::size_t> per_pass = Frames(std::chrono::milliseconds(20));
+  EXPECT_EQ(received, kPiece * kPieces);
+  EXPECT_EQ(closed, 1);
+  ASSERT_GT(per_pass.size(), 2u);
+  std::size_t passed_on = 0;
+  for (std::size_t i = 0; i < per_pass.size(); ++i) {
+    passed_on += per_pass[i];
+    // Every pass but those that find the rest smaller than a pass's worth.
+    if (passed_on < kPiece * kPieces) {
+      EXPECT_GE(per_pass[i], 19 * kPiece) << i;
+    }
+    EXPECT_LE(per_pass[i], 21 * kPiece) << i;
+  }
+}
+
+TEST_F(TWSocketReceive, WhenReadingTakesNoTimeOneFrameTakesEverythingWaiting) {
+  // No cap by size: frames 16 ms apart with free reads drain the socket in one pass.
+  const std::vector<std::size_t> per_pass = Frames(std::chrono::milliseconds(16));
+  EXPECT_EQ(received, kPiece * kPieces);
+  EXPECT_EQ(closed, 1);
+  EXPECT_EQ(per_pass.front(), kPiece * kPieces);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 #include "foundation/scoped_seam.h"
@@ -19,6 +20,9 @@ class ScriptedNet {
     services_.sockets = &sockets;
     services_.resolver = &resolver;
     services_.tasks = &tasks;
+    services_.pass_clock = PassClock;
+    pass_time = {};
+    pass_step = {};
     seam_.Install(&services_);
   }
   ScriptedNet(const ScriptedNet&) = delete;
@@ -33,6 +37,12 @@ class ScriptedNet {
     }
     return done();
   }
+
+  // The pump's fine clock: it stands still unless a test moves it or makes each reading of it cost
+  // `pass_step`, so by default a pass reads only its small share.
+  static std::chrono::steady_clock::time_point PassClock() { return pass_time += pass_step; }
+  static inline std::chrono::steady_clock::time_point pass_time{};
+  static inline std::chrono::steady_clock::duration pass_step{};
 
   platform::ScriptedSocketApi sockets;
   platform::MainThreadTasks tasks;
