@@ -12,9 +12,13 @@ namespace {
 
 constexpr std::string_view kFallbackFace = "\x82\x6C\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4E";  // ＭＳ ゴシック
 constexpr int kDefaultHeight = 12;
-// Above this many pixels a glyph is not rasterised at all: a whole glyph of a huge font would take
-// memory in proportion to its size, and a field shows only a sliver of it anyway.
-constexpr int kLargestDrawnHeight = 1024;
+// Up to this many pixels a glyph is rasterised whole once and kept. A larger one is rasterised at
+// every draw over the part the field shows, as a whole glyph of a huge font would take memory in
+// proportion to its size while a field shows only a sliver of it.
+constexpr int kLargestWholeGlyph = 1024;
+// Beyond this the rasteriser cannot size a face at all: such fonts lay out by estimated widths
+// and draw no glyphs.
+constexpr int kTallestDrawnGlyph = 32767;
 constexpr int kBoldWeight = 700;
 constexpr int kNormalWeight = 400;
 
@@ -108,7 +112,8 @@ TextFieldFont::TextFieldFont(const TextFieldFontSpec& spec) : spec_(spec) {
   size_ = static_cast<int>(std::min<std::int64_t>(std::llabs(height), INT32_MAX));
   face_known_ = FaceInstalled(spec.face);
   const std::string face = face_known_ ? spec.face : std::string(kFallbackFace);
-  draws_glyphs_ = size_ <= kLargestDrawnHeight;
+  whole_glyphs_ = size_ <= kLargestWholeGlyph;
+  draws_glyphs_ = size_ <= kTallestDrawnGlyph;
   gdi::LogFont record;
   record.lfHeight = draws_glyphs_ ? static_cast<std::int32_t>(height) : 1;
   record.lfWeight = (spec.style & kFieldBold) != 0 ? kBoldWeight : kNormalWeight;
@@ -142,8 +147,12 @@ TextFieldFont::Glyph& TextFieldFont::Find(char32_t c, bool rendered) {
   auto [it, fresh] = glyphs_.try_emplace(c);
   Glyph& glyph = it->second;
   if (c < 0x20 || c == 0x7F) return glyph;  // control characters: nothing
-  if (!draws_glyphs_) {
-    if (fresh) glyph.advance = c < 0x80 || (c >= 0xFF61 && c <= 0xFF9F) ? size_ / 2 : size_;
+  if (!whole_glyphs_) {
+    if (fresh) {
+      std::int32_t advance = 0;
+      const bool measured = draws_glyphs_ && font_->Raster().Advance(Cp932Code(c), advance);
+      glyph.advance = measured ? advance : c < 0x80 || (c >= 0xFF61 && c <= 0xFF9F) ? size_ / 2 : size_;
+    }
     return glyph;
   }
   if (fresh) {
@@ -180,6 +189,10 @@ int TextFieldFont::Advance(char32_t c) { return Find(c, false).advance; }
 
 void TextFieldFont::DrawGlyph(Framebuffer& target, int x, int baseline, char32_t c, std::uint32_t xrgb,
                               const Rect& clip) {
+  if (!whole_glyphs_) {
+    if (draws_glyphs_) DrawGlyphPart(target, x, baseline, c, xrgb, clip);
+    return;
+  }
   const Glyph& g = Find(c, true);
   if (g.coverage.empty()) return;
   const Rect area = Intersect(clip, target.bounds());
@@ -193,6 +206,35 @@ void TextFieldFont::DrawGlyph(Framebuffer& target, int x, int baseline, char32_t
       if (tx < area.left || tx >= area.right()) continue;
       const unsigned coverage = g.coverage[static_cast<std::size_t>(row) * g.width + col];
       if (coverage != 0) out[tx] = Blend(out[tx], xrgb, coverage);
+    }
+  }
+}
+
+void TextFieldFont::DrawGlyphPart(Framebuffer& target, int x, int baseline, char32_t c, std::uint32_t xrgb,
+                                  const Rect& clip) {
+  if (c < 0x20 || c == 0x7F) return;
+  const Rect area = Intersect(clip, target.bounds());
+  // No glyph the rasteriser can make reaches this far from its pen, so the window fits 32 bits.
+  constexpr std::int64_t kFarthestInk = std::int64_t{1} << 24;
+  const std::int64_t left = std::max<std::int64_t>(area.left, std::int64_t{x} - kFarthestInk);
+  const std::int64_t right = std::min<std::int64_t>(area.right(), std::int64_t{x} + kFarthestInk);
+  const std::int64_t top = std::max<std::int64_t>(area.top, std::int64_t{baseline} - kFarthestInk);
+  const std::int64_t bottom = std::min<std::int64_t>(area.bottom(), std::int64_t{baseline} + kFarthestInk);
+  if (left >= right || top >= bottom) return;
+  gdi::PixelWindow window{static_cast<std::int32_t>(left - x), static_cast<std::int32_t>(top - baseline),
+                          static_cast<std::int32_t>(right - left), static_cast<std::int32_t>(bottom - top)};
+  std::vector<std::uint8_t> coverage;
+  if (!font_->Raster().GlyphWindow(Cp932Code(c), window, coverage) ||
+      coverage.size() != static_cast<std::size_t>(window.width) * static_cast<std::size_t>(window.height)) {
+    return;
+  }
+  // The rasteriser keeps the window inside the one asked for, which lies inside the target.
+  const std::int64_t out_left = std::int64_t{x} + window.left, out_top = std::int64_t{baseline} + window.top;
+  for (std::int32_t row = 0; row < window.height; ++row) {
+    std::uint32_t* out = target.row(static_cast<int>(out_top + row)) + out_left;
+    const std::uint8_t* in = coverage.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(window.width);
+    for (std::int32_t col = 0; col < window.width; ++col) {
+      if (in[col] != 0) out[col] = Blend(out[col], xrgb, in[col]);
     }
   }
 }

@@ -60,10 +60,13 @@ class TextFieldFont {
     std::vector<std::uint8_t> coverage;  // 0..255
   };
   Glyph& Find(char32_t c, bool rendered);
+  // A glyph too large to keep whole: rasterised over the part of the clip it can reach.
+  void DrawGlyphPart(Framebuffer& target, int x, int baseline, char32_t c, std::uint32_t xrgb, const Rect& clip);
 
   TextFieldFontSpec spec_;
   std::shared_ptr<gdi::Font> font_;
   bool face_known_ = true;
+  bool whole_glyphs_ = true;
   bool draws_glyphs_ = true;
   int size_ = 12;
   int line_height_ = 12;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -379,6 +380,23 @@ TEST_F(TextFieldTest, DrawingFillsTheBackgroundWithRedAndBlueSwappedAndInksInsid
   EXPECT_GT(inked, 20);
 }
 
+TEST_F(TextFieldTest, AFieldOfATallFontShowsTheSliceOfItsGlyphThatFits) {
+  // An 1100-pixel black square (U+25A0): the field over the whole panel shows its top left part.
+  auto field = Shown(false, Rect{0, 0, 300, 200});
+  field->SetBackgroundColor(0xFFFFFF);
+  field->SetTextColor(0x000000);
+  field->SetFont(TextFieldFontSpec{"IPAGothic", 1100, 0});
+  field->SetText("\xE2\x96\xA0");
+  host.Draw(true);
+  int black = 0;
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 300; ++x) black += At(window, x, y) == 0u ? 1 : 0;
+  }
+  EXPECT_GT(black, 1000) << "the square's corner fills part of the field";
+  EXPECT_EQ(At(window, 0, 0), 0xFFFFFFu) << "above and left of the square";
+  EXPECT_EQ(At(window, 299, 199), 0u) << "inside the square";
+}
+
 TEST_F(TextFieldTest, AHiddenOrEmptyFieldDrawsNothingAndAFieldIsClippedToThePanel) {
   auto hidden = host.CreateField(false);
   hidden->SetBounds(Rect{0, 0, 50, 50});
@@ -488,6 +506,33 @@ TEST(TextFieldFont, APositiveHeightIsTheCellAndANegativeOneTheEm) {
   EXPECT_EQ(em.line_height(), 26) << "IPA Gothic's cell is 2203 units of a 2048-unit em";
   EXPECT_EQ(em.Advance(U'\u3042'), 24);
   EXPECT_LT(cell.Advance(U'\u3042'), 24);
+}
+
+// Glyphs above the size kept whole are rasterised over the part that is drawn, at any height the
+// rasteriser takes: inside a black square every pixel of a small target is inked, and a target
+// beside the glyph stays as it was.
+TEST(TextFieldFont, TallGlyphsDrawTheirVisiblePart) {
+  for (int height : {1025, 2000, -3000, 30000}) {
+    TextFieldFont font(TextFieldFontSpec{"IPAGothic", height, 0});
+    const int size = std::abs(height);
+    EXPECT_GT(font.Advance(U'\u25A0'), size / 2) << height;
+    Framebuffer inside(40, 40);
+    inside.FillRect(inside.bounds(), 0xFFFFFF);
+    // The target lies a quarter of the size in from the pen and half of it above the baseline.
+    font.DrawGlyph(inside, -size / 4, size / 2, U'\u25A0', 0x000000, inside.bounds());
+    int inked = 0;
+    for (int y = 0; y < 40; ++y) {
+      for (int x = 0; x < 40; ++x) inked += inside.Pixel(x, y) == 0u ? 1 : 0;
+    }
+    EXPECT_EQ(inked, 40 * 40) << height;
+    Framebuffer beside(40, 40);
+    beside.FillRect(beside.bounds(), 0xFFFFFF);
+    font.DrawGlyph(beside, -3 * size, size / 2, U'\u25A0', 0x000000, beside.bounds());
+    font.DrawGlyph(beside, 20, 20, U'\n', 0x000000, beside.bounds());
+    for (int y = 0; y < 40; ++y) {
+      for (int x = 0; x < 40; ++x) ASSERT_EQ(beside.Pixel(x, y), 0xFFFFFFu) << height;
+    }
+  }
 }
 
 TEST(TextFieldFont, AnUnknownFaceFallsBackAndHugeHeightsDrawNothingWithoutLargeAllocations) {

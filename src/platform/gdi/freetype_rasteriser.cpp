@@ -5,6 +5,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
+#include FT_BITMAP_H
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
@@ -67,6 +68,15 @@ class BlankFont final : public RasterFont {
   bool Abc(std::uint16_t code, AbcWidths& out) override {
     out = {};
     out.abcC = Advance(code);
+    return true;
+  }
+  bool Advance(std::uint16_t code, std::int32_t& out) override {
+    out = Advance(code);
+    return true;
+  }
+  bool GlyphWindow(std::uint16_t, PixelWindow& window, std::vector<std::uint8_t>& coverage) override {
+    window.width = window.height = 0;
+    coverage.clear();
     return true;
   }
   bool Usable() const override { return usable_; }
@@ -141,6 +151,48 @@ class FreeTypeFont final : public RasterFont {
     return true;
   }
 
+  bool Advance(std::uint16_t code, std::int32_t& out) override {
+    if (!Load(code)) return false;
+    out = static_cast<std::int32_t>((face_->glyph->advance.x + 32) >> 6);
+    return true;
+  }
+
+  bool GlyphWindow(std::uint16_t code, PixelWindow& window, std::vector<std::uint8_t>& coverage) override {
+    coverage.clear();
+    if (!Load(code)) return false;
+    FT_Outline& outline = face_->glyph->outline;
+    FT_BBox box;
+    FT_Outline_Get_CBox(&outline, &box);
+    // The glyph's pixels, y growing downwards, cut to the window.
+    const std::int64_t left = std::max<std::int64_t>(window.left, box.xMin >> 6);
+    const std::int64_t right = std::min<std::int64_t>(std::int64_t{window.left} + window.width, (box.xMax + 63) >> 6);
+    const std::int64_t top = std::max<std::int64_t>(window.top, -((box.yMax + 63) >> 6));
+    const std::int64_t bottom = std::min<std::int64_t>(std::int64_t{window.top} + window.height, -(box.yMin >> 6));
+    if (left >= right || top >= bottom) {
+      window.width = window.height = 0;
+      return true;
+    }
+    window = PixelWindow{static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
+                         static_cast<std::int32_t>(right - left), static_cast<std::int32_t>(bottom - top)};
+    // The window's top left becomes the bitmap's corner: FreeType's y grows upwards and the first
+    // row of its bitmap is the top one.
+    FT_Outline_Translate(&outline, -left * 64, bottom * 64);
+    coverage.assign(static_cast<std::size_t>(window.width) * static_cast<std::size_t>(window.height), 0);
+    FT_Bitmap bitmap;
+    FT_Bitmap_Init(&bitmap);
+    bitmap.rows = static_cast<unsigned>(window.height);
+    bitmap.width = static_cast<unsigned>(window.width);
+    bitmap.pitch = window.width;
+    bitmap.buffer = coverage.data();
+    bitmap.num_grays = 256;
+    bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
+    if (FT_Outline_Get_Bitmap(Library(), &outline, &bitmap) != 0) {
+      coverage.clear();
+      return false;
+    }
+    return true;
+  }
+
   bool Abc(std::uint16_t code, AbcWidths& out) override {
     out = {};
     if (!Render(code, false)) return false;
@@ -158,6 +210,11 @@ class FreeTypeFont final : public RasterFont {
 
  private:
   bool Render(std::uint16_t code, bool mono) {
+    return Load(code) && FT_Render_Glyph(face_->glyph, mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) == 0;
+  }
+
+  // The glyph's outline in the slot, emboldened and slanted as the record asks.
+  bool Load(std::uint16_t code) {
     const char32_t unicode = Cp932CodeToUnicode(code);
     const FT_UInt index = unicode == 0 ? 0 : FT_Get_Char_Index(face_, unicode);
     if (FT_Load_Glyph(face_, index, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0) return false;
@@ -171,7 +228,7 @@ class FreeTypeFont final : public RasterFont {
       FT_Matrix shear{0x10000, static_cast<FT_Fixed>(kItalicShear * 0x10000), 0, 0x10000};
       FT_Outline_Transform(&slot->outline, &shear);
     }
-    return FT_Render_Glyph(slot, mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) == 0;
+    return true;
   }
 
   FT_Face face_;

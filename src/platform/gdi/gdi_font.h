@@ -44,6 +44,14 @@ struct TextSize {
   std::int32_t cy = 0;
 };
 
+// A rectangle of pixels around a glyph's pen.
+struct PixelWindow {
+  std::int32_t left = 0;
+  std::int32_t top = 0;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+};
+
 // What the outline-text-metric record carries that the player reads.
 struct OutlineMetrics {
   std::int32_t height = 0;
@@ -73,6 +81,21 @@ class RasterFont {
   virtual bool Glyph(std::uint16_t code, unsigned format, GlyphMetrics& metrics,
                      std::vector<std::uint8_t>& buffer) = 0;
   virtual bool Abc(std::uint16_t code, AbcWidths& out) = 0;
+  // The advance alone. Unlike Abc, no rasteriser here renders the glyph for it, so it costs the
+  // same at any size.
+  virtual bool Advance(std::uint16_t code, std::int32_t& out) {
+    AbcWidths abc;
+    if (!Abc(code, abc)) return false;
+    out = abc.abcA + static_cast<std::int32_t>(abc.abcB) + abc.abcC;
+    return true;
+  }
+  // Coverage 0..255 of the glyph over a window of pixels (from the pen, y growing downwards from
+  // the baseline; one byte a pixel, the window's width to a row). The window shrinks to the part
+  // the glyph covers, and only that part is rasterised, so a glyph of any size costs only what is
+  // shown of it. False when this rasteriser cannot do it.
+  virtual bool GlyphWindow(std::uint16_t /*code*/, PixelWindow& /*window*/, std::vector<std::uint8_t>& /*coverage*/) {
+    return false;
+  }
   // False when no font file backs the record (nothing installed, unreadable file): every glyph
   // is then blank with metrics derived from the size.
   virtual bool Usable() const { return true; }
