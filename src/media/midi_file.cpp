@@ -74,17 +74,19 @@ class TMidiV::Reader {
     std::int64_t tick = 0;
     std::uint8_t status = 0;
     bool ended = false;
-    while (!ended) {
-      const std::int64_t delta = TakeVlq();
-      tick = std::min(tick + delta, kMaxTick);
-      const std::size_t pool_mark = model_.bytes_.size();
-      try {
+    std::size_t pool_mark = model_.bytes_.size();
+    // A track cut short, even inside a delta, still reaches as far as it was read.
+    try {
+      while (!ended) {
+        const std::int64_t delta = TakeVlq();
+        tick = std::min(tick + delta, kMaxTick);
+        pool_mark = model_.bytes_.size();
         ended = ReadEvent(index, static_cast<std::int32_t>(tick), static_cast<std::int32_t>(delta), status);
-      } catch (const StopReading&) {
-        model_.bytes_.resize(pool_mark);
-        model_.end_tick_ = std::max(model_.end_tick_, static_cast<std::int32_t>(tick));
-        throw;
       }
+    } catch (const StopReading&) {
+      model_.bytes_.resize(pool_mark);
+      model_.end_tick_ = std::max(model_.end_tick_, static_cast<std::int32_t>(tick));
+      throw;
     }
     model_.end_tick_ = std::max(model_.end_tick_, static_cast<std::int32_t>(tick));
   }
@@ -177,8 +179,9 @@ class TMidiV::Reader {
 
   void TrackNote(std::span<const std::uint8_t> data, std::int32_t tick) {
     TTrack& track = model_.tracks_.back();
-    if (!track.channels) track.channels = std::make_unique<std::array<TChannel, 16>>();
-    TChannel& channel = (*track.channels)[data[0] & 0x0F];
+    std::unique_ptr<TChannel>& slot = track.channels[data[0] & 0x0F];
+    if (!slot) slot = std::make_unique<TChannel>();
+    TChannel& channel = *slot;
     const std::size_t key = data[1] & 0x7F;
     const std::int32_t position = tick / model_.unit_;
     if (MidiEventKind(data) == midi_kind::kNoteOn) {

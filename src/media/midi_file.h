@@ -73,8 +73,8 @@ struct TChannel {
 
 struct TTrack {
   std::string name;
-  // Made at the track's first note, so a header claiming many tracks costs nothing by itself.
-  std::unique_ptr<std::array<TChannel, 16>> channels;
+  // Each made at its first note, so many tracks of a note or two cost little beside their bytes.
+  std::array<std::unique_ptr<TChannel>, 16> channels;
 };
 
 struct TRhythm : TMidiStdData {

@@ -79,10 +79,14 @@ class LibcdioDrives final : public CdDrives {
   const CdLineLevel* level_;
 };
 
-// Headless: scripted drives with their discs, played on the virtual clock.
+// Headless: scripted drives with their discs, played on the virtual clock. With an output, a
+// playing drive's sound goes into it: each frame's left samples hold the track number times
+// kFakeCdTrackStep, its right samples the CD frame within the track (wrapping at 32768).
 class FakeCdDrives final : public CdDrives {
  public:
-  explicit FakeCdDrives(VirtualClock& clock);
+  static constexpr int kFakeCdTrackStep = 100;
+
+  explicit FakeCdDrives(VirtualClock& clock, AudioOutput* audio = nullptr);
   ~FakeCdDrives() override;
 
   void AddDrive(const std::string& name);
@@ -101,6 +105,7 @@ class FakeCdDrives final : public CdDrives {
   void Advance(std::uint32_t milliseconds);
 
   VirtualClock& clock_;
+  AudioOutput* audio_;
   int listener_ = 0;
   mutable std::mutex mutex_;
   std::vector<std::string> order_;

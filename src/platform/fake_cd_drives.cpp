@@ -14,6 +14,8 @@ struct FakeCdDrives::Drive {
   std::int64_t play_to = 0;
   std::uint64_t elapsed_ms = 0;
   std::int64_t play_from = 0;
+  // The next output frame the drive's sound gives, in output frames from the disc's start.
+  std::int64_t sound_at = 0;
   std::function<void()> done;
 
   std::int64_t TrackStart(int track) const {
@@ -40,9 +42,10 @@ struct FakeCdDrives::Drive {
 
 namespace {
 
-class FakeCdDevice final : public CdDevice {
+class FakeCdDevice final : public CdDevice, public AudioVoice {
  public:
-  FakeCdDevice(std::mutex& mutex, std::shared_ptr<FakeCdDrives::Drive> drive) : mutex_(mutex), drive_(std::move(drive)) {}
+  FakeCdDevice(std::mutex& mutex, std::shared_ptr<FakeCdDrives::Drive> drive, AudioOutput* audio)
+      : mutex_(mutex), drive_(std::move(drive)), audio_(audio) {}
   ~FakeCdDevice() override { Stop(); }
 
   CdMode Mode() override {
@@ -72,37 +75,75 @@ class FakeCdDevice final : public CdDevice {
     return drive_->ToTmsf(drive_->position);
   }
   bool Play(std::uint32_t from, std::uint32_t to, std::function<void()> done) override {
-    std::lock_guard lock(mutex_);
-    if (!drive_->disc || drive_->door_open || drive_->tracks.empty()) return false;
-    drive_->position = drive_->play_from = drive_->Absolute(from);
-    drive_->play_to = std::max(drive_->position, drive_->Absolute(to));
-    drive_->elapsed_ms = 0;
-    drive_->playing = true;
-    drive_->done = std::move(done);
+    {
+      std::lock_guard lock(mutex_);
+      if (!drive_->disc || drive_->door_open || drive_->tracks.empty()) return false;
+      drive_->position = drive_->play_from = drive_->Absolute(from);
+      drive_->play_to = std::max(drive_->position, drive_->Absolute(to));
+      drive_->sound_at = drive_->play_from * kCdSamplesPerFrame;
+      drive_->elapsed_ms = 0;
+      drive_->playing = true;
+      drive_->done = std::move(done);
+    }
+    // As the real drive's reader, the sound joins the output while a play lasts.
+    if (audio_ != nullptr && !sounding_ && audio_->Open()) {
+      audio_->AddVoice(*this);
+      sounding_ = true;
+    }
     return true;
   }
   void Stop() override {
-    std::lock_guard lock(mutex_);
-    drive_->playing = false;
-    drive_->done = nullptr;
+    {
+      std::lock_guard lock(mutex_);
+      drive_->playing = false;
+      drive_->done = nullptr;
+    }
+    Silence();
   }
   bool Seek(std::uint32_t to) override {
-    std::lock_guard lock(mutex_);
-    if (!drive_->disc) return false;
-    drive_->playing = false;
-    drive_->done = nullptr;
-    drive_->position = drive_->Absolute(to);
+    {
+      std::lock_guard lock(mutex_);
+      if (!drive_->disc) return false;
+      drive_->playing = false;
+      drive_->done = nullptr;
+      drive_->position = drive_->Absolute(to);
+    }
+    Silence();
     return true;
   }
 
+  void Pull(std::int16_t* out, std::size_t frames) override {
+    std::lock_guard lock(mutex_);
+    FakeCdDrives::Drive& drive = *drive_;
+    if (!drive.playing) return;
+    const std::int64_t end = drive.play_to * kCdSamplesPerFrame;
+    for (std::size_t i = 0; i < frames && drive.sound_at < end; ++i, ++drive.sound_at) {
+      const std::uint32_t at = drive.ToTmsf(drive.sound_at / kCdSamplesPerFrame);
+      const std::int64_t within =
+          (std::int64_t{TmsfMinute(at)} * 60 + TmsfSecond(at)) * kCdFramesPerSecond + TmsfFrame(at);
+      out[2 * i] = static_cast<std::int16_t>(TmsfTrack(at) * FakeCdDrives::kFakeCdTrackStep);
+      out[2 * i + 1] = static_cast<std::int16_t>(within & 0x7FFF);
+    }
+  }
+
  private:
+  // Not under the drives' lock: taking the voice out waits for a pull, which takes that lock.
+  void Silence() {
+    if (!sounding_) return;
+    audio_->RemoveVoice(*this);
+    audio_->Close();
+    sounding_ = false;
+  }
+
   std::mutex& mutex_;
   std::shared_ptr<FakeCdDrives::Drive> drive_;
+  AudioOutput* audio_;
+  bool sounding_ = false;
 };
 
 }  // namespace
 
-FakeCdDrives::FakeCdDrives(VirtualClock& clock) : clock_(clock) {
+FakeCdDrives::FakeCdDrives(VirtualClock& clock, AudioOutput* audio) : clock_(clock), audio_(audio) {
   listener_ = clock_.AddAdvanceListener([this](std::uint32_t, std::uint32_t milliseconds) { Advance(milliseconds); });
 }
 
@@ -156,7 +197,7 @@ std::unique_ptr<CdDevice> FakeCdDrives::Open(const std::string& drive) {
   const auto found = drives_.find(drive);
   if (found == drives_.end()) return nullptr;
   ++found->second->opens;
-  return std::make_unique<FakeCdDevice>(mutex_, found->second);
+  return std::make_unique<FakeCdDevice>(mutex_, found->second, audio_);
 }
 
 void FakeCdDrives::Advance(std::uint32_t milliseconds) {

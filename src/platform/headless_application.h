@@ -182,7 +182,7 @@ struct HeadlessPlatform {
   InProcessClipboard clipboard;
   // Renders into the capture when a soundfont is installed.
   HeadlessMidiOut midi_out{clock, &audio};
-  FakeCdDrives cd_drives{clock};
+  FakeCdDrives cd_drives{clock, &audio};
   HeadlessMixerDevices mixers;
   TableKeyStore key_store;
 

@@ -1,22 +1,14 @@
 #include "platform/key_store.h"
 
-#include <cstdlib>
-
 #include "platform/cp932_codec.h"
 #include "platform/ini_file.h"
+#include "platform/user_folders.h"
 
 namespace vorn::platform {
 
 std::string IniKeyStore::DefaultPath() {
-  const char* config_home = std::getenv("XDG_CONFIG_HOME");
-  std::string folder;
-  if (config_home != nullptr && *config_home != '\0') {
-    folder = config_home;
-  } else {
-    const char* home = std::getenv("HOME");
-    folder = std::string(home != nullptr ? home : "") + "/.config";
-  }
-  return folder + "/vornplayer/registry.ini";
+  const std::string folder = UserBaseFolder("XDG_CONFIG_HOME", "/.config");
+  return folder.empty() ? folder : folder + "/vornplayer/registry.ini";
 }
 
 std::optional<std::string> IniKeyStore::ReadString(std::string_view key_path, std::string_view value) const {

@@ -23,7 +23,8 @@ class KeyStore {
 class IniKeyStore final : public KeyStore {
  public:
   explicit IniKeyStore(std::string path) : path_(std::move(path)) {}
-  // $XDG_CONFIG_HOME/vornplayer/registry.ini, else $HOME/.config/vornplayer/registry.ini.
+  // $XDG_CONFIG_HOME/vornplayer/registry.ini, else $HOME/.config/vornplayer/registry.ini; empty
+  // (no store) without either.
   static std::string DefaultPath();
   std::optional<std::string> ReadString(std::string_view key_path, std::string_view value) const override;
 

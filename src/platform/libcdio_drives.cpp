@@ -47,7 +47,14 @@ class LibcdioDevice final : public CdDevice, public AudioVoice {
     Stop();
     const std::int64_t start = Absolute(from);
     const std::int64_t end = Absolute(to);
-    if (start < 0 || end <= start || audio_ == nullptr || !audio_->Open()) return false;
+    if (start < 0) return false;
+    if (end <= start) {
+      // A span of no length (a track shorter than a second) is played at once.
+      position_ = start;
+      if (done) done();
+      return true;
+    }
+    if (audio_ == nullptr || !audio_->Open()) return false;
     position_ = start;
     {
       std::lock_guard lock(queue_mutex_);

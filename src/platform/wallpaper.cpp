@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/user_folders.h"
+
 extern char** environ;
 
 namespace vorn::platform {
@@ -46,12 +48,8 @@ const char kSchema[] = "org.gnome.desktop.background";
 std::string Wallpaper::PicturePath() const { return DefaultWallpaperPath(); }
 
 std::string DefaultWallpaperPath() {
-  const char* data_home = std::getenv("XDG_DATA_HOME");
-  // Relative values are to be ignored: the data directory is always absolute.
-  if (NonEmpty(data_home) && data_home[0] == '/') return std::string(data_home) + "/vornwall.bmp";
-  const char* home = std::getenv("HOME");
-  if (NonEmpty(home)) return std::string(home) + "/.local/share/vornwall.bmp";
-  return std::string();
+  const std::string folder = UserBaseFolder("XDG_DATA_HOME", "/.local/share");
+  return folder.empty() ? folder : folder + "/vornwall.bmp";
 }
 
 std::string FileUri(const std::string& host_path) {

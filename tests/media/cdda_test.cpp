@@ -9,6 +9,7 @@
 #include "media/cdda_items.h"
 #include "platform/cd_drive.h"
 #include "platform/clock.h"
+#include "platform/headless_audio.h"
 #include "platform/key_store.h"
 #include "platform/mixer_devices.h"
 
@@ -268,6 +269,27 @@ TEST_F(CdAudio, TrackOfNoLengthAndClosedDrives) {
   EXPECT_FALSE(item->IsPlaying());
   EXPECT_FALSE(item->IsEnd());
   EXPECT_EQ(item->GetLength(), 0);
+}
+
+// The real drive service on a machine without a drive: CD sounds play nothing and make no sound.
+TEST(CdAudioWithoutADrive, CdSoundsStaySilent) {
+  platform::VirtualClock clock;
+  platform::HeadlessAudioOutput audio(clock);
+  platform::SoftwareMixer mixer;
+  platform::LibcdioDrives drives(&audio, &mixer);
+  if (!drives.DriveList().empty()) GTEST_SKIP() << "this machine has a CD drive";
+  TCddaManager manager(TCddaManagerContext{&drives, &mixer, nullptr, "Vendor\\Game", nullptr});
+  auto* item = static_cast<TCddaItem*>(manager.Add("CD_1"));
+  item->Play();
+  item->SetVolume(-2500);
+  clock.Advance(100);
+  EXPECT_FALSE(item->IsPlaying());
+  EXPECT_FALSE(item->IsEnd());
+  EXPECT_EQ(item->GetLength(), 0);
+  EXPECT_EQ(manager.cdp().Mode(), 4);
+  EXPECT_FALSE(audio.IsOpen());
+  // The software mixer's CD line keeps its full level: no line was found to change.
+  EXPECT_EQ(mixer.left.load(), 65535u);
 }
 
 TEST(AudioMixer, ReadsVolumesMutesAndTheirFlags) {

@@ -180,8 +180,9 @@ TEST(MidiFile, NotesEndByNoteOffOrByNoteOnOfVelocityZero) {
                                 {Track({0x87, 0x68, 0x91, 0x3C, 0x50, 0x83, 0x60, 0x81, 0x3C, 0x40, 0x00, 0x91, 0x3E, 0x60,
                                         0x84, 0x08, 0x91, 0x3E, 0x00, 0x00, 0x81, 0x40, 0x00, 0x00, 0xFF, 0x2F, 0x00})}));
   EXPECT_EQ(model.unit(), 10);
-  ASSERT_TRUE(model.tracks()[0].channels);
-  const TChannel& channel = (*model.tracks()[0].channels)[1];
+  ASSERT_TRUE(model.tracks()[0].channels[1]);
+  EXPECT_FALSE(model.tracks()[0].channels[0]);
+  const TChannel& channel = *model.tracks()[0].channels[1];
   ASSERT_EQ(channel.notes.size(), 2u);
   EXPECT_EQ(channel.notes[0].key, 60);
   EXPECT_EQ(channel.notes[0].velocity, 0x50);
@@ -304,6 +305,14 @@ TEST(MidiFile, HugeDeltasClampTicksAndBoundTheGrid) {
   ASSERT_EQ(model.events().size(), 3u);
   EXPECT_EQ(model.events()[2].tick, 0x7FFFFFFF);
   EXPECT_EQ(model.grid().size(), TMidiV::kMaxGridEntries);
+}
+
+TEST(MidiFile, ATrackCutInsideADeltaStillReachesItsLastEvent) {
+  // Division 96: a note at 0, its end at 480, then the file ends inside the next delta.
+  const TMidiV model = Load(Smf(0, 96, {Track({0x00, 0x90, 0x3C, 0x40, 0x83, 0x60, 0x80, 0x3C, 0x40, 0x81})}));
+  ASSERT_EQ(model.events().size(), 2u);
+  EXPECT_EQ(model.end_tick(), 480);
+  EXPECT_EQ(model.grid().size(), 10u);  // beats of 48 ticks up to 480
 }
 
 TEST(MidiFile, ReloadingStartsAfresh) {

@@ -2,6 +2,7 @@
 // argument vectors. PATH holds only the fake programs, so the host's own tools are never run.
 
 #include "platform/wallpaper.h"
+#include "support/scoped_env.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -20,31 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Sets or unsets an environment variable for the test's lifetime.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      setenv(name, value->c_str(), 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using vorn::testing::ScopedEnv;
 
 class FakeTools {
  public:
@@ -149,8 +126,8 @@ TEST(DesktopWallpaper, ChoosesTheDesktopsToolAndMapsTheStyle) {
         break;
     }
     ScopedEnv path("PATH", tools.Dir());
-    ScopedEnv display("DISPLAY", c.display ? std::optional<std::string>(c.display) : std::nullopt);
-    ScopedEnv wayland("WAYLAND_DISPLAY", c.wayland ? std::optional<std::string>(c.wayland) : std::nullopt);
+    ScopedEnv display("DISPLAY", c.display);
+    ScopedEnv wayland("WAYLAND_DISPLAY", c.wayland);
     DesktopWallpaper wallpaper;
     EXPECT_EQ(wallpaper.Set(kPicture, c.style), c.answer);
     EXPECT_EQ(tools.Lines(), c.calls);
@@ -183,8 +160,8 @@ TEST(WallpaperPath, TheUsersDataDirectory) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScopedEnv data("XDG_DATA_HOME", c.data_home ? std::optional<std::string>(c.data_home) : std::nullopt);
-    ScopedEnv home("HOME", c.home ? std::optional<std::string>(c.home) : std::nullopt);
+    ScopedEnv data("XDG_DATA_HOME", c.data_home);
+    ScopedEnv home("HOME", c.home);
     EXPECT_EQ(DefaultWallpaperPath(), c.path);
     EXPECT_EQ(DesktopWallpaper().PicturePath(), c.path);
   }
