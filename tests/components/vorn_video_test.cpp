@@ -4,6 +4,7 @@
 
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "components/component_factory.h"
 #include "components/record_bytes.h"
@@ -16,6 +17,7 @@
 #include "graphics/custom_dibx.h"
 #include "graphics/dibx.h"
 #include "graphics/dx_dibx.h"
+#include "graphics/surface_service.h"
 #include "media/library_world.h"
 #include "media/media_managers.h"
 #include "support/sound_fixtures.h"
@@ -259,9 +261,11 @@ TEST_F(VideoTest, AFadeInEndsAtTheMappedVolumeEvenWhenItChangesOnTheWay) {
   EXPECT_EQ(video->fade(), nullptr);
   EXPECT_EQ(video->item()->GetVolume(), 0);
 
-  // A negative delay fades in no time.
+  // A negative delay fades in no time: the step after the silent start ends it.
   video->SetDelay(-500);
   video->SetPlayState(LP_PLAYFADE);
+  video->Tick();
+  EXPECT_EQ(video->item()->GetVolume(), -10000);
   video->Tick();
   EXPECT_EQ(video->fade(), nullptr);
   EXPECT_EQ(video->item()->GetVolume(), 0);
@@ -284,6 +288,7 @@ TEST_F(VideoTest, ACabinetPausesAndResumesOnlyARunningMovie) {
     SCOPED_TRACE(c.name);
     TVornVideo* video = NewVideo("movie.avi");
     video->SetPlayState(c.state);
+    video->Tick();  // a fade-in starts the movie at its first step
     video->SetPaused(c.paused);
     ASSERT_NE(video->item(), nullptr);
     video->CabinetEnter();
@@ -309,7 +314,10 @@ class VideoScreenTest : public VideoTest {
     screen_scene.SetWidth(160);
     screen_scene.SetHeight(120);
   }
-  ~VideoScreenTest() override { screen_scene_.reset(); }
+  ~VideoScreenTest() override {
+    screen_scene_.reset();
+    SetScreenSurfaceService(nullptr);
+  }
 
   TVornVideo* NewNormalVideo() {
     auto* video = CreateObject<TVornVideo>(screen_scene);
@@ -320,7 +328,18 @@ class VideoScreenTest : public VideoTest {
     return video;
   }
 
+  // Display-memory surfaces in the display's format while the screen runs full screen.
+  void UseDisplay(int bits) {
+    // Services are kept to the end: surfaces made by an earlier one may still be alive.
+    displays_.push_back(bits == 16 ? platform::MemorySurfaceService::Rgb565()
+                                   : platform::MemorySurfaceService::Xrgb8888());
+    SetScreenSurfaceService(displays_.back().get());
+    screen.full_screen = true;
+    screen.bit_count = bits;
+  }
+
   test::TTestSceneScreen screen{nullptr, 32};
+  std::vector<std::unique_ptr<platform::MemorySurfaceService>> displays_;
   std::unique_ptr<TVornBaseList> screen_scene_ = std::make_unique<TVornBaseList>();
   TVornBaseList& screen_scene = *screen_scene_;
 };
@@ -346,10 +365,9 @@ TEST_F(VideoScreenTest, FullScreenFramesArriveInTheDisplaySurfacesFormat) {
   };
   const Case cases[] = {
       {16, 250, {255, 0, 0}}, {16, 750, {0, 255, 0}}, {32, 1250, {0, 0, 255}}, {32, 1750, {255, 255, 255}}};
-  screen.full_screen = true;
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.bits << " bits at " << c.at_ms << " ms");
-    screen.bit_count = c.bits;
+    SCOPED_TRACE(::testing::Message() << c.bits << " bits at " << c.at_ms << " ms");
+    UseDisplay(c.bits);
     TVornVideo* video = NewNormalVideo();
     ASSERT_NE(video->item(), nullptr);
     world.clock.Sleep(c.at_ms);
@@ -378,8 +396,7 @@ TEST_F(VideoScreenTest, ASwitchOfTheScreenChangesTheFrameSurfacesKind) {
   EXPECT_EQ(video->OwnPicture()->GetBitCount(), 32);
 
   screen_scene.ReleaseSurfaces();
-  screen.full_screen = true;
-  screen.bit_count = 16;
+  UseDisplay(16);
   screen_scene.RestoreSurfaces();
   ASSERT_NE(dynamic_cast<TDxDIBX*>(video->OwnPicture()), nullptr);
   EXPECT_EQ(video->OwnPicture()->GetBitCount(), 16);
@@ -393,6 +410,7 @@ TEST_F(VideoScreenTest, ASwitchOfTheScreenChangesTheFrameSurfacesKind) {
   EXPECT_NEAR(got.g, 0, 8);
 
   screen_scene.ReleaseSurfaces();
+  SetScreenSurfaceService(nullptr);
   screen.full_screen = false;
   screen.bit_count = 32;
   screen_scene.RestoreSurfaces();

@@ -1,8 +1,8 @@
 // Builds a project for the whole-player test of movies, beside which the test copies the movie
-// fixtures movie.avi and silent.avi: on a magenta layer, movie.avi plays as an overlay at (20, 20)
-// over a box whose colour changes every frame (so every presentation carries a dirty rectangle
-// under the overlay), and silent.avi plays in normal mode at zoom 128 at (100, 20), painted into
-// the scene like a picture.
+// fixtures movie.avi and silent.avi: on a magenta layer, movie.avi plays at full volume as an
+// overlay at (20, 20) over a box whose colour changes every frame (so every presentation carries
+// a dirty rectangle under the overlay), and silent.avi plays in normal mode at zoom 128 at
+// (100, 20), painted into the scene like a picture.
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -34,6 +34,7 @@ constexpr int kWidth = 5;
 constexpr int kHeight = 6;
 constexpr int kZoomX = 7;
 constexpr int kColour = 8;
+constexpr int kVolume = 28;
 constexpr int kZoomY = 132;
 constexpr int kOverlay = 150;
 
@@ -77,11 +78,11 @@ int main(int argc, char** argv) {
     // Both movies set the same slots (the page's mask row is shared by the command code).
     start.Add(scene::Create(start, kMovieCommand,
                             {{kName, "\"movie\""}, {kSource, "\"movie.avi\""}, {kLeft, "20"}, {kTop, "20"},
-                             {kZoomX, "256"}, {kZoomY, "256"}, {kOverlay, "1"}},
+                             {kZoomX, "256"}, {kZoomY, "256"}, {kOverlay, "1"}, {kVolume, "1000"}},
                             3));
     start.Add(scene::Create(start, kMovieCommand,
                             {{kName, "\"small\""}, {kSource, "\"silent.avi\""}, {kLeft, "100"}, {kTop, "20"},
-                             {kZoomX, "128"}, {kZoomY, "128"}, {kOverlay, "0"}},
+                             {kZoomX, "128"}, {kZoomY, "128"}, {kOverlay, "0"}, {kVolume, "1000"}},
                             4));
     // One frame per round: the box under the overlay takes another colour.
     constexpr std::int32_t kLoop = 4;
