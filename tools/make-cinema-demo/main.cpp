@@ -30,6 +30,8 @@ using vorn::fixture::ProjectWriter;
 namespace {
 
 constexpr int kPageVersion = 110;
+constexpr int kFilmVersion = 108;
+constexpr std::uint8_t kBoxTrackType = 2;
 constexpr std::uint8_t kSetPropCommand = 18;
 constexpr std::uint8_t kCinemaCommand = 23;
 constexpr std::uint8_t kPrevMenuCommand = 56;
@@ -125,6 +127,24 @@ int main(int argc, char** argv) {
     nested.color = 0x800000;  // dark blue as 0x00BBGGRR
     WriteBytes(dir + "nested.vmn", vorn::fixture::WriteMotionFixture(nested));
 
+    // No background colour and no transition: the film's components are the cinema's children.
+    vorn::fixture::MotionFixture hosted;
+    hosted.width = 60;
+    hosted.height = 40;
+    vorn::fixture::MotionFixtureTrack box;
+    box.type = kBoxTrackType;
+    box.start = 30;
+    box.length = 100;
+    vorn::fixture::MotionFixtureBoxPart part;
+    part.fromX = part.toX = 5;
+    part.fromY = part.toY = 5;
+    part.fromWidth = part.toWidth = 30;
+    part.fromHeight = part.toHeight = 20;
+    part.fromColor = part.toColor = 0x00FFFF;  // yellow
+    box.ownPart = vorn::fixture::BoxTrackPart(part, kFilmVersion);
+    hosted.tracks = {box};
+    WriteBytes(dir + "hosted.vmn", vorn::fixture::WriteMotionFixture(hosted));
+
     vorn::fixture::PrevMenuFixture menu;
     menu.width = 110;
     menu.height = 20;
@@ -145,6 +165,8 @@ int main(int argc, char** argv) {
     start.Add(Marker(start, "mapin", 10, 2)).Add(Marker(start, "chosen", 50, 3));
     start.Add(scene::Create(start, kCinemaCommand,
                             {{kName, "\"nested\""}, {kSource, "\"nested.vmn\""}, {kLeft, "10"}, {kTop, "10"}}, 4));
+    start.Add(scene::Create(start, kCinemaCommand,
+                            {{kName, "\"hosted\""}, {kSource, "\"hosted.vmn\""}, {kLeft, "100"}, {kTop, "10"}}, 5));
     start.Add(scene::Create(start, kPrevMenuCommand,
                             {{kName, "\"menu\""},
                              {kSource, "\"menu.vpm\""},
@@ -152,8 +174,8 @@ int main(int argc, char** argv) {
                              {kTop, "70"},
                              {kOnSelect, "\"start.vsb:select\""},
                              {kOnMapIn, "\"start.vsb:mapin\""}},
-                            5));
-    constexpr std::int32_t kIdle = 5;
+                            6));
+    constexpr std::int32_t kIdle = 6;
     start.Add(flow::Label("idle", 0, 6))
         .Add(flow::Calc("", 0, 7).Header(0, 0, 0, 7))
         .Add(flow::Jump("start.vsb", kIdle, "1", 0, 8));
