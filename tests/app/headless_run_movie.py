@@ -109,7 +109,8 @@ with tempfile.TemporaryDirectory() as work:
     if loud:
         heard = (loud[-1] - loud[0]) / RATE
         duration = movie_duration()
-        check(abs(heard - duration) <= 0.04, f"the sound lasts as long as the movie, within one picture: {heard:.3f} s of {duration:.3f} s")
+        check(abs(heard - duration) <= 0.04,
+              f"the sound lasts as long as the movie, within one picture: {heard:.3f} s of {duration:.3f} s")
         middle = left_channel[loud[0] + RATE // 4:loud[0] + RATE // 4 + RATE]
         crossings = sum(1 for a, b in zip(middle, middle[1:]) if a < 0 <= b)
         check(abs(crossings - 1000) <= 10, f"at 1 kHz: {crossings} rising zero crossings in a second")
