@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "components/box.h"
@@ -13,8 +14,11 @@
 #include "foundation/stream.h"
 #include "foundation/stream_encoding.h"
 #include "graphics/dibx.h"
+#include "graphics/screen_manager.h"
 #include "motion/film_manager.h"
 #include "motion/vorn_cinema.h"
+#include "platform/headless_application.h"
+#include "platform/headless_display.h"
 #include "support/motion/test_tracks.h"
 #include "support/record_bytes.h"
 
@@ -339,6 +343,88 @@ TEST_F(Cinema16, NestedSceneTakesTheDepthOfTheCinemasLayer) {
   EXPECT_EQ(cinema->NestedScene()->CompositeSurface()->GetBitCount(), 16);
   ASSERT_TRUE(PaintRedBox());
   ExpectNestedPicture(scene, 16);
+}
+
+// The player's screen manager, windowed at 32 bits, installed as the global one while it lives.
+class TInstalledScreenManager {
+ public:
+  TInstalledScreenManager()
+      : window_(application_.CreateMainWindow(platform::Size{640, 480}, "test")), panel_(*window_) {
+    panel_.SetBounds(platform::Rect{0, 0, 640, 480});
+    display_.desktop = platform::MakeDisplayMode(1280, 1024, 32, 60);
+    manager_ = std::make_unique<TScreenManager>(*window_, panel_, TScreenSizes{640, 480, 640, 480}, &display_);
+    previous_ = std::exchange(ScreenManager, manager_.get());
+  }
+  ~TInstalledScreenManager() { ScreenManager = previous_; }
+  TScreenManager& manager() { return *manager_; }
+
+ private:
+  platform::HeadlessApplication application_;
+  std::unique_ptr<platform::Window> window_;
+  platform::Panel panel_;
+  platform::HeadlessDisplayService display_;
+  std::unique_ptr<TScreenManager> manager_;
+  TScreenManager* previous_ = nullptr;
+};
+
+TEST_F(Cinema16, NestedSceneKeepsTheLayersDepthUnderA32BitScreenManager) {
+  TInstalledScreenManager screen;
+  ASSERT_NE(screen.manager().GetSurface(), nullptr);
+  ASSERT_EQ(screen.manager().GetSurface()->GetBitCount(), 32);
+  Play(BoxFilm(100, 0x000080));
+  TVornBaseList* nested = cinema->NestedScene();
+  ASSERT_NE(nested->CompositeSurface(), nullptr);
+  EXPECT_EQ(nested->CompositeSurface()->GetBitCount(), 16);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(nested->GetBase(i)->LayerSurface()->GetBitCount(), 16) << i;
+  ASSERT_TRUE(PaintRedBox());
+  ExpectNestedPicture(scene, 16);
+
+  // Released and restored with the screen manager still there: still the layer's depth.
+  scene.ReleaseSurfaces();
+  scene.RestoreSurfaces();
+  EXPECT_EQ(cinema->NestedScene()->CompositeSurface()->GetBitCount(), 16);
+  scene.Tick();
+  scene.Paint();
+  ExpectNestedPicture(scene, 16);
+}
+
+// A film whose transition track cross-fades the nested scene from the page with the box to the
+// other page (the background alone), played in the cinema at (30, 20).
+TEST_F(Cinema, TransitionTrackCrossFadesInsideTheCinemasRectangle) {
+  fixture::MotionFixture film = BoxFilm(100, 0x000080);
+  film.tracks.push_back(WipeFixtureTrack(20, 30));  // a fade from tick 20 (333 ms) to 50 (833 ms)
+  Play(film);
+  ASSERT_TRUE(cinema->PlaysNested());
+  ASSERT_TRUE(PaintRedBox());
+  ExpectNestedPicture(scene, 32);
+  TVornBaseList* nested = cinema->NestedScene();
+  EXPECT_FALSE(nested->IsTransitionDrawing());
+
+  // Half way: the nested scene draws the transition, and the whole cinema is dirty on its layer.
+  RunTo(550);
+  scene.GetBase(0)->DirtyRects().Clear();
+  cinema->Tick();
+  ASSERT_TRUE(nested->IsTransitionDrawing());
+  EXPECT_EQ(scene.GetBase(0)->DirtyRects().Rects(), (std::vector<TRect>{{30, 20, 94, 68}}));
+  scene.Paint();
+  TCustomDIBX* shown = scene.GetSceneSurface();
+  const std::uint32_t box = shown->GetPixel(40, 30);
+  const std::uint32_t red = static_cast<std::uint32_t>(shown->ColorToPixel(0xFF0000));
+  const std::uint32_t background = static_cast<std::uint32_t>(shown->ColorToPixel(0x000080));
+  EXPECT_NE(box, red);
+  EXPECT_NE(box, background);
+  EXPECT_EQ(shown->GetPixel(60, 50), background);
+  EXPECT_EQ(shown->GetPixel(10, 10), static_cast<std::uint32_t>(shown->ColorToPixel(0x00FF00)));
+
+  // After it: the other page, the background alone, fills the cinema.
+  RunTo(1000);
+  scene.Tick();
+  scene.GetBase(0)->InvalidateAll();
+  scene.Paint();
+  EXPECT_FALSE(nested->IsTransitionDrawing());
+  EXPECT_EQ(shown->GetPixel(40, 30), background);
+  EXPECT_EQ(shown->GetPixel(31, 21), background);
+  EXPECT_EQ(shown->GetPixel(95, 30), static_cast<std::uint32_t>(shown->ColorToPixel(0x00FF00)));
 }
 
 // The cinema's record after the control record, as a saved game of that version holds it.
