@@ -47,6 +47,7 @@ void THashCollectionItem::Link() {
   head = this;
   link_order_ = ++collection_->links_;
   collection_->IndexAdd(this);
+  collection_->NamesChanged(this);
 }
 
 void THashCollectionItem::Unlink() {
@@ -58,6 +59,7 @@ void THashCollectionItem::Unlink() {
   if (next_ != nullptr) next_->prev_ = prev_;
   prev_ = next_ = nullptr;
   collection_->IndexRemove(this);
+  collection_->NamesChanged(this);
 }
 
 THashCollection::~THashCollection() = default;
@@ -107,6 +109,7 @@ void THashCollection::Clear() {
   index_.clear();
   indexed_ = 0;
   items_.clear();
+  NamesChanged(nullptr);
 }
 
 void THashCollection::Move(int from, int to) {

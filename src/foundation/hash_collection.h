@@ -109,6 +109,9 @@ class THashCollection {
  protected:
   // Makes the item Add and AddNamedItem put in; collections of a derived item kind override it.
   virtual std::unique_ptr<THashCollectionItem> CreateItem();
+  // Told whenever what a lookup by name finds may have changed: an item linked or unlinked under
+  // its (new) name, or null when every item went at once.
+  virtual void NamesChanged(const THashCollectionItem*) {}
 
  private:
   friend class THashCollectionItem;
