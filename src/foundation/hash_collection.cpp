@@ -21,6 +21,7 @@ struct THashCollection::PlainItem : THashCollectionItem {
 void THashCollectionItem::SetName(std::string_view value) {
   if (value == name_) return;
   name_ = std::string(value);
+  hashed_ = false;
   Unlink();
   Link();
 }
@@ -38,8 +39,12 @@ void THashCollectionItem::SetIndex(int value) {
 void THashCollectionItem::Assign(const THashCollectionItem& source) { SetName(source.Name()); }
 
 void THashCollectionItem::Link() {
-  bucket_ = HashName(name_);
-  folded_hash_ = Cp932FoldedHash(name_);
+  // An item put back under the name it had keeps the hashes of that name.
+  if (!hashed_) {
+    bucket_ = HashName(name_);
+    folded_hash_ = Cp932FoldedHash(name_);
+    hashed_ = true;
+  }
   auto& head = collection_->buckets_[bucket_];
   prev_ = nullptr;
   next_ = head;
