@@ -5,6 +5,7 @@
 #include "engine/script_error.h"
 #include "engine/system_vars.h"
 #include "engine/typed_params.h"
+#include "engine/vorn_parser.h"
 #include "foundation/errors.h"
 #include "foundation/sjis.h"
 #include "foundation/stream_encoding.h"
@@ -94,6 +95,22 @@ void TParamCollectionItem::ApplyScope(TVarScope scope, std::int32_t current_fram
   frame_id_ = (scope == TVarScope::kAutoFree || scope == TVarScope::kLocal) ? current_frame : -1;
   local_ = scope == TVarScope::kLocal ? 1 : 0;
   status_ = scope == TVarScope::kStatus ? 1 : 0;
+  ScopeChanged();
+}
+
+void TParamCollectionItem::SetFrameId(std::int32_t value) {
+  frame_id_ = value;
+  ScopeChanged();
+}
+
+void TParamCollectionItem::SetLocalFlag(std::uint8_t value) {
+  local_ = value;
+  ScopeChanged();
+}
+
+// Which item a lookup finds depends on the locals' frames.
+void TParamCollectionItem::ScopeChanged() {
+  if (Index() >= 0) static_cast<TParamCollection&>(Collection()).Touch();
 }
 
 void TParamCollectionItem::SaveToStream(TStream& stream) const {
@@ -108,6 +125,7 @@ void TParamCollectionItem::SaveToStream(TStream& stream) const {
 }
 
 TParamCollection::TParamCollection() {
+  Touch();
   for (int number = 0; number < vocabulary::kSysVarCount; ++number) {
     Emplace<TParamCollectionItem>().MakeSystem(number);
   }
@@ -122,6 +140,18 @@ TParamCollection::~TParamCollection() {
   if (g_current == this) g_current = previous_current_;
   // Items die before the buckets they are chained in.
   Clear();
+}
+
+void TParamCollection::Touch() {
+  // One count for every variable set, so that a set made where another was freed never repeats
+  // a generation the old one had.
+  static std::uint64_t last_generation = 0;
+  generation_ = ++last_generation;
+}
+
+void TParamCollection::NamesChanged(const THashCollectionItem* item) {
+  if (item != nullptr && item->Name().starts_with(kTempPrefix)) return;
+  Touch();
 }
 
 std::unique_ptr<THashCollectionItem> TParamCollection::CreateItem() {
@@ -146,14 +176,12 @@ void TParamCollection::FreeItem(TParamCollectionItem& item) {
 std::unique_ptr<TParamCollectionItem> TParamCollection::ExtractItem(TParamCollectionItem& item) {
   item.DetachAnchor();
   auto owned = Extract(item.Index());
-  Touch();
   return std::unique_ptr<TParamCollectionItem>(static_cast<TParamCollectionItem*>(owned.release()));
 }
 
 TParamCollectionItem& TParamCollection::AdoptItem(std::unique_ptr<TParamCollectionItem> item) {
   TParamCollectionItem& ref = *item;
   Adopt(std::move(item));
-  Touch();
   return ref;
 }
 

@@ -44,10 +44,10 @@ class TParamCollectionItem : public THashCollectionItem, public TValueHolder {
   std::uint8_t StatusFlag() const { return status_; }
   void SetStatusFlag(std::uint8_t value) { status_ = value; }
   std::int32_t FrameId() const { return frame_id_; }
-  void SetFrameId(std::int32_t value) { frame_id_ = value; }
+  void SetFrameId(std::int32_t value);
   bool IsLocal() const { return local_ != 0; }
   std::uint8_t LocalFlag() const { return local_; }
-  void SetLocalFlag(std::uint8_t value) { local_ = value; }
+  void SetLocalFlag(std::uint8_t value);
   // Makes a detached item like a fresh one of value class `code` again; false when its value is
   // of another class.
   bool ResetForReuse(std::uint8_t code);
@@ -97,6 +97,8 @@ class TParamCollectionItem : public THashCollectionItem, public TValueHolder {
 
  private:
   friend class TParamCollection;
+  void ScopeChanged();
+
   std::unique_ptr<TCustomParam> value_ = CreateParamByType(PT_INT);
   TFoldedName folded_;
   std::uint8_t reserved_ = 0;
@@ -170,13 +172,17 @@ class TParamCollection : public THashCollection, public TReferenceResolver {
 
   TValueHolder* FindForReference(std::string_view name) override { return FindParam(name); }
 
-  // Bumped whenever an item is added, freed or renamed, or the frame id changes; lookups cached
-  // against it stay valid while it is unchanged.
+  // Changes whenever a lookup by name could find another item than before: an item added, freed
+  // or renamed, an item's scope or the frame id changed. Items named as the evaluator's
+  // temporaries ("____...") come and go without changing it, so lookups of such names must never
+  // be kept; a kept lookup of any other name stays right while the generation is unchanged. No
+  // two variable sets ever share a generation.
   std::uint64_t Generation() const { return generation_; }
-  void Touch() { ++generation_; }
+  void Touch();
 
  protected:
   std::unique_ptr<THashCollectionItem> CreateItem() override;
+  void NamesChanged(const THashCollectionItem* item) override;
 
  private:
   void FreeWhere(const std::function<bool(const TParamCollectionItem&)>& doomed);
@@ -190,7 +196,7 @@ class TParamCollection : public THashCollection, public TReferenceResolver {
   std::int32_t selected_index_ = 0;
   std::array<std::int32_t, kHistoryFormatCount> history_format_{};
   std::string temp_name_;
-  std::uint64_t generation_ = 0;
+  std::uint64_t generation_ = 0;  // set by the constructor
   TReferenceResolver* previous_resolver_ = nullptr;
   TParamCollection* previous_current_ = nullptr;
 };

@@ -291,10 +291,7 @@ void Evaluate(const TOpeData& operation, TParamCollectionItem& item) {
       return;
     case ocFunc: {
       if (operation.func_index >= vocabulary::kSysFuncCount) return;
-      std::vector<TCustomParam*> args;
-      args.reserve(operation.operands.size());
-      for (const auto& operand : operation.operands) args.push_back(operand.get());
-      g_dispatcher->CallFunction(item, operation.func_index, args);
+      g_dispatcher->CallFunction(item, operation.func_index, operation.arguments);
       return;
     }
     default:  // ocNone, ocDimTo and unknown codes
@@ -367,10 +364,30 @@ void WriteOperand(TStream& stream, const TCustomParam& operand) {
 
 void Prepare(TOpeData& operation) {
   operation.references.clear();
+  operation.arguments.clear();
   for (auto& operand : operation.operands) {
     if (TParamVar* reference = operand->AsReference()) operation.references.push_back(reference);
+    operation.arguments.push_back(operand.get());
   }
   operation.folded_target = MakeFoldedName(operation.target);
+  operation.found.assign(operation.references.size() + 1, nullptr);
+  operation.found_generation = 0;
+}
+
+bool IsTemporary(const TFoldedName& name) { return name.text.starts_with(kTempPrefix); }
+
+// The item a name stands for now: the one found at the kept generation, or a fresh lookup, kept
+// for later runs unless the name is a temporary's. Null when there is none.
+TParamCollectionItem* Lookup(const TParamCollection& params, const TFoldedName& name, bool kept,
+                             std::shared_ptr<TValueAnchor>& found) {
+  if (kept && found && found->holder != nullptr) return static_cast<TParamCollectionItem*>(found->holder);
+  TParamCollectionItem* item = params.FindParamFolded(name);
+  if (item != nullptr && !IsTemporary(name)) {
+    found = item->Anchor();
+  } else {
+    found.reset();
+  }
+  return item;
 }
 
 std::unique_ptr<TCustomParam> CopyOperand(const TCustomParam& operand) {
@@ -452,12 +469,19 @@ void TVornParser::Assign(const TVornParser& other) {
 void TVornParser::RunOperation(TParamCollection& params, TOpeData& operation,
                                std::vector<std::shared_ptr<TValueAnchor>>& temps) {
   UnlinkOperands unlink(operation);
-  for (TParamVar* reference : operation.references) {
-    TParamCollectionItem* item = params.FindParamFolded(reference->FoldedName());
+  // Nothing between these lookups changes the variable set, so all of them belong to one
+  // generation.
+  const std::uint64_t generation = params.Generation();
+  const bool kept = operation.found_generation == generation;
+  const std::size_t reference_count = operation.references.size();
+  for (std::size_t k = 0; k < reference_count; ++k) {
+    TParamVar* reference = operation.references[k];
+    TParamCollectionItem* item = Lookup(params, reference->FoldedName(), kept, operation.found[k]);
     if (item == nullptr) throw EScriptError(FormatText(texts::kVariableMissingFormat, reference->Name()));
     reference->LinkResolved(item);
   }
-  TParamCollectionItem* target = params.FindParamFolded(operation.folded_target);
+  TParamCollectionItem* target = Lookup(params, operation.folded_target, kept, operation.found[reference_count]);
+  operation.found_generation = generation;
   if (target == nullptr && StartsWith(operation.target, kTempPrefix)) {
     // Typed before it exists, so a failure here leaves no half-made temporary behind. Nothing
     // of that name was visible, so the new item is what a lookup would now find.
@@ -472,6 +496,13 @@ void TVornParser::RunOperation(TParamCollection& params, TOpeData& operation,
 }
 
 TParamCollectionItem& TVornParser::CreateTemp(TParamCollection& params, std::uint8_t type, const std::string& name) {
+  // An item that had this name before keeps it, so putting it back renames nothing.
+  for (std::size_t k = pool_.size(); k-- > 0;) {
+    if (pool_[k]->Name() != name || !pool_[k]->ResetForReuse(type)) continue;
+    auto item = std::move(pool_[k]);
+    pool_.erase(pool_.begin() + static_cast<std::ptrdiff_t>(k));
+    return params.AdoptItem(std::move(item));
+  }
   for (std::size_t k = pool_.size(); k-- > 0;) {
     if (!pool_[k]->ResetForReuse(type)) continue;
     auto item = std::move(pool_[k]);

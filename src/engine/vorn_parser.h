@@ -32,9 +32,17 @@ struct TOpeData {
   std::vector<std::unique_ptr<TCustomParam>> operands;
 
   // Filled by the parser when the operation is added: the reference operands and the target in
-  // the case fold, so a run does not search, cast or fold them again.
+  // the case fold, so a run does not search, cast or fold them again; the operands as the
+  // argument list of a system function.
   std::vector<TParamVar*> references;
   TFoldedName folded_target;
+  std::vector<TCustomParam*> arguments;
+
+  // What the names that are not temporaries were found as (one per reference, then the target;
+  // empty for temporaries, which are looked up on every run), valid while the variable set's
+  // generation is found_generation.
+  std::vector<std::shared_ptr<TValueAnchor>> found;
+  std::uint64_t found_generation = 0;
 };
 
 // Runs system function `index` with its arguments and writes the result into target. The real

@@ -21,6 +21,7 @@ struct THashCollection::PlainItem : THashCollectionItem {
 void THashCollectionItem::SetName(std::string_view value) {
   if (value == name_) return;
   name_ = std::string(value);
+  hashed_ = false;
   Unlink();
   Link();
 }
@@ -38,8 +39,12 @@ void THashCollectionItem::SetIndex(int value) {
 void THashCollectionItem::Assign(const THashCollectionItem& source) { SetName(source.Name()); }
 
 void THashCollectionItem::Link() {
-  bucket_ = HashName(name_);
-  folded_hash_ = Cp932FoldedHash(name_);
+  // An item put back under the name it had keeps the hashes of that name.
+  if (!hashed_) {
+    bucket_ = HashName(name_);
+    folded_hash_ = Cp932FoldedHash(name_);
+    hashed_ = true;
+  }
   auto& head = collection_->buckets_[bucket_];
   prev_ = nullptr;
   next_ = head;
@@ -47,6 +52,7 @@ void THashCollectionItem::Link() {
   head = this;
   link_order_ = ++collection_->links_;
   collection_->IndexAdd(this);
+  collection_->NamesChanged(this);
 }
 
 void THashCollectionItem::Unlink() {
@@ -58,6 +64,7 @@ void THashCollectionItem::Unlink() {
   if (next_ != nullptr) next_->prev_ = prev_;
   prev_ = next_ = nullptr;
   collection_->IndexRemove(this);
+  collection_->NamesChanged(this);
 }
 
 THashCollection::~THashCollection() = default;
@@ -107,6 +114,7 @@ void THashCollection::Clear() {
   index_.clear();
   indexed_ = 0;
   items_.clear();
+  NamesChanged(nullptr);
 }
 
 void THashCollection::Move(int from, int to) {

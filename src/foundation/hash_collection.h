@@ -55,6 +55,7 @@ class THashCollectionItem {
   std::uint8_t bucket_ = 0;
   int index_ = -1;
   std::uint32_t folded_hash_ = 0;
+  bool hashed_ = false;  // bucket_ and folded_hash_ are those of name_
   // When the item was linked, counted per collection: the latest of equal names wins a lookup.
   std::uint64_t link_order_ = 0;
   THashCollectionItem* prev_ = nullptr;
@@ -109,6 +110,9 @@ class THashCollection {
  protected:
   // Makes the item Add and AddNamedItem put in; collections of a derived item kind override it.
   virtual std::unique_ptr<THashCollectionItem> CreateItem();
+  // Told whenever what a lookup by name finds may have changed: an item linked or unlinked under
+  // its (new) name, or null when every item went at once.
+  virtual void NamesChanged(const THashCollectionItem*) {}
 
  private:
   friend class THashCollectionItem;

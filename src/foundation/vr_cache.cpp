@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "foundation/path_utils.h"
 #include "foundation/sjis.h"
@@ -9,32 +10,53 @@
 namespace vorn {
 
 TVrCache& TVrCacheList::Find(std::string_view name) {
-  const std::string key = Cp932UpperCase(name);
-  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-    if (it->name == key) {
-      entries_.splice(entries_.begin(), entries_, it);
-      return entries_.front();
-    }
+  CountFront();
+  std::string key = Cp932UpperCase(name);
+  if (const auto found = index_.find(key); found != index_.end()) {
+    entries_.splice(entries_.begin(), entries_, found->second);
+    return entries_.front();
   }
   entries_.emplace_front();
   entries_.front().name = key;
-  while (entries_.size() > 1 && TotalSize() > kCapacityBytes) entries_.pop_back();
+  index_.emplace(std::move(key), entries_.begin());
+  while (entries_.size() > 1 && counted_total_ > kCapacityBytes) Erase(std::prev(entries_.end()));
   return entries_.front();
 }
 
+void TVrCacheList::CountFront() {
+  if (entries_.empty()) return;
+  TVrCache& front = entries_.front();
+  counted_total_ += front.data.Size() - front.counted_size;
+  front.counted_size = front.data.Size();
+}
+
+void TVrCacheList::Erase(Entry entry) {
+  counted_total_ -= entry->counted_size;
+  index_.erase(entry->name);
+  entries_.erase(entry);
+}
+
 void TVrCacheList::Drop(TVrCache& entry) {
-  entries_.remove_if([&entry](const TVrCache& candidate) { return &candidate == &entry; });
+  CountFront();
+  const auto found = index_.find(entry.name);
+  if (found != index_.end() && &*found->second == &entry) Erase(found->second);
 }
 
 void TVrCacheList::Remove(std::string_view name) {
-  const std::string key = Cp932UpperCase(name);
-  entries_.remove_if([&key](const TVrCache& candidate) { return candidate.name == key; });
+  CountFront();
+  if (const auto found = index_.find(Cp932UpperCase(name)); found != index_.end()) Erase(found->second);
 }
 
 std::int64_t TVrCacheList::TotalSize() const {
-  std::int64_t total = 0;
-  for (const auto& entry : entries_) total += entry.data.Size();
-  return total;
+  if (entries_.empty()) return 0;
+  const TVrCache& front = entries_.front();
+  return counted_total_ + front.data.Size() - front.counted_size;
+}
+
+void TVrCacheList::Clear() {
+  entries_.clear();
+  index_.clear();
+  counted_total_ = 0;
 }
 
 std::string TVrLockData::TempFileName() const {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/stream.h"
@@ -19,6 +20,7 @@ namespace vorn {
 struct TVrCache {
   std::string name;  // upper-cased
   TMemoryStream data;
+  std::int64_t counted_size = 0;  // the size the list's running total holds for this entry
 };
 
 class TVrCacheList {
@@ -27,7 +29,7 @@ class TVrCacheList {
 
   // The entry of the name (folded to upper case), moved to the front; else a new empty entry at
   // the front, after which the oldest entries are freed while more than one is left and the
-  // total is above the capacity.
+  // total is above the capacity. The caller may fill the entry it gets until its next call.
   TVrCache& Find(std::string_view name);
   void Drop(TVrCache& entry);
   void Remove(std::string_view name);
@@ -35,10 +37,18 @@ class TVrCacheList {
   int Count() const { return static_cast<int>(entries_.size()); }
   // Entries from the most recently used on.
   const std::list<TVrCache>& Entries() const { return entries_; }
-  void Clear() { entries_.clear(); }
+  void Clear();
 
  private:
+  using Entry = std::list<TVrCache>::iterator;
+  // Brings the running total up to date with the front entry, the only one a caller may have
+  // filled since the last call.
+  void CountFront();
+  void Erase(Entry entry);
+
   std::list<TVrCache> entries_;
+  std::unordered_map<std::string, Entry> index_;
+  std::int64_t counted_total_ = 0;
 };
 
 struct TVrLockData {

@@ -121,6 +121,13 @@ void TCustomDIBX::DrawOpacity(int x, int y, TCustomDIBX& source, const TRect& sr
                 }))
     return;
   const Channels c = Channels::Of(*this);
+  const int greenBits = GreenBits16(c);
+  if (greenBits != 0 && VectorUnitAvailable() && vec::Compiled() &&
+      RunRows16(*this, source, area, flipH, flipV,
+                [&](std::uint16_t* d, const std::uint16_t* s, int n) {
+                  vec::BlendRow16(d, s, n, w, greenBits, key.active, key.value);
+                }))
+    return;
   RunBlit(*this, source, nullptr, area, flipH, flipV,
           [&](std::uint32_t& d, std::uint32_t s, std::uint32_t) {
             if (key.Skips(s) || s == d) return false;
@@ -184,6 +191,13 @@ void TCustomDIBX::DrawAdd(int x, int y, TCustomDIBX& source, const TRect& srcRec
       RunRows32(*this, source, area, flipH, flipV,
                 [&](std::uint32_t* d, const std::uint32_t* s, int n) {
                   vec::AddRow32(d, s, n, w, key.active, key.value);
+                }))
+    return;
+  const int greenBits = GreenBits16(c);
+  if (greenBits != 0 && VectorUnitAvailable() && vec::Compiled() &&
+      RunRows16(*this, source, area, flipH, flipV,
+                [&](std::uint16_t* d, const std::uint16_t* s, int n) {
+                  vec::AddRow16(d, s, n, w, greenBits, key.active, key.value);
                 }))
     return;
   RunBlit(*this, source, nullptr, area, flipH, flipV,

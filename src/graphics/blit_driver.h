@@ -253,6 +253,23 @@ class PixelView {
 
 namespace vorn::blit {
 
+// The rows of a one-to-one blit between two locked surfaces as pixels of type P, for RunRows32
+// and RunRows16.
+template <class P, class Row>
+void RunTypedRows(TCustomDIBX& dest, TCustomDIBX& source, const BlitArea& area, bool flipV, Row&& row) {
+  const int sy0 = flipV ? area.src.bottom - 1 : area.src.top;
+  LockGuard destGuard;
+  std::uint8_t* dp = destGuard.Lock(dest, area.dest.left, area.dest.top);
+  if (dp == nullptr) return;
+  LockGuard sourceGuard;
+  const std::uint8_t* sp = sourceGuard.Lock(source, area.src.left, sy0);
+  if (sp == nullptr) return;
+  const std::ptrdiff_t destPitch = dest.GetPitch();
+  const std::ptrdiff_t sourcePitch = static_cast<std::ptrdiff_t>(source.GetPitch()) * (flipV ? -1 : 1);
+  for (int j = 0; j < area.Height(); ++j)
+    row(reinterpret_cast<P*>(dp + destPitch * j), reinterpret_cast<const P*>(sp + sourcePitch * j), area.Width());
+}
+
 // Row-wise walk for the 32-bit vector loops: both surfaces 32-bit, no horizontal flip, and not
 // one surface drawn onto itself (the vector loops read ahead of what they write). Returns false
 // when these do not hold, so that the caller takes its per-pixel loop.
@@ -261,19 +278,28 @@ bool RunRows32(TCustomDIBX& dest, TCustomDIBX& source, const BlitArea& area, boo
                bool flipV, Row&& row) {
   if (flipH || &dest == &source || dest.GetBitCount() != 32 || source.GetBitCount() != 32)
     return false;
-  const int sy0 = flipV ? area.src.bottom - 1 : area.src.top;
-  LockGuard destGuard;
-  std::uint8_t* dp = destGuard.Lock(dest, area.dest.left, area.dest.top);
-  if (dp == nullptr) return true;
-  LockGuard sourceGuard;
-  const std::uint8_t* sp = sourceGuard.Lock(source, area.src.left, sy0);
-  if (sp == nullptr) return true;
-  const std::ptrdiff_t destPitch = dest.GetPitch();
-  const std::ptrdiff_t sourcePitch = static_cast<std::ptrdiff_t>(source.GetPitch()) * (flipV ? -1 : 1);
-  for (int j = 0; j < area.Height(); ++j)
-    row(reinterpret_cast<std::uint32_t*>(dp + destPitch * j),
-        reinterpret_cast<const std::uint32_t*>(sp + sourcePitch * j), area.Width());
+  RunTypedRows<std::uint32_t>(dest, source, area, flipV, row);
   return true;
+}
+
+// RunRows32 for two surfaces of the same 15- or 16-bit depth: row(d, s, n) over 16-bit pixels.
+template <class Row>
+bool RunRows16(TCustomDIBX& dest, TCustomDIBX& source, const BlitArea& area, bool flipH,
+               bool flipV, Row&& row) {
+  const int bits = dest.GetBitCount();
+  if (flipH || &dest == &source || (bits != 15 && bits != 16) || source.GetBitCount() != bits ||
+      dest.GetBytesPerPixel() != 2 || source.GetBytesPerPixel() != 2)
+    return false;
+  RunTypedRows<std::uint16_t>(dest, source, area, flipV, row);
+  return true;
+}
+
+// The green bits of a 15/16-bit surface whose channels lie as 5-6-5 or 5-5-5 from the top down
+// (what the 16-bit vector loops take), else 0.
+inline int GreenBits16(const Channels& c) {
+  if (c.r == 0xF800u && c.g == 0x07E0u && c.b == 0x001Fu) return 6;
+  if (c.r == 0x7C00u && c.g == 0x03E0u && c.b == 0x001Fu) return 5;
+  return 0;
 }
 
 // RunRows32 with an 8-bit mask read at the source positions: row(d, s, m, n).

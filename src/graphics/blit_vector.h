@@ -2,7 +2,7 @@
 
 // Vector inner loops of the drawing operations, each the twin of a plain per-pixel rule in the
 // operation itself: they give the same pixels and are used only when VectorUnitAvailable is set.
-// Rows are 32-bit pixels, walked left to right.
+// Rows are walked left to right.
 
 #include <cstdint>
 
@@ -27,6 +27,15 @@ void BlendRowChannels32(std::uint32_t* d, const std::uint32_t* s, int n, std::ui
 // top byte becomes 0; pixels equal to the key (when keyed) leave the destination. w is at most 256.
 void AddRow32(std::uint32_t* d, const std::uint32_t* s, int n, std::uint32_t w, bool keyed,
               std::uint32_t key);
+
+// The 15- and 16-bit forms, for pixels of 5 red, greenBits (5 or 6) green and 5 blue bits from
+// the top down: DrawOpacity blends each channel with weight w (pixels equal to the destination or
+// to the key when keyed leave it), DrawAdd adds (w x s) shr 8 to each channel with saturation
+// (pixels equal to the key when keyed leave it); w is at most 255 and 256.
+void BlendRow16(std::uint16_t* d, const std::uint16_t* s, int n, std::uint32_t w, int greenBits,
+                bool keyed, std::uint32_t key);
+void AddRow16(std::uint16_t* d, const std::uint16_t* s, int n, std::uint32_t w, int greenBits,
+              bool keyed, std::uint32_t key);
 
 // A row weighted per pixel by the mask bytes m under rule r; the same pixels as MaskRow32Plain.
 void MaskRow32(std::uint32_t* d, const std::uint32_t* s, const std::uint8_t* m, int n,

@@ -364,6 +364,46 @@ TEST(VornParser, ResultIsACopyAndRunsRepeat) {
   EXPECT_EQ(assignment->Result(), nullptr);
 }
 
+// Lookups kept from an earlier run must follow every change of what a name stands for.
+TEST(VornParser, RepeatedRunsFollowVariablesMadeFreedRenamedOrScoped) {
+  TParamCollection params;
+  auto& first = Declare(params, "n", PT_INT);
+  first.SetAsInt(1);
+  auto parser = Load({{ocPlus, "____0", {V("n"), I(10)}}, {ocTo, "____arg", {V("____0")}}});
+  const auto run = [&] {
+    parser->Execute();
+    return parser->Result() == nullptr ? std::string("none") : parser->Result()->GetAsString();
+  };
+  EXPECT_EQ(run(), "11");
+  const std::uint64_t settled = params.Generation();
+  EXPECT_EQ(run(), "11");
+  EXPECT_EQ(params.Generation(), settled);  // the run's temporaries leave the lookups alone
+
+  auto& local = Declare(params, "N", PT_INT);  // a local of the current depth hides the global
+  local.SetAsInt(2);
+  local.SetLocalFlag(1);
+  local.SetFrameId(params.CurrentFrameId());
+  EXPECT_EQ(run(), "12");
+  params.SetCurrentFrameId(params.CurrentFrameId() + 1);  // another depth sees the global again
+  EXPECT_EQ(run(), "11");
+  params.SetCurrentFrameId(params.CurrentFrameId() - 1);
+  local.SetLocalFlag(0);  // no longer local: the global linked first wins
+  EXPECT_EQ(run(), "11");
+  first.SetName("m");
+  EXPECT_EQ(run(), "12");
+  params.FreeItem(local);
+  EXPECT_EQ(run(), "none");
+  EXPECT_NE(parser->LastError(), "");
+  auto& again = Declare(params, "n", PT_INT);
+  again.SetAsInt(5);
+  EXPECT_EQ(run(), "15");
+  params.Delete(again.Index());  // through the plain collection too
+  EXPECT_EQ(run(), "none");
+  TParamCollection other;  // another variable set in its place is never mistaken for the old one
+  Declare(other, "n", PT_INT).SetAsInt(7);
+  EXPECT_EQ(run(), "17");
+}
+
 // A system function that runs another expression while the first is still going, as Calc does.
 struct NestedRunner : TSysFuncDispatcher {
   void CallFunction(TParamCollectionItem& target, int, std::span<TCustomParam* const>) override {

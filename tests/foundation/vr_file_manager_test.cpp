@@ -294,6 +294,36 @@ TEST(VrCacheList, EvictsTheOldestWhileMoreThanOneEntryAndAboveTheBound) {
   EXPECT_EQ(kept.Find("huge").data.Size(), 5 << 20);  // found again, nothing evicted
 }
 
+TEST(VrCacheList, TotalFollowsFillsDropsAndRemovals) {
+  TVrCacheList cache;
+  const auto sum = [&] {
+    std::int64_t total = 0;
+    for (const auto& entry : cache.Entries()) total += entry.data.Size();
+    return total;
+  };
+  for (int i = 0; i < 1000; ++i) cache.Find("small" + std::to_string(i)).data.SetSize(1024);
+  EXPECT_EQ(cache.TotalSize(), sum());
+  EXPECT_EQ(cache.TotalSize(), 1000 * 1024);
+  TVrCache& grown = cache.Find("small5");
+  grown.data.SetSize(4096);  // an entry found again and filled anew
+  EXPECT_EQ(cache.TotalSize(), sum());
+  cache.Drop(grown);
+  cache.Remove("SMALL7");
+  cache.Remove("missing");
+  EXPECT_EQ(cache.Count(), 998);
+  EXPECT_EQ(cache.TotalSize(), sum());
+  // A large entry pushes out just enough of the oldest small ones.
+  cache.Find("large").data.SetSize((3 << 20) + 100 * 1024);
+  cache.Find("next");
+  EXPECT_LE(cache.TotalSize(), TVrCacheList::kCapacityBytes);
+  EXPECT_GT(cache.TotalSize() + 1024, TVrCacheList::kCapacityBytes);
+  EXPECT_EQ(cache.TotalSize(), sum());
+  EXPECT_EQ(cache.Entries().back().name, "SMALL76");  // 0 to 75 but 5 and 7 went
+  cache.Clear();
+  EXPECT_EQ(cache.TotalSize(), 0);
+  EXPECT_EQ(cache.Find("small1").data.Size(), 0);
+}
+
 TEST(VrLockList, IdsSkipActiveOnes) {
   TVrLockList locks;
   locks.SetTempDir("/tmp/x/");
