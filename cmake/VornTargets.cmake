@@ -2,6 +2,12 @@
 # Sources are globbed, so adding a file to a subsystem needs no build-file edit.
 
 set(VORN_SOURCE_ROOT ${PROJECT_SOURCE_DIR}/src)
+# The source and build folders, for tests that read fixtures. They live in a header of their own
+# rather than on every test's command line, so the compiler cache serves the other test objects
+# to every checkout of the project.
+set(VORN_TEST_PATHS_DIR ${PROJECT_BINARY_DIR}/test_paths)
+file(CONFIGURE OUTPUT ${VORN_TEST_PATHS_DIR}/vorn_test_paths.h CONTENT
+  "#pragma once\n#define VORN_SOURCE_DIR \"${PROJECT_SOURCE_DIR}\"\n#define VORN_BINARY_DIR \"${PROJECT_BINARY_DIR}\"\n")
 set(VORN_GENERATED_ROOT ${PROJECT_BINARY_DIR}/generated)
 
 # vorn_library(NAME [DEPS dep...])
@@ -34,8 +40,7 @@ function(vorn_test_suite name)
   add_executable(${name}_tests ${sources})
   target_include_directories(${name}_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name}_tests PRIVATE ${ARG_LIBS} vorn_test_support GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${name}_tests PRIVATE
-    VORN_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VORN_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  target_include_directories(${name}_tests PRIVATE ${VORN_TEST_PATHS_DIR})
   gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     TEST_PREFIX ${name}.

@@ -15,6 +15,7 @@
 #include "support/engine_fixture.h"
 #include "support/log_recorder.h"
 #include "support/whole_file.h"
+#include "vorn_test_paths.h"
 
 namespace vorn {
 namespace {

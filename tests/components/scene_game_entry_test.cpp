@@ -25,6 +25,7 @@
 #include "support/log_recorder.h"
 #include "support/temp_folder.h"
 #include "support/whole_file.h"
+#include "vorn_test_paths.h"
 
 namespace vorn {
 namespace {

@@ -18,6 +18,7 @@
 #include "foundation/stream.h"
 #include "foundation/stream_encoding.h"
 #include "support/whole_file.h"
+#include "vorn_test_paths.h"
 
 namespace vorn {
 namespace {

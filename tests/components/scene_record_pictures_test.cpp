@@ -16,6 +16,7 @@
 #include "foundation/stream.h"
 #include "foundation/vocabulary_codes.h"
 #include "support/whole_file.h"
+#include "vorn_test_paths.h"
 
 namespace vorn {
 namespace {

@@ -20,6 +20,7 @@
 #include "support/record_bytes.h"
 #include "support/whole_file.h"
 #include "components/record_bytes.h"
+#include "vorn_test_paths.h"
 
 namespace vorn {
 namespace {

@@ -19,6 +19,7 @@
 #include "foundation/vocabulary_codes.h"
 #include "support/recording_scene.h"
 #include "support/whole_file.h"
+#include "vorn_test_paths.h"
 
 namespace vorn {
 namespace {

@@ -14,6 +14,7 @@
 #include "foundation/vr_errors.h"
 #include "foundation/vr_test_support.h"
 #include "platform/host_file.h"
+#include "vorn_test_paths.h"
 
 namespace vorn {
 namespace {

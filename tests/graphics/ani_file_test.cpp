@@ -9,6 +9,7 @@
 #include "graphics/ani_file.h"
 #include "graphics/dib_surface.h"
 #include "support/whole_file.h"
+#include "vorn_test_paths.h"
 
 namespace vorn {
 namespace {

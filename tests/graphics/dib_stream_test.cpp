@@ -11,6 +11,7 @@
 #include "graphics/dib.h"
 #include "graphics/graphics_errors.h"
 #include "support/whole_file.h"
+#include "vorn_test_paths.h"
 
 namespace vorn {
 namespace {

@@ -15,6 +15,7 @@
 #include "platform/icon_chooser.h"
 #include "support/temp_folder.h"
 #include "support/whole_file.h"
+#include "vorn_test_paths.h"
 
 namespace vorn {
 namespace {

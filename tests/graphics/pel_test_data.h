@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "support/whole_file.h"
+#include "vorn_test_paths.h"
 
 namespace vorn::testing {
 

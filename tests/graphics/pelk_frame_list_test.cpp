@@ -8,6 +8,7 @@
 #include "fixture/pel_fixture.h"
 #include "graphics/pel_test_data.h"
 #include "graphics/png_decoder.h"
+#include "vorn_test_paths.h"
 
 namespace vorn {
 namespace {

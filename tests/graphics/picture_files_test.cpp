@@ -16,6 +16,7 @@
 #include "graphics/tga_packets.h"
 #include "support/temp_folder.h"
 #include "support/whole_file.h"
+#include "vorn_test_paths.h"
 
 namespace vorn {
 namespace {

@@ -26,6 +26,7 @@
 #include "graphics/png_decoder.h"
 #include "support/temp_folder.h"
 #include "support/whole_file.h"
+#include "vorn_test_paths.h"
 
 namespace vorn {
 namespace {

@@ -10,6 +10,7 @@
 #include "support/sound_fixtures.h"
 #include "support/temp_folder.h"
 #include "support/whole_file.h"
+#include "vorn_test_paths.h"
 
 namespace vorn {
 namespace {

@@ -9,6 +9,7 @@
 #include "motion/cont_sel_list.h"
 #include "support/motion/hex_bytes.h"
 #include "support/whole_file.h"
+#include "vorn_test_paths.h"
 
 namespace vorn {
 namespace {

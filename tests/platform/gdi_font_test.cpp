@@ -11,6 +11,7 @@
 #include "foundation/scoped_seam.h"
 #include "platform/font_catalog.h"
 #include "platform/gdi/gdi_font.h"
+#include "vorn_test_paths.h"
 
 namespace vorn::gdi {
 namespace {

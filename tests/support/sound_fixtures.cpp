@@ -1,6 +1,7 @@
 #include "support/sound_fixtures.h"
 
 #include "support/whole_file.h"
+#include "vorn_test_paths.h"
 
 namespace vorn::testing {
 

@@ -10,6 +10,7 @@
 #include "foundation/stream.h"
 #include "support/hex_fixture.h"
 #include "text/zk_word.h"
+#include "vorn_test_paths.h"
 
 namespace vorn {
 namespace {

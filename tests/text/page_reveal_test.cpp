@@ -14,6 +14,7 @@
 #include "text/wd_operators.h"
 #include "text/wd_row.h"
 #include "text/zk_word.h"
+#include "vorn_test_paths.h"
 
 namespace vorn {
 namespace {
