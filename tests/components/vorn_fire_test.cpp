@@ -16,6 +16,7 @@
 #include "graphics/colour_tables.h"
 #include "support/log_recorder.h"
 #include "support/whole_file.h"
+#include "vorn_test_paths.h"
 
 namespace vorn {
 namespace {
