@@ -11,18 +11,21 @@
 #include "components/vorn_cg_label.h"
 #include "components/vorn_control.h"
 #include "components/vorn_edit.h"
+#include "components/vorn_fire.h"
 #include "components/vorn_gauge.h"
 #include "components/vorn_http.h"
 #include "components/vorn_images.h"
 #include "components/vorn_label.h"
 #include "components/vorn_map_image.h"
 #include "components/vorn_menu.h"
+#include "components/vorn_particle.h"
 #include "components/vorn_mes.h"
 #include "components/vorn_prop_motion.h"
 #include "components/vorn_slider.h"
 #include "components/vorn_sound.h"
 #include "components/vorn_tile.h"
 #include "components/vorn_video.h"
+#include "components/vorn_wave.h"
 
 namespace vorn {
 namespace {
@@ -52,7 +55,7 @@ constexpr std::array<TKindRow, 28> kKindRows = {{
     {LT_BUTTON, TRowKind::kClass, &Create<TVornButton>},
     {LT_CINEMA, TRowKind::kSlot, nullptr},      // TVornCinema (films)
     {LT_EDIT, TRowKind::kClass, &Create<TVornEdit>},
-    {LT_FIRE, TRowKind::kClass, nullptr},       // TVornFire
+    {LT_FIRE, TRowKind::kClass, &Create<TVornFire>},
     {LT_HTTP, TRowKind::kClass, &Create<TVornHttp>},
     {LT_IMAGES, TRowKind::kClass, &Create<TVornImages>},
     {LT_LABEL, TRowKind::kClass, &Create<TVornLabel>},
@@ -60,12 +63,12 @@ constexpr std::array<TKindRow, 28> kKindRows = {{
     {LT_MEMO, TRowKind::kClass, &Create<TVornMemo>},
     {LT_MENU, TRowKind::kClass, &Create<TVornMenu>},
     {LT_MES, TRowKind::kClass, &Create<TVornMes>},
-    {LT_PARTICLE, TRowKind::kClass, nullptr},   // TVornParticle
+    {LT_PARTICLE, TRowKind::kClass, &Create<TVornParticle>},
     {LT_TIMER, TRowKind::kClass, &Create<TVornTimer>},
     {LT_VIDEO, TRowKind::kClass, &Create<TVornVideo>},
     {LT_SOUND, TRowKind::kClass, &Create<TVornSound>},
     {LT_MAPIMG, TRowKind::kClass, &Create<TVornMapImage>},
-    {LT_WAVE, TRowKind::kClass, nullptr},       // TVornWave
+    {LT_WAVE, TRowKind::kClass, &Create<TVornWave>},
     {LT_TILE, TRowKind::kClass, &Create<TVornTile>},
     {LT_SLIDER, TRowKind::kClass, &Create<TVornSlider>},
     {LT_SCROLLBAR, TRowKind::kClass, &Create<TVornScrollbar>},

@@ -16,6 +16,10 @@ TFilmMaker* g_film_maker = nullptr;
 
 void TNullFilm::LoadMotion(const std::string& file_name) { throw EVrFileNotFound(FormatFileNotFound(file_name)); }
 
+std::unique_ptr<TParticleFilm> TFilmMaker::CreateParticleFilm(const std::string& file_name) {
+  throw EVrFileNotFound(FormatFileNotFound(file_name));
+}
+
 std::unique_ptr<TControlFilm> TNullFilmMaker::CreateFilm(TVornControl& /*holder*/) {
   return std::make_unique<TNullFilm>();
 }

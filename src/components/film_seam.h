@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "foundation/rect.h"
+
 namespace vorn {
 
 class TVornControl;
@@ -45,12 +47,30 @@ class TControlFilm {
   virtual bool IsEnded() const = 0;
 };
 
+// One film an emitter shares among its particles: each particle binds it before a step, with its
+// own base point (the particle's position at its first motion step), so a relative film draws
+// around every particle alike.
+class TParticleFilm {
+ public:
+  virtual ~TParticleFilm() = default;
+  // The particle the next steps show the film on, and where its relative film is anchored.
+  virtual void Bind(TVornControl& particle, TPoint base) = 0;
+  // Film time of the bound particle, in milliseconds.
+  virtual void SetTime(std::int32_t ms) = 0;
+  // Shows the frame of the time on the bound particle and moves the time on by the frame's game
+  // time. True when the film has ended (its last frame stays shown).
+  virtual bool Step() = 0;
+  virtual bool HasEnded() const = 0;
+};
+
 // Hands out films.
 class TFilmMaker {
  public:
   virtual ~TFilmMaker() = default;
   // A new film bound to the holder, with no motion file loaded yet.
   virtual std::unique_ptr<TControlFilm> CreateFilm(TVornControl& holder) = 0;
+  // A particle film loaded from the motion file; raises as LoadMotion does.
+  virtual std::unique_ptr<TParticleFilm> CreateParticleFilm(const std::string& file_name);
 };
 
 // No film: loading raises the missing-file error; length, tick and time stay 0, the film counts

@@ -46,7 +46,7 @@ TEST(ComponentFactory, EveryKindByteCreatesItsRowsClassOrNothing) {
         code != LT_BUTTON && code != LT_IMAGES && code != LT_SLIDER && code != LT_SCROLLBAR && code != LT_GAUGE &&
         code != LT_MENU && code != LT_EDIT && code != LT_MEMO && code != LT_MAPIMG && code != LT_CGLABEL &&
         code != LT_PROPMOTION && code != LT_LABEL && code != LT_MES && code != LT_SOUND && code != LT_VIDEO &&
-        code != LT_TILE) {
+        code != LT_FIRE && code != LT_WAVE && code != LT_PARTICLE && code != LT_TILE) {
       EXPECT_EQ(made, nullptr) << kind;
       EXPECT_EQ(scene.GetObjectCount(), before) << kind;
       continue;
@@ -59,7 +59,7 @@ TEST(ComponentFactory, EveryKindByteCreatesItsRowsClassOrNothing) {
     EXPECT_EQ(made->GetParent(), nullptr) << kind;
     EXPECT_EQ(made->GetOwner(), &scene) << kind;
   }
-  EXPECT_EQ(made_count, 40);  // 2, 3, 4, 5, 7, 8, 9, 11, 12, 13, 15, 16, 17, 18, 21, 22, 23, 24, 26, 27 and each + 128
+  EXPECT_EQ(made_count, 46);  // 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 17, 18, 19, 21, 22, 23, 24, 26, 27 and each + 128
 }
 
 TEST(ComponentFactory, AnEmptySlotCreatesNothing) {

@@ -70,6 +70,36 @@ class TRecordingFilm final : public TControlFilm {
   int number_;
 };
 
+// A shared particle film: logs "particle <call>" into the maker's log and ends once a step's time
+// reaches the maker's particle_length (ms; never when 0).
+class TRecordingParticleFilm final : public TParticleFilm {
+ public:
+  TRecordingParticleFilm(std::vector<std::string>& log, std::int32_t length) : log_(log), length_(length) {}
+  ~TRecordingParticleFilm() override { log_.push_back("particle free"); }
+  void Bind(TVornControl& particle, TPoint base) override {
+    log_.push_back("particle bind " + std::to_string(base.x) + "," + std::to_string(base.y));
+    bound = &particle;
+  }
+  void SetTime(std::int32_t ms) override {
+    log_.push_back("particle time " + std::to_string(ms));
+    time = ms;
+  }
+  bool Step() override {
+    log_.push_back("particle step");
+    if (length_ > 0 && time >= length_) ended = true;
+    return ended;
+  }
+  bool HasEnded() const override { return ended; }
+
+  TVornControl* bound = nullptr;
+  std::int32_t time = 0;
+  bool ended = false;
+
+ private:
+  std::vector<std::string>& log_;
+  std::int32_t length_;
+};
+
 class TRecordingFilmMaker final : public TFilmMaker {
  public:
   TRecordingFilmMaker() : previous_(SetFilmMaker(this)) {}
@@ -83,8 +113,18 @@ class TRecordingFilmMaker final : public TFilmMaker {
     return film;
   }
 
+  std::unique_ptr<TParticleFilm> CreateParticleFilm(const std::string& file_name) override {
+    if (missing.count(file_name) != 0) throw EVrFileNotFound(FormatFileNotFound(file_name));
+    log.push_back("particle load " + file_name);
+    auto motion = std::make_unique<TRecordingParticleFilm>(log, particle_length);
+    particle_motions.push_back(motion.get());
+    return motion;
+  }
+
   std::vector<std::string> log;
   std::set<std::string> missing;
+  std::int32_t particle_length = 0;
+  std::vector<TRecordingParticleFilm*> particle_motions;
   std::map<std::string, std::int32_t> lengths;
   // Every film handed out, by number; nullptr once freed.
   std::vector<TRecordingFilm*> films;

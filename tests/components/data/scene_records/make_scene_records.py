@@ -157,6 +157,43 @@ def kinds_scene(v):
     return out
 
 
+def fire_fields(v):
+    out = i32(120) + i32(40) + i32(30) + i32(512)
+    if v >= 104:
+        out += string('p.vsb:fidle') + u8(0) + i32(256)
+    return out
+
+
+def wave_fields(v):
+    out = i32(-6) + i32(0) + i32(0)
+    if v > 103:
+        out += string('') + u8(1)
+    return out
+
+
+def particle_fields(v):
+    out = i32(0) + i32(0) + i32(0)  # three empty expressions
+    out += string('dot.pel') + u8(2) + extended(1.5) + extended(-2.0) + extended(0.0) + i32(128) + i32(1000)
+    if v > 103:
+        out += string('') + u8(0) + i32(3000)
+    return out
+
+
+def effects_scene(v):
+    """A fire "fire" (kind 6), a wave "wave" (kind 19) with delay and wavelength 0, a particle emitter
+    "snow" (kind 14) on layer 0 of a 40 x 30 scene; no events."""
+    fire = control_record(v, ('fire', 1), {'width': 40, 'height': 30}) + fire_fields(v)
+    wave = control_record(v, ('wave', 2), {'width': 20, 'height': 10}) + wave_fields(v)
+    snow = control_record(v, ('snow', 3), {'width': 40, 'height': 30}) + particle_fields(v)
+    layer0 = control_record(v, ('\x01BASE0', 0), {'width': 40, 'height': 30},
+                            children=[(6, fire), (19, wave), (14, snow)])
+    layer1 = control_record(v, ('\x01BASE1', 0), {'width': 40, 'height': 30})
+    out = i32(40) + i32(30) + i32(0) + layer0 + layer1 + i32(0) + i32(0)
+    if v > 118:
+        out += string('')
+    return out
+
+
 def custom_image_fields(v, c):
     g = lambda key, default=0: c.get(key, default)
     out = i32(g('alpha', 255)) + i32(g('zoom_x', 256)) + i32(g('angle'))
@@ -337,3 +374,6 @@ if __name__ == '__main__':
         version, build = FIXTURES[name]
         with open(os.path.join(FUZZ_CORPUS, name), 'wb') as f:
             f.write(u8(FUZZ_VERSIONS.index(version)) + build(version))
+    for version in (103, 134):
+        with open(os.path.join(FUZZ_CORPUS, 'effects-v%d.bin' % version), 'wb') as f:
+            f.write(u8(FUZZ_VERSIONS.index(version)) + effects_scene(version))

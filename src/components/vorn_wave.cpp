@@ -1,0 +1,133 @@
+#include "components/vorn_wave.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "components/vorn_base_list.h"
+#include "engine/engine_values.h"
+#include "engine/number_text.h"
+#include "foundation/stream.h"
+#include "foundation/stream_encoding.h"
+#include "graphics/dibx_wave.h"
+
+namespace vorn {
+
+namespace {
+
+constexpr std::int32_t kFirstVersionWithIdle = 104;
+constexpr std::int64_t kPhaseUnits = 256;
+
+// A saved game may hold 0 for the delay or the wavelength; the arithmetic uses 1 then, while
+// scripts still read back the 0 that was saved.
+std::int64_t NonZero(std::int32_t value) { return value == 0 ? 1 : value; }
+
+std::int32_t Saturate(std::int64_t value) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
+TVornWave::TVornWave(TVornBaseList* owner) : TVornControl(owner), surface_(std::make_unique<TDIBXWave>()) {}
+
+TVornWave::~TVornWave() = default;
+
+TCustomDIBX* TVornWave::LayerSurface() const {
+  TVornBase* layer = GetBase();
+  return layer != nullptr ? layer->GetSurface() : nullptr;
+}
+
+TCustomDIBX* TVornWave::ChildSurface() const { return amp_ != 0 ? surface_.get() : LayerSurface(); }
+
+void TVornWave::SizeSurface() { surface_->SetSize(GetWidth(), GetHeight(), 0); }
+
+void TVornWave::PlaceSurface() {
+  surface_->Origin().x = GetScreenLeft();
+  surface_->Origin().y = GetScreenTop();
+}
+
+void TVornWave::SetWidth(std::int32_t value) {
+  TVornControl::SetWidth(value);
+  SizeSurface();
+}
+
+void TVornWave::SetHeight(std::int32_t value) {
+  TVornControl::SetHeight(value);
+  SizeSurface();
+}
+
+void TVornWave::SetLeft(std::int32_t value) {
+  TVornControl::SetLeft(value);
+  PlaceSurface();
+}
+
+void TVornWave::SetTop(std::int32_t value) {
+  TVornControl::SetTop(value);
+  PlaceSurface();
+}
+
+void TVornWave::WidenInvalidRect(TRect& rect) const {
+  const std::int64_t reach = std::abs(std::int64_t{amp_});
+  rect.left = Saturate(rect.left - reach);
+  rect.right = Saturate(rect.right + reach);
+}
+
+bool TVornWave::Tick() {
+  surface_->SetSurface(LayerSurface());
+  const bool scrap = TVornControl::Tick();
+  PlaceSurface();
+  if (GetAniPaused()) return scrap;
+  const std::int64_t delay = NonZero(delay_);
+  const std::int64_t t = std::int64_t{FrameDelta} * kPhaseUnits + remainder_;
+  const std::int64_t steps = t / delay;
+  remainder_ = static_cast<std::int32_t>(t % delay);
+  if (steps == 0) return scrap;
+  std::int64_t phase = (phase_ - steps) % kPhaseUnits;
+  if (phase < 0) phase += kPhaseUnits;
+  phase_ = static_cast<std::int32_t>(phase);
+  const double wave_len = static_cast<double>(NonZero(wave_len_));
+  const double start = 2.0 * std::numbers::pi * phase_ / kPhaseUnits;
+  bool changed = false;
+  std::vector<std::int32_t>& offsets = surface_->Offsets();
+  for (std::size_t i = 0; i < offsets.size(); ++i) {
+    const double angle = start + 2.0 * std::numbers::pi * static_cast<double>(i) / wave_len;
+    const std::int32_t offset = FloatToInt(std::nearbyint(amp_ * std::sin(angle)));
+    if (offset != offsets[i]) {
+      offsets[i] = offset;
+      changed = true;
+    }
+  }
+  if (changed) Invalidate();
+  return scrap;
+}
+
+void TVornWave::Paint() {
+  TCustomDIBX* layer = LayerSurface();
+  surface_->SetSurface(layer);
+  PlaceSurface();
+  if (layer != nullptr) surface_->SetDirtyRect(layer->GetDirtyRect());
+  TVornControl::Paint();
+}
+
+void TVornWave::SaveClassFields(TStream& stream) const {
+  TVornControl::SaveClassFields(stream);
+  WriteIntToStream(stream, amp_);
+  WriteIntToStream(stream, wave_len_);
+  WriteIntToStream(stream, delay_);
+  WriteStrToStream(stream, on_idle_);
+  WriteByteToStream(stream, paused_);
+}
+
+void TVornWave::LoadClassFields(TStream& stream, std::int32_t version) {
+  TVornControl::LoadClassFields(stream, version);
+  amp_ = ReadIntFromStream(stream);
+  wave_len_ = ReadIntFromStream(stream);
+  delay_ = ReadIntFromStream(stream);
+  if (version >= kFirstVersionWithIdle) {
+    ReadStrFromStream(stream, on_idle_);
+    paused_ = ReadByteFromStream(stream);
+  }
+  SizeSurface();
+  PlaceSurface();
+}
+
+}  // namespace vorn
