@@ -18,6 +18,15 @@ class THashCollection;
 class TStream;
 class TVornControl;
 
+// A clip rectangle of a track at one time: left, top and size; a size of 0 switches clipping off.
+struct TTrackClip {
+  std::int32_t left = 0;
+  std::int32_t top = 0;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  friend bool operator==(const TTrackClip&, const TTrackClip&) = default;
+};
+
 // One key frame of a track. The defaults are those of a frame without a picture: no size, no
 // offset, one tick long, no preview.
 class TCustomFrame {
@@ -378,6 +387,18 @@ class TCustomFrameList {
   // The held component (nullptr once gone) and taking one.
   TVornControl* HeldComponent() const;
   void HoldComponent(TVornControl* component);
+
+  // The clip block of a record: from position, from size, to position, to size, x mode, y mode.
+  void ReadClipBlock(TStream& stream);
+  void WriteClipBlock(TStream& stream) const;
+  // The values the rectangle, image and label tracks share, at step i of n. The clip is all zero
+  // (no clipping) when its interpolated width or height is below 1.
+  TTrackClip InterpolateClip(std::int64_t i, std::int64_t n) const;
+  // 0 stands for 255 at either end; a negative result r becomes 256 - r, which adds.
+  std::int32_t InterpolateAlpha(std::int64_t i, std::int64_t n) const;
+  // Each of the three low bytes linearly, the top byte 0; equal ends pass through untouched.
+  std::int32_t InterpolateColor(std::int32_t from, std::int32_t to, std::int64_t i, std::int64_t n) const;
+  static void ApplyClip(TVornControl& control, const TTrackClip& clip);
 
   // Lenient readers of the record: a value not all there keeps the field and tells the film that
   // its file ended early.

@@ -12,6 +12,7 @@
 #include "foundation/stream.h"
 #include "foundation/stream_encoding.h"
 #include "motion/film_errors.h"
+#include "motion/box_frame_list.h"
 #include "motion/film_paths.h"
 #include "motion/sound_frame_list.h"
 #include "motion/wipe_frame_list.h"
@@ -31,6 +32,7 @@ std::unique_ptr<TCustomFrameList> MakeTrack(TFilmManager& film) {
 // The classes of the track types, one row each; a type whose class is not built holds none.
 std::array<TFrameListCreator, kTrackTypeCount> TrackClasses() {
   std::array<TFrameListCreator, kTrackTypeCount> creators{};
+  creators[kBoxTrack] = &MakeTrack<TBoxFrameList>;
   creators[kWipeTrack] = &MakeTrack<TWipeFrameList>;
   creators[kSoundTrack] = &MakeTrack<TSoundFrameList>;
   return creators;

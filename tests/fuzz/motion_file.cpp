@@ -1,5 +1,5 @@
 // Motion films: loaded into a film whose owner scene draws on memory surfaces, then shown at a few
-// ticks. A test box track stands for the box class; transition and sound tracks are the real ones.
+// ticks, with the player's own track classes.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,10 +10,8 @@
 #include "foundation/log_line.h"
 #include "foundation/stream.h"
 #include "motion/film_manager.h"
-#include "support/motion/test_tracks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static vorn::testing::TScopedTestTracks tracks;
   vorn::SetLogToStderr(false);
   vorn::TVornBaseList scene;
   scene.SetWidth(32);
