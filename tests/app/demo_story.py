@@ -169,6 +169,24 @@ with tempfile.TemporaryDirectory() as work:
     marker = layout["choice_marker"]
     centre = (marker[0] + marker[2] // 2, marker[1] + marker[3] // 2)
     check(pictures[9](*centre) == tuple(layout["choice_colours"][1]), "shot 9: the marker shows item 2's colour")
+    sky = layout["sky"]
+    # A frame either way of the middle moves the mix at the ramp's ends by up to 16 of 255.
+    early, late = pictures[10](*layout["mask_early_probe"]), pictures[10](*layout["mask_late_probe"])
+    check(near(early, sky, 16), f"shot 10: the ramp's early side shows the sky: {early}")
+    check(near(late, scene_one, 16), f"shot 10: its late side still scene one: {late}")
+
+    gauge = layout["gauge"]
+    fill = tuple(layout["gauge_fill"])
+    row = gauge[1] + gauge[3] // 2
+    filled = [x for x in range(gauge[0], gauge[0] + gauge[2]) if pictures[11](x, row) == fill]
+    end = gauge[0] + round(gauge[2] * layout["gauge_value"] / layout["gauge_max"])
+    check(filled and abs(filled[-1] + 1 - end) <= 1, f"shot 11: the gauge fill ends at {end}: {filled[-1:]}")
+    left, top, width, height = layout["pond"]
+    def pond(x, y):
+        return (20 + x // 4, 60 + y, 150 + (x + y) % 40)
+    check(all(near(pictures[11](left + x, top + y), pond(x, y), 2) for x in range(0, width, 17) for y in range(0, height, 13)),
+          "shot 11: the pond picture stands where it was put")
+
     check(pictures[12].rgb[dock * pictures[12].width * 3:] == pictures[9].rgb[dock * pictures[9].width * 3:],
           "shot 12: the loaded game shows the saved page as it was")
 
@@ -190,6 +208,18 @@ with tempfile.TemporaryDirectory() as work:
         samples.byteswap()
     title_end = layout["input"]["release_start"] * layout["frame_ms"] * RATE // 1000
     check(rms(samples[RATE // 2 * 2:title_end * 2]) > SILENCE, "the title's music sounds")
+
+    def window(start_ms, length_ms):
+        first = start_ms * RATE // 1000
+        return samples[first * 2:(first + length_ms * RATE // 1000) * 2]
+    ms = layout["frame_ms"]
+    fade_start = layout["input"]["mask_start"] * ms
+    levels = [rms(window(fade_start + 200 * i, 200)) for i in range(layout["ogg_fade_ms"] // 200)]
+    check(all(a < b for a, b in zip(levels, levels[1:])) and levels[-1] > SILENCE,
+          f"the loop fades in over its first second: {[round(level) for level in levels]}")
+    click = layout["input"]["press_pond"] * ms
+    before, after = rms(window(click - 100, 100)), rms(window(click, 100))
+    check(after > before * 1.2, f"a click on the pond plays the effect: {round(before)} then {round(after)}")
 
     log = (folder / "run.log").read_text(errors="replace")
     check(not any(word in log.lower() for word in ("error", "failed", "exception")), "run.log holds no failure line")
