@@ -169,6 +169,7 @@ with tempfile.TemporaryDirectory() as work:
     marker = layout["choice_marker"]
     centre = (marker[0] + marker[2] // 2, marker[1] + marker[3] // 2)
     check(pictures[9](*centre) == tuple(layout["choice_colours"][1]), "shot 9: the marker shows item 2's colour")
+    ms = layout["frame_ms"]
     sky = layout["sky"]
     # A frame either way of the middle moves the mix at the ramp's ends by up to 16 of 255.
     early, late = pictures[10](*layout["mask_early_probe"]), pictures[10](*layout["mask_late_probe"])
@@ -181,6 +182,18 @@ with tempfile.TemporaryDirectory() as work:
     filled = [x for x in range(gauge[0], gauge[0] + gauge[2]) if pictures[11](x, row) == fill]
     end = gauge[0] + round(gauge[2] * layout["gauge_value"] / layout["gauge_max"])
     check(filled and abs(filled[-1] + 1 - end) <= 1, f"shot 11: the gauge fill ends at {end}: {filled[-1:]}")
+    tile = layout["cloud_tile"]
+    stripe = layout["cloud_stripe"]
+    # The script sets the scroll from the game clock of the frame it runs in, 16 ms a frame.
+    scroll = (layout["shots"]["11"] - 1) * ms // layout["cloud_ms_per_pixel"]
+    expected = tile[0] + (stripe // 2 - scroll) % stripe
+    row = tile[1] + tile[3] // 2
+    cloud, gap = tuple(layout["cloud"]), tuple(layout["cloud_gap"])
+    edges = [x for x in range(tile[0] + 1, tile[0] + tile[2])
+             if pictures[11](x - 1, row) == cloud and pictures[11](x, row) == gap]
+    off = (edges[0] - expected) % stripe if edges else stripe // 2
+    check(off <= 1 or off >= stripe - 1, f"shot 11: the clouds' stripe edges lie where the scroll puts them: "
+          f"{expected} (mod {stripe}), found {edges[:1]}")
     left, top, width, height = layout["pond"]
     def pond(x, y):
         return (20 + x // 4, 60 + y, 150 + (x + y) % 40)
