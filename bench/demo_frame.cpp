@@ -1,5 +1,5 @@
 // Whole frames of the player (input step, script step, tick, paint, present) over the busiest
-// stretch of the demo story: the mask transition into scene two, with the second scene's pictures,
+// stretch of the demo story: the mask transition into scene two, with its snow, fire, wave, tile,
 // gauge and revealing message and the Ogg loop fading in, at 800 x 600 on the headless back ends.
 // The benchmark's time is the average frame of the stretch; the counter worst_us is its slowest
 // frame. Targets, against a copy of one 800 x 600 x 4-byte frame in the same run: the average at

@@ -169,6 +169,7 @@ with tempfile.TemporaryDirectory() as work:
     marker = layout["choice_marker"]
     centre = (marker[0] + marker[2] // 2, marker[1] + marker[3] // 2)
     check(pictures[9](*centre) == tuple(layout["choice_colours"][1]), "shot 9: the marker shows item 2's colour")
+    ms = layout["frame_ms"]
     sky = layout["sky"]
     # A frame either way of the middle moves the mix at the ramp's ends by up to 16 of 255.
     early, late = pictures[10](*layout["mask_early_probe"]), pictures[10](*layout["mask_late_probe"])
@@ -181,11 +182,47 @@ with tempfile.TemporaryDirectory() as work:
     filled = [x for x in range(gauge[0], gauge[0] + gauge[2]) if pictures[11](x, row) == fill]
     end = gauge[0] + round(gauge[2] * layout["gauge_value"] / layout["gauge_max"])
     check(filled and abs(filled[-1] + 1 - end) <= 1, f"shot 11: the gauge fill ends at {end}: {filled[-1:]}")
+    tile = layout["cloud_tile"]
+    stripe = layout["cloud_stripe"]
+    # The script sets the scroll from the game clock of the frame it runs in, 16 ms a frame.
+    scroll = (layout["shots"]["11"] - 1) * ms // layout["cloud_ms_per_pixel"]
+    expected = tile[0] + (stripe // 2 - scroll) % stripe
+    row = tile[1] + tile[3] // 2
+    cloud, gap = tuple(layout["cloud"]), tuple(layout["cloud_gap"])
+    edges = [x for x in range(tile[0] + 1, tile[0] + tile[2])
+             if pictures[11](x - 1, row) == cloud and pictures[11](x, row) == gap]
+    off = (edges[0] - expected) % stripe if edges else stripe // 2
+    check(off <= 1 or off >= stripe - 1, f"shot 11: the clouds' stripe edges lie where the scroll puts them: "
+          f"{expected} (mod {stripe}), found {edges[:1]}")
     left, top, width, height = layout["pond"]
+    amplitude = layout["wave_amplitude"]
+
     def pond(x, y):
         return (20 + x // 4, 60 + y, 150 + (x + y) % 40)
-    check(all(near(pictures[11](left + x, top + y), pond(x, y), 2) for x in range(0, width, 17) for y in range(0, height, 13)),
-          "shot 11: the pond picture stands where it was put")
+
+    def row_shift(y):
+        """The sideways shift within the amplitude that puts row y of the pond where it shows."""
+        for shift in range(-amplitude, amplitude + 1):
+            if all(near(pictures[11](left + x + shift, top + y), pond(x, y), 2)
+                   for x in range(amplitude, width - amplitude, 7)):
+                return shift
+        return None
+    shifts = [row_shift(y) for y in range(0, height, 5)]
+    check(all(shift is not None for shift in shifts), f"shot 11: every pond row moved by at most {amplitude}: {shifts}")
+    check(len({shift for shift in shifts if shift is not None}) > 1, "shot 11: the rows move by different amounts")
+
+    snow = layout["snow"]
+    white = tuple(layout["snowflake"])
+    flakes = [(x, y) for y in range(0, screen[1], 2) for x in range(0, screen[0], 2) if pictures[11](x, y) == white]
+    check(flakes, "shot 11: snow is falling")
+    check(all(snow[0] <= x < snow[0] + snow[2] and snow[1] <= y < snow[1] + snow[3] for x, y in flakes),
+          "shot 11: white pixels only inside the snow emitter")
+    fire = layout["fire"]
+    hearth = layout["hearth"]
+    lit = [tuple(c - h for c, h in zip(colour, hearth)) for colour in region(pictures[11], fire)
+           if colour != tuple(hearth)]
+    check(len(lit) > 50, f"shot 11: the fire burns ({len(lit)} lit pixels)")
+    check(all(r >= g >= b for r, g, b in lit), "shot 11: the fire's light is red over green over blue")
 
     check(pictures[12].rgb[dock * pictures[12].width * 3:] == pictures[9].rgb[dock * pictures[9].width * 3:],
           "shot 12: the loaded game shows the saved page as it was")
@@ -217,9 +254,9 @@ with tempfile.TemporaryDirectory() as work:
     levels = [rms(window(fade_start + 200 * i, 200)) for i in range(layout["ogg_fade_ms"] // 200)]
     check(all(a < b for a, b in zip(levels, levels[1:])) and levels[-1] > SILENCE,
           f"the loop fades in over its first second: {[round(level) for level in levels]}")
-    click = layout["input"]["press_pond"] * ms
+    click = layout["input"]["press_fire"] * ms
     before, after = rms(window(click - 100, 100)), rms(window(click, 100))
-    check(after > before * 1.2, f"a click on the pond plays the effect: {round(before)} then {round(after)}")
+    check(after > before * 1.2, f"a click on the fire plays the effect: {round(before)} then {round(after)}")
 
     log = (folder / "run.log").read_text(errors="replace")
     check(not any(word in log.lower() for word in ("error", "failed", "exception")), "run.log holds no failure line")
