@@ -13,6 +13,8 @@
 #include "foundation/stream_encoding.h"
 #include "motion/film_errors.h"
 #include "motion/box_frame_list.h"
+#include "motion/fire_frame_list.h"
+#include "motion/particle_frame_list.h"
 #include "motion/film_paths.h"
 #include "motion/sound_frame_list.h"
 #include "motion/wipe_frame_list.h"
@@ -33,6 +35,8 @@ std::unique_ptr<TCustomFrameList> MakeTrack(TFilmManager& film) {
 std::array<TFrameListCreator, kTrackTypeCount> TrackClasses() {
   std::array<TFrameListCreator, kTrackTypeCount> creators{};
   creators[kBoxTrack] = &MakeTrack<TBoxFrameList>;
+  creators[kParticleTrack] = &MakeTrack<TParticleFrameList>;
+  creators[kFireTrack] = &MakeTrack<TFireFrameList>;
   creators[kWipeTrack] = &MakeTrack<TWipeFrameList>;
   creators[kSoundTrack] = &MakeTrack<TSoundFrameList>;
   return creators;
