@@ -84,7 +84,7 @@ TEST(FireTrack, ReadsAndWritesTheRecord) {
 
 TEST(FireTrack, ARecordCutShortKeepsTheRest) {
   std::vector<std::uint8_t> bytes = Hex(kFireRecord);
-  bytes.resize(bytes.size() - 4 - 2 - 16);
+  bytes.erase(bytes.end() - (4 + 2 + 16), bytes.end());  // without power, zoom modes and to zoom y
   TMemoryStream stream(bytes);
   TFilmManager film;
   TFireFrameList track(film);
