@@ -1,6 +1,7 @@
 # make test  : install what is missing, build and run every test
 # make asan  : the whole suite again under AddressSanitizer + UndefinedBehaviorSanitizer
-# make demo  : the player on the demo project (headless to build/demo.png without a display)
+# make demo  : the demo story in the player (headless to build/demo/ without a display)
+# make demo-sheet : docs/demo-sheet.png, the README's small copy of the headless demo's contact sheet
 # make bench : the benchmarks, for real
 # make fuzz  : the fuzz targets as libFuzzer binaries (clang)
 # make tsan  : the suites of libraries that run worker threads again under ThreadSanitizer
@@ -15,7 +16,7 @@ empty :=
 space := $(empty) $(empty)
 TSAN_LABELS = ^($(subst $(space),|,$(strip $(TSAN_SUITES))))$$
 
-.PHONY: test asan tsan release demo bench fuzz deps configure clean
+.PHONY: test asan tsan release demo demo-sheet bench fuzz deps configure clean
 
 deps:
 	@scripts/install-deps.sh
@@ -62,6 +63,12 @@ release: deps build-release/build.ninja
 demo: configure
 	cmake --build build -j $(JOBS)
 	scripts/run-demo.sh
+
+demo-sheet: configure
+	cmake --build build -j $(JOBS) --target make-demo headless-run
+	env -u DISPLAY -u WAYLAND_DISPLAY scripts/run-demo.sh
+	mkdir -p docs
+	convert build/demo/contact-sheet.png -resize 800x docs/demo-sheet.png
 
 bench: configure
 	cmake --build build -j $(JOBS)

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Runs headless-run on the demo with --audio and reads the WAV back with Python's wave module: the
+"""Runs headless-run on the demo project's skeleton page with --audio and reads the WAV back with Python's wave module: the
 device's format, one frame per 1/44100 s of the run's virtual time, and the demo's music heard as a
 user hears it. The demo fades a looping 440 Hz tone (made here with sox and oggenc) in over its
 first second, and its timer's fourth move, two seconds in, fades it out over half a second."""
@@ -29,8 +29,7 @@ with tempfile.TemporaryDirectory() as work:
     exe_dir = Path(work) / "exe"
     data_dir = Path(work) / "data"
     exe_dir.mkdir()
-    data_dir.mkdir()
-    subprocess.run([make_demo, str(data_dir)], check=True)
+    subprocess.run([make_demo, work, "skeleton.vsb"], check=True)
     source = Path(work) / "tone.wav"
     subprocess.run(["sox", "-n", "-V1", "-r", "44100", "-b", "16", "-c", "1", str(source), "synth", "1", "sine", "440",
                     "vol", "0.5"], check=True)

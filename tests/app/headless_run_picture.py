@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Runs headless-run on the demo and reads the pictures back with ImageMagick: the grey tool strip
+"""Runs headless-run on the demo project's skeleton page and reads the pictures back with ImageMagick: the grey tool strip
 over the first layer's blue in the first frame, a colour between blue and orange in the middle of
 the fade to the second layer, and the second layer's orange once the flip has ended."""
 import re
@@ -18,8 +18,7 @@ with tempfile.TemporaryDirectory() as work:
     exe_dir = Path(work) / "exe"
     data_dir = Path(work) / "data"
     exe_dir.mkdir()
-    data_dir.mkdir()
-    subprocess.run([make_demo, str(data_dir)], check=True)
+    subprocess.run([make_demo, work, "skeleton.vsb"], check=True)
     first = Path(work) / "first.png"
     middle = Path(work) / "middle.png"
     last = Path(work) / "last.png"
@@ -48,10 +47,10 @@ with tempfile.TemporaryDirectory() as work:
         return len(got) == 3 and 0x10 < got[0] < 0xF0 and 0x08 < got[1] < 0x78 and 0x08 < got[2] < 0x98
 
     size = subprocess.run(["identify", "-format", "%h", str(first)], capture_output=True, text=True, check=True)
-    strip = int(size.stdout.strip()) - 480  # the dock's height
+    strip = int(size.stdout.strip()) - 600  # the dock's height
     checks = [("strip", first, (300, 5), "grey"),
               ("first layer, top left", first, (0, strip), FIRST_LAYER),
-              ("first layer, bottom right", first, (639, strip + 479), FIRST_LAYER),
+              ("first layer, bottom right", first, (799, strip + 599), FIRST_LAYER),
               ("the fade half way", middle, (320, strip + 240), "between"),
               ("second layer after the flip", last, (320, strip + 240), SECOND_LAYER),
               ("strip after the flip", last, (300, 5), "grey")]
