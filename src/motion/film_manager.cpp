@@ -13,6 +13,8 @@
 #include "foundation/stream_encoding.h"
 #include "motion/film_errors.h"
 #include "motion/box_frame_list.h"
+#include "motion/fire_frame_list.h"
+#include "motion/particle_frame_list.h"
 #include "motion/film_paths.h"
 #include "motion/image_frame_list.h"
 #include "motion/label_frame_list.h"
@@ -38,6 +40,8 @@ std::array<TFrameListCreator, kTrackTypeCount> TrackClasses() {
   creators[kImageTrack] = &MakeTrack<TImageFrameList>;
   creators[kLabelTrack] = &MakeTrack<TLabelFrameList>;
   creators[kBoxTrack] = &MakeTrack<TBoxFrameList>;
+  creators[kParticleTrack] = &MakeTrack<TParticleFrameList>;
+  creators[kFireTrack] = &MakeTrack<TFireFrameList>;
   creators[kWipeTrack] = &MakeTrack<TWipeFrameList>;
   creators[kSoundTrack] = &MakeTrack<TSoundFrameList>;
   creators[kTileTrack] = &MakeTrack<TTileFrameList>;

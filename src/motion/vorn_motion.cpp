@@ -4,6 +4,7 @@
 
 #include "components/vorn_control.h"
 #include "engine/engine_values.h"
+#include "motion/vorn_motion_particle.h"
 
 namespace vorn {
 namespace {
@@ -98,6 +99,12 @@ bool TVornMotion::Tick() {
 
 std::unique_ptr<TControlFilm> TMotionFilmMaker::CreateFilm(TVornControl& holder) {
   return std::make_unique<TVornMotion>(holder);
+}
+
+std::unique_ptr<TParticleFilm> TMotionFilmMaker::CreateParticleFilm(const std::string& file_name) {
+  auto film = std::make_unique<TVornMotionParticle>();
+  film->LoadMotion(file_name);
+  return film;
 }
 
 }  // namespace vorn

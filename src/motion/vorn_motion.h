@@ -54,6 +54,7 @@ class TVornMotion final : public TControlFilm {
 class TMotionFilmMaker final : public TFilmMaker {
  public:
   std::unique_ptr<TControlFilm> CreateFilm(TVornControl& holder) override;
+  std::unique_ptr<TParticleFilm> CreateParticleFilm(const std::string& file_name) override;
 };
 
 }  // namespace vorn

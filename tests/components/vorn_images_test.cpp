@@ -16,6 +16,7 @@
 #include "foundation/vocabulary_codes.h"
 #include "foundation/vr_errors.h"
 #include "support/recording_film.h"
+#include "support/script_expression.h"
 
 namespace vorn {
 namespace {
@@ -39,16 +40,7 @@ std::vector<TPictureFrame> Frames(int count, std::int32_t delay, int w = 4, int 
   return frames;
 }
 
-std::unique_ptr<TVornParser> Compiled(std::string_view text) {
-  TBuildVornParser builder;
-  builder.Compile(text);
-  TMemoryStream stream;
-  builder.SaveToStream(stream);
-  stream.SetPosition(0);
-  auto parser = std::make_unique<TVornParser>();
-  parser->LoadFromStream(stream);
-  return parser;
-}
+std::unique_ptr<TVornParser> Compiled(std::string_view text) { return testing::CompiledExpression(text); }
 
 class FrameDeltaScope {
  public:

@@ -24,6 +24,7 @@
 #include "support/log_recorder.h"
 #include "support/record_bytes.h"
 #include "support/recording_film.h"
+#include "support/script_expression.h"
 
 namespace vorn {
 namespace {
@@ -31,16 +32,7 @@ namespace {
 constexpr double kTwoPi = 2 * std::numbers::pi;
 constexpr std::int32_t S = FrameWait;
 
-std::unique_ptr<TVornParser> Compiled(std::string_view text) {
-  TBuildVornParser builder;
-  builder.Compile(text);
-  TMemoryStream stream;
-  builder.SaveToStream(stream);
-  stream.SetPosition(0);
-  auto parser = std::make_unique<TVornParser>();
-  parser->LoadFromStream(stream);
-  return parser;
-}
+std::unique_ptr<TVornParser> Compiled(std::string_view text) { return testing::CompiledExpression(text); }
 
 std::int32_t Round(double v) { return static_cast<std::int32_t>(std::nearbyint(v)); }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "components/pelk_collection.h"
 #include "components/vorn_base_list.h"
 #include "foundation/errors.h"
 #include "foundation/log_line.h"
@@ -13,6 +14,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   vorn::SetLogToStderr(false);
+  // Pictures a track names come from the cache (blank ones: there is no project); it outlives the
+  // scene.
+  vorn::TPelkCollection cache;
+  vorn::TPelkCollection* previous_cache = vorn::PelkMan;
+  vorn::PelkMan = &cache;
   vorn::TVornBaseList scene;
   scene.SetWidth(32);
   scene.SetHeight(24);
@@ -21,10 +27,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   vorn::TMemoryStream stream(std::vector<std::uint8_t>(data, data + size));
   try {
     film.LoadFromStream(stream, "fuzz\\film.vmn");
+    const std::int32_t length = film.GetLength();
+    for (const std::int32_t t : {0, 1, 2, 19, 40, length - 1, length, -5, INT32_MAX, INT32_MIN}) film.SetTime(t);
   } catch (const vorn::Exception&) {
-    return 0;
+    // A damaged film, or a picture it names that cannot be loaded: the error the player reports.
   }
-  const std::int32_t length = film.GetLength();
-  for (const std::int32_t t : {0, 1, 2, 19, 40, length - 1, length, -5, INT32_MAX, INT32_MIN}) film.SetTime(t);
+  film.Clear();
+  scene.ResetScene();
+  vorn::PelkMan = previous_cache;
   return 0;
 }

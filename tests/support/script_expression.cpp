@@ -9,17 +9,27 @@ namespace vorn::testing {
 
 namespace {
 
-void CompileAndRun(std::string_view text, TVornParser& parser) {
+void Compile(std::string_view text, TVornParser& parser) {
   TBuildVornParser builder;
   builder.Compile(text);
   TMemoryStream stream;
   builder.SaveToStream(stream);
   stream.SetPosition(0);
   parser.LoadFromStream(stream);
+}
+
+void CompileAndRun(std::string_view text, TVornParser& parser) {
+  Compile(text, parser);
   parser.Execute();
 }
 
 }  // namespace
+
+std::unique_ptr<TVornParser> CompiledExpression(std::string_view text) {
+  auto parser = std::make_unique<TVornParser>();
+  Compile(text, *parser);
+  return parser;
+}
 
 std::string EvaluateScriptText(std::string_view text) {
   TVornParser parser;
