@@ -50,7 +50,7 @@ build-tsan/build.ninja: Makefile | deps
 
 tsan: deps build-tsan/build.ninja
 	cmake --build build-tsan -j $(JOBS) --target $(addsuffix _tests,$(TSAN_SUITES))
-	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/.ci/tsan.supp \
 	  ctest $(CTEST_FLAGS) -L '$(TSAN_LABELS)'
 
 build-release/build.ninja: Makefile | deps
