@@ -59,7 +59,7 @@ TEST(ComponentFactory, EveryKindByteCreatesItsRowsClassOrNothing) {
     EXPECT_EQ(made->GetParent(), nullptr) << kind;
     EXPECT_EQ(made->GetOwner(), &scene) << kind;
   }
-  EXPECT_EQ(made_count, 46);  // 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 17, 18, 19, 21, 22, 23, 24, 26, 27 and each + 128
+  EXPECT_EQ(made_count, 48);  // 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 26, 27 and each + 128
 }
 
 TEST(ComponentFactory, AnEmptySlotCreatesNothing) {
