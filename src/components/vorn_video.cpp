@@ -163,6 +163,9 @@ TVornVideo::Placement TVornVideo::ComputePlacement() const {
       ClampToInt32(Unzoomed(std::int64_t{clipped.top} - destination.top, GetZoomY())),
       ClampToInt32(source_width - Unzoomed(std::int64_t{destination.right} - clipped.right, GetZoomX())),
       ClampToInt32(source_height - Unzoomed(std::int64_t{destination.bottom} - clipped.bottom, GetZoomY()))};
+  const std::int32_t scale = GetOwner() != nullptr ? GetOwner()->GetDisplayScale() : 100;
+  placement.panel = TRect{Scaled(clipped.left, scale), Scaled(clipped.top, scale), Scaled(clipped.right, scale),
+                          Scaled(clipped.bottom, scale)};
   placement.visible = any && IsShowing();
   return placement;
 }
@@ -174,11 +177,9 @@ void TVornVideo::UpdatePlacement() {
     item_->SetVisible(false);
     return;
   }
-  const std::int32_t scale = GetOwner() != nullptr ? GetOwner()->GetDisplayScale() : 100;
-  const TRect& d = placement.destination;
+  const TRect& d = placement.panel;
   const TRect& s = placement.source;
-  item_->SetRect(VornRect{Scaled(d.left, scale), Scaled(d.top, scale), Scaled(d.right, scale), Scaled(d.bottom, scale)},
-                 VornRect{s.left, s.top, s.right, s.bottom});
+  item_->SetRect(VornRect{d.left, d.top, d.right, d.bottom}, VornRect{s.left, s.top, s.right, s.bottom});
   item_->SetVisible(true);
 }
 

@@ -77,10 +77,11 @@ class TVornVideo : public TVornCustomImage {
 
   TVideoItem* item() const { return item_; }
   const TVornMixer* fade() const { return fade_.get(); }
-  // Where the overlay goes, before the display scale: the clipped panel rectangle and the part
-  // of the picture shown there.
+  // Where the overlay goes: the clipped rectangle in scene pixels, the same in panel pixels (by
+  // the scene's display scale) and the part of the picture shown there.
   struct Placement {
     TRect destination;
+    TRect panel;
     TRect source;
     bool visible = false;
   };

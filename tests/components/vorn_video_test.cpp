@@ -129,6 +129,20 @@ TEST_F(VideoTest, OverlayPlacementClipsToTheLayerAndMapsTheSourceBack) {
   EXPECT_TRUE(video->item()->GetVisible());
 }
 
+TEST_F(VideoTest, ThePanelRectangleFollowsTheDisplayScaleTruncated) {
+  TVornVideo* video = NewVideo("movie.avi");
+  video->SetLeft(33);
+  video->SetTop(10);
+  video->SetZoomX(384);  // 99 wide
+  video->SetPlayState(LP_PLAY);
+  scene.SetDisplayScale(150);
+  const TVornVideo::Placement placement = video->ComputePlacement();
+  EXPECT_EQ(placement.destination, (TRect{33, 10, 132, 60}));
+  EXPECT_EQ(placement.panel, (TRect{49, 15, 198, 90}));  // 33 x 1.5 = 49.5 and 132 x 1.5 = 198
+  scene.SetDisplayScale(100);
+  EXPECT_EQ(video->ComputePlacement().panel, video->ComputePlacement().destination);
+}
+
 TEST_F(VideoTest, StopKeepsTheComponentAndAStoppingFadeRemovesBothAtItsEnd) {
   TVornVideo* video = NewVideo("movie.avi");
   video->SetPlayState(LP_PLAY);

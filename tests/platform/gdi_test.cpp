@@ -128,6 +128,26 @@ TEST(Gdi, BitBltCopiesLikeThePixelConversionAtEveryDepthAndClip) {
   }
 }
 
+// Rows long enough for the eight-pixel steps of the 5-6-5 copy, with a tail after them, give what
+// the pixel-by-pixel conversion gives.
+TEST(Gdi, BitBltInto565RowsOfEveryLengthMatchesThePixelConversion) {
+  constexpr int kWidth = 45;
+  for (const int width : {1, 7, 8, 9, 16, 23, 40}) {
+    SCOPED_TRACE(width);
+    Memory source(kWidth, 3, 32, 0xFF0000, 0xFF00, 0xFF);
+    std::uint32_t seed = 777;
+    for (auto& byte : source.bytes) byte = static_cast<std::uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
+    Memory target(kWidth, 3, 16, 0xF800, 0x07E0, 0x001F);
+    Memory expected(kWidth, 3, 16, 0xF800, 0x07E0, 0x001F);
+    for (int y = 0; y < 3; ++y) {
+      for (int x = 0; x < width; ++x) WritePixelRGB(expected.store, x + 3, y, ReadPixelRGB(source.store, x + 1, y));
+    }
+    MemoryDC src(source.store), dst(target.store);
+    EXPECT_TRUE(BitBlt(&dst, 3, 0, width, 3, &src, 1, 0, SRCCOPY));
+    EXPECT_EQ(target.bytes, expected.bytes);
+  }
+}
+
 // Rectangles near the int32 limits draw only what lands inside, without wrapping back in and
 // without walking the billions of pixels outside.
 TEST(Gdi, StretchBltAtTheIntLimitsDrawsOnlyWhatLandsInside) {

@@ -6,6 +6,10 @@
 #include <map>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vorn::gdi {
 
 namespace {
@@ -108,6 +112,30 @@ std::uint32_t Pack(std::uint32_t channel, const MaskField& field) {
   return field.bits >= 8 ? channel << (field.shift + field.bits - 8) : (channel >> (8 - field.bits)) << field.shift;
 }
 
+// 32-bit pixels of 8-bit fields into 5-6-5 ones, each channel keeping its top bits.
+void NarrowRowTo565(const std::uint32_t* from, std::uint16_t* to, std::size_t count) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Eight pixels a step: each packed in its 32-bit lane, then the lanes' low halves joined (the
+  // halves are sign-extended first, so the signed saturation of the pack leaves them as they are).
+  const auto narrow = [](__m128i p) {
+    const __m128i r = _mm_and_si128(_mm_srli_epi32(p, 8), _mm_set1_epi32(0xF800));
+    const __m128i g = _mm_and_si128(_mm_srli_epi32(p, 5), _mm_set1_epi32(0x07E0));
+    const __m128i b = _mm_and_si128(_mm_srli_epi32(p, 3), _mm_set1_epi32(0x001F));
+    return _mm_srai_epi32(_mm_slli_epi32(_mm_or_si128(_mm_or_si128(r, g), b), 16), 16);
+  };
+  for (; i + 8 <= count; i += 8) {
+    const __m128i low = narrow(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+    const __m128i high = narrow(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 4)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_packs_epi32(low, high));
+  }
+#endif
+  for (; i < count; ++i) {
+    const std::uint32_t p = from[i];
+    to[i] = static_cast<std::uint16_t>(((p >> 8) & 0xF800) | ((p >> 5) & 0x07E0) | ((p >> 3) & 0x001F));
+  }
+}
+
 // Unscaled copies a row at a time: memcpy between equal formats, one conversion per pixel from
 // 32-bit pixels of 8-bit fields into 16- or 32-bit ones. False for the pairs it does not know.
 bool CopyRows(const PixelStore& dst, int x, int y, int w, int h, const PixelStore& src, int xs, int ys) {
@@ -141,7 +169,9 @@ bool CopyRows(const PixelStore& dst, int x, int y, int w, int h, const PixelStor
       continue;
     }
     const auto* from = reinterpret_cast<const std::uint32_t*>(in) + sx;
-    if (dst.bitCount == 16) {
+    if (dst.bitCount == 16 && dst.redMask == 0xF800 && dst.greenMask == 0x07E0 && dst.blueMask == 0x001F) {
+      NarrowRowTo565(from, reinterpret_cast<std::uint16_t*>(out) + tx, count);
+    } else if (dst.bitCount == 16) {
       auto* to = reinterpret_cast<std::uint16_t*>(out) + tx;
       for (std::size_t i = 0; i < count; ++i) {
         const std::uint32_t p = from[i];
