@@ -65,6 +65,15 @@ TMesDataCacheList::~TMesDataCacheList() = default;
 
 void TMesDataCacheList::Clear() { pages_.clear(); }
 
+bool TMesDataCacheList::Holds(const std::string& page_name, std::int32_t command_index) const {
+  for (const TMesDataCache& cache : pages_) {
+    if (!SamePageName(cache.page->GetName(), page_name)) continue;
+    return std::any_of(cache.words.begin(), cache.words.end(),
+                       [&](const TMesDataCacheWord& w) { return w.command_index == command_index; });
+  }
+  return false;
+}
+
 const TZkWord* TMesDataCacheList::Lookup(const std::string& page_name, std::int32_t command_index) {
   auto page_it = std::find_if(pages_.begin(), pages_.end(),
                               [&](const TMesDataCache& c) { return SamePageName(c.page->GetName(), page_name); });

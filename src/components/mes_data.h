@@ -43,6 +43,8 @@ class TMesDataCacheList {
   const TZkWord* Lookup(const std::string& page_name, std::int32_t command_index);
   void Clear();
   std::size_t PageCount() const { return pages_.size(); }
+  // Whether the document is held, without changing which is the most recently used.
+  bool Holds(const std::string& page_name, std::int32_t command_index) const;
 
  private:
   struct TMesDataCacheWord {
