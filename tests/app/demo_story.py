@@ -106,6 +106,12 @@ def check_title(layout, shot):
         check(near(shot(x, y), gradient(x, y, screen), 2), f"shot 1: background at ({x}, {y}) follows the gradient")
     for x, y in [(50, band[1] + 5), (750, band[1] + band[3] - 5)]:
         check(near(shot(x, y), gradient(x, y, screen), 12), f"shot 1: the JPEG band at ({x}, {y}) follows it too")
+    left, top, width, height = layout["logo_to"]
+    check(shot(left + width // 2, top + height // 2) == tuple(layout["logo_colour"]),
+          "shot 1: the logo has come to rest")
+    left, top, width, height = layout["logo_from"]
+    x, y = left + width // 2, top + height // 2
+    check(near(shot(x, y), gradient(x, y, screen), 2), "shot 1: the logo has left its first point")
     for i, (x, y) in enumerate(layout["button_probes"]):
         check(shot(x, y) == tuple(layout["button_normal"]), f"shot 1: button {i + 1} shows its normal picture")
     left, top, width, height = layout["toolbar_button"]
