@@ -12,19 +12,14 @@ import tempfile
 import wave
 from pathlib import Path
 
+from checklist import check, finish
+
 HEADLESS_RUN = sys.argv[1]
 MAKE_DEMO = sys.argv[2]
 CHECK_ARCHIVE = str(Path(__file__).resolve().parent.parent / "python" / "check_archive.py")
 RATE = 44100
 # Sound below this RMS (of 16-bit samples) counts as silence.
 SILENCE = 50
-failures = []
-
-
-def check(condition, what):
-    print(("ok    " if condition else "WRONG ") + what)
-    if not condition:
-        failures.append(what)
 
 
 class Shot:
@@ -272,5 +267,4 @@ with tempfile.TemporaryDirectory() as work:
         same = path.exists() and packed_shots[n].exists() and path.read_bytes() == packed_shots[n].read_bytes()
         check(same, f"shot {n} is the same packed")
 
-print(f"{len(failures)} failed" if failures else "all passed")
-sys.exit(1 if failures else 0)
+finish()

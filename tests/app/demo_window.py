@@ -14,6 +14,8 @@ import tempfile
 import time
 from pathlib import Path
 
+from checklist import check, finish
+
 VORNPLAYER = sys.argv[1]
 MAKE_DEMO = sys.argv[2]
 SKIP = 77
@@ -42,13 +44,6 @@ if "offscreen" not in video or "disk" not in audio:
     print(f"SDL lacks the offscreen video or the disk audio driver: {sorted(video)}, {sorted(audio)}")
     sys.exit(SKIP)
 
-failures = []
-
-
-def check(condition, what):
-    print(("ok    " if condition else "WRONG ") + what)
-    if not condition:
-        failures.append(what)
 
 
 with tempfile.TemporaryDirectory() as work:
@@ -82,5 +77,4 @@ with tempfile.TemporaryDirectory() as work:
     level = math.sqrt(sum(s * s for s in samples) / len(samples)) if samples else 0.0
     check(level > SILENCE, f"the disk-audio file holds the title music: RMS {level:.0f} over {len(samples)} samples")
 
-print(f"{len(failures)} failed" if failures else "all passed")
-sys.exit(1 if failures else 0)
+finish()

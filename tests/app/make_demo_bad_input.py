@@ -7,14 +7,9 @@ import sys
 import tempfile
 from pathlib import Path
 
+from checklist import check, finish
+
 MAKE_DEMO = sys.argv[1]
-failures = []
-
-
-def check(condition, what):
-    print(("ok    " if condition else "WRONG ") + what)
-    if not condition:
-        failures.append(what)
 
 
 def run(*arguments):
@@ -61,5 +56,4 @@ with tempfile.TemporaryDirectory() as work:
               and (data == ["game.dat"] if packed else "game.dat" not in data and "title.vsb" in data),
               f"the {folder.name} run writes only finished files: {beside}, {len(data)} in data, strays {strays}")
 
-print(f"{len(failures)} failed" if failures else "all passed")
-sys.exit(1 if failures else 0)
+finish()
