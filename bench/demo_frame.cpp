@@ -98,7 +98,9 @@ void BM_DemoMaskStretchFrame(benchmark::State& state) {
   }
   state.counters["worst_us"] = worst_us;
 }
-BENCHMARK(BM_DemoMaskStretchFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
+// Each iteration plays the story for seconds while reporting one frame's time: left to the minimum
+// time, the library would ask for hundreds of plays.
+BENCHMARK(BM_DemoMaskStretchFrame)->UseManualTime()->Iterations(3)->Unit(benchmark::kMicrosecond);
 
 // The reference: one 800 x 600 frame of 4-byte pixels copied.
 void BM_CopyFrame(benchmark::State& state) {

@@ -12,19 +12,14 @@ import tempfile
 import wave
 from pathlib import Path
 
+from checklist import check, finish
+
 HEADLESS_RUN = sys.argv[1]
 MAKE_DEMO = sys.argv[2]
 CHECK_ARCHIVE = str(Path(__file__).resolve().parent.parent / "python" / "check_archive.py")
 RATE = 44100
 # Sound below this RMS (of 16-bit samples) counts as silence.
 SILENCE = 50
-failures = []
-
-
-def check(condition, what):
-    print(("ok    " if condition else "WRONG ") + what)
-    if not condition:
-        failures.append(what)
 
 
 class Shot:
@@ -106,6 +101,12 @@ def check_title(layout, shot):
         check(near(shot(x, y), gradient(x, y, screen), 2), f"shot 1: background at ({x}, {y}) follows the gradient")
     for x, y in [(50, band[1] + 5), (750, band[1] + band[3] - 5)]:
         check(near(shot(x, y), gradient(x, y, screen), 12), f"shot 1: the JPEG band at ({x}, {y}) follows it too")
+    left, top, width, height = layout["logo_to"]
+    check(shot(left + width // 2, top + height // 2) == tuple(layout["logo_colour"]),
+          "shot 1: the logo has come to rest")
+    left, top, width, height = layout["logo_from"]
+    x, y = left + width // 2, top + height // 2
+    check(near(shot(x, y), gradient(x, y, screen), 2), "shot 1: the logo has left its first point")
     for i, (x, y) in enumerate(layout["button_probes"]):
         check(shot(x, y) == tuple(layout["button_normal"]), f"shot 1: button {i + 1} shows its normal picture")
     left, top, width, height = layout["toolbar_button"]
@@ -266,5 +267,4 @@ with tempfile.TemporaryDirectory() as work:
         same = path.exists() and packed_shots[n].exists() and path.read_bytes() == packed_shots[n].read_bytes()
         check(same, f"shot {n} is the same packed")
 
-print(f"{len(failures)} failed" if failures else "all passed")
-sys.exit(1 if failures else 0)
+finish()

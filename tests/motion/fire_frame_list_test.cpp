@@ -9,6 +9,7 @@
 
 #include "components/vorn_base_list.h"
 #include "components/vorn_fire.h"
+#include "fixture/motion_fixture.h"
 #include "foundation/stream.h"
 #include "motion/film_manager.h"
 #include "support/motion/hex_bytes.h"
@@ -80,6 +81,13 @@ TEST(FireTrack, ReadsAndWritesTheRecord) {
   TMemoryStream saved;
   track.SaveToStream(saved, "");
   EXPECT_EQ(saved.Bytes(), bytes);
+  // The fixture writer's fire part is the same bytes.
+  fixture::MotionFixtureFirePart part;
+  part.rect = {10, 20, 30, 40, 1, 2, 100, 50, 200, 25, {3, 4, 5, 6, 7, 8, 9, 10, 1, 2}};
+  part.fromZoomX = 2.0, part.fromZoomY = 1.5, part.toZoomX = 4.0, part.toZoomY = 0.5;
+  part.zoomXMode = 3, part.zoomYMode = 0, part.power = 200;
+  EXPECT_EQ(fixture::FireTrackPart(part),
+            std::vector<std::uint8_t>(bytes.begin() + TCustomFrameList::kCommonRecordBytes, bytes.end()));
 }
 
 TEST(FireTrack, ARecordCutShortKeepsTheRest) {

@@ -99,6 +99,18 @@ TEST(ParticleTrack, ReadsAllFieldsAfterAnEmptyNameAndWritesThemBack) {
   TMemoryStream saved;
   track.SaveToStream(saved, "");
   EXPECT_EQ(saved.Bytes(), bytes);
+  // The fixture writer's particle part is the same bytes.
+  fixture::MotionFixtureParticlePart part;
+  part.motion = PM_FLUFF, part.index = 1000, part.fromInterval = 100, part.toInterval = 200;
+  part.fromSpread = 20, part.toSpread = 2, part.fromEmitX = 5, part.fromEmitY = 6, part.toEmitX = 7;
+  part.toEmitY = 8, part.fromRangeX = 9, part.fromRangeY = 10, part.toRangeX = 11, part.toRangeY = 12;
+  part.emitXMode = 1, part.emitYMode = 2;
+  part.fromParams[0] = 1.0, part.fromParams[1] = 2.0, part.fromParams[2] = 3.0;
+  part.toParams[0] = 1.5, part.toParams[1] = -2.0, part.toParams[2] = 0.5;
+  part.rect = {10, 20, 30, 40, 0, 0, 100, 50, 200, 25, {3, 4, 5, 6, 7, 8, 9, 10, 1, 2}};
+  part.fromAlpha = 128, part.toAlpha = 255;
+  EXPECT_EQ(fixture::ParticleTrackPart(part),
+            std::vector<std::uint8_t>(bytes.begin() + TCustomFrameList::kCommonRecordBytes, bytes.end()));
 }
 
 TEST(ParticleTrack, TheSourceIsStoredRelativeToTheFilmsFolder) {

@@ -70,6 +70,17 @@ class SdlWindow final : public Window {
     SDL_RaiseWindow(window_);
     SDL_SetWindowInputFocus(window_);
     FlushAll();
+    // The offscreen and dummy drivers have no window manager to hand out focus, so their window
+    // would never become active and the game would never start: a shown window there has it.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0) &&
+        (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) == 0) {
+      SDL_Event focus{};
+      focus.type = SDL_WINDOWEVENT;
+      focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+      focus.window.windowID = SDL_GetWindowID(window_);
+      SDL_PushEvent(&focus);
+    }
   }
   void PostClose() override { Push(kPostedClose, 0, 0); }
   void PostUserMessage(std::uint32_t message, std::intptr_t wparam, std::intptr_t lparam) override {
