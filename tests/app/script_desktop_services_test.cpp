@@ -14,8 +14,11 @@
 #include "engine/url_opening.h"
 #include "engine/vorn_parser.h"
 #include "foundation/stream.h"
+#include "foundation/system_texts.h"
 #include "foundation/vocabulary_codes.h"
 #include "graphics/screen_manager.h"
+#include "media/media_managers.h"
+#include "media/midi_items.h"
 #include "platform/headless_display.h"
 #include "player_harness.h"
 #include "support/script_expression.h"
@@ -88,6 +91,31 @@ TEST(ScriptDesktopServices, ProjectFilesAreReadThroughTheDataFolder) {
   EXPECT_EQ(s.Evaluate("FileExists(\"absent.txt\")"), "FALSE");
   EXPECT_EQ(s.Evaluate("LoadTextFile(lines, \"Notes.txt\")"), "TRUE");
   EXPECT_EQ(s.Evaluate("ArrayToString(lines, \"|\")"), "first|second");
+}
+
+TEST(ScriptDesktopServices, MidiDevicesAreTheMidiManagers) {
+  Started s("midi");
+  s.form.headless.midi_out.set_device_names({"FluidSynth", "Second synth"});
+  s.Start();
+  ASSERT_NE(MidiManager, nullptr);
+  ASSERT_EQ(GetMidiControl(), MidiManager);
+  TCustomParam& ports = CurrentParams()->FindParam("@MidiPorts")->Value();
+  ASSERT_EQ(ports.Count(), 3);
+  EXPECT_EQ(ports.GetStrAt(0), texts::kMidiMapperName);
+  EXPECT_EQ(ports.GetStrAt(1), "FluidSynth");
+  EXPECT_EQ(ports.GetStrAt(2), "Second synth");
+  EXPECT_EQ(s.Evaluate("@MidiPort"), texts::kMidiMapperName);
+
+  s.Evaluate("@MidiPort = \"Second synth\"");
+  EXPECT_EQ(MidiManager->GetDeviceName(), "Second synth");
+  EXPECT_EQ(s.Evaluate("@MidiPort"), "Second synth");
+  // A name no device has selects the mapper.
+  s.Evaluate("@MidiPort = \"absent\"");
+  EXPECT_EQ(s.Evaluate("@MidiPort"), texts::kMidiMapperName);
+
+  s.form.form->FormClose();
+  s.form.form.reset();
+  EXPECT_EQ(GetMidiControl(), nullptr);
 }
 
 }  // namespace
