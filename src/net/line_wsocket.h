@@ -26,7 +26,8 @@ class TCustomLineWSocket : public TCustomSocksWSocket {
 
   // Held bytes passed LineLimit; a `clear` left true drops them.
   std::function<void(TCustomWSocket&, long count, bool& clear)> OnLineLimitExceeded;
-  // Named by the component's events; nothing fires it.
+  // One of the socket's published events, kept for its users; no step fires it, since held bytes
+  // past LineLimit go to OnLineLimitExceeded.
   Notify OnLineTooLong;
 
   // In line mode the pending line's length (0 when no whole line is held).

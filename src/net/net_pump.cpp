@@ -21,7 +21,7 @@ NetServices* installed = nullptr;
 // What every socket may pass on in a pass whatever the time, so a download always moves on.
 constexpr long kPassShareBytes = 16 * 1024;
 // A pass reads for this part of the time since the previous frame's pass...
-constexpr int kReadShareDivisor = 5;
+constexpr int kReadShareDivisor = 10;
 // ...counting at most this much of it, so the frame after a stall is not one long read.
 constexpr std::chrono::milliseconds kLongestFrameGap{100};
 

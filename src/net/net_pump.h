@@ -60,9 +60,10 @@ class NetPump {
   }
 
   // Whether a socket with data still waiting reads on in this pass, having passed on `bytes` in
-  // it. Every socket gets a small share; beyond that a frame's pass reads for a fifth of the time
+  // it. Every socket gets a small share; beyond that a frame's pass reads for a tenth of the time
   // since the frame before, so a download goes as fast as the frame rate allows while frames take
-  // at most a quarter longer. Passes outside frames read only the small share.
+  // about a ninth longer (at 60 frames a second that is still over 1.5 ms of reading a frame).
+  // Passes outside frames read only the small share.
   bool ReadMore(long bytes) const;
 
   void Register(TCustomWSocket* socket);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "net/net_pump.h"
 #include "platform/net_sockets.h"
 
 namespace vorn {
@@ -287,6 +288,15 @@ bool TCustomSocksWSocket::TriggerDataAvailable(int error) {
   }
   if (count == 0) return true;
   reply_.append(buffer, static_cast<std::size_t>(count));
+  // The server answers the method offer and the authentication before it has our next request:
+  // bytes waiting beyond such a reply cannot belong to anything and would be read as the next one.
+  if ((phase_ == Phase::kMethodReply || phase_ == Phase::kAuthReply) && ReplyBytesMissing() == 0) {
+    int waiting_error = 0;
+    if (Net().sockets->Available(Handle(), waiting_error) > 0) {
+      SocksFailure(kSocksProtocolError, "too much data availaible");
+      return true;
+    }
+  }
   HandleReply();
   return true;
 }

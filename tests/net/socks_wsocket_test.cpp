@@ -90,11 +90,11 @@ TEST(SocksSettings, ServerThatCannotBeReached) {
 TEST(SocksSettings, TheTargetsFirstBytesAfterTheReplyStayForTheReader) {
   test::ScriptedNet net;
   // The grant and the target's greeting arrive in one read.
-  net.sockets.QueueReply({std::string("\x05\x00", 2), std::string("\x05\x00\x00\x01\x7f\x00\x00\x01\x04\x38", 10) +
-                                                        "hello"});
+  net.sockets.QueueReply({std::string("\x00\x5a\x00\x50\x7f\x00\x00\x01", 8) + "hello"});
   TWSocket socket;
   socket.SetSocksServer("10.0.0.9");
   socket.SetSocksPort("1080");
+  socket.SetSocksLevel("4");
   socket.SetAddr("10.1.2.3");
   socket.SetPort("80");
   int connected = -1;
@@ -105,8 +105,31 @@ TEST(SocksSettings, TheTargetsFirstBytesAfterTheReplyStayForTheReader) {
   net.PumpUntil([&] { return got == "hello"; }, 100);
   EXPECT_EQ(connected, 0);
   EXPECT_EQ(got, "hello");
-  // Method offer, then the connect request for 10.1.2.3:80.
-  EXPECT_EQ(net.sockets.sent(), std::string("\x05\x01\x00\x05\x01\x00\x01\x0a\x01\x02\x03\x00\x50", 13));
+  // The connect request for 10.1.2.3:80 with an empty user.
+  EXPECT_EQ(net.sockets.sent(), std::string("\x04\x01\x00\x50\x0a\x01\x02\x03\x00", 9));
+}
+
+TEST(SocksSettings, BytesTheServerSentBeforeOurNextRequestFailTheNegotiation) {
+  // The method reply comes with more behind it (here what looks like a grant): nothing may be
+  // taken for the answer to a request not yet sent.
+  test::ScriptedNet net;
+  net.sockets.QueueReply({std::string("\x05\x00", 2), std::string("\x05\x00\x00\x01\x7f\x00\x00\x01\x04\x38", 10)});
+  TWSocket socket;
+  socket.SetSocksServer("10.0.0.9");
+  socket.SetSocksPort("1080");
+  socket.SetAddr("10.1.2.3");
+  socket.SetPort("80");
+  std::vector<std::string> events;
+  socket.OnSocksError = [&](TCustomWSocket&, int code, const std::string& text) {
+    events.push_back("socks error " + std::to_string(code) + " " + text);
+  };
+  socket.OnSessionConnected = [&](TCustomWSocket&, int e) { events.push_back("connected " + std::to_string(e)); };
+  socket.OnSessionClosed = [&](TCustomWSocket&, int) { events.push_back("closed"); };
+  socket.Connect();
+  net.PumpUntil([&] { return socket.State() == TSocketState::wsClosed; }, 100);
+  EXPECT_EQ(events, (std::vector<std::string>{"socks error 20001 too much data availaible", "connected 20001", "closed"}));
+  // Only the method offer went out.
+  EXPECT_EQ(net.sockets.sent(), std::string("\x05\x01\x00", 3));
 }
 
 }  // namespace

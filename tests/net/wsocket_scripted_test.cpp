@@ -223,11 +223,11 @@ TEST_F(TWSocketReceive, APassReadsABoundedShareAndTheCloseComesAfterTheLastByte)
   EXPECT_EQ(per_pass.front(), 16 * kPiece);
 }
 
-TEST_F(TWSocketReceive, AFramesPassReadsOnForAFifthOfTheTimeSinceTheFrameBefore) {
-  // Frames 20 ms apart, and each look at the clock costs 1 ms: past its share a pass reads on for
-  // about 4 ms (a fifth of the 20 ms and the previous pass's own reading).
+TEST_F(TWSocketReceive, AFramesPassReadsOnForATenthOfTheTimeSinceTheFrameBefore) {
+  // Frames 40 ms apart, and each look at the clock costs 1 ms: past its share a pass reads on for
+  // about 4 ms (a tenth of the 40 ms and the previous pass's own reading).
   test::ScriptedNet::pass_step = std::chrono::milliseconds(1);
-  const std::vector<std::size_t> per_pass = Frames(std::chrono::milliseconds(20));
+  const std::vector<std::size_t> per_pass = Frames(std::chrono::milliseconds(40));
   EXPECT_EQ(received, kPiece * kPieces);
   EXPECT_EQ(closed, 1);
   ASSERT_GT(per_pass.size(), 2u);

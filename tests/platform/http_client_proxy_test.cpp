@@ -51,49 +51,66 @@ TEST(HttpClientProxy, RelocationsThroughAProxyFollowTheTable) {
 }
 
 TEST(HttpClientSlowServer, FramesKeepTheirPaceWhileAWorkerWaits) {
-  // The server pauses far longer than any frame may take, so a frame that waited for the network
-  // stands out even on a loaded machine or under a sanitizer.
-  const std::vector<std::string> pieces = {"HTTP/1.0 200 OK\r\n", "\r\nsl", "ow"};
-  constexpr int kPauseMs = 250;
-  test::ServerScript script;
-  for (const std::string& piece : pieces) {
-    script.push_back(Send(piece));
-    script.push_back(test::Sleep(kPauseMs));
-  }
-  ScriptServer server({script});
-  THttpCli client;
-  client.SetMultiThreaded(true);
-  TMemoryStream stream;
-  client.ReceiveStream = &stream;
-  client.URL = "http://127.0.0.1:" + server.port_text() + "/";
-  client.RearmForWorker();
-  std::atomic<bool> done{false};
-  std::thread worker([&] {
-    try {
-      client.Get();
-    } catch (...) {
+  // Each server waits in all far longer than any frame may take, so a frame that waited for the
+  // network stands out even on a loaded machine or under a sanitizer.
+  constexpr int kFrameLimitMs = 125;
+  const std::string whole = "HTTP/1.0 200 OK\r\n\r\nslow";
+  const struct {
+    const char* name;
+    std::vector<std::string> pieces;
+    int pause_ms;
+  } cases[] = {
+      {"three pieces 250 ms apart", {"HTTP/1.0 200 OK\r\n", "\r\nsl", "ow"}, 250},
+      {"one byte every 20 ms", [&] {
+         std::vector<std::string> bytes;
+         for (char c : whole) bytes.emplace_back(1, c);
+         return bytes;
+       }(), 20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ServerScript script;
+    for (const std::string& piece : c.pieces) {
+      script.push_back(Send(piece));
+      script.push_back(test::Sleep(c.pause_ms));
     }
-    done = true;
-  });
-  // The main thread runs 16 ms frames, servicing the network once a frame, as the player does.
-  using Clock = std::chrono::steady_clock;
-  std::vector<Clock::duration> frame_work;
-  const auto start = Clock::now();
-  auto next = start;
-  while (!done && Clock::now() - start < std::chrono::seconds(5)) {
-    const auto frame_start = Clock::now();
-    NetPump::Instance().Service();
-    frame_work.push_back(Clock::now() - frame_start);
-    next += std::chrono::milliseconds(16);
-    std::this_thread::sleep_until(next);
+    ScriptServer server({script});
+    THttpCli client;
+    client.SetMultiThreaded(true);
+    TMemoryStream stream;
+    client.ReceiveStream = &stream;
+    client.URL = "http://127.0.0.1:" + server.port_text() + "/";
+    client.RearmForWorker();
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+      try {
+        client.Get();
+      } catch (...) {
+      }
+      done = true;
+    });
+    // The main thread runs 16 ms frames, servicing the network once a frame, as the player does.
+    using Clock = std::chrono::steady_clock;
+    std::vector<Clock::duration> frame_work;
+    const auto start = Clock::now();
+    auto next = start;
+    while (!done && Clock::now() - start < std::chrono::seconds(5)) {
+      const auto frame_start = Clock::now();
+      NetPump::Instance().Service();
+      frame_work.push_back(Clock::now() - frame_start);
+      next += std::chrono::milliseconds(16);
+      std::this_thread::sleep_until(next);
+    }
+    worker.join();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(client.ResponseStatus, 200);
+    EXPECT_EQ(std::string(stream.Bytes().begin(), stream.Bytes().end()), "slow");
+    const int pauses = static_cast<int>(c.pieces.size()) - 1;
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(c.pause_ms * pauses));
+    // No frame waited for the network: many frames ran, and none came near the server's waits.
+    EXPECT_GE(frame_work.size(), 20u);
+    EXPECT_LT(*std::max_element(frame_work.begin(), frame_work.end()), std::chrono::milliseconds(kFrameLimitMs));
   }
-  worker.join();
-  EXPECT_TRUE(done);
-  EXPECT_EQ(std::string(stream.Bytes().begin(), stream.Bytes().end()), "slow");
-  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(kPauseMs * static_cast<int>(pieces.size() - 1)));
-  // No frame waited for the network: many frames ran, and none came near one of the server's pauses.
-  EXPECT_GE(frame_work.size(), 20u);
-  EXPECT_LT(*std::max_element(frame_work.begin(), frame_work.end()), std::chrono::milliseconds(kPauseMs / 2));
 }
 
 }  // namespace
