@@ -60,14 +60,14 @@ VornHandle TVornMediaLibrary::Insert(Entry entry) {
 }
 
 std::shared_ptr<LibrarySound> TVornMediaLibrary::SoundOf(VornHandle handle) {
-  if (!initialised_ || !player_) return nullptr;
+  if (!Ready() || !player_) return nullptr;
   std::lock_guard lock(table_mutex_);
   const auto found = table_.find(handle);
   return found == table_.end() ? nullptr : found->second.sound;
 }
 
 std::shared_ptr<TVornMediaLibrary::Decoder> TVornMediaLibrary::DecoderOf(VornHandle handle) {
-  if (!initialised_) return nullptr;
+  if (!Ready()) return nullptr;
   std::lock_guard lock(table_mutex_);
   const auto found = table_.find(handle);
   return found == table_.end() ? nullptr : found->second.decoder;
@@ -75,10 +75,17 @@ std::shared_ptr<TVornMediaLibrary::Decoder> TVornMediaLibrary::DecoderOf(VornHan
 
 void TVornMediaLibrary::vornOggmanSetUseThread(bool) {
   // The library always decodes its sounds on a thread of its own; the call only confirms it.
+  Ready();
+}
+
+bool TVornMediaLibrary::Ready() {
+  if (initialised_) return true;
+  calls_while_closed_.fetch_add(1);
+  return false;
 }
 
 VornHandle TVornMediaLibrary::vornOggmanAdd(void* stream, bool is_ogg) {
-  if (!initialised_ || !player_) return 0;
+  if (!Ready() || !player_) return 0;
   std::unique_ptr<SoundDecoder> decoder = SoundDecoder::Open(args_.callbacks, stream, is_ogg);
   if (!decoder) {
     LogLine(std::string("media library: no sound this player plays in the ") + (is_ogg ? "Ogg" : "WAV") + " stream");
@@ -113,19 +120,19 @@ void TVornMediaLibrary::RemovePlayedSound(VornHandle handle) {
 }
 
 bool TVornMediaLibrary::IsDead(VornHandle handle) {
-  if (!initialised_) return false;
+  if (!Ready()) return false;
   std::lock_guard lock(table_mutex_);
   const auto found = table_.find(handle);
   return found != table_.end() && found->second.dead;
 }
 
 void TVornMediaLibrary::vornOggmanDel(VornHandle handle) {
-  if (!initialised_ || !player_) return;
+  if (!Ready() || !player_) return;
   RemovePlayedSound(handle);
 }
 
 VornHandle TVornMediaLibrary::vornWmpmanAdd(const void* data, std::uint32_t size) {
-  if (!initialised_ || !player_) return 0;
+  if (!Ready() || !player_) return 0;
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   std::vector<std::uint8_t> copy;
   if (bytes != nullptr) copy.assign(bytes, bytes + size);
@@ -135,12 +142,12 @@ VornHandle TVornMediaLibrary::vornWmpmanAdd(const void* data, std::uint32_t size
 }
 
 void TVornMediaLibrary::vornWmpmanDel(VornHandle handle) {
-  if (!initialised_ || !player_) return;
+  if (!Ready() || !player_) return;
   RemovePlayedSound(handle);
 }
 
 void TVornMediaLibrary::vornOggmanRestore() {
-  if (!initialised_ || !player_) return;
+  if (!Ready() || !player_) return;
   player_->Attach(args_.direct_sound != nullptr ? *args_.direct_sound : nullptr);
 }
 
@@ -209,7 +216,7 @@ void TVornMediaLibrary::vornOggSetPan(VornHandle handle, std::int32_t pan) {
 }
 
 VornHandle TVornMediaLibrary::vornOggStrmanAdd(void* stream, bool is_ogg) {
-  if (!initialised_) return 0;
+  if (!Ready()) return 0;
   std::unique_ptr<SoundDecoder> opened = SoundDecoder::Open(args_.callbacks, stream, is_ogg);
   if (!opened) {
     LogLine(std::string("media library: no sound this player plays in the ") + (is_ogg ? "Ogg" : "WAV") + " stream");
@@ -221,7 +228,7 @@ VornHandle TVornMediaLibrary::vornOggStrmanAdd(void* stream, bool is_ogg) {
 }
 
 void TVornMediaLibrary::vornOggStrmanDel(VornHandle handle) {
-  if (!initialised_) return;
+  if (!Ready()) return;
   std::shared_ptr<Decoder> decoder;
   {
     std::lock_guard lock(table_mutex_);

@@ -62,7 +62,7 @@ class TVornMediaLibrary : public TVornLibrary {
   // family plays, through the same voice.
   VornHandle vornWmpmanAdd(const void* data, std::uint32_t size) override;
   void vornWmpmanDel(VornHandle handle) override;
-  void vornWmpmanProcessEvent(const VornEventRecord&) override {}
+  void vornWmpmanProcessEvent(const VornEventRecord&) override { Ready(); }
   void vornWmpmanRestore() override { vornOggmanRestore(); }
   void vornWmpPlay(VornHandle handle) override { vornOggPlay(handle); }
   void vornWmpPause(VornHandle handle) override { vornOggPause(handle); }
@@ -113,6 +113,13 @@ class TVornMediaLibrary : public TVornLibrary {
   bool vornVideoNeedPaint(VornHandle handle) override;
 
   bool initialised() const { return initialised_; }
+  // Entry points (vornVersion, vornInit and vornFinal aside) called before vornInit or after
+  // vornFinal; each did nothing. The player never makes such a call.
+  std::uint32_t calls_while_closed() const { return calls_while_closed_.load(); }
+
+ protected:
+  // True between vornInit and vornFinal; otherwise counts the call.
+  bool Ready();
 
  private:
   // A decoder for the player's mixer; its lock serialises the mixer's thread and the main thread.
@@ -152,6 +159,7 @@ class TVornMediaLibrary : public TVornLibrary {
 
   // Read by the mixer's thread through the decoder entry points.
   std::atomic<bool> initialised_{false};
+  std::atomic<std::uint32_t> calls_while_closed_{0};
   VornInitArgs args_;
   std::unique_ptr<LibrarySoundPlayer> player_;
 

@@ -19,7 +19,7 @@ std::int64_t FramesOfMs(std::int64_t ms) { return ms * platform::kAudioRate / 10
 }  // namespace
 
 VornHandle TVornMediaLibrary::vornVidmanAdd(const char* path, void* stream, bool windowed) {
-  if (!initialised_ || !player_) return 0;
+  if (!Ready() || !player_) return 0;
   const std::string name = path != nullptr ? path : "";
   std::unique_ptr<LibavVideoDecoder> video;
   std::unique_ptr<FrameSource> sound;
@@ -42,7 +42,7 @@ VornHandle TVornMediaLibrary::vornVidmanAdd(const char* path, void* stream, bool
 }
 
 TVornMediaLibrary::MovieRef TVornMediaLibrary::MovieOf(VornHandle handle) {
-  if (!initialised_) return {};
+  if (!Ready()) return {};
   std::lock_guard lock(table_mutex_);
   const auto found = table_.find(handle);
   if (found == table_.end() || !found->second.movie) return {};
@@ -66,7 +66,7 @@ std::vector<TVornMediaLibrary::MovieRef> TVornMediaLibrary::Overlays() {
 }
 
 void TVornMediaLibrary::vornVidmanProcessEvent(const VornEventRecord&) {
-  if (!initialised_ || !player_) return;
+  if (!Ready() || !player_) return;
   platform::Panel* panel = args_.panel != nullptr ? *args_.panel : nullptr;
   for (const MovieRef& ref : Overlays()) {
     ref.movie->posted.store(false);
@@ -75,10 +75,12 @@ void TVornMediaLibrary::vornVidmanProcessEvent(const VornEventRecord&) {
   }
 }
 
-void TVornMediaLibrary::vornVidmanSuspend() { suspended_.store(true); }
+void TVornMediaLibrary::vornVidmanSuspend() {
+  if (Ready()) suspended_.store(true);
+}
 
 void TVornMediaLibrary::vornVidmanResume() {
-  if (!initialised_) return;
+  if (!Ready()) return;
   post_window_.store(args_.main_window != nullptr ? *args_.main_window : nullptr);
   suspended_.store(false);
 }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "foundation/stream_encoding.h"
+#include "motion/box_frame_list.h"
 #include "motion/film_manager.h"
 
 namespace vorn {
@@ -27,7 +28,7 @@ std::string ResolvedMaskName(const std::string& stored, const std::string& folde
 }
 
 TWipeFrameList::TWipeFrameList(TFilmManager& film) : TCustomFrameList(film) {
-  AddFrame(std::make_unique<TCustomFrame>(*this));
+  AddFrame(std::make_unique<TBoxFrame>(*this));
   SetLength(1);
 }
 

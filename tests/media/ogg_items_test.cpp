@@ -8,8 +8,10 @@
 #include "engine/engine_values.h"
 #include "foundation/system_texts.h"
 #include "media/library_sounds.h"
+#include "media/stream_callbacks.h"
 #include "media/vorn_binding.h"
 #include "media/vorn_media_library.h"
+#include "platform/clock.h"
 #include "platform/headless_audio.h"
 #include "support/sound_fixtures.h"
 #include "support/temp_folder.h"
@@ -285,11 +287,35 @@ TEST(VornMediaLibrary, HandlesAreNonzeroAndUnknownOnesAnswerNothing) {
   world.Manager().Remove(&item);
   EXPECT_EQ(world.library.vornOggGetLen(handle), 0);
 
-  // Before its initialisation the library makes nothing.
+  // Before its initialisation the library makes nothing, and every such call is counted so the
+  // player's tests can assert it never makes one; asking the version is not such a call.
   TVornMediaLibrary fresh;
   TMemoryStream bytes(testing::SoundFixtureBytes("s16-mono-44100.wav"));
   EXPECT_EQ(fresh.vornOggStrmanAdd(&bytes, false), 0u);
   EXPECT_EQ(fresh.vornVersion(), 108);
+  fresh.vornVidmanSuspend();
+  EXPECT_EQ(fresh.calls_while_closed(), 2u);
+  EXPECT_EQ(world.library.calls_while_closed(), 0u);
+}
+
+TEST(VornMediaLibrary, CallsAfterTheFinalisationDoNothingAndAreCounted) {
+  TVornMediaLibrary library;
+  platform::VirtualClock clock;
+  VornInitArgs args;
+  args.callbacks = PlayerStreamCallbacks();
+  args.clock = &clock;
+  library.vornInit(args);
+  TMemoryStream bytes(testing::SoundFixtureBytes("s16-mono-44100.wav"));
+  const VornHandle handle = library.vornOggStrmanAdd(&bytes, false);
+  ASSERT_NE(handle, 0u);
+  EXPECT_GT(library.vornOggStrGetSize(handle), 0);
+  EXPECT_EQ(library.calls_while_closed(), 0u);
+  library.vornFinal();
+  library.vornFinal();  // finalising twice is no such call
+  EXPECT_EQ(library.vornOggStrGetSize(handle), 0);
+  EXPECT_EQ(library.vornOggmanAdd(&bytes, false), 0u);
+  library.vornOggPlay(handle);
+  EXPECT_EQ(library.calls_while_closed(), 3u);
 }
 
 TEST(VornMediaLibrary, GainsFollowTheDecibelScale) {

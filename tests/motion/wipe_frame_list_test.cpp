@@ -9,6 +9,7 @@
 
 #include "fixture/motion_fixture.h"
 #include "foundation/stream.h"
+#include "motion/box_frame_list.h"
 #include "motion/film_manager.h"
 #include "support/motion/hex_bytes.h"
 
@@ -23,6 +24,8 @@ TEST(WipeTrack, CreationDefaults) {
   EXPECT_EQ(track.GetTypeId(), kWipeTrack);
   EXPECT_EQ(track.GetWipeType(), 1);
   EXPECT_EQ(track.FrameCount(), 1);
+  // A box frame: as large as the track.
+  EXPECT_NE(dynamic_cast<TBoxFrame*>(track.GetFrame(0)), nullptr);
   EXPECT_EQ(track.GetLength(), 1);
   EXPECT_EQ(track.GetMaskName(), "");
   EXPECT_EQ(track.KeyIndexAt(5), 0);

@@ -4,6 +4,8 @@
 // shutdown and window messages call, through the stand-in recorder (foundation/standin_trace.h),
 // so a test sees them among the other calls it records. Everything else works as in the player.
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 
@@ -16,6 +18,9 @@ namespace vorn::testing {
 class RecordingVornLibrary : public TVornMediaLibrary {
  public:
   explicit RecordingVornLibrary(std::int32_t version = kVersion) : version_(version) {}
+  ~RecordingVornLibrary() override {
+    EXPECT_EQ(calls_while_closed(), 0U) << "entry points ran before vornInit or after vornFinal";
+  }
 
   std::int32_t vornVersion() override {
     StandInCall("vornVersion");
@@ -37,15 +42,26 @@ class RecordingVornLibrary : public TVornMediaLibrary {
     StandInCall("vornOggmanRestore");
     TVornMediaLibrary::vornOggmanRestore();
   }
-  void vornWmpmanRestore() override { StandInCall("vornWmpmanRestore"); }
+  void vornWmpmanRestore() override {
+    Ready();
+    StandInCall("vornWmpmanRestore");
+  }
   void vornWmpmanProcessEvent(const VornEventRecord& event) override {
+    Ready();
     StandInCall("vornWmpmanProcessEvent " + std::to_string(event.message));
   }
   void vornVidmanProcessEvent(const VornEventRecord& event) override {
+    Ready();
     StandInCall("vornVidmanProcessEvent " + std::to_string(event.message));
   }
-  void vornVidmanSuspend() override { StandInCall("vornVidmanSuspend"); }
-  void vornVidmanResume() override { StandInCall("vornVidmanResume"); }
+  void vornVidmanSuspend() override {
+    Ready();
+    StandInCall("vornVidmanSuspend");
+  }
+  void vornVidmanResume() override {
+    Ready();
+    StandInCall("vornVidmanResume");
+  }
 
  private:
   std::int32_t version_;
