@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "graphics/blit_driver.h"
@@ -44,6 +45,39 @@ void RunStretch(TCustomDIBX& dest, const TRect& destRect, TCustomDIBX& source,
   if (mask != nullptr) {
     mv.emplace(*mask);
     if (!mv->Valid()) return;
+  }
+  if (!dv.Packed() && !sv.Packed() && (!mv || !mv->Packed())) {
+    // Byte-addressed surfaces: the same walk over row pointers, with the common 32-bit pair
+    // read and written as whole words.
+    const auto rows = [&](auto destBytes, auto sourceBytes) {
+      constexpr int kDest = decltype(destBytes)::value;
+      constexpr int kSource = decltype(sourceBytes)::value;
+      const int db = kDest != 0 ? kDest : dv.BytesPerPixel();
+      const int sb = kSource != 0 ? kSource : sv.BytesPerPixel();
+      const int mb = mv ? mv->BytesPerPixel() : 0;
+      for (int dy = d.top; dy < d.bottom; ++dy, y += sy16) {
+        const std::int64_t sy = y >> 16;
+        if (sy < sampleLimit.top || sy >= sampleLimit.bottom) continue;
+        std::uint8_t* drow = dv.Row(dy);
+        const std::uint8_t* srow = sv.Row(static_cast<int>(sy));
+        const std::uint8_t* mrow = mv ? mv->Row(static_cast<int>(sy)) : nullptr;
+        std::int64_t x = x0;
+        for (int dx = d.left; dx < d.right; ++dx, x += sx16) {
+          const std::int64_t sx = x >> 16;
+          if (sx < sampleLimit.left || sx >= sampleLimit.right) continue;
+          const std::uint32_t m = mrow != nullptr ? (ReadPixel(mrow + sx * mb, mb) & 0xFFu) : 255u;
+          std::uint8_t* dp = drow + static_cast<std::ptrdiff_t>(dx) * db;
+          std::uint32_t dpix = ReadPixel(dp, db);
+          if (op(dpix, ReadPixel(srow + sx * sb, sb), m)) WritePixel(dp, db, dpix);
+        }
+      }
+    };
+    if (dv.BytesPerPixel() == 4 && sv.BytesPerPixel() == 4) {
+      rows(std::integral_constant<int, 4>{}, std::integral_constant<int, 4>{});
+    } else {
+      rows(std::integral_constant<int, 0>{}, std::integral_constant<int, 0>{});
+    }
+    return;
   }
   for (int dy = d.top; dy < d.bottom; ++dy, y += sy16) {
     const std::int64_t sy = y >> 16;
