@@ -535,18 +535,21 @@ void TVornControl::SetClipHeight(std::int32_t value) {
   if (ChangeVisual(clip_height_, value)) ClipChanged();
 }
 
+// Without a motion attached the motion position places nothing, so nothing needs repainting.
 void TVornControl::SetMotionLeft(std::int32_t value) {
   if (value == motion_left_) return;
-  Invalidate();
+  const bool placed = HasMotion();
+  if (placed) Invalidate();
   motion_left_ = value;
-  Invalidate();
+  if (placed) Invalidate();
 }
 
 void TVornControl::SetMotionTop(std::int32_t value) {
   if (value == motion_top_) return;
-  Invalidate();
+  const bool placed = HasMotion();
+  if (placed) Invalidate();
   motion_top_ = value;
-  Invalidate();
+  if (placed) Invalidate();
 }
 
 void TVornControl::SetBounds(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height) {

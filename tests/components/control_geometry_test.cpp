@@ -207,10 +207,13 @@ TEST(ControlGeometryChain, AMovedMotionPositionRepaintsTheOldAndTheNewPlace) {
   auto* control = CreateObject<TShapedControl>(scene);
   control->SetParent(scene.ActiveLayer());
   control->SetBounds(50, 10, 20, 10);
+  TClipList& dirty = scene.ActiveLayer()->DirtyRects();
+  dirty.Clear();
+  control->SetMotionLeft(10);
+  EXPECT_EQ(dirty.Count(), 0) << "without a motion the position places nothing";
   control->motion = true;
   control->SetMotionLeft(30);
   control->SetMotionTop(10);
-  TClipList& dirty = scene.ActiveLayer()->DirtyRects();
   const auto covers = [&dirty](std::int32_t x, std::int32_t y) {
     for (int i = 0; i < dirty.Count(); ++i) {
       const TRect r = dirty.GetRect(i);
