@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <type_traits>
 #include <vector>
@@ -61,6 +62,24 @@ void RunStretch(TCustomDIBX& dest, const TRect& destRect, TCustomDIBX& source,
         std::uint8_t* drow = dv.Row(dy);
         const std::uint8_t* srow = sv.Row(static_cast<int>(sy));
         const std::uint8_t* mrow = mv ? mv->Row(static_cast<int>(sy)) : nullptr;
+        if (kDest == 4 && kSource == 4 && sx16 == 0x10000 && (mrow == nullptr || mb == 1)) {
+          // One source pixel a destination pixel, left to right: a run of adjacent words.
+          const std::int64_t first = x0 >> 16;
+          const std::int64_t width = std::int64_t{d.right} - d.left;
+          const std::int64_t from = std::max<std::int64_t>(0, sampleLimit.left - first);
+          const std::int64_t to = std::min<std::int64_t>(width, sampleLimit.right - first);
+          std::uint8_t* dp = drow + (std::int64_t{d.left} + from) * 4;
+          const std::uint8_t* sp = srow + (first + from) * 4;
+          const std::uint8_t* mp = mrow != nullptr ? mrow + first + from : nullptr;
+          for (std::int64_t k = 0; k < to - from; ++k) {
+            std::uint32_t dpix;
+            std::uint32_t spix;
+            std::memcpy(&dpix, dp + k * 4, 4);
+            std::memcpy(&spix, sp + k * 4, 4);
+            if (op(dpix, spix, mp != nullptr ? mp[k] : 255u)) std::memcpy(dp + k * 4, &dpix, 4);
+          }
+          continue;
+        }
         std::int64_t x = x0;
         for (int dx = d.left; dx < d.right; ++dx, x += sx16) {
           const std::int64_t sx = x >> 16;
