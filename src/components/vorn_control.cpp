@@ -535,6 +535,23 @@ void TVornControl::SetClipHeight(std::int32_t value) {
   if (ChangeVisual(clip_height_, value)) ClipChanged();
 }
 
+// Without a motion attached the motion position places nothing, so nothing needs repainting.
+void TVornControl::SetMotionLeft(std::int32_t value) {
+  if (value == motion_left_) return;
+  const bool placed = HasMotion();
+  if (placed) Invalidate();
+  motion_left_ = value;
+  if (placed) Invalidate();
+}
+
+void TVornControl::SetMotionTop(std::int32_t value) {
+  if (value == motion_top_) return;
+  const bool placed = HasMotion();
+  if (placed) Invalidate();
+  motion_top_ = value;
+  if (placed) Invalidate();
+}
+
 void TVornControl::SetBounds(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height) {
   if (left == left_ && top == top_ && width == width_ && height == height_) return;
   Invalidate();

@@ -63,8 +63,14 @@ class TVornControl : public TVornComponent {
   void SetSpareRect(const TRect& rect) { spare_rect_ = rect; }
   std::int32_t GetMotionLeft() const { return motion_left_; }
   std::int32_t GetMotionTop() const { return motion_top_; }
-  void SetMotionLeft(std::int32_t value) { motion_left_ = value; }
-  void SetMotionTop(std::int32_t value) { motion_top_ = value; }
+  // A changed motion position repaints the old place and the new one.
+  void SetMotionLeft(std::int32_t value);
+  void SetMotionTop(std::int32_t value);
+  // Forgets the motion position without repainting: for a film freed with its control.
+  void ResetMotionPosition() {
+    motion_left_ = 0;
+    motion_top_ = 0;
+  }
   // The film driving the control, or none. A control holds one of its own (LoadMotion); picture
   // components that keep one film per state answer the current state's instead.
   virtual TControlFilm* GetMotion() const { return motion_.get(); }
@@ -95,6 +101,8 @@ class TVornControl : public TVornComponent {
   void SetHighlight(bool flag) override;
   // A video never shows the highlight frame.
   virtual bool IsVideo() const { return false; }
+  // Whether the frames an image film shows on this control turn its CAPTUREMASK on.
+  virtual bool TakesFilmCaptureMask() const { return true; }
 
   // Run after the scene's tick for the controls in its text-field list, ticked or not.
   virtual void AfterSceneTick() {}

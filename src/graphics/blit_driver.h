@@ -218,6 +218,11 @@ class PixelView {
   }
 
   bool Valid() const { return valid_; }
+  // Byte-addressed pixels (depths of 8 bits and more): the first byte of a row and the bytes of
+  // one pixel. Only for views that are not packed.
+  bool Packed() const { return packed_; }
+  std::uint8_t* Row(int y) const { return base_ + pitch_ * y; }
+  int BytesPerPixel() const { return bpp_; }
   int Width() const { return width_; }
   int Height() const { return height_; }
   int Bits() const { return bits_; }

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "graphics/blit_driver.h"
@@ -44,6 +46,57 @@ void RunStretch(TCustomDIBX& dest, const TRect& destRect, TCustomDIBX& source,
   if (mask != nullptr) {
     mv.emplace(*mask);
     if (!mv->Valid()) return;
+  }
+  if (!dv.Packed() && !sv.Packed() && (!mv || !mv->Packed())) {
+    // Byte-addressed surfaces: the same walk over row pointers, with the common 32-bit pair
+    // read and written as whole words.
+    const auto rows = [&](auto destBytes, auto sourceBytes) {
+      constexpr int kDest = decltype(destBytes)::value;
+      constexpr int kSource = decltype(sourceBytes)::value;
+      const int db = kDest != 0 ? kDest : dv.BytesPerPixel();
+      const int sb = kSource != 0 ? kSource : sv.BytesPerPixel();
+      const int mb = mv ? mv->BytesPerPixel() : 0;
+      for (int dy = d.top; dy < d.bottom; ++dy, y += sy16) {
+        const std::int64_t sy = y >> 16;
+        if (sy < sampleLimit.top || sy >= sampleLimit.bottom) continue;
+        std::uint8_t* drow = dv.Row(dy);
+        const std::uint8_t* srow = sv.Row(static_cast<int>(sy));
+        const std::uint8_t* mrow = mv ? mv->Row(static_cast<int>(sy)) : nullptr;
+        if (kDest == 4 && kSource == 4 && sx16 == 0x10000 && (mrow == nullptr || mb == 1)) {
+          // One source pixel a destination pixel, left to right: a run of adjacent words.
+          const std::int64_t first = x0 >> 16;
+          const std::int64_t width = std::int64_t{d.right} - d.left;
+          const std::int64_t from = std::max<std::int64_t>(0, sampleLimit.left - first);
+          const std::int64_t to = std::min<std::int64_t>(width, sampleLimit.right - first);
+          std::uint8_t* dp = drow + (std::int64_t{d.left} + from) * 4;
+          const std::uint8_t* sp = srow + (first + from) * 4;
+          const std::uint8_t* mp = mrow != nullptr ? mrow + first + from : nullptr;
+          for (std::int64_t k = 0; k < to - from; ++k) {
+            std::uint32_t dpix;
+            std::uint32_t spix;
+            std::memcpy(&dpix, dp + k * 4, 4);
+            std::memcpy(&spix, sp + k * 4, 4);
+            if (op(dpix, spix, mp != nullptr ? mp[k] : 255u)) std::memcpy(dp + k * 4, &dpix, 4);
+          }
+          continue;
+        }
+        std::int64_t x = x0;
+        for (int dx = d.left; dx < d.right; ++dx, x += sx16) {
+          const std::int64_t sx = x >> 16;
+          if (sx < sampleLimit.left || sx >= sampleLimit.right) continue;
+          const std::uint32_t m = mrow != nullptr ? (ReadPixel(mrow + sx * mb, mb) & 0xFFu) : 255u;
+          std::uint8_t* dp = drow + static_cast<std::ptrdiff_t>(dx) * db;
+          std::uint32_t dpix = ReadPixel(dp, db);
+          if (op(dpix, ReadPixel(srow + sx * sb, sb), m)) WritePixel(dp, db, dpix);
+        }
+      }
+    };
+    if (dv.BytesPerPixel() == 4 && sv.BytesPerPixel() == 4) {
+      rows(std::integral_constant<int, 4>{}, std::integral_constant<int, 4>{});
+    } else {
+      rows(std::integral_constant<int, 0>{}, std::integral_constant<int, 0>{});
+    }
+    return;
   }
   for (int dy = d.top; dy < d.bottom; ++dy, y += sy16) {
     const std::int64_t sy = y >> 16;

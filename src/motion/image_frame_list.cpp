@@ -14,7 +14,6 @@
 #include "graphics/custom_dibx.h"
 #include "motion/film_manager.h"
 #include "motion/film_paths.h"
-#include "motion/prev_images.h"
 
 namespace vorn {
 
@@ -83,7 +82,8 @@ TVornControl* TImageFrameList::GetOrCreateComponent() {
 }
 
 bool TImageFrameList::CapturesMask() const {
-  return dynamic_cast<const TVornPrevImages*>(Film().GetTarget()) == nullptr;
+  const TVornControl* target = Film().GetTarget();
+  return target == nullptr || target->TakesFilmCaptureMask();
 }
 
 void TImageFrameList::ApplyFrameSurface(TVornControl& target, const TImageFrame& frame) {

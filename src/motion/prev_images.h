@@ -16,6 +16,8 @@ class TVornPrevImages : public TVornImages {
 
   void SetSource(const std::string& value) override;
   bool Tick() override;
+  // Keeps the capture-mask setting of its own when a film shows frames on it.
+  bool TakesFilmCaptureMask() const override { return false; }
 
  protected:
   bool MotionEnded() override;

@@ -26,8 +26,7 @@ TVornMotion::TVornMotion(TVornControl& control) : control_(control) {
 
 TVornMotion::~TVornMotion() {
   film_.Clear();
-  control_.SetMotionLeft(0);
-  control_.SetMotionTop(0);
+  control_.ResetMotionPosition();
   control_.SetSubPriority(0);
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""headless-run on a generated project with cinemas and a preview menu: a film with a background
-colour plays in a nested scene at (10, 10) and must fill the cinema's 60 x 40 rectangle with its
-colour; a hosted film's box, whose track starts at tick 30, must be absent at frame 10 and present
+"""headless-run on the demo project's page cinema_menu.vsb with cinemas and a preview menu: a film
+with a background colour plays in a nested scene at (10, 10) and must fill the cinema's 60 x 40
+rectangle with its colour; a hosted film's box, whose track starts at tick 30, must be absent at frame 10 and present
 at frame 60; the pointer moves over the menu's third item (index 2), and the ONMAPIN handler must
 colour its marker by the item's index; a click selects the item, and the ONSELECT handler must
 colour its marker by "@SelIndex". The log must hold no failure line."""
@@ -13,8 +13,8 @@ from pathlib import Path
 from png_rows import read_png
 
 HEADLESS_RUN = sys.argv[1]
-MAKE_CINEMA_DEMO = sys.argv[2]
-SCREEN_HEIGHT = 150
+MAKE_DEMO = sys.argv[2]
+SCREEN_HEIGHT = 600
 GREEN = (0, 255, 0)
 BLACK = (0, 0, 0)
 NESTED = (10, 10, 70, 50)          # the nested film's cinema: left, top, right, bottom
@@ -40,7 +40,7 @@ with tempfile.TemporaryDirectory() as work:
     data = Path(work) / "data"
     exe = Path(work) / "exe"
     exe.mkdir()
-    subprocess.run([MAKE_CINEMA_DEMO, str(data)], check=True)
+    subprocess.run([MAKE_DEMO, work, "cinema_menu.vsb"], check=True)
     # Window coordinates begin above the tool strip: its height comes from a first picture.
     first = Path(work) / "first.png"
     subprocess.run([HEADLESS_RUN, "--frames", "1", "--png", str(first), "--exe-dir", str(exe), str(data)],

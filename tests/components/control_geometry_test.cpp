@@ -199,6 +199,40 @@ TEST(ControlGeometryChain, MotionPositionReplacesLeftWhileAttached) {
   EXPECT_EQ(control->GetMotionLeft(), 20);
 }
 
+// A film moves a control by its motion position alone: the old place and the new one repaint.
+TEST(ControlGeometryChain, AMovedMotionPositionRepaintsTheOldAndTheNewPlace) {
+  TVornBaseList scene;
+  scene.SetWidth(200);
+  scene.SetHeight(100);
+  auto* control = CreateObject<TShapedControl>(scene);
+  control->SetParent(scene.ActiveLayer());
+  control->SetBounds(50, 10, 20, 10);
+  TClipList& dirty = scene.ActiveLayer()->DirtyRects();
+  dirty.Clear();
+  control->SetMotionLeft(10);
+  EXPECT_EQ(dirty.Count(), 0) << "without a motion the position places nothing";
+  control->motion = true;
+  control->SetMotionLeft(30);
+  control->SetMotionTop(10);
+  const auto covers = [&dirty](std::int32_t x, std::int32_t y) {
+    for (int i = 0; i < dirty.Count(); ++i) {
+      const TRect r = dirty.GetRect(i);
+      if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return true;
+    }
+    return false;
+  };
+  dirty.Clear();
+  control->SetMotionLeft(30);
+  EXPECT_EQ(dirty.Count(), 0) << "an unchanged position repaints nothing";
+  control->SetMotionLeft(120);
+  EXPECT_TRUE(covers(30, 10) && covers(49, 19)) << "the old place";
+  EXPECT_TRUE(covers(120, 10) && covers(139, 19)) << "the new place";
+  EXPECT_FALSE(covers(80, 15));
+  dirty.Clear();
+  control->SetMotionTop(60);
+  EXPECT_TRUE(covers(120, 10) && covers(139, 19) && covers(120, 60) && covers(139, 69));
+}
+
 TEST(ControlGeometryChain, ClipRectangleIsRelativeToTheScreenPosition) {
   TVornBaseList scene;
   auto* control = CreateObject<TShapedControl>(scene);

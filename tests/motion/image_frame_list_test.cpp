@@ -15,6 +15,7 @@
 #include "foundation/hash_collection.h"
 #include "foundation/stream.h"
 #include "motion/film_manager.h"
+#include "motion/prev_images.h"
 #include "motion/tile_frame_list.h"
 #include "support/motion/hex_bytes.h"
 
@@ -331,6 +332,21 @@ TEST_F(ImageTrack, DirectModeDrivesThePictureOfTheTarget) {
   EXPECT_EQ(target->GetMotionTop(), 4);
   EXPECT_EQ(target->GetZoomX(), 384);
   EXPECT_TRUE(target->GetCaptureMask());
+}
+
+// A preview menu's picture keeps its own CAPTUREMASK when a film plays on it.
+TEST_F(ImageTrack, APreviewPictureKeepsItsCaptureMask) {
+  auto* target = CreateObject<TVornPrevImages>(*world.scene);
+  target->SetParent(world.scene->ActiveLayer());
+  target->SetCaptureMask(false);
+  fixture::MotionFixtureImagePart part;
+  part.source = "a.pel";
+  film.SetDirect(true);
+  film.SetTarget(target);
+  Load(OneTrackFilm(kImageTrack, fixture::ImageTrackPart(part, 108), 108, 5));
+  film.SetTime(1);
+  EXPECT_EQ(target->GetExternalSurface(), &static_cast<TImageFrame*>(Only().GetFrame(0))->Frame().Surface());
+  EXPECT_FALSE(target->GetCaptureMask());
 }
 
 // Leaving the window and freeing the track both invalidate the picture while it still shows.
