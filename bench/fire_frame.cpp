@@ -6,10 +6,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstring>
-#include <vector>
 
 #include "bench_screen.h"
+#include "frame_copy.h"
 #include "components/vorn_base_list.h"
 #include "components/vorn_fire.h"
 #include "engine/engine_values.h"
@@ -66,17 +65,7 @@ BENCHMARK(Unscaled)->Unit(benchmark::kMicrosecond);
 void Stretched(benchmark::State& state) { FireFrame(state, kWidth / 4, kHeight / 4, 1024); }
 BENCHMARK(Stretched)->Unit(benchmark::kMicrosecond);
 
-// The reference: the whole 32-bit frame copied once.
-void FrameCopy(benchmark::State& state) {
-  std::vector<std::uint32_t> from(static_cast<std::size_t>(kWidth) * kHeight, 0x00203040u);
-  std::vector<std::uint32_t> to(from.size());
-  for (auto _ : state) {
-    std::memcpy(to.data(), from.data(), from.size() * sizeof(std::uint32_t));
-    benchmark::DoNotOptimize(to.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
-}
+void FrameCopy(benchmark::State& state) { vorn::bench::CopyWholeFrame(state, kWidth, kHeight); }
 BENCHMARK(FrameCopy)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

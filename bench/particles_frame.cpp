@@ -7,11 +7,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstring>
-#include <string>
 #include <vector>
 
 #include "bench_screen.h"
+#include "frame_copy.h"
+#include "memory_pictures.h"
 #include "components/pelk_collection.h"
 #include "components/vorn_base_list.h"
 #include "components/vorn_particle.h"
@@ -49,25 +49,9 @@ std::vector<std::uint8_t> FlakeBytes() {
   return stream.TakeBytes();
 }
 
-// Every name reads the flake.
-class TFlakePictures final : public vorn::TPelkCollection {
- public:
-  explicit TFlakePictures(vorn::TVornBaseList* scene) : TPelkCollection(scene), bytes_(FlakeBytes()) {}
-
- protected:
-  bool ReadPicture(const std::string& /*name*/, vorn::TStream& stream, std::uint32_t& code) const override {
-    stream.WriteBuffer(bytes_.data(), bytes_.size());
-    code = 0;
-    return true;
-  }
-
- private:
-  std::vector<std::uint8_t> bytes_;
-};
-
 struct TParticleScene {
   TParticleScene(std::uint8_t kind, std::int32_t interval)
-      : surface(kWidth, kHeight, 32), screen(surface), pictures(&scene) {
+      : surface(kWidth, kHeight, 32), screen(surface), pictures(FlakeBytes(), &scene) {
     previous = vorn::PelkMan;
     vorn::PelkMan = &pictures;
     vorn::Randomize(7);
@@ -107,7 +91,7 @@ struct TParticleScene {
   vorn::TMemoryDIBX surface;
   vorn::bench::TBenchScreen screen;
   vorn::TVornBaseList scene;
-  TFlakePictures pictures;
+  vorn::bench::TMemoryPictures pictures;
   vorn::TPelkCollection* previous = nullptr;
   vorn::TVornParticle* emitter = nullptr;
 };
@@ -132,16 +116,7 @@ BENCHMARK(Snow)->Arg(4)->Arg(2)->Unit(benchmark::kMicrosecond);
 void Twister(benchmark::State& state) { Frames(state, vorn::PM_TWISTER); }
 BENCHMARK(Twister)->Arg(4)->Unit(benchmark::kMicrosecond);
 
-// The reference: the whole 32-bit frame copied once.
-void FrameCopy(benchmark::State& state) {
-  std::vector<std::uint32_t> from(static_cast<std::size_t>(kWidth) * kHeight, 0x00203040u);
-  std::vector<std::uint32_t> to(from.size());
-  for (auto _ : state) {
-    std::memcpy(to.data(), from.data(), from.size() * sizeof(std::uint32_t));
-    benchmark::DoNotOptimize(to.data());
-    benchmark::ClobberMemory();
-  }
-}
+void FrameCopy(benchmark::State& state) { vorn::bench::CopyWholeFrame(state, kWidth, kHeight); }
 BENCHMARK(FrameCopy)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
