@@ -9,6 +9,7 @@
 
 #include "components/vorn_base_list.h"
 #include "components/vorn_fire.h"
+#include "fixture/motion_fixture.h"
 #include "foundation/stream.h"
 #include "motion/film_manager.h"
 #include "support/motion/hex_bytes.h"
@@ -80,6 +81,31 @@ TEST(FireTrack, ReadsAndWritesTheRecord) {
   TMemoryStream saved;
   track.SaveToStream(saved, "");
   EXPECT_EQ(saved.Bytes(), bytes);
+}
+
+// The fixture writer, which the demo's films use, spells the same record.
+TEST(FireTrack, TheFixtureWriterSpellsTheHandWrittenRecord) {
+  fixture::MotionFixtureFirePart part;
+  part.fromX = 10;
+  part.fromY = 20;
+  part.toX = 30;
+  part.toY = 40;
+  part.xMode = 1;
+  part.yMode = 2;
+  part.fromWidth = 100;
+  part.fromHeight = 50;
+  part.toWidth = 200;
+  part.toHeight = 25;
+  part.clip = {3, 4, 5, 6, 7, 8, 9, 10, 1, 2};
+  part.fromZoomX = 2.0;
+  part.fromZoomY = 1.5;
+  part.toZoomX = 4.0;
+  part.toZoomY = 0.5;
+  part.zoomXMode = 3;
+  part.power = 200;
+  const std::vector<std::uint8_t> record = Hex(kFireRecord);
+  const std::size_t common = 27;
+  EXPECT_EQ(fixture::FireTrackPart(part), std::vector<std::uint8_t>(record.begin() + common, record.end()));
 }
 
 TEST(FireTrack, ARecordCutShortKeepsTheRest) {

@@ -101,6 +101,46 @@ TEST(ParticleTrack, ReadsAllFieldsAfterAnEmptyNameAndWritesThemBack) {
   EXPECT_EQ(saved.Bytes(), bytes);
 }
 
+// The fixture writer, which the demo's films use, spells the same record.
+TEST(ParticleTrack, TheFixtureWriterSpellsTheHandWrittenRecord) {
+  fixture::MotionFixtureParticlePart part;
+  part.motionKind = PM_FLUFF;
+  part.index = 1000;
+  part.toInterval = 200;
+  part.fromSpread = 20;
+  part.toSpread = 2;
+  part.fromEmitX = 5;
+  part.fromEmitY = 6;
+  part.toEmitX = 7;
+  part.toEmitY = 8;
+  part.fromRangeX = 9;
+  part.fromRangeY = 10;
+  part.toRangeX = 11;
+  part.toRangeY = 12;
+  part.emitXMode = 1;
+  part.emitYMode = 2;
+  part.fromParam[0] = 1.0;
+  part.fromParam[1] = 2.0;
+  part.fromParam[2] = 3.0;
+  part.toParam[0] = 1.5;
+  part.toParam[1] = -2.0;
+  part.toParam[2] = 0.5;
+  part.fromX = 10;
+  part.fromY = 20;
+  part.toX = 30;
+  part.toY = 40;
+  part.fromWidth = 100;
+  part.fromHeight = 50;
+  part.toWidth = 200;
+  part.toHeight = 25;
+  part.clip = {3, 4, 5, 6, 7, 8, 9, 10, 1, 2};
+  part.fromAlpha = 128;
+  part.toAlpha = 255;
+  const std::vector<std::uint8_t> record = Hex(kParticleRecord);
+  const std::size_t common = 27;
+  EXPECT_EQ(fixture::ParticleTrackPart(part), std::vector<std::uint8_t>(record.begin() + common, record.end()));
+}
+
 TEST(ParticleTrack, TheSourceIsStoredRelativeToTheFilmsFolder) {
   std::vector<std::uint8_t> bytes = Hex(kParticleRecord);
   const std::vector<std::uint8_t> name = {8, 0, 0, 0, 's', 'n', 'o', 'w', '.', 'p', 'e', 'l'};
