@@ -45,7 +45,13 @@ void TVornMotion::Rewind() {
 }
 
 void TVornMotion::Reapply() {
-  if (tick_ >= 0 && tick_ < film_.GetLength()) film_.SetTime(tick_);
+  if (tick_ >= 0 && tick_ < film_.GetLength()) ShowAt(tick_);
+}
+
+void TVornMotion::ShowAt(std::int32_t t) {
+  control_.Invalidate();
+  film_.SetTime(t);
+  control_.Invalidate();
 }
 
 std::int32_t TVornMotion::BasePriority() const {
@@ -90,7 +96,7 @@ bool TVornMotion::Tick() {
       ended_now = true;
     }
   }
-  if (countdown_ == kStartCountdown || film_.GetCurrentTime() != tick_ || redraw) film_.SetTime(tick_);
+  if (countdown_ == kStartCountdown || film_.GetCurrentTime() != tick_ || redraw) ShowAt(tick_);
   if (countdown_ > 0) --countdown_;
   last_left_ = control_.GetLeft();
   last_top_ = control_.GetTop();

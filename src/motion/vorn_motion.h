@@ -37,6 +37,8 @@ class TVornMotion final : public TControlFilm {
   static constexpr std::int32_t kStartCountdown = 2;
 
   void Rewind();
+  // Shows the film at t; the control is drawn again where it was and where the film puts it.
+  void ShowAt(std::int32_t t);
   // The control's priority without what the film added to it at the last run.
   std::int32_t BasePriority() const;
 
