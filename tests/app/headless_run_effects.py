@@ -14,6 +14,8 @@ import sys
 import tempfile
 from pathlib import Path
 
+from magick_shot import Shot
+
 HEADLESS_RUN = sys.argv[1]
 MAKE_DEMO = sys.argv[2]
 SHOTS = (30, 60)
@@ -26,20 +28,11 @@ def check(condition, what):
         failures.append(what)
 
 
-class Shot:
-    """The pixels of a shot as raw RGB; y counts from the scene's top, below the dock."""
-
-    def __init__(self, path, screen_height):
-        size = subprocess.run(["identify", "-format", "%w %h", str(path)], capture_output=True, text=True,
-                              check=True).stdout.split()
-        self.width, self.height = int(size[0]), int(size[1])
-        self.rgb = subprocess.run(["convert", str(path), "-depth", "8", "rgb:-"], capture_output=True,
-                                  check=True).stdout
-        self.top = self.height - screen_height
-
-    def __call__(self, x, y):
-        at = ((y + self.top) * self.width + x) * 3
-        return tuple(self.rgb[at:at + 3])
+def shot_below_dock(path, screen_height):
+    """The shot with y counting from the scene's top, below the dock."""
+    shot = Shot(path, 0)
+    shot.top = shot.height - screen_height
+    return shot
 
 
 def inside(rect, x, y):
@@ -80,12 +73,12 @@ with tempfile.TemporaryDirectory() as work:
     for frame in SHOTS:
         same = (first / f"shot-{frame}.png").read_bytes() == (second / f"shot-{frame}.png").read_bytes()
         if not same:
-            same = Shot(first / f"shot-{frame}.png", screen_height).rgb == \
-                Shot(second / f"shot-{frame}.png", screen_height).rgb
+            same = shot_below_dock(first / f"shot-{frame}.png", screen_height).rgb == \
+                shot_below_dock(second / f"shot-{frame}.png", screen_height).rgb
         check(same, f"frame {frame}: both runs give the same picture")
 
     for frame in SHOTS:
-        shot = Shot(first / f"shot-{frame}.png", screen_height)
+        shot = shot_below_dock(first / f"shot-{frame}.png", screen_height)
         stray = [(x, y, shot(x, y)) for y in range(screen_height) for x in range(screen_width)
                  if not any(inside(a, x, y) for a in areas) and shot(x, y) != background]
         check(not stray, f"frame {frame}: outside the effects only the page colour: {stray[:4]}")
@@ -104,7 +97,7 @@ with tempfile.TemporaryDirectory() as work:
               f"{outside[:4]}")
 
     # The wave's rows: the stripes start at the wave's left plus the amplitude.
-    shot = Shot(first / f"shot-{SHOTS[-1]}.png", screen_height)
+    shot = shot_below_dock(first / f"shot-{SHOTS[-1]}.png", screen_height)
     stripes = [tuple(c) for c in fx["stripes"]]
     stripe, length = fx["stripe"], fx["wave_length"]
     left, top, width, height = wave
