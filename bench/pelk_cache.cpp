@@ -11,6 +11,7 @@
 #include "components/pelk_collection.h"
 #include "foundation/stream.h"
 #include "graphics/pelk_frame_list.h"
+#include "memory_pictures.h"
 
 namespace {
 
@@ -28,27 +29,11 @@ std::vector<std::uint8_t> PictureBytes() {
   return stream.TakeBytes();
 }
 
-// Every name is a picture: the same bytes under each.
-class TMemoryPictures final : public vorn::TPelkCollection {
- public:
-  TMemoryPictures() : bytes_(PictureBytes()) {}
-
- protected:
-  bool ReadPicture(const std::string& /*name*/, vorn::TStream& stream, std::uint32_t& code) const override {
-    stream.WriteBuffer(bytes_.data(), bytes_.size());
-    code = 0;
-    return true;
-  }
-
- private:
-  std::vector<std::uint8_t> bytes_;
-};
-
 void BM_AcquireReleaseCycle(benchmark::State& state) {
   const int distinct = static_cast<int>(state.range(0));
   std::vector<std::string> names;
   for (int i = 0; i < distinct; ++i) names.push_back("picture" + std::to_string(i) + ".pel");
-  TMemoryPictures cache;
+  vorn::bench::TMemoryPictures cache(PictureBytes());
   const int user = 0;
   // One round first, so the idle list is full and trimming from the start.
   for (const std::string& name : names) cache.Acquire(&user, name, false, false).Release(&user);

@@ -1,6 +1,7 @@
 #include "components/vorn_control.h"
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 #include "components/fixed_point.h"
@@ -115,6 +116,33 @@ bool TVornControl::ChildBefore(const TVornControl* a, const TVornControl* b) {
 void TVornControl::SortChildren() {
   std::stable_sort(children_.begin(), children_.end(), ChildBefore);
   children_sorted_ = true;
+}
+
+std::ptrdiff_t TVornControl::ChildIndex(const TVornControl* child) const {
+  auto first = children_.begin();
+  auto last = children_.end();
+  if (children_sorted_) {
+    std::tie(first, last) = std::equal_range(first, last, child, ChildBefore);
+  }
+  const auto at = std::find(first, last, child);
+  return at == last ? -1 : at - children_.begin();
+}
+
+// One rotation over the distance moved replaces a sort of the whole list: an emitter whose
+// particles change their priority every step would otherwise sort thousands of children for each.
+void TVornControl::ChildOrderChanged(std::ptrdiff_t index) {
+  if (!children_sorted_ || index < 0 || index >= static_cast<std::ptrdiff_t>(children_.size())) {
+    SortChildren();
+    return;
+  }
+  const auto at = children_.begin() + index;
+  const TVornControl* child = *at;
+  // It goes after the equals it followed and before those it preceded, as a stable sort keeps them.
+  if (at != children_.begin() && ChildBefore(child, *(at - 1))) {
+    std::rotate(std::upper_bound(children_.begin(), at, child, ChildBefore), at, at + 1);
+  } else if (at + 1 != children_.end() && ChildBefore(*(at + 1), child)) {
+    std::rotate(at, at + 1, std::lower_bound(at + 1, children_.end(), child, ChildBefore));
+  }
 }
 
 void TVornControl::AddChild(TVornControl* child) {

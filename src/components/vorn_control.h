@@ -43,6 +43,11 @@ class TVornControl : public TVornComponent {
   void AddChild(TVornControl* child);
   void RemoveChild(TVornControl* child);
   void SortChildren();
+  // Where the child stands among the children; -1 when it is not one.
+  std::ptrdiff_t ChildIndex(const TVornControl* child) const;
+  // The order of the child at that index changed: it alone moves to where a stable sort of the
+  // children would put it.
+  void ChildOrderChanged(std::ptrdiff_t index);
   // A child's name changed: the order may be stale until the next sort.
   void ChildRenamed() { children_sorted_ = false; }
   // Strict weak order of siblings: screen copy last, system names first, then priority plus

@@ -35,22 +35,28 @@ void TVornObject::SetName(const std::string& name) {
 
 void TVornObject::SetPriority(std::int32_t value) {
   if (value == priority_) return;
-  priority_ = value;
-  sub_priority_ = 0;
-  OrderChanged();
+  ChangeOrder(value, 0);
 }
 
 void TVornObject::SetSubPriority(std::int32_t value) {
   if (value == sub_priority_) return;
-  sub_priority_ = value;
-  OrderChanged();
+  ChangeOrder(priority_, value);
 }
 
-void TVornObject::OrderChanged() {
-  if (TVornControl* parent = GetParent()) {
+void TVornObject::ChangeOrder(std::int32_t priority, std::int32_t sub_priority) {
+  TVornControl* parent = GetParent();
+  TVornControl* self = AsControl();
+  // Found by the old order, before it changes.
+  const std::ptrdiff_t at = parent != nullptr && self != nullptr ? parent->ChildIndex(self) : -1;
+  priority_ = priority;
+  sub_priority_ = sub_priority;
+  if (parent == nullptr) return;
+  if (at >= 0) {
+    parent->ChildOrderChanged(at);
+  } else {
     parent->SortChildren();
-    Invalidate();
   }
+  Invalidate();
 }
 
 bool TVornObject::IsDeleted() const { return owner_ != nullptr && owner_->IsPendingDelete(this); }

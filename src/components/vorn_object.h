@@ -160,8 +160,9 @@ class TVornObject : public TScriptObject {
 
   // The one place that writes the name field: it keeps the owner's name index current.
   void StoreName(std::string name);
-  // Re-sorts the parent's children after an ordering change and repaints.
-  void OrderChanged();
+  // Stores a new priority and sub-priority, moves this object to its place among its parent's
+  // children and repaints.
+  void ChangeOrder(std::int32_t priority, std::int32_t sub_priority);
   // Per-object part of AdjustInvalidRect (the wave widens its rectangle here).
   virtual void WidenInvalidRect(TRect& /*rect*/) const {}
 

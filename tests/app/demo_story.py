@@ -13,6 +13,7 @@ import wave
 from pathlib import Path
 
 from checklist import check, finish
+from magick_shot import Shot
 
 HEADLESS_RUN = sys.argv[1]
 MAKE_DEMO = sys.argv[2]
@@ -20,25 +21,6 @@ CHECK_ARCHIVE = str(Path(__file__).resolve().parent.parent / "python" / "check_a
 RATE = 44100
 # Sound below this RMS (of 16-bit samples) counts as silence.
 SILENCE = 50
-
-
-class Shot:
-    """The pixels of a shot as raw RGB, through ImageMagick; y counts from the scene's top."""
-
-    def __init__(self, path, top):
-        size = subprocess.run(["identify", "-format", "%w %h", str(path)], capture_output=True, text=True,
-                              check=True).stdout.split()
-        self.width, self.height = int(size[0]), int(size[1])
-        self.rgb = subprocess.run(["convert", str(path), "-depth", "8", "rgb:-"], capture_output=True,
-                                  check=True).stdout
-        self.top = top
-
-    def window(self, x, y):
-        at = (y * self.width + x) * 3
-        return tuple(self.rgb[at:at + 3])
-
-    def __call__(self, x, y):
-        return self.window(x, y + self.top)
 
 
 def near(got, want, tolerance):

@@ -2,6 +2,8 @@
 
 #include "support/test_scene_screen.h"
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -356,6 +358,33 @@ TEST(ChildOrder, PriorityChangesResortAndResetTheSubPriority) {
   first->SetPriority(-1);
   EXPECT_EQ(first->GetSubPriority(), 0);
   EXPECT_EQ(scene.ActiveLayer()->GetChild(0), first);
+}
+
+// One child moving after its priority changes ends where a stable sort of the whole list would
+// put it, among unnamed equals too.
+TEST(ChildOrder, APriorityChangeMovesTheChildWhereAStableSortPutsIt) {
+  TVornBaseList scene;
+  std::vector<TVornControl*> made;
+  for (int i = 0; i < 60; ++i) {
+    auto* control = CreateObject<TVornControl>(scene);
+    control->SetName(i % 3 == 0 ? std::string() : "c" + std::to_string(i));
+    control->SetPriority(i % 5);
+    control->SetParent(scene.ActiveLayer());
+    made.push_back(control);
+  }
+  std::mt19937 generator(11);
+  for (int change = 0; change < 500; ++change) {
+    std::vector<TVornControl*> expected = scene.ActiveLayer()->Children();
+    TVornControl* moved = made[generator() % made.size()];
+    const std::int32_t value = static_cast<std::int32_t>(generator() % 7) - 1;
+    if (change % 4 == 0) {
+      moved->SetSubPriority(value);
+    } else {
+      moved->SetPriority(value);
+    }
+    std::stable_sort(expected.begin(), expected.end(), TVornControl::ChildBefore);
+    ASSERT_EQ(scene.ActiveLayer()->Children(), expected) << "change " << change;
+  }
 }
 
 }  // namespace

@@ -225,6 +225,31 @@ TEST_F(MotionDriver, FreeingTheMotionGivesTheControlItsPlaceBack) {
   EXPECT_FALSE(box->HasMotion());
 }
 
+// A film moving its control repaints where the control was and where it is now, as any move does.
+TEST_F(MotionDriver, AMoveRepaintsTheOldAndTheNewPlace) {
+  scene.SetWidth(400);
+  scene.SetHeight(300);
+  box->SetBounds(0, 0, 20, 10);
+  Play(Walk(100));
+  box->Tick();
+  box->Tick();
+  const TRect before = box->GetScreenRect();
+  TClipList& dirty = scene.GetBase(0)->DirtyRects();
+  dirty.Clear();
+  FrameDelta = 1000;
+  box->Tick();
+  const TRect after = box->GetScreenRect();
+  ASSERT_EQ(after.left, before.left + 60);
+  auto covered = [&dirty](std::int32_t x, std::int32_t y) {
+    for (const TRect& r : dirty.Rects()) {
+      if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(covered(before.left, before.top));
+  EXPECT_TRUE(covered(after.right - 1, after.bottom - 1));
+}
+
 TEST_F(MotionDriver, AMissingFileLeavesNoMotion) {
   EXPECT_THROW(box->SetSource("gone.vmn"), Exception);
   EXPECT_EQ(box->GetMotion(), nullptr);
