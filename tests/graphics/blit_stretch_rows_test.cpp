@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <random>
 #include <vector>
 
 #include "graphics/dibx.h"
 #include "graphics/vector_unit.h"
+#include "surface_test_util.h"
 
 namespace vorn {
 namespace {
@@ -46,15 +48,8 @@ Picture RunMask(int w, int h, std::mt19937& gen) {
 
 void Load(TDIBX& surface, const Picture& p, int bits) {
   surface.SetSize(p.w, p.h, bits);
-  for (int y = 0; y < p.h; ++y)
-    for (int x = 0; x < p.w; ++x) surface.SetPixel(x, y, p.px[static_cast<std::size_t>(y * p.w + x)]);
-}
-
-Picture Read(TDIBX& surface) {
-  Picture p{surface.GetWidth(), surface.GetHeight(), {}};
-  for (int y = 0; y < p.h; ++y)
-    for (int x = 0; x < p.w; ++x) p.px.push_back(surface.GetPixel(x, y));
-  return p;
+  const auto row = [&](int y) { return p.px.begin() + static_cast<std::ptrdiff_t>(y) * p.w; };
+  for (int y = 0; y < p.h; ++y) test::SetRow(surface, y, std::vector<u32>(row(y), row(y + 1)));
 }
 
 // Mask 0 and a destination equal to its source leave it; every other pixel, 255 included, gets
@@ -113,7 +108,7 @@ TEST(BlitStretchRows, OneToOneMaskedRowsMatchTheModel) {
             ScopedVectorUnitOverride flag(vector);
             d.StretchDrawMask(destRect, s, srcRect, false, false, &m, opacity);
           }
-          ASSERT_EQ(Read(d).px, want.px) << "vector " << vector << " width " << width << " opacity "
+          ASSERT_EQ(test::All(d), want.px) << "vector " << vector << " width " << width << " opacity "
                                          << opacity << " at " << at.destX << "/" << at.srcLeft;
         }
       }
@@ -137,7 +132,7 @@ TEST(BlitStretchRows, SurfaceDrawnOntoItselfTakesEachPixelInTurn) {
         ScopedVectorUnitOverride flag(vector);
         d.StretchDrawMask(TRect{1, 0, width + 1, 2}, d, TRect{0, 0, width, 2}, false, false, &m, 200);
       }
-      ASSERT_EQ(Read(d).px, want.px) << "vector " << vector << " width " << width;
+      ASSERT_EQ(test::All(d), want.px) << "vector " << vector << " width " << width;
     }
   }
 }
