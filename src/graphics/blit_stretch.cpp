@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "graphics/blit_driver.h"
+#include "graphics/blit_vector.h"
+#include "graphics/blit_vector_stretch.h"
 #include "graphics/custom_dibx.h"
+#include "graphics/vector_unit.h"
 
 namespace vorn {
 
@@ -14,11 +17,21 @@ using namespace blit;
 
 namespace {
 
+// No row loop: every row goes through the per-pixel rule.
+struct NoRow {
+  bool operator()(std::uint32_t*, const std::uint32_t*, const std::uint8_t*, int) const {
+    return false;
+  }
+};
+
 // Walks a stretched blit with 16.16 source stepping. op(d, s, m) returns true when it changed d.
 // Samples outside the source rectangle (or the source itself) leave the destination pixel.
-template <class Op>
+// row(d, s, m, n) may take over a masked run of n adjacent 32-bit pixels at one source pixel a
+// destination pixel; it returns false to leave the run to op.
+template <class Op, class Row = NoRow>
 void RunStretch(TCustomDIBX& dest, const TRect& destRect, TCustomDIBX& source,
-                const TRect& srcRect, bool flipH, bool flipV, TCustomDIBX* mask, Op&& op) {
+                const TRect& srcRect, bool flipH, bool flipV, TCustomDIBX* mask, Op&& op,
+                Row&& row = Row{}) {
   TRect d = destRect;
   TRect s = srcRect;
   double stepX = 0, stepY = 0, fracX = 0, fracY = 0;
@@ -71,6 +84,10 @@ void RunStretch(TCustomDIBX& dest, const TRect& destRect, TCustomDIBX& source,
           std::uint8_t* dp = drow + (std::int64_t{d.left} + from) * 4;
           const std::uint8_t* sp = srow + (first + from) * 4;
           const std::uint8_t* mp = mrow != nullptr ? mrow + first + from : nullptr;
+          if (mp != nullptr && to > from &&
+              row(reinterpret_cast<std::uint32_t*>(dp), reinterpret_cast<const std::uint32_t*>(sp),
+                  mp, static_cast<int>(to - from)))
+            continue;
           for (std::int64_t k = 0; k < to - from; ++k) {
             std::uint32_t dpix;
             std::uint32_t spix;
@@ -146,13 +163,23 @@ void TCustomDIBX::StretchDrawMask(const TRect& destRect, TCustomDIBX& source,
   const bool vectorRules = IsVectorDepth(GetBitCount());
   const std::uint32_t full = Weight(opacity);
   const Channels c = Channels::Of(*this);
-  RunStretch(*this, destRect, source, srcRect, flipH, flipV, mask,
-             [&](std::uint32_t& d, std::uint32_t s, std::uint32_t m) {
-               if (m == 0) return false;
-               if (vectorRules && d == s) return false;
-               d = Blend(d, s, (full * m) >> 8, c);
-               return true;
-             });
+  // The row loop reads ahead of what it writes, so not for a surface drawn onto itself.
+  const bool rows = GetBitCount() == 32 && LowByteChannels(c) && this != &source &&
+                    VectorUnitAvailable() && vec::Compiled();
+  const bool wide = rows && VectorUnitWideAvailable();
+  RunStretch(
+      *this, destRect, source, srcRect, flipH, flipV, mask,
+      [&](std::uint32_t& d, std::uint32_t s, std::uint32_t m) {
+        if (m == 0) return false;
+        if (vectorRules && d == s) return false;
+        d = Blend(d, s, (full * m) >> 8, c);
+        return true;
+      },
+      [&](std::uint32_t* d, const std::uint32_t* s, const std::uint8_t* m, int n) {
+        if (!rows) return false;
+        vec::StretchMaskRow32(d, s, m, n, full, wide);
+        return true;
+      });
 }
 
 void TCustomDIBX::StretchDrawAdd(const TRect& destRect, TCustomDIBX& source,
