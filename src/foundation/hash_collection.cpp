@@ -52,7 +52,7 @@ void THashCollectionItem::Link() {
   head = this;
   link_order_ = ++collection_->links_;
   collection_->IndexAdd(this);
-  collection_->NamesChanged(this);
+  collection_->NamesChanged(this, true);
 }
 
 void THashCollectionItem::Unlink() {
@@ -64,7 +64,7 @@ void THashCollectionItem::Unlink() {
   if (next_ != nullptr) next_->prev_ = prev_;
   prev_ = next_ = nullptr;
   collection_->IndexRemove(this);
-  collection_->NamesChanged(this);
+  collection_->NamesChanged(this, false);
 }
 
 THashCollection::~THashCollection() = default;
@@ -114,7 +114,7 @@ void THashCollection::Clear() {
   index_.clear();
   indexed_ = 0;
   items_.clear();
-  NamesChanged(nullptr);
+  NamesChanged(nullptr, false);
 }
 
 void THashCollection::Move(int from, int to) {

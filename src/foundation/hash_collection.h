@@ -110,9 +110,10 @@ class THashCollection {
  protected:
   // Makes the item Add and AddNamedItem put in; collections of a derived item kind override it.
   virtual std::unique_ptr<THashCollectionItem> CreateItem();
-  // Told whenever what a lookup by name finds may have changed: an item linked or unlinked under
-  // its (new) name, or null when every item went at once.
-  virtual void NamesChanged(const THashCollectionItem*) {}
+  // Told whenever what a lookup by name finds may have changed: an item linked (linked true) or
+  // unlinked, or null when every item went at once. A renamed item is unlinked and linked again,
+  // and already carries its new name when it is unlinked.
+  virtual void NamesChanged(const THashCollectionItem*, bool /*linked*/) {}
 
  private:
   friend class THashCollectionItem;
