@@ -176,8 +176,9 @@ THashCollectionItem* THashCollection::Find(std::string_view name) const {
   THashCollectionItem* found = nullptr;
   for (std::size_t i = Home(folded_hash, mask); index_[i].item != nullptr; i = (i + 1) & mask) {
     THashCollectionItem* item = index_[i].item;
+    // Names usually come in the case they were stored in: equal bytes settle it without folding.
     if (index_[i].hash == folded_hash && (found == nullptr || item->link_order_ > found->link_order_) &&
-        Cp932SameText(item->name_, name))
+        (item->name_ == name || Cp932SameText(item->name_, name)))
       found = item;
   }
   return found;
