@@ -409,6 +409,25 @@ std::unique_ptr<TCustomParam> CopyOperand(const TCustomParam& operand) {
   return copy;
 }
 
+// Runs step on each operation in order. The first error ends the run and is kept as its reason:
+// an expression that fails simply has no value, and what it assigned so far stays.
+template <typename Step>
+void RunInOrder(std::vector<std::unique_ptr<TOpeData>>& operations, std::string& last_error, Step&& step) {
+  for (auto& operation : operations) {
+    try {
+      step(*operation);
+    } catch (const std::exception& e) {
+      last_error = e.what();
+      break;
+    }
+  }
+}
+
+// Whether the list hands its value out: its last operation copies into "____arg".
+bool EndsWithArg(const std::vector<std::unique_ptr<TOpeData>>& operations) {
+  return !operations.empty() && operations.back()->op == ocTo && operations.back()->target == kArgTempName;
+}
+
 }  // namespace
 
 TSysFuncDispatcher* SetSysFuncDispatcher(TSysFuncDispatcher* dispatcher) {
@@ -612,18 +631,9 @@ void TVornParser::RunOperationAlone(TParamCollection& params, TOpeData& operatio
 
 void TVornParser::ExecuteAlone(TParamCollection& params) {
   for (TOwnTemp& temp : own_temps_) temp.made = false;
-  for (auto& operation : operations_) {
-    try {
-      RunOperationAlone(params, *operation);
-    } catch (const std::exception& e) {
-      last_error_ = e.what();
-      break;
-    }
-  }
-  if (operations_.empty()) return;
-  const TOpeData& last = *operations_.back();
-  if (last.op != ocTo || last.target != kArgTempName) return;
-  const TOwnTemp& arg = own_temps_[static_cast<std::size_t>(last.target_slot)];
+  RunInOrder(operations_, last_error_, [&](TOpeData& operation) { RunOperationAlone(params, operation); });
+  if (!EndsWithArg(operations_)) return;
+  const TOwnTemp& arg = own_temps_[static_cast<std::size_t>(operations_.back()->target_slot)];
   if (arg.made) result_ = CopyVariableValue(*arg.item, kArgTempName);
 }
 
@@ -644,18 +654,8 @@ void TVornParser::Execute() {
     ~TempsGuard() { parser.ReleaseTemps(params, temps); }
   } guard{*this, *params, {}};
   guard.temps.reserve(operations_.size());
-  for (auto& operation : operations_) {
-    try {
-      RunOperation(*params, *operation, guard.temps);
-    } catch (const std::exception& e) {
-      // An expression that fails simply has no value; what it assigned so far stays.
-      last_error_ = e.what();
-      break;
-    }
-  }
-  if (operations_.empty()) return;
-  const TOpeData& last = *operations_.back();
-  if (last.op != ocTo || last.target != kArgTempName) return;
+  RunInOrder(operations_, last_error_, [&](TOpeData& operation) { RunOperation(*params, operation, guard.temps); });
+  if (!EndsWithArg(operations_)) return;
   if (params->FindParam(kArgTempName) == nullptr) return;
   result_ = params->CopyParam(kArgTempName);
 }
