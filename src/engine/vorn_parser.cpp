@@ -409,6 +409,18 @@ std::unique_ptr<TCustomParam> CopyOperand(const TCustomParam& operand) {
   return copy;
 }
 
+// Links every reference operand to the item find(k, reference) gives; none raises the missing
+// variable's error.
+template <typename Find>
+void LinkReferences(TOpeData& operation, Find&& find) {
+  for (std::size_t k = 0; k < operation.references.size(); ++k) {
+    TParamVar* reference = operation.references[k];
+    TParamCollectionItem* item = find(k, *reference);
+    if (item == nullptr) throw EScriptError(FormatText(texts::kVariableMissingFormat, reference->Name()));
+    reference->LinkResolved(item);
+  }
+}
+
 // Runs step on each operation in order. The first error ends the run and is kept as its reason:
 // an expression that fails simply has no value, and what it assigned so far stays.
 template <typename Step>
@@ -528,12 +540,9 @@ void TVornParser::RunOperation(TParamCollection& params, TOpeData& operation,
   const std::uint64_t generation = params.Generation();
   const bool kept = operation.found_generation == generation;
   const std::size_t reference_count = operation.references.size();
-  for (std::size_t k = 0; k < reference_count; ++k) {
-    TParamVar* reference = operation.references[k];
-    TParamCollectionItem* item = Lookup(params, reference->FoldedName(), kept, operation.found[k]);
-    if (item == nullptr) throw EScriptError(FormatText(texts::kVariableMissingFormat, reference->Name()));
-    reference->LinkResolved(item);
-  }
+  LinkReferences(operation, [&](std::size_t k, const TParamVar& reference) {
+    return Lookup(params, reference.FoldedName(), kept, operation.found[k]);
+  });
   TParamCollectionItem* target = Lookup(params, operation.folded_target, kept, operation.found[reference_count]);
   operation.found_generation = generation;
   if (target == nullptr && StartsWith(operation.target, kTempPrefix)) {
@@ -597,18 +606,12 @@ void TVornParser::RunOperationAlone(TParamCollection& params, TOpeData& operatio
   const std::uint64_t generation = params.Generation();
   const bool kept = operation.found_generation == generation;
   const std::size_t reference_count = operation.references.size();
-  for (std::size_t k = 0; k < reference_count; ++k) {
-    TParamVar* reference = operation.references[k];
+  LinkReferences(operation, [&](std::size_t k, const TParamVar& reference) -> TParamCollectionItem* {
     const int slot = operation.reference_slots[k];
-    TParamCollectionItem* item = nullptr;
-    if (slot < 0) {
-      item = Lookup(params, reference->FoldedName(), kept, operation.found[k]);
-    } else if (own_temps_[static_cast<std::size_t>(slot)].made) {
-      item = own_temps_[static_cast<std::size_t>(slot)].item.get();
-    }
-    if (item == nullptr) throw EScriptError(FormatText(texts::kVariableMissingFormat, reference->Name()));
-    reference->LinkResolved(item);
-  }
+    if (slot < 0) return Lookup(params, reference.FoldedName(), kept, operation.found[k]);
+    const TOwnTemp& temp = own_temps_[static_cast<std::size_t>(slot)];
+    return temp.made ? temp.item.get() : nullptr;
+  });
   TParamCollectionItem* target = nullptr;
   if (operation.target_slot < 0) {
     target = Lookup(params, operation.folded_target, kept, operation.found[reference_count]);
