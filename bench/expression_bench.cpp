@@ -1,6 +1,6 @@
 // Expression evaluation against Lua 5.4 and plain C++. Each case runs the same statement three
 // ways; the Vorn benchmark reports its time per evaluation divided by Lua's as "x_lua", measured
-// in the same run (target: at most 10). The C++ floor is shown for scale, not targeted.
+// in the same run (target: at most 3). The C++ floor is shown for scale, not targeted.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -149,9 +149,30 @@ void TParamCollection::Touch() {
   generation_ = ++last_generation;
 }
 
-void TParamCollection::NamesChanged(const THashCollectionItem* item) {
-  if (item != nullptr && item->Name().starts_with(kTempPrefix)) return;
-  Touch();
+void TParamCollection::NamesChanged(const THashCollectionItem* item, bool linked) {
+  if (item == nullptr) {
+    temporaries_ = 0;
+    Touch();
+    return;
+  }
+  // Every item of this set is a TParamCollectionItem. The flag records the name the item was
+  // linked under, since a renamed item is unlinked when it already has its new name.
+  auto& param = const_cast<TParamCollectionItem&>(static_cast<const TParamCollectionItem&>(*item));
+  if (linked) {
+    param.linked_as_temporary_ = param.Name().starts_with(kTempPrefix);
+    if (!param.linked_as_temporary_) {
+      Touch();
+      return;
+    }
+    ++temporaries_;
+  } else {
+    if (!param.linked_as_temporary_) {
+      Touch();
+      return;
+    }
+    param.linked_as_temporary_ = false;
+    --temporaries_;
+  }
 }
 
 std::unique_ptr<THashCollectionItem> TParamCollection::CreateItem() {
@@ -215,13 +236,17 @@ TParamCollectionItem* TParamCollection::FindScoped(std::string_view name, bool l
 std::unique_ptr<TCustomParam> TParamCollection::CopyParam(std::string_view name) const {
   const TParamCollectionItem* item = FindParam(name);
   if (item == nullptr) return nullptr;
-  const std::uint8_t type = item->ParamType();
+  return CopyVariableValue(*item, name);
+}
+
+std::unique_ptr<TCustomParam> CopyVariableValue(const TParamCollectionItem& item, std::string_view name) {
+  const std::uint8_t type = item.ParamType();
   if (type < PT_INT || type > PT_STR) throw EScriptError(FormatText(texts::kVariableInvalidFormat, name));
   auto copy = CreateParamByType(type);
-  if (item->Value().AsReference() != nullptr) {
-    copy->ConvertFrom(item->Value());
+  if (item.Value().AsReference() != nullptr) {
+    copy->ConvertFrom(item.Value());
   } else {
-    copy->Assign(item->Value());
+    copy->Assign(item.Value());
   }
   return copy;
 }

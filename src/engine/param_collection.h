@@ -106,6 +106,8 @@ class TParamCollectionItem : public THashCollectionItem, public TValueHolder {
   std::int32_t frame_id_ = -1;
   std::uint8_t local_ = 0;
   int system_number_ = -1;
+  // Linked under a temporary's name ("____..."), and so counted by the set as one.
+  bool linked_as_temporary_ = false;
 };
 
 // Makes the value of system variable `number`: by default the system variables' own behaviour
@@ -179,10 +181,12 @@ class TParamCollection : public THashCollection, public TReferenceResolver {
   // two variable sets ever share a generation.
   std::uint64_t Generation() const { return generation_; }
   void Touch();
+  // Whether any item is named as a temporary ("____...") now, as while an expression runs.
+  bool HasTemporaries() const { return temporaries_ > 0; }
 
  protected:
   std::unique_ptr<THashCollectionItem> CreateItem() override;
-  void NamesChanged(const THashCollectionItem* item) override;
+  void NamesChanged(const THashCollectionItem* item, bool linked) override;
 
  private:
   void FreeWhere(const std::function<bool(const TParamCollectionItem&)>& doomed);
@@ -197,9 +201,13 @@ class TParamCollection : public THashCollection, public TReferenceResolver {
   std::array<std::int32_t, kHistoryFormatCount> history_format_{};
   std::string temp_name_;
   std::uint64_t generation_ = 0;  // set by the constructor
+  std::size_t temporaries_ = 0;
   TReferenceResolver* previous_resolver_ = nullptr;
   TParamCollection* previous_current_ = nullptr;
 };
+
+// CopyParam of an item found already; name is the one the error names.
+std::unique_ptr<TCustomParam> CopyVariableValue(const TParamCollectionItem& item, std::string_view name);
 
 // The variable set scripts run against (the one created last and not yet destroyed).
 TParamCollection* CurrentParams();

@@ -1,5 +1,6 @@
 #include "engine/vorn_parser.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/number_text.h"
@@ -376,6 +377,15 @@ void Prepare(TOpeData& operation) {
 
 bool IsTemporary(const TFoldedName& name) { return name.text.starts_with(kTempPrefix); }
 
+bool IsSystemVariableName(const std::string& folded) {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> folded_names;
+    for (std::string_view name : vocabulary::kSysVarNames) folded_names.push_back(Cp932LowerCase(name));
+    return folded_names;
+  }();
+  return std::find(names.begin(), names.end(), folded) != names.end();
+}
+
 // The item a name stands for now: the one found at the kept generation, or a fresh lookup, kept
 // for later runs unless the name is a temporary's. Null when there is none.
 TParamCollectionItem* Lookup(const TParamCollection& params, const TFoldedName& name, bool kept,
@@ -399,6 +409,37 @@ std::unique_ptr<TCustomParam> CopyOperand(const TCustomParam& operand) {
   return copy;
 }
 
+// Links every reference operand to the item find(k, reference) gives; none raises the missing
+// variable's error.
+template <typename Find>
+void LinkReferences(TOpeData& operation, Find&& find) {
+  for (std::size_t k = 0; k < operation.references.size(); ++k) {
+    TParamVar* reference = operation.references[k];
+    TParamCollectionItem* item = find(k, *reference);
+    if (item == nullptr) throw EScriptError(FormatText(texts::kVariableMissingFormat, reference->Name()));
+    reference->LinkResolved(item);
+  }
+}
+
+// Runs step on each operation in order. The first error ends the run and is kept as its reason:
+// an expression that fails simply has no value, and what it assigned so far stays.
+template <typename Step>
+void RunInOrder(std::vector<std::unique_ptr<TOpeData>>& operations, std::string& last_error, Step&& step) {
+  for (auto& operation : operations) {
+    try {
+      step(*operation);
+    } catch (const std::exception& e) {
+      last_error = e.what();
+      break;
+    }
+  }
+}
+
+// Whether the list hands its value out: its last operation copies into "____arg".
+bool EndsWithArg(const std::vector<std::unique_ptr<TOpeData>>& operations) {
+  return !operations.empty() && operations.back()->op == ocTo && operations.back()->target == kArgTempName;
+}
+
 }  // namespace
 
 TSysFuncDispatcher* SetSysFuncDispatcher(TSysFuncDispatcher* dispatcher) {
@@ -409,11 +450,36 @@ TSysFuncDispatcher* SetSysFuncDispatcher(TSysFuncDispatcher* dispatcher) {
 
 TVornParser::~TVornParser() = default;
 
-void TVornParser::Clear() { operations_.clear(); }
+void TVornParser::Clear() {
+  operations_.clear();
+  own_temps_.clear();
+  temp_slots_.clear();
+  shares_temporaries_ = false;
+}
 
 void TVornParser::AddOperation(std::unique_ptr<TOpeData> operation) {
   Prepare(*operation);
+  NumberTemporaries(*operation);
   operations_.push_back(std::move(operation));
+}
+
+void TVornParser::NumberTemporaries(TOpeData& operation) {
+  const auto slot_of = [this](const std::string& folded) {
+    const auto [it, fresh] = temp_slots_.try_emplace(folded, static_cast<int>(own_temps_.size()));
+    if (fresh) own_temps_.emplace_back();
+    return it->second;
+  };
+  operation.reference_slots.clear();
+  for (TParamVar* reference : operation.references) {
+    const TFoldedName& name = reference->FoldedName();
+    operation.reference_slots.push_back(IsTemporary(name) ? slot_of(name.text) : -1);
+  }
+  operation.target_slot = StartsWith(operation.target, kTempPrefix) ? slot_of(operation.folded_target.text) : -1;
+  // A system variable's write may act on the player (the screen mode, the cursor), which could
+  // run other expressions while this one runs, as a function call can.
+  if (operation.op == ocFunc || (operation.target_slot < 0 && IsSystemVariableName(operation.folded_target.text))) {
+    shares_temporaries_ = true;
+  }
 }
 
 void TVornParser::LoadFromStream(TStream& stream) {
@@ -439,6 +505,7 @@ void TVornParser::LoadFromStream(TStream& stream) {
     operations.push_back(std::move(operation));
   }
   operations_ = std::move(operations);
+  for (auto& operation : operations_) NumberTemporaries(*operation);
 }
 
 void TVornParser::SaveToStream(TStream& stream) const {
@@ -461,8 +528,7 @@ void TVornParser::Assign(const TVornParser& other) {
     operation->target = source->target;
     operation->func_index = source->func_index;
     for (const auto& operand : source->operands) operation->operands.push_back(CopyOperand(*operand));
-    Prepare(*operation);
-    operations_.push_back(std::move(operation));
+    AddOperation(std::move(operation));
   }
 }
 
@@ -474,12 +540,9 @@ void TVornParser::RunOperation(TParamCollection& params, TOpeData& operation,
   const std::uint64_t generation = params.Generation();
   const bool kept = operation.found_generation == generation;
   const std::size_t reference_count = operation.references.size();
-  for (std::size_t k = 0; k < reference_count; ++k) {
-    TParamVar* reference = operation.references[k];
-    TParamCollectionItem* item = Lookup(params, reference->FoldedName(), kept, operation.found[k]);
-    if (item == nullptr) throw EScriptError(FormatText(texts::kVariableMissingFormat, reference->Name()));
-    reference->LinkResolved(item);
-  }
+  LinkReferences(operation, [&](std::size_t k, const TParamVar& reference) {
+    return Lookup(params, reference.FoldedName(), kept, operation.found[k]);
+  });
   TParamCollectionItem* target = Lookup(params, operation.folded_target, kept, operation.found[reference_count]);
   operation.found_generation = generation;
   if (target == nullptr && StartsWith(operation.target, kTempPrefix)) {
@@ -534,11 +597,58 @@ void TVornParser::ReleaseTemps(TParamCollection& params, std::vector<std::shared
   temps.clear();
 }
 
+bool TVornParser::RunsAlone(const TParamCollection& params) const {
+  return !shares_temporaries_ && !params.HasTemporaries() && !params.TempName().starts_with(kTempPrefix);
+}
+
+void TVornParser::RunOperationAlone(TParamCollection& params, TOpeData& operation) {
+  UnlinkOperands unlink(operation);
+  const std::uint64_t generation = params.Generation();
+  const bool kept = operation.found_generation == generation;
+  const std::size_t reference_count = operation.references.size();
+  LinkReferences(operation, [&](std::size_t k, const TParamVar& reference) -> TParamCollectionItem* {
+    const int slot = operation.reference_slots[k];
+    if (slot < 0) return Lookup(params, reference.FoldedName(), kept, operation.found[k]);
+    const TOwnTemp& temp = own_temps_[static_cast<std::size_t>(slot)];
+    return temp.made ? temp.item.get() : nullptr;
+  });
+  TParamCollectionItem* target = nullptr;
+  if (operation.target_slot < 0) {
+    target = Lookup(params, operation.folded_target, kept, operation.found[reference_count]);
+    operation.found_generation = generation;
+    if (target == nullptr) throw EScriptError(FormatText(texts::kVariableMissingFormat, operation.target));
+  } else {
+    operation.found_generation = generation;
+    TOwnTemp& temp = own_temps_[static_cast<std::size_t>(operation.target_slot)];
+    if (!temp.made) {
+      const std::uint8_t type = operation.op == ocDimTo ? std::uint8_t{PT_NONE} : TempType(operation);
+      if (temp.item == nullptr) temp.item = std::make_unique<TParamCollectionItem>();
+      if (!temp.item->ResetForReuse(type)) temp.item->SetType(type);
+      temp.made = true;
+      if (operation.op == ocDimTo) LinkElement(operation, *temp.item);
+    }
+    target = temp.item.get();
+  }
+  Evaluate(operation, *target);
+}
+
+void TVornParser::ExecuteAlone(TParamCollection& params) {
+  for (TOwnTemp& temp : own_temps_) temp.made = false;
+  RunInOrder(operations_, last_error_, [&](TOpeData& operation) { RunOperationAlone(params, operation); });
+  if (!EndsWithArg(operations_)) return;
+  const TOwnTemp& arg = own_temps_[static_cast<std::size_t>(operations_.back()->target_slot)];
+  if (arg.made) result_ = CopyVariableValue(*arg.item, kArgTempName);
+}
+
 void TVornParser::Execute() {
   result_.reset();
   last_error_.clear();
   TParamCollection* params = CurrentParams();
   if (params == nullptr) return;
+  if (RunsAlone(*params)) {
+    ExecuteAlone(*params);
+    return;
+  }
   // Removes the temporaries on every way out, the "____arg" type error included.
   struct TempsGuard {
     TVornParser& parser;
@@ -547,18 +657,8 @@ void TVornParser::Execute() {
     ~TempsGuard() { parser.ReleaseTemps(params, temps); }
   } guard{*this, *params, {}};
   guard.temps.reserve(operations_.size());
-  for (auto& operation : operations_) {
-    try {
-      RunOperation(*params, *operation, guard.temps);
-    } catch (const std::exception& e) {
-      // An expression that fails simply has no value; what it assigned so far stays.
-      last_error_ = e.what();
-      break;
-    }
-  }
-  if (operations_.empty()) return;
-  const TOpeData& last = *operations_.back();
-  if (last.op != ocTo || last.target != kArgTempName) return;
+  RunInOrder(operations_, last_error_, [&](TOpeData& operation) { RunOperation(*params, operation, guard.temps); });
+  if (!EndsWithArg(operations_)) return;
   if (params->FindParam(kArgTempName) == nullptr) return;
   result_ = params->CopyParam(kArgTempName);
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/custom_param.h"
@@ -43,6 +44,11 @@ struct TOpeData {
   // generation is found_generation.
   std::vector<std::shared_ptr<TValueAnchor>> found;
   std::uint64_t found_generation = 0;
+
+  // The parser's slot for each temporary's name (one per reference, and the target), -1 for
+  // other names: where a run that keeps its temporaries to itself holds them.
+  std::vector<int> reference_slots;
+  int target_slot = -1;
 };
 
 // Runs system function `index` with its arguments and writes the result into target. The real
@@ -86,11 +92,28 @@ class TVornParser {
   void RunOperation(TParamCollection& params, TOpeData& operation, std::vector<std::shared_ptr<TValueAnchor>>& temps);
   TParamCollectionItem& CreateTemp(TParamCollection& params, std::uint8_t type, const std::string& name);
   void ReleaseTemps(TParamCollection& params, std::vector<std::shared_ptr<TValueAnchor>>& temps);
+  void NumberTemporaries(TOpeData& operation);
+  bool RunsAlone(const TParamCollection& params) const;
+  void ExecuteAlone(TParamCollection& params);
+  void RunOperationAlone(TParamCollection& params, TOpeData& operation);
 
   // Temporaries of earlier runs, taken out of the variable set instead of freed, so a run that
   // is repeated makes no new items.
   static constexpr std::size_t kMaxPooledTemps = 64;
   std::vector<std::unique_ptr<TParamCollectionItem>> pool_;
+
+  // A list that calls no system function and writes no system variable can run with its
+  // temporaries outside the variable set when no temporary is in the set at the start and
+  // "@Temp" names none: nothing can look at the set while it runs, and every temporary a lookup
+  // would find is one the run made. The run then keeps them here, one slot per temporary's name,
+  // and does no work on the set for them.
+  struct TOwnTemp {
+    std::unique_ptr<TParamCollectionItem> item;
+    bool made = false;  // in the current run
+  };
+  std::vector<TOwnTemp> own_temps_;
+  std::unordered_map<std::string, int> temp_slots_;  // by folded name
+  bool shares_temporaries_ = false;
 
   std::vector<std::unique_ptr<TOpeData>> operations_;
   std::unique_ptr<TCustomParam> result_;

@@ -98,11 +98,7 @@ void TVrFileCollection::Broken(const std::string& what) const {
   throw EVrArchiveError(file_name_ + ": " + what);
 }
 
-TVrFile& TVrFileCollection::Add(std::string_view name) {
-  auto& member = static_cast<TVrFile&>(THashCollection::Add());
-  member.SetName(name);
-  return member;
-}
+TVrFile& TVrFileCollection::Add(std::string_view name) { return static_cast<TVrFile&>(AddNamed(std::string(name))); }
 
 TVrFile& TVrFileCollection::AddMemoryFile(std::string_view name) {
   TVrFile& member = Add(name);
@@ -115,10 +111,7 @@ void TVrFileCollection::Delete(std::string_view name) {
   if (index >= 0) THashCollection::Delete(index);
 }
 
-TVrFile* TVrFileCollection::FindFile(std::string_view name) const {
-  const int index = IndexOf(name);
-  return index < 0 ? nullptr : &GetItem(index);
-}
+TVrFile* TVrFileCollection::FindFile(std::string_view name) const { return static_cast<TVrFile*>(Find(name)); }
 
 void TVrFileCollection::ReadMemberData(const TVrFile& member, TMemoryStream& out) {
   out.Clear();

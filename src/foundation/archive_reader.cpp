@@ -218,8 +218,9 @@ void TVrFileCollection::LoadDirectory(TZkBigStream& stream) {
 
   // count was checked against the bytes of the directory above.
   Reserve(static_cast<std::size_t>(count) + 1);
+  const int first = AddNamedRun(names);
   for (std::uint64_t i = 0; i < count; ++i) {
-    TVrFile& member = Add(names[i]);
+    auto& member = static_cast<TVrFile&>(Item(first + static_cast<int>(i)));
     member.stored = stored[i];
     member.file_time = times[i];
     member.crc = crcs[i];

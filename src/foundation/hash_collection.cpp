@@ -14,6 +14,16 @@ std::uint8_t HashName(std::string_view name) {
   return static_cast<std::uint8_t>(hash & 0xFF);
 }
 
+namespace {
+
+// The slot a hash starts its probe at: the hash spread over all bits first, since folded hashes
+// of names that differ in one digit often share their low bits.
+std::size_t Home(std::uint32_t hash, std::size_t mask) {
+  return static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+}
+
+}  // namespace
+
 struct THashCollection::PlainItem : THashCollectionItem {
   PlainItem() = default;
 };
@@ -52,7 +62,7 @@ void THashCollectionItem::Link() {
   head = this;
   link_order_ = ++collection_->links_;
   collection_->IndexAdd(this);
-  collection_->NamesChanged(this);
+  collection_->NamesChanged(this, true);
 }
 
 void THashCollectionItem::Unlink() {
@@ -64,7 +74,7 @@ void THashCollectionItem::Unlink() {
   if (next_ != nullptr) next_->prev_ = prev_;
   prev_ = next_ = nullptr;
   collection_->IndexRemove(this);
-  collection_->NamesChanged(this);
+  collection_->NamesChanged(this, false);
 }
 
 THashCollection::~THashCollection() = default;
@@ -84,6 +94,33 @@ THashCollectionItem& THashCollection::Add() {
   THashCollectionItem& ref = *item;
   Insert(std::move(item));
   return ref;
+}
+
+THashCollectionItem& THashCollection::AddNamed(std::string name) {
+  auto item = CreateItem();
+  item->name_ = std::move(name);
+  THashCollectionItem& ref = *item;
+  Insert(std::move(item));
+  return ref;
+}
+
+int THashCollection::AddNamedRun(std::span<std::string> names) {
+  const int first = Count();
+  constexpr std::size_t kAhead = 16;
+  std::vector<std::uint32_t> hashes(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) hashes[i] = Cp932FoldedHash(names[i]);
+  Reserve(items_.size() + names.size());
+  const std::size_t mask = index_.size() - 1;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i + kAhead < names.size()) __builtin_prefetch(&index_[Home(hashes[i + kAhead], mask)], 1);
+    auto item = CreateItem();
+    item->name_ = std::move(names[i]);
+    item->bucket_ = HashName(item->name_);
+    item->folded_hash_ = hashes[i];
+    item->hashed_ = true;
+    Insert(std::move(item));
+  }
+  return first;
 }
 
 THashCollectionItem& THashCollection::Item(int index) const {
@@ -114,7 +151,7 @@ void THashCollection::Clear() {
   index_.clear();
   indexed_ = 0;
   items_.clear();
-  NamesChanged(nullptr);
+  NamesChanged(nullptr, false);
 }
 
 void THashCollection::Move(int from, int to) {
@@ -132,16 +169,6 @@ int THashCollection::IndexOf(std::string_view name) const {
   return item != nullptr ? item->index_ : -1;
 }
 
-namespace {
-
-// The slot a hash starts its probe at: the hash spread over all bits first, since folded hashes
-// of names that differ in one digit often share their low bits.
-std::size_t Home(std::uint32_t hash, std::size_t mask) {
-  return static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15ull) >> 32) & mask;
-}
-
-}  // namespace
-
 THashCollectionItem* THashCollection::Find(std::string_view name) const {
   if (index_.empty()) return nullptr;
   const std::uint32_t folded_hash = Cp932FoldedHash(name);
@@ -149,8 +176,9 @@ THashCollectionItem* THashCollection::Find(std::string_view name) const {
   THashCollectionItem* found = nullptr;
   for (std::size_t i = Home(folded_hash, mask); index_[i].item != nullptr; i = (i + 1) & mask) {
     THashCollectionItem* item = index_[i].item;
+    // Names usually come in the case they were stored in: equal bytes settle it without folding.
     if (index_[i].hash == folded_hash && (found == nullptr || item->link_order_ > found->link_order_) &&
-        Cp932SameText(item->name_, name))
+        (item->name_ == name || Cp932SameText(item->name_, name)))
       found = item;
   }
   return found;
@@ -206,9 +234,7 @@ void THashCollection::IndexRemove(const THashCollectionItem* item) {
 }
 
 THashCollectionItem& AddNamedItem(THashCollection& collection, std::string_view name) {
-  THashCollectionItem& item = collection.Add();
-  item.SetName(name);
-  return item;
+  return collection.AddNamed(std::string(name));
 }
 
 }  // namespace vorn

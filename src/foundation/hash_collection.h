@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,6 +74,11 @@ class THashCollection {
 
   // Adds a new item of the collection's item kind (see CreateItem) at the end.
   THashCollectionItem& Add();
+  // Adds a new item of the collection's item kind at the end, linked under the name at once.
+  THashCollectionItem& AddNamed(std::string name);
+  // AddNamed of every name in order (the names are moved from); returns the index of the first.
+  // Many at once fetch the lookup index's slots ahead instead of waiting for each in turn.
+  int AddNamedRun(std::span<std::string> names);
   // Adds a new item of type T (constructed from args) at the end.
   template <class T, class... Args>
   T& Emplace(Args&&... args) {
@@ -110,9 +116,10 @@ class THashCollection {
  protected:
   // Makes the item Add and AddNamedItem put in; collections of a derived item kind override it.
   virtual std::unique_ptr<THashCollectionItem> CreateItem();
-  // Told whenever what a lookup by name finds may have changed: an item linked or unlinked under
-  // its (new) name, or null when every item went at once.
-  virtual void NamesChanged(const THashCollectionItem*) {}
+  // Told whenever what a lookup by name finds may have changed: an item linked (linked true) or
+  // unlinked, or null when every item went at once. A renamed item is unlinked and linked again,
+  // and already carries its new name when it is unlinked.
+  virtual void NamesChanged(const THashCollectionItem*, bool /*linked*/) {}
 
  private:
   friend class THashCollectionItem;

@@ -404,6 +404,104 @@ TEST(VornParser, RepeatedRunsFollowVariablesMadeFreedRenamedOrScoped) {
   EXPECT_EQ(run(), "17");
 }
 
+// A renamed variable is a different name for kept lookups, whether or not its new name is a
+// temporary's.
+TEST(VornParser, KeptLookupsFollowARenameToATemporaryName) {
+  TParamCollection params;
+  auto& n = Declare(params, "n", PT_INT);
+  n.SetAsInt(4);
+  auto parser = Load({{ocTo, "____arg", {V("n")}}});
+  parser->Execute();
+  ASSERT_NE(parser->Result(), nullptr);
+  n.SetName("____n");
+  EXPECT_TRUE(params.HasTemporaries());
+  parser->Execute();
+  EXPECT_EQ(parser->Result(), nullptr);
+  EXPECT_EQ(parser->LastError(), FormatText(texts::kVariableMissingFormat, "n"));
+  n.SetName("n");
+  EXPECT_FALSE(params.HasTemporaries());
+  parser->Execute();
+  ASSERT_NE(parser->Result(), nullptr) << parser->LastError();
+  EXPECT_EQ(parser->Result()->GetAsInt(), 4);
+}
+
+// Runs that keep their temporaries to themselves against runs that put them in the variable set
+// (forced by a temporary already there): the same result, error and variables.
+TEST(VornParser, RunsAloneMatchRunsInTheVariableSet) {
+  const std::vector<std::vector<OpRecord>> lists = {
+      {{ocMul, "____0", {V("a"), I(3)}}, {ocPlus, "____1", {V("____0"), V("b")}}, {ocDiv, "____2", {V("____1"), I(7)}},
+       {ocMod, "____3", {V("c"), I(5)}}, {ocMinus, "____4", {V("____2"), V("____3")}}, {ocTo, "r", {V("____4")}}},
+      {{ocPlus, "____0", {V("f"), I(1)}}, {ocTo, "____arg", {V("____0")}}},
+      {{ocPlus, "____0", {I(1), V("f")}}, {ocTo, "____0", {F(2.5L)}}, {ocTo, "____arg", {V("____0")}}},
+      {{ocComboStr, "____0", {V("s"), S("x")}}, {ocEqual, "____1", {V("____0"), S("abcx")}},
+       {ocTo, "____arg", {V("____1")}}},
+      {{ocDimTo, "____d_0", {V("m"), I(1), I(2)}}, {ocPlus, "____0", {V("____d_0"), I(1)}},
+       {ocTo, "____d_0", {V("____0")}}, {ocDimTo, "____D_0", {V("m"), I(0), I(0)}}, {ocTo, "____arg", {V("____d_0")}}},
+      {{ocDimTo, "____d_0", {V("m"), I(3), I(0)}}, {ocTo, "____arg", {V("____d_0")}}},
+      {{ocDimTo, "____d_0", {V("m"), I(0), I(-1)}}, {ocTo, "____arg", {V("____d_0")}}},
+      {{ocTo, "____1", {I(1)}}, {ocDiv, "____arg", {V("____1"), I(0)}}, {ocTo, "____arg", {V("____1")}}},
+      {{ocTo, "____arg", {I(9)}}, {ocDiv, "____0", {I(1), I(0)}}, {ocTo, "____arg", {I(3)}}},
+      {{ocTo, "____arg", {V("____9")}}},
+      {{ocTo, "____arg", {V("nope")}}},
+      {{ocTo, "nope", {I(1)}}},
+      {{ocTo, "____0", {V("a")}}, {ocTo, "____ARG", {V("____0")}}, {ocTo, "____arg", {V("____Arg")}}},
+      {{ocNone, "____0", {I(1)}}, {ocTo, "____arg", {I(1)}}},
+      {{ocTo, "____arg", {V("r0")}}},
+  };
+  struct Outcome {
+    std::string result;
+    std::string error;
+    std::string variables;
+    bool operator==(const Outcome&) const = default;
+  };
+  const auto run = [](const std::vector<OpRecord>& list, bool with_foreign_temporary) {
+    TParamCollection params;
+    Declare(params, "a", PT_INT).SetAsInt(17);
+    Declare(params, "b", PT_INT).SetAsInt(5);
+    Declare(params, "c", PT_INT).SetAsInt(23);
+    Declare(params, "r", PT_INT);
+    Declare(params, "f", PT_FLOAT).SetAsFloat(1.25L);
+    Declare(params, "s", PT_STR).SetAsString("abc");
+    Declare(params, "r0", PT_NONE);
+    auto& m = Declare(params, "m", PT_INT);
+    const std::int32_t dims[] = {2, 3};
+    m.SetDims(dims);
+    if (with_foreign_temporary) Declare(params, "____zz", PT_INT);
+    auto parser = Load(list);
+    Outcome outcome;
+    for (int round = 0; round < 2; ++round) {
+      const std::uint64_t before = params.Generation();
+      try {
+        parser->Execute();
+      } catch (const EScriptError& e) {
+        outcome.result += std::string("raised ") + e.what();
+      }
+      // A run alone makes no item in the set.
+      if (!with_foreign_temporary) {
+        EXPECT_EQ(params.Generation(), before);
+      }
+      outcome.result += parser->Result() == nullptr
+                            ? std::string("none;")
+                            : std::to_string(parser->Result()->ParamType()) + ":" + parser->Result()->GetAsString() + ";";
+      outcome.error += parser->LastError() + ";";
+    }
+    for (int i = 50; i < params.Count(); ++i) {
+      const auto& item = params.GetItem(i);
+      outcome.variables += item.Name() + "=";
+      for (std::int32_t k = 0; k < item.Count(); ++k) outcome.variables += item.GetStrAt(k) + ",";
+    }
+    EXPECT_EQ(params.Count(), with_foreign_temporary ? 59 : 58);
+    return outcome;
+  };
+  for (std::size_t i = 0; i < lists.size(); ++i) {
+    const Outcome alone = run(lists[i], false);
+    Outcome shared = run(lists[i], true);
+    shared.variables.resize(shared.variables.rfind("____zz="));
+    EXPECT_EQ(alone, shared) << "list " << i << ": " << alone.result << " / " << shared.result << "; "
+                             << alone.error << " / " << shared.error;
+  }
+}
+
 // A system function that runs another expression while the first is still going, as Calc does.
 struct NestedRunner : TSysFuncDispatcher {
   void CallFunction(TParamCollectionItem& target, int, std::span<TCustomParam* const>) override {

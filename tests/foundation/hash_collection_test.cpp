@@ -145,4 +145,31 @@ TEST(THashCollection, LookupsMatchAPlainScanThroughAddsRenamesAndDeletes) {
   EXPECT_EQ(c.IndexOf("pic1x.bmp"), -1);
 }
 
+// A run of names added at once is found exactly as the same names added one by one, duplicates
+// and case variants included, whether the collection held items before or not.
+TEST(THashCollection, NamesAddedInOneRunAreFoundAsIfAddedOneByOne) {
+  std::mt19937 gen(5);
+  std::vector<std::string> names;
+  for (int i = 0; i < 3000; ++i) names.push_back("Pic" + std::to_string(gen() % 1000) + (gen() % 2 ? "x" : "X"));
+  for (const std::size_t before : {std::size_t{0}, std::size_t{700}}) {
+    THashCollection one_by_one, in_a_run;
+    for (std::size_t i = 0; i < before; ++i) {
+      AddNamedItem(one_by_one, names[i]);
+      AddNamedItem(in_a_run, names[i]);
+    }
+    for (std::size_t i = before; i < names.size(); ++i) AddNamedItem(one_by_one, names[i]);
+    std::vector<std::string> run(names.begin() + static_cast<std::ptrdiff_t>(before), names.end());
+    EXPECT_EQ(in_a_run.AddNamedRun(run), static_cast<int>(before));
+    ASSERT_EQ(in_a_run.Count(), one_by_one.Count());
+    for (int i = 0; i < in_a_run.Count(); ++i) {
+      ASSERT_EQ(in_a_run.Item(i).Name(), one_by_one.Item(i).Name());
+      ASSERT_EQ(in_a_run.Item(i).Bucket(), one_by_one.Item(i).Bucket());
+    }
+    for (int k = 0; k < 1200; ++k) {
+      const std::string probe = "pic" + std::to_string(k) + (k % 2 ? "X" : "x");
+      ASSERT_EQ(in_a_run.IndexOf(probe), one_by_one.IndexOf(probe)) << probe;
+    }
+  }
+}
+
 }  // namespace vorn

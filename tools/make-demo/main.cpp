@@ -1,5 +1,7 @@
-// The demo project's command line: make-demo DIR [START_PAGE] [--packed] [--news-url URL] writes
-// the story into DIR/data and its timetable into DIR/layout.json and DIR/demo.input.
+// The demo project's command line: make-demo DIR [START_PAGE] [--packed] [--news-url URL]
+// [--filler N] writes the story into DIR/data and its timetable into DIR/layout.json and
+// DIR/demo.input; --filler N adds N one-byte members to the packed game.dat.
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -15,6 +17,8 @@ int main(int argc, char** argv) {
       options.packed = true;
     } else if (argument == "--news-url" && i + 1 < argc) {
       options.news_url = argv[++i];
+    } else if (argument == "--filler" && i + 1 < argc) {
+      options.filler_members = std::atoi(argv[++i]);
     } else if (argument.rfind("--", 0) == 0) {
       dir.clear();
       break;
@@ -28,7 +32,7 @@ int main(int argc, char** argv) {
     }
   }
   if (dir.empty()) {
-    std::cerr << "usage: make-demo DIR [START_PAGE] [--packed] [--news-url URL]\n";
+    std::cerr << "usage: make-demo DIR [START_PAGE] [--packed] [--news-url URL] [--filler N]\n";
     return 2;
   }
   try {
