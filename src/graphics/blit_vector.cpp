@@ -5,13 +5,7 @@
 
 #include "graphics/blit_common.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__)
-#include <immintrin.h>
-#define VORN_HAVE_AVX2_LOOPS 1
-#endif
+#include "graphics/vector_intrinsics.h"
 
 #include "graphics/vector_unit.h"
 
