@@ -1,9 +1,10 @@
 // One frame (scene tick, then the paint of the layer's dirty rectangles) of an 800 x 600 emitter
 // whose parameter record keeps about 2,000 particles alive: 16 x 16 frames with an alpha plane,
 // drawn at alpha 128. Snow falls and the twister rises at the same speed, so both hold the same
-// number; Snow/4000 halves the interval. Against a memcpy of the 800 x 600 x 4-byte frame in the
-// same run (FrameCopy). Targets: snow at most 60 times the copy, the twister at most 1.5 times
-// snow, 4,000 particles at most 2.2 times the time of 2,000. Each reports its live count.
+// number once a life of frames has passed; Snow/2 halves the interval. Against a memcpy of the
+// 800 x 600 x 4-byte frame in the same run (FrameCopy). Targets: snow at most 60 times the copy,
+// the twister at most 1.5 times snow, 4,000 particles at most 2.2 times the time of 2,000. Each
+// reports its live count.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -77,9 +78,13 @@ struct TParticleScene {
       emitter->SetParticleParam(2, 0.05);    // turn per step
       emitter->SetParam({kWidth / 2, kHeight + kSide, 1, 1, interval, 1});
     }
-    // A warm-up longer than a particle's life starts the frames at the steady count.
-    emitter->SetIndex(static_cast<std::int32_t>((kHeight + 2 * kSide) / kSpeed) * vorn::FrameWait);
+    // A warm-up longer than a particle's life fills the emitter. A twister rises once per move
+    // whatever the steps, so its warm-up particles all start near the bottom and would die
+    // together a life later: a life of plain frames more reaches the steady count for both kinds.
+    constexpr std::int32_t kLifeSteps = static_cast<std::int32_t>((kHeight + 2 * kSide) / kSpeed);
+    emitter->SetIndex(kLifeSteps * vorn::FrameWait);
     scene.Tick();
+    for (std::int32_t frame = 0; frame <= kLifeSteps; ++frame) scene.Tick();
     scene.ActiveLayer()->InvalidateAll();
     scene.Paint();
     scene.ActiveLayer()->DirtyRects().Clear();

@@ -103,14 +103,18 @@ bool TVornControl::InCabinet() const {
 
 bool TVornControl::ChildBefore(const TVornControl* a, const TVornControl* b) {
   if (a == b) return false;
-  const bool a_copy = a->GetName() == kScreenCopyName;
-  const bool b_copy = b->GetName() == kScreenCopyName;
+  const std::string& a_name = a->GetName();
+  const std::string& b_name = b->GetName();
+  const bool a_copy = a_name == kScreenCopyName;
+  const bool b_copy = b_name == kScreenCopyName;
   if (a_copy || b_copy) return !a_copy && b_copy;
-  const bool a_system = IsSystemName(a->GetName());
-  const bool b_system = IsSystemName(b->GetName());
+  const bool a_system = IsSystemName(a_name);
+  const bool b_system = IsSystemName(b_name);
   if (a_system != b_system) return a_system;
-  if (a->GetOrderValue() != b->GetOrderValue()) return a->GetOrderValue() < b->GetOrderValue();
-  return a->GetName() < b->GetName();
+  const std::int64_t a_order = a->GetOrderValue();
+  const std::int64_t b_order = b->GetOrderValue();
+  if (a_order != b_order) return a_order < b_order;
+  return a_name < b_name;
 }
 
 void TVornControl::SortChildren() {
@@ -118,14 +122,65 @@ void TVornControl::SortChildren() {
   children_sorted_ = true;
 }
 
+namespace {
+
+// Places looked at on each side of a child's last known place before searching the whole list.
+constexpr std::ptrdiff_t kHintReach = 48;
+
+using TChildIter = std::vector<TVornControl*>::iterator;
+
+// std::upper_bound over [first, last) for a child that belongs near last: probes back from last
+// in doubling steps, then bisects the step that passed it. The same place, in time logarithmic
+// in the distance moved.
+TChildIter UpperBoundFromEnd(TChildIter first, TChildIter last, const TVornControl* child) {
+  TChildIter high = last;
+  for (std::ptrdiff_t step = 1; high - first >= step; step *= 2) {
+    const TChildIter probe = high - step;
+    if (!TVornControl::ChildBefore(child, *probe)) {
+      return std::upper_bound(probe + 1, high, child, TVornControl::ChildBefore);
+    }
+    high = probe;
+  }
+  return std::upper_bound(first, high, child, TVornControl::ChildBefore);
+}
+
+// std::lower_bound over [first, last) for a child that belongs near first, searched the same way.
+TChildIter LowerBoundFromStart(TChildIter first, TChildIter last, const TVornControl* child) {
+  TChildIter low = first;
+  for (std::ptrdiff_t step = 1; last - low >= step; step *= 2) {
+    const TChildIter probe = low + (step - 1);
+    if (!TVornControl::ChildBefore(*probe, child)) {
+      return std::lower_bound(low, probe, child, TVornControl::ChildBefore);
+    }
+    low = probe + 1;
+  }
+  return std::lower_bound(low, last, child, TVornControl::ChildBefore);
+}
+
+}  // namespace
+
 std::ptrdiff_t TVornControl::ChildIndex(const TVornControl* child) const {
+  const auto size = static_cast<std::ptrdiff_t>(children_.size());
+  const std::ptrdiff_t hint = child->sibling_hint_;
+  for (std::ptrdiff_t d = 0; d <= kHintReach; ++d) {
+    if (const std::ptrdiff_t i = hint - d; i >= 0 && i < size && children_[static_cast<std::size_t>(i)] == child) {
+      child->sibling_hint_ = i;
+      return i;
+    }
+    if (const std::ptrdiff_t i = hint + d; i >= 0 && i < size && children_[static_cast<std::size_t>(i)] == child) {
+      child->sibling_hint_ = i;
+      return i;
+    }
+  }
   auto first = children_.begin();
   auto last = children_.end();
   if (children_sorted_) {
     std::tie(first, last) = std::equal_range(first, last, child, ChildBefore);
   }
   const auto at = std::find(first, last, child);
-  return at == last ? -1 : at - children_.begin();
+  if (at == last) return -1;
+  child->sibling_hint_ = at - children_.begin();
+  return child->sibling_hint_;
 }
 
 // One rotation over the distance moved replaces a sort of the whole list: an emitter whose
@@ -139,9 +194,13 @@ void TVornControl::ChildOrderChanged(std::ptrdiff_t index) {
   const TVornControl* child = *at;
   // It goes after the equals it followed and before those it preceded, as a stable sort keeps them.
   if (at != children_.begin() && ChildBefore(child, *(at - 1))) {
-    std::rotate(std::upper_bound(children_.begin(), at, child, ChildBefore), at, at + 1);
+    const auto to = UpperBoundFromEnd(children_.begin(), at, child);
+    std::rotate(to, at, at + 1);
+    child->sibling_hint_ = to - children_.begin();
   } else if (at + 1 != children_.end() && ChildBefore(*(at + 1), child)) {
-    std::rotate(at, at + 1, std::lower_bound(at + 1, children_.end(), child, ChildBefore));
+    const auto to = LowerBoundFromStart(at + 1, children_.end(), child);
+    std::rotate(at, at + 1, to);
+    child->sibling_hint_ = (to - 1) - children_.begin();
   }
 }
 
@@ -519,6 +578,24 @@ void TVornControl::SetLeft(std::int32_t value) {
 void TVornControl::SetTop(std::int32_t value) {
   if (ChangeVisual(top_, value)) motion_top_ = 0;
   PositionChanged();
+}
+
+bool TVornControl::SetLeftTop(std::int32_t left, std::int32_t top) {
+  const bool left_moves = left != left_;
+  if (left_moves) {
+    ChangeVisual(left_, left);
+    motion_left_ = 0;
+  }
+  PositionChanged();
+  const bool top_moves = top != top_;
+  if (top_moves) {
+    if (!left_moves) Invalidate();
+    top_ = top;
+    motion_top_ = 0;
+    Invalidate();
+  }
+  PositionChanged();
+  return left_moves || top_moves;
 }
 
 void TVornControl::SetWidth(std::int32_t value) { ChangeVisual(width_, value); }

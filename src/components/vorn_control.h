@@ -112,6 +112,11 @@ class TVornControl : public TVornComponent {
   // Run after the scene's tick for the controls in its text-field list, ticked or not.
   virtual void AfterSceneTick() {}
 
+  // SetLeft then SetTop, less the second invalidation of the rectangle between the two moves: the
+  // dirty list holds that rectangle already, and adding an equal rectangle again changes nothing.
+  // True when either moved, so that the last rectangle invalidated is the control's current one.
+  bool SetLeftTop(std::int32_t left, std::int32_t top);
+
   // Notifications that walk the whole subtree.
   void PositionChanged();
   void ClipChanged();
@@ -260,6 +265,9 @@ class TVornControl : public TVornComponent {
   std::vector<TVornControl*> children_;
   // False once a child's name changed after the last sort (a rename does not re-sort).
   bool children_sorted_ = true;
+  // Where this control stood among its parent's children when last looked up or moved: siblings
+  // shift by a few places between look-ups, so the search starts there.
+  mutable std::ptrdiff_t sibling_hint_ = 0;
   TRect spare_rect_{0, 0, 1, 1};
   std::string on_mouse_move_;
   std::string on_mouse_in_;

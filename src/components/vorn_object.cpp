@@ -43,7 +43,7 @@ void TVornObject::SetSubPriority(std::int32_t value) {
   ChangeOrder(priority_, value);
 }
 
-void TVornObject::ChangeOrder(std::int32_t priority, std::int32_t sub_priority) {
+void TVornObject::ChangeOrder(std::int32_t priority, std::int32_t sub_priority, bool repaint) {
   TVornControl* parent = GetParent();
   TVornControl* self = AsControl();
   // Found by the old order, before it changes.
@@ -56,7 +56,7 @@ void TVornObject::ChangeOrder(std::int32_t priority, std::int32_t sub_priority) 
   } else {
     parent->SortChildren();
   }
-  Invalidate();
+  if (repaint) Invalidate();
 }
 
 bool TVornObject::IsDeleted() const { return owner_ != nullptr && owner_->IsPendingDelete(this); }

@@ -41,7 +41,8 @@ class TVornObject : public TScriptObject {
 
   TVornBaseList* GetOwner() const { return owner_; }
 
-  const std::string& GetName() const override { return name_; }
+  // Final, so the sibling order compares names without a virtual call.
+  const std::string& GetName() const final { return name_; }
   // An equal name changes nothing; another bearer in the owner's list is scrapped.
   void SetName(const std::string& name) override;
   const std::string& GetTag() const override { return tag_; }
@@ -161,8 +162,8 @@ class TVornObject : public TScriptObject {
   // The one place that writes the name field: it keeps the owner's name index current.
   void StoreName(std::string name);
   // Stores a new priority and sub-priority, moves this object to its place among its parent's
-  // children and repaints.
-  void ChangeOrder(std::int32_t priority, std::int32_t sub_priority);
+  // children and repaints (unless the caller has just invalidated the same rectangle).
+  void ChangeOrder(std::int32_t priority, std::int32_t sub_priority, bool repaint = true);
   // Per-object part of AdjustInvalidRect (the wave widens its rectangle here).
   virtual void WidenInvalidRect(TRect& /*rect*/) const {}
 

@@ -199,10 +199,13 @@ void TVornParticleImages::MoveTwister(double e) {
   const std::int32_t zoom = Rounded(256 * g);
   SetZoomX(zoom);
   SetZoomY(zoom);
-  SetLeft(Plus(Rounded(g * std::sin(angle_) * radius_), origin_x_));
+  const std::int32_t left = Plus(Rounded(g * std::sin(angle_) * radius_), origin_x_);
   float_y_ -= p1;
-  SetTop(Rounded(float_y_));
-  SetPriority(Rounded((g - 0.5) / 0.5 * 2000 - 1000));
+  const bool moved = SetLeftTop(left, Rounded(float_y_));
+  // SetPriority, less its repaint when the move has just invalidated the same rectangle.
+  if (const std::int32_t priority = Rounded((g - 0.5) / 0.5 * 2000 - 1000); priority != GetPriority()) {
+    ChangeOrder(priority, 0, !moved);
+  }
   if (std::int64_t{GetDrawTop()} + GetHeight() < 0) finished_ = true;
 }
 

@@ -89,6 +89,39 @@ TEST_F(ControlPaintTest, InvalidateAddsTheScreenRectangleToTheLayer) {
   EXPECT_EQ(Dirty(), (std::vector<TRect>{{10, 20, 40, 60}}));
 }
 
+// Moving by both coordinates at once leaves the layer's dirty list as SetLeft then SetTop leave
+// it, whatever the list held before, and the subtree hears of both moves.
+TEST_F(ControlPaintTest, SetLeftTopDirtiesTheLayerAsSetLeftThenSetTop) {
+  struct Case {
+    std::int32_t left;
+    std::int32_t top;
+    TRect held;  // in the dirty list before the move
+  };
+  const TRect start{10, 20, 30, 40};
+  const std::vector<Case> cases = {
+      {60, 20, {}},   {10, 90, {}},   {100, 120, {}}, {14, 23, {}},
+      {10, 20, {}},   {100, 120, {135, 30, 150, 50}},  // beside the place between the two moves only
+  };
+  TRecordingControl* control = NewControl(layer(), start);
+  for (const Case& c : cases) {
+    const auto run = [&](bool at_once) {
+      control->SetBounds(start.left, start.top, start.right, start.bottom);
+      layer()->DirtyRects().Clear();
+      layer()->InvalidateRect(c.held);
+      control->position_changes = 0;
+      if (at_once) {
+        EXPECT_EQ(control->SetLeftTop(c.left, c.top), c.left != start.left || c.top != start.top);
+      } else {
+        control->SetLeft(c.left);
+        control->SetTop(c.top);
+      }
+      return std::make_pair(Dirty(), control->position_changes);
+    };
+    const auto apart = run(false);
+    EXPECT_EQ(run(true), apart) << "to " << c.left << ", " << c.top;
+  }
+}
+
 TEST_F(ControlPaintTest, InvalidateIsCutByTheLayerTheParentAndTheOwnClip) {
   TRecordingControl* parent = NewControl(layer(), {0, 0, 20, 20});
   TRecordingControl* child = NewControl(parent, {10, 10, 30, 30});
@@ -361,29 +394,37 @@ TEST(ChildOrder, PriorityChangesResortAndResetTheSubPriority) {
 }
 
 // One child moving after its priority changes ends where a stable sort of the whole list would
-// put it, among unnamed equals too.
+// put it, among unnamed equals too: few children with many equals, and a long list with values
+// far apart, where a child moves hundreds of places and others shift it between its look-ups.
 TEST(ChildOrder, APriorityChangeMovesTheChildWhereAStableSortPutsIt) {
-  TVornBaseList scene;
-  std::vector<TVornControl*> made;
-  for (int i = 0; i < 60; ++i) {
-    auto* control = CreateObject<TVornControl>(scene);
-    control->SetName(i % 3 == 0 ? std::string() : "c" + std::to_string(i));
-    control->SetPriority(i % 5);
-    control->SetParent(scene.ActiveLayer());
-    made.push_back(control);
-  }
-  std::mt19937 generator(11);
-  for (int change = 0; change < 500; ++change) {
-    std::vector<TVornControl*> expected = scene.ActiveLayer()->Children();
-    TVornControl* moved = made[generator() % made.size()];
-    const std::int32_t value = static_cast<std::int32_t>(generator() % 7) - 1;
-    if (change % 4 == 0) {
-      moved->SetSubPriority(value);
-    } else {
-      moved->SetPriority(value);
+  struct Case {
+    int children;
+    std::uint32_t first_values;  // priorities i % first_values at the start
+    std::uint32_t new_values;    // changes pick from -1 .. new_values - 2
+  };
+  for (const Case& c : {Case{60, 5, 7}, Case{400, 1000, 1000}}) {
+    TVornBaseList scene;
+    std::vector<TVornControl*> made;
+    for (int i = 0; i < c.children; ++i) {
+      auto* control = CreateObject<TVornControl>(scene);
+      control->SetName(i % 3 == 0 ? std::string() : "c" + std::to_string(i));
+      control->SetPriority(static_cast<std::int32_t>((static_cast<std::uint32_t>(i) * 7) % c.first_values));
+      control->SetParent(scene.ActiveLayer());
+      made.push_back(control);
     }
-    std::stable_sort(expected.begin(), expected.end(), TVornControl::ChildBefore);
-    ASSERT_EQ(scene.ActiveLayer()->Children(), expected) << "change " << change;
+    std::mt19937 generator(11);
+    for (int change = 0; change < 500; ++change) {
+      std::vector<TVornControl*> expected = scene.ActiveLayer()->Children();
+      TVornControl* moved = made[generator() % made.size()];
+      const std::int32_t value = static_cast<std::int32_t>(generator() % c.new_values) - 1;
+      if (change % 4 == 0) {
+        moved->SetSubPriority(value);
+      } else {
+        moved->SetPriority(value);
+      }
+      std::stable_sort(expected.begin(), expected.end(), TVornControl::ChildBefore);
+      ASSERT_EQ(scene.ActiveLayer()->Children(), expected) << c.children << " children, change " << change;
+    }
   }
 }
 
