@@ -5,6 +5,7 @@
 
 #include "components/fixed_point.h"
 #include "components/pelk_collection.h"
+#include "components/press_repeat.h"
 #include "components/picture_paint.h"
 #include "components/vorn_base_list.h"
 #include "components/vorn_image_list.h"
@@ -23,8 +24,6 @@ namespace vorn {
 
 namespace {
 
-constexpr std::int32_t kFirstRepeatMs = 300;
-constexpr std::int32_t kRepeatMs = 50;
 constexpr int kScrollCells = 7;
 constexpr int kCheckCells = 2;
 constexpr int kUpCell = 0;
@@ -774,12 +773,7 @@ void TVornCustomListBox::MouseStepEnd() {
     on_pressed_part_ = on;
     Invalidate();
   }
-  std::int64_t countdown = std::int64_t{countdown_} - FrameDelta;
-  const bool due = countdown <= 0;
-  // One step per input step at most, however long the frame was.
-  if (due) countdown += kRepeatMs;
-  countdown_ = static_cast<std::int32_t>(std::clamp<std::int64_t>(
-      countdown, std::int64_t{std::numeric_limits<std::int32_t>::min()} + kRepeatMs, kFirstRepeatMs));
+  const bool due = AdvancePressRepeat(countdown_, FrameDelta);
   if (due && on) ScrollStep();
 }
 

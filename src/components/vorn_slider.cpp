@@ -5,6 +5,7 @@
 
 #include "components/fixed_point.h"
 #include "components/pelk_collection.h"
+#include "components/press_repeat.h"
 #include "components/vorn_base_list.h"
 #include "components/vorn_image_list.h"
 #include "engine/engine_values.h"
@@ -18,8 +19,6 @@ namespace vorn {
 
 namespace {
 
-constexpr std::int32_t kFirstRepeatMs = 300;
-constexpr std::int32_t kRepeatMs = 50;
 constexpr int kThumbCells = 3;
 constexpr int kButtonCells = 6;
 constexpr int kBarHalves = 2;
@@ -377,11 +376,7 @@ void TVornSlider::MouseStepEnd() {
       Invalidate();
     }
   }
-  std::int64_t countdown = std::int64_t{countdown_} - FrameDelta;
-  const bool due = countdown <= 0;
-  if (due) countdown += kRepeatMs;
-  countdown_ = static_cast<std::int32_t>(std::clamp<std::int64_t>(
-      countdown, std::int64_t{std::numeric_limits<std::int32_t>::min()} + kRepeatMs, kFirstRepeatMs));
+  const bool due = AdvancePressRepeat(countdown_, FrameDelta);
   if (!due) return;
   if (mouse_state_ <= kSecondHeld) {
     const int which = mouse_state_ == kFirstHeld ? 0 : 1;
