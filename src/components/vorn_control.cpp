@@ -598,6 +598,22 @@ bool TVornControl::SetLeftTop(std::int32_t left, std::int32_t top) {
   return left_moves || top_moves;
 }
 
+bool TVornControl::MoveAfterInvalidate(std::int32_t left, std::int32_t top) {
+  const bool left_moves = left != left_;
+  const bool top_moves = top != top_;
+  if (left_moves) {
+    left_ = left;
+    motion_left_ = 0;
+  }
+  if (top_moves) {
+    top_ = top;
+    motion_top_ = 0;
+  }
+  PositionChanged();
+  if (left_moves || top_moves) Invalidate();
+  return left_moves || top_moves;
+}
+
 void TVornControl::SetWidth(std::int32_t value) { ChangeVisual(width_, value); }
 
 void TVornControl::SetHeight(std::int32_t value) { ChangeVisual(height_, value); }

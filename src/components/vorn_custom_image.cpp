@@ -193,6 +193,13 @@ void TVornCustomImage::SetZoomY(std::int32_t value) {
   MarkPendingWithChildren();
 }
 
+void TVornCustomImage::SetZoom(std::int32_t x, std::int32_t y) {
+  Invalidate();
+  zoom_x_ = x <= 0 ? 1 : x;
+  zoom_y_ = y <= 0 ? 1 : y;
+  MarkPendingWithChildren();
+}
+
 void TVornCustomImage::SetAngle(std::int32_t value) {
   Invalidate();
   angle_ = value;

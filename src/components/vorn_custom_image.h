@@ -60,6 +60,8 @@ class TVornCustomImage : public TVornControl {
   void SetZoomX(std::int32_t value) override;
   std::int32_t GetZoomY() const override { return zoom_y_; }
   void SetZoomY(std::int32_t value) override;
+  // SetZoomX then SetZoomY, less the invalidation of the never painted rectangle between the two.
+  void SetZoom(std::int32_t x, std::int32_t y);
   std::int32_t GetAngle() const override { return angle_; }
   void SetAngle(std::int32_t value) override;
   bool GetFlipH() const override { return flip_h_; }

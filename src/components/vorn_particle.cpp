@@ -197,11 +197,11 @@ void TVornParticleImages::MoveTwister(double e) {
   if (angle_ > kTwoPi) angle_ -= kTwoPi;
   const double g = std::fabs(std::cos(angle_ / 2)) * 0.5 + 0.5;
   const std::int32_t zoom = Rounded(256 * g);
-  SetZoomX(zoom);
-  SetZoomY(zoom);
+  // The rectangle the particle was painted in is invalidated first, then only the one it ends in.
+  SetZoom(zoom, zoom);
   const std::int32_t left = Plus(Rounded(g * std::sin(angle_) * radius_), origin_x_);
   float_y_ -= p1;
-  const bool moved = SetLeftTop(left, Rounded(float_y_));
+  const bool moved = MoveAfterInvalidate(left, Rounded(float_y_));
   // SetPriority, less its repaint when the move has just invalidated the same rectangle.
   if (const std::int32_t priority = Rounded((g - 0.5) / 0.5 * 2000 - 1000); priority != GetPriority()) {
     ChangeOrder(priority, 0, !moved);

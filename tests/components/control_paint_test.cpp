@@ -122,6 +122,34 @@ TEST_F(ControlPaintTest, SetLeftTopDirtiesTheLayerAsSetLeftThenSetTop) {
   }
 }
 
+// A move whose caller invalidated the starting rectangle itself dirties only the rectangle it ends
+// in, lands where SetLeftTop lands, and tells the subtree of the move.
+TEST_F(ControlPaintTest, MoveAfterInvalidateDirtiesOnlyTheEndRectangle) {
+  struct Case {
+    std::int32_t left;
+    std::int32_t top;
+    std::vector<TRect> dirty;
+  };
+  const TRect start{10, 20, 30, 40};
+  const std::vector<Case> cases = {
+      {60, 20, {{60, 20, 90, 60}}},
+      {10, 90, {{10, 90, 40, 130}}},
+      {100, 120, {{100, 120, 130, 160}}},
+      {10, 20, {}},  // no move, nothing to repaint
+  };
+  TRecordingControl* control = NewControl(layer(), start);
+  for (const Case& c : cases) {
+    control->SetBounds(start.left, start.top, start.right, start.bottom);
+    layer()->DirtyRects().Clear();
+    control->position_changes = 0;
+    EXPECT_EQ(control->MoveAfterInvalidate(c.left, c.top), !c.dirty.empty());
+    EXPECT_EQ(Dirty(), c.dirty) << "to " << c.left << ", " << c.top;
+    EXPECT_EQ(control->GetLeft(), c.left);
+    EXPECT_EQ(control->GetTop(), c.top);
+    EXPECT_GE(control->position_changes, 1);
+  }
+}
+
 TEST_F(ControlPaintTest, InvalidateIsCutByTheLayerTheParentAndTheOwnClip) {
   TRecordingControl* parent = NewControl(layer(), {0, 0, 20, 20});
   TRecordingControl* child = NewControl(parent, {10, 10, 30, 30});

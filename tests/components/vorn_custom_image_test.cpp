@@ -219,6 +219,12 @@ TEST_F(CustomImage, ZoomsStretchAndExplicitSizesTurnTheZoomOff) {
   for (const std::int32_t zoom : {0, -5}) {
     image->SetZoomX(zoom);
     EXPECT_EQ(image->GetZoomX(), 1) << zoom;
+    image->SetZoom(384, zoom);
+    EXPECT_EQ(image->GetZoomX(), 384) << zoom;
+    EXPECT_EQ(image->GetZoomY(), 1) << zoom;
+    image->SetZoom(zoom, 256);
+    EXPECT_EQ(image->GetZoomX(), 1) << zoom;
+    EXPECT_EQ(image->GetZoomY(), 256) << zoom;
   }
   image->SetWidth(6);
   EXPECT_EQ(image->GetZoomX(), 0);

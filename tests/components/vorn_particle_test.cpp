@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -353,6 +354,41 @@ TEST_F(ParticleTest, TwisterTurnsWithDepthAndPriority) {
   }
   for (int i = 0; i < 60; ++i) particle->Move(1);
   EXPECT_TRUE(particle->IsFinished());
+}
+
+// A moving twister invalidates the rectangle it was painted in and the one it ends in, not the
+// places between: painting only the dirty rectangles, frame by frame, leaves the pixels a whole
+// repaint gives, while the overlapping half-transparent particles turn, shrink and change order.
+TEST_F(ParticleTest, TwisterFramesPaintedByTheirDirtyRectanglesEqualAWholeRepaint) {
+  TVornParticle* emitter = MakeEmitter(PM_TWISTER);
+  emitter->SetSource("dot.pel");
+  emitter->SetAlpha(128);
+  emitter->SetParticleParam(0, 0.7);
+  emitter->SetParticleParam(1, 40);
+  emitter->SetParticleParam(2, 0.3);
+  emitter->SetParam({32, 50, 1, 1, 12, 1});
+  Randomize(5);
+  w.PaintAll();
+  std::size_t most = 0;
+  for (int frame = 1; frame <= 160; ++frame) {
+    w.Scene().Tick();
+    w.Scene().Paint();
+    w.Scene().ActiveLayer()->DirtyRects().Clear();
+    most = std::max(most, emitter->Particles().size());
+    if (frame % 20 != 0) continue;
+    std::vector<test::TRgb> painted;
+    for (int y = 0; y < test::TPictureWorld::kHeight; ++y) {
+      for (int x = 0; x < test::TPictureWorld::kWidth; ++x) painted.push_back(w.At(x, y));
+    }
+    w.PaintAll();
+    std::size_t i = 0;
+    int differ = 0;
+    for (int y = 0; y < test::TPictureWorld::kHeight; ++y) {
+      for (int x = 0; x < test::TPictureWorld::kWidth; ++x) differ += w.At(x, y) != painted[i++];
+    }
+    EXPECT_EQ(differ, 0) << "frame " << frame;
+  }
+  EXPECT_GT(most, 20u);
 }
 
 TEST_F(ParticleTest, AnUnknownKindFinishesAtOnce) {
