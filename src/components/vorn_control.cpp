@@ -103,18 +103,17 @@ bool TVornControl::InCabinet() const {
 
 bool TVornControl::ChildBefore(const TVornControl* a, const TVornControl* b) {
   if (a == b) return false;
-  const std::string& a_name = a->GetName();
-  const std::string& b_name = b->GetName();
-  const bool a_copy = a_name == kScreenCopyName;
-  const bool b_copy = b_name == kScreenCopyName;
+  using TRank = TVornObject::TNameRank;
+  const TRank a_rank = a->GetNameRank();
+  const TRank b_rank = b->GetNameRank();
+  const bool a_copy = a_rank == TRank::kScreenCopy;
+  const bool b_copy = b_rank == TRank::kScreenCopy;
   if (a_copy || b_copy) return !a_copy && b_copy;
-  const bool a_system = IsSystemName(a_name);
-  const bool b_system = IsSystemName(b_name);
-  if (a_system != b_system) return a_system;
+  if (a_rank != b_rank) return a_rank == TRank::kSystem;
   const std::int64_t a_order = a->GetOrderValue();
   const std::int64_t b_order = b->GetOrderValue();
   if (a_order != b_order) return a_order < b_order;
-  return a_name < b_name;
+  return a->GetName() < b->GetName();
 }
 
 void TVornControl::SortChildren() {

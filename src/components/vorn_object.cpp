@@ -15,6 +15,9 @@ void TVornObject::Create(std::unique_ptr<TVornObject> self) {
 
 void TVornObject::StoreName(std::string name) {
   if (TVornControl* parent = GetParent()) parent->ChildRenamed();
+  name_rank_ = name == kScreenCopyName ? TNameRank::kScreenCopy
+               : IsSystemName(name)     ? TNameRank::kSystem
+                                        : TNameRank::kOrdinary;
   if (listed_ && owner_ != nullptr) {
     owner_->UnindexName(this);
     name_ = std::move(name);

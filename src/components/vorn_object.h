@@ -43,6 +43,9 @@ class TVornObject : public TScriptObject {
 
   // Final, so the sibling order compares names without a virtual call.
   const std::string& GetName() const final { return name_; }
+  // Where the name puts the object among its siblings before priorities count, kept with the name.
+  enum class TNameRank : std::uint8_t { kOrdinary, kSystem, kScreenCopy };
+  TNameRank GetNameRank() const { return name_rank_; }
   // An equal name changes nothing; another bearer in the owner's list is scrapped.
   void SetName(const std::string& name) override;
   const std::string& GetTag() const override { return tag_; }
@@ -176,6 +179,7 @@ class TVornObject : public TScriptObject {
 
   TVornBaseList* owner_;
   std::string name_;
+  TNameRank name_rank_ = TNameRank::kOrdinary;
   std::string tag_;
   std::int32_t priority_ = 0;
   std::int32_t sub_priority_ = 0;

@@ -406,6 +406,27 @@ TEST(ChildOrder, SortsSystemNamesFirstThenOrderValueThenBytesAndTheScreenCopyLas
                                              "big", "\x01\x01"}));
 }
 
+// The rank a name gives follows every rename of one object, whatever it was named before.
+TEST(ChildOrder, ARenamedChildSortsByItsNewName) {
+  struct Case {
+    std::string name;  // the renamed child's name, in turn
+    bool before;       // it sorts before its sibling "m" of the same priority
+  };
+  const std::vector<Case> cases = {
+      {"z", false}, {"\x01z", true}, {"\x01\x01", false}, {"a", true}, {"", true},
+      {"\x01\x01", false}, {"\x01", true}, {"\x01\x01x", true}, {"n", false},
+  };
+  TVornBaseList scene;
+  auto* renamed = CreateObject<TVornControl>(scene);
+  auto* sibling = CreateObject<TVornControl>(scene);
+  sibling->SetName("m");
+  for (const Case& c : cases) {
+    renamed->SetName(c.name);
+    EXPECT_EQ(TVornControl::ChildBefore(renamed, sibling), c.before) << c.name;
+    EXPECT_EQ(TVornControl::ChildBefore(sibling, renamed), !c.before) << c.name;
+  }
+}
+
 TEST(ChildOrder, PriorityChangesResortAndResetTheSubPriority) {
   TVornBaseList scene;
   auto* first = CreateObject<TVornControl>(scene);
