@@ -556,6 +556,42 @@ TEST(VornParser, TemporariesAreGoneForReferencesAfterTheRun) {
   SetSysFuncDispatcher(nullptr);
 }
 
+// Operands hold only names between runs, whichever way the run kept its temporaries, and a
+// variable freed between runs is missing on the next one instead of read through a stale link.
+TEST(VornParser, OperandsAreUnlinkedAfterEveryRun) {
+  for (const bool with_foreign_temporary : {false, true}) {
+    TParamCollection params;
+    auto& a = Declare(params, "a", PT_INT);
+    a.SetAsInt(4);
+    Declare(params, "r", PT_INT);
+    if (with_foreign_temporary) Declare(params, "____zz", PT_INT);
+    auto parser = Load({{ocMul, "____0", {V("a"), V("a")}},
+                        {ocPlus, "____1", {V("____0"), V("a")}},
+                        {ocTo, "r", {V("____1")}},
+                        {ocTo, "____arg", {V("r")}}});
+    const auto all_unlinked = [&] {
+      for (const auto& operation : parser->Operations()) {
+        for (const TParamVar* reference : operation->references) {
+          if (reference->Target() != nullptr) return false;
+        }
+      }
+      return true;
+    };
+    for (int run = 0; run < 2; ++run) {
+      parser->Execute();
+      ASSERT_NE(parser->Result(), nullptr) << parser->LastError();
+      EXPECT_EQ(parser->Result()->GetAsInt(), 20);
+      EXPECT_TRUE(all_unlinked()) << with_foreign_temporary << run;
+    }
+    params.FreeItem(a);
+    parser->Execute();
+    EXPECT_EQ(parser->Result(), nullptr);
+    EXPECT_EQ(parser->LastError(), FormatText(texts::kVariableMissingFormat, "a"));
+    EXPECT_TRUE(all_unlinked()) << with_foreign_temporary;
+    EXPECT_EQ(params.FindParam("r")->Value().GetAsInt(), 20);
+  }
+}
+
 struct Deleter : TSysFuncDispatcher {
   void CallFunction(TParamCollectionItem&, int, std::span<TCustomParam* const>) override {
     auto& params = *CurrentParams();
