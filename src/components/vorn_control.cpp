@@ -579,24 +579,6 @@ void TVornControl::SetTop(std::int32_t value) {
   PositionChanged();
 }
 
-bool TVornControl::SetLeftTop(std::int32_t left, std::int32_t top) {
-  const bool left_moves = left != left_;
-  if (left_moves) {
-    ChangeVisual(left_, left);
-    motion_left_ = 0;
-  }
-  PositionChanged();
-  const bool top_moves = top != top_;
-  if (top_moves) {
-    if (!left_moves) Invalidate();
-    top_ = top;
-    motion_top_ = 0;
-    Invalidate();
-  }
-  PositionChanged();
-  return left_moves || top_moves;
-}
-
 bool TVornControl::MoveAfterInvalidate(std::int32_t left, std::int32_t top) {
   const bool left_moves = left != left_;
   const bool top_moves = top != top_;

@@ -112,10 +112,6 @@ class TVornControl : public TVornComponent {
   // Run after the scene's tick for the controls in its text-field list, ticked or not.
   virtual void AfterSceneTick() {}
 
-  // SetLeft then SetTop, less the second invalidation of the rectangle between the two moves: the
-  // dirty list holds that rectangle already, and adding an equal rectangle again changes nothing.
-  // True when either moved, so that the last rectangle invalidated is the control's current one.
-  bool SetLeftTop(std::int32_t left, std::int32_t top);
   // Moves to (left, top) for a caller that invalidated the rectangle the control stood in before
   // this change began: only the rectangle it ends in is invalidated, since the places between
   // were never painted. True when either coordinate moved (nothing is invalidated otherwise).

@@ -89,41 +89,8 @@ TEST_F(ControlPaintTest, InvalidateAddsTheScreenRectangleToTheLayer) {
   EXPECT_EQ(Dirty(), (std::vector<TRect>{{10, 20, 40, 60}}));
 }
 
-// Moving by both coordinates at once leaves the layer's dirty list as SetLeft then SetTop leave
-// it, whatever the list held before, and the subtree hears of both moves.
-TEST_F(ControlPaintTest, SetLeftTopDirtiesTheLayerAsSetLeftThenSetTop) {
-  struct Case {
-    std::int32_t left;
-    std::int32_t top;
-    TRect held;  // in the dirty list before the move
-  };
-  const TRect start{10, 20, 30, 40};
-  const std::vector<Case> cases = {
-      {60, 20, {}},   {10, 90, {}},   {100, 120, {}}, {14, 23, {}},
-      {10, 20, {}},   {100, 120, {135, 30, 150, 50}},  // beside the place between the two moves only
-  };
-  TRecordingControl* control = NewControl(layer(), start);
-  for (const Case& c : cases) {
-    const auto run = [&](bool at_once) {
-      control->SetBounds(start.left, start.top, start.right, start.bottom);
-      layer()->DirtyRects().Clear();
-      layer()->InvalidateRect(c.held);
-      control->position_changes = 0;
-      if (at_once) {
-        EXPECT_EQ(control->SetLeftTop(c.left, c.top), c.left != start.left || c.top != start.top);
-      } else {
-        control->SetLeft(c.left);
-        control->SetTop(c.top);
-      }
-      return std::make_pair(Dirty(), control->position_changes);
-    };
-    const auto apart = run(false);
-    EXPECT_EQ(run(true), apart) << "to " << c.left << ", " << c.top;
-  }
-}
-
 // A move whose caller invalidated the starting rectangle itself dirties only the rectangle it ends
-// in, lands where SetLeftTop lands, and tells the subtree of the move.
+// in, lands at the new place, and tells the subtree of the move.
 TEST_F(ControlPaintTest, MoveAfterInvalidateDirtiesOnlyTheEndRectangle) {
   struct Case {
     std::int32_t left;
