@@ -4,12 +4,7 @@
 #include <cstring>
 #include <vector>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/mathematics.h>
-#include <libswresample/swresample.h>
-}
+#include "media/libav_api.h"
 
 namespace vorn {
 namespace {
@@ -24,7 +19,7 @@ constexpr std::int64_t kMaxFill = kRate * 10;
 constexpr std::int64_t kDecodeThrough = static_cast<std::int64_t>(kRate) * 60;
 
 struct SwrDeleter {
-  void operator()(SwrContext* context) const { swr_free(&context); }
+  void operator()(SwrContext* context) const { Av().swr_free(&context); }
 };
 
 class LibavAudioSource final : public FrameSource {
@@ -34,7 +29,7 @@ class LibavAudioSource final : public FrameSource {
       : source_(std::move(source)),
         input_(std::move(input)),
         swr_(std::move(swr)),
-        frame_(av_frame_alloc()),
+        frame_(Av().av_frame_alloc()),
         min_frames_(min_frames) {
     frames_ = std::max(min_frames_, input_->DurationMs() * kRate / 1000);
   }
@@ -102,12 +97,12 @@ class LibavAudioSource final : public FrameSource {
     ended_ = false;
     if (frame < kDecodeThrough || !input_->SeekTo(input_->MsToPts(frame * 1000 / kRate))) {
       Reopen();
-      swr_init(swr_.get());
+      Av().swr_init(swr_.get());
       next_frame_ = 0;
       skip_ = frame;
       return;
     }
-    swr_init(swr_.get());
+    Av().swr_init(swr_.get());
     next_frame_ = frame;
     align_ = true;
   }
@@ -127,17 +122,17 @@ class LibavAudioSource final : public FrameSource {
     AVCodecContext* codec = input_->codec();
     bool got = input_->NextFrame(frame_.get());
     const int in_samples = got ? frame_->nb_samples : 0;
-    const int capacity = swr_get_out_samples(swr_.get(), in_samples);
+    const int capacity = Av().swr_get_out_samples(swr_.get(), in_samples);
     if (capacity <= 0) return got;
     pending_.assign(static_cast<std::size_t>(capacity) * 2, 0);
     auto* out = reinterpret_cast<std::uint8_t*>(pending_.data());
-    const int converted = swr_convert(swr_.get(), &out, capacity,
-                                      got ? const_cast<const std::uint8_t**>(frame_->extended_data) : nullptr,
-                                      in_samples);
+    const int converted = Av().swr_convert(swr_.get(), &out, capacity,
+                                           got ? const_cast<const std::uint8_t**>(frame_->extended_data) : nullptr,
+                                           in_samples);
     pending_.resize(static_cast<std::size_t>(std::max(converted, 0)) * 2);
     pending_at_ = 0;
     if (got && align_) Align();
-    if (got) av_frame_unref(frame_.get());
+    if (got) Av().av_frame_unref(frame_.get());
     (void)codec;
     return got || !pending_.empty();
   }
@@ -150,8 +145,8 @@ class LibavAudioSource final : public FrameSource {
       return;
     }
     const std::int64_t start =
-        av_rescale(pts - input_->start_pts(), static_cast<std::int64_t>(kRate) * input_->time_base_num(),
-                   input_->time_base_den());
+        Av().av_rescale(pts - input_->start_pts(), static_cast<std::int64_t>(kRate) * input_->time_base_num(),
+                        input_->time_base_den());
     const std::int64_t frames = static_cast<std::int64_t>(pending_.size() / 2);
     if (start < next_frame_) {
       pending_at_ = static_cast<std::size_t>(std::min(next_frame_ - start, frames));
@@ -205,17 +200,17 @@ std::unique_ptr<FrameSource> OpenLibavAudioSource(std::shared_ptr<ByteSource> so
   AVCodecContext* codec = input->codec();
   AVChannelLayout in_layout{};
   if (codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
-    av_channel_layout_default(&in_layout, codec->ch_layout.nb_channels);
-  } else if (av_channel_layout_copy(&in_layout, &codec->ch_layout) < 0) {
+    Av().av_channel_layout_default(&in_layout, codec->ch_layout.nb_channels);
+  } else if (Av().av_channel_layout_copy(&in_layout, &codec->ch_layout) < 0) {
     return nullptr;
   }
   AVChannelLayout out_layout = AV_CHANNEL_LAYOUT_STEREO;
   SwrContext* raw = nullptr;
-  const int made = swr_alloc_set_opts2(&raw, &out_layout, AV_SAMPLE_FMT_S16, kRate, &in_layout, codec->sample_fmt,
-                                       codec->sample_rate, 0, nullptr);
-  av_channel_layout_uninit(&in_layout);
+  const int made = Av().swr_alloc_set_opts2(&raw, &out_layout, AV_SAMPLE_FMT_S16, kRate, &in_layout,
+                                            codec->sample_fmt, codec->sample_rate, 0, nullptr);
+  Av().av_channel_layout_uninit(&in_layout);
   std::unique_ptr<SwrContext, SwrDeleter> swr(raw);
-  if (made < 0 || !swr || swr_init(swr.get()) < 0) return nullptr;
+  if (made < 0 || !swr || Av().swr_init(swr.get()) < 0) return nullptr;
   return std::make_unique<LibavAudioSource>(std::move(source), std::move(input), std::move(swr), min_frames);
 }
 

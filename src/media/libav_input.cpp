@@ -4,14 +4,8 @@
 #include <cstring>
 #include <limits>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/log.h>
-#include <libavutil/mathematics.h>
-}
-
 #include "media/frame_source.h"
+#include "media/libav_api.h"
 
 namespace vorn {
 namespace {
@@ -53,11 +47,6 @@ class CallbackBytes final : public ByteSource {
   CallbackStream stream_;
 };
 
-void QuietLibav() {
-  static std::once_flag once;
-  std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
-}
-
 }  // namespace
 
 std::shared_ptr<ByteSource> MemoryByteSource(std::vector<std::uint8_t> bytes) {
@@ -68,10 +57,10 @@ std::shared_ptr<ByteSource> CallbackByteSource(const StreamCallbacks& callbacks,
   return std::make_shared<CallbackBytes>(callbacks, stream);
 }
 
-void FormatContextDeleter::operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-void CodecContextDeleter::operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-void FrameDeleter::operator()(AVFrame* frame) const { av_frame_free(&frame); }
-void PacketDeleter::operator()(AVPacket* packet) const { av_packet_free(&packet); }
+void FormatContextDeleter::operator()(AVFormatContext* context) const { Av().avformat_close_input(&context); }
+void CodecContextDeleter::operator()(AVCodecContext* context) const { Av().avcodec_free_context(&context); }
+void FrameDeleter::operator()(AVFrame* frame) const { Av().av_frame_free(&frame); }
+void PacketDeleter::operator()(AVPacket* packet) const { Av().av_packet_free(&packet); }
 
 // The I/O context reading the byte source; each demuxer keeps its own position.
 struct LibavInput::Io {
@@ -81,8 +70,8 @@ struct LibavInput::Io {
 
   ~Io() {
     if (context != nullptr) {
-      av_freep(&context->buffer);
-      avio_context_free(&context);
+      Av().av_freep(&context->buffer);
+      Av().avio_context_free(&context);
     }
   }
 
@@ -119,36 +108,36 @@ struct LibavInput::Io {
 };
 
 std::unique_ptr<LibavInput> LibavInput::Open(std::shared_ptr<ByteSource> source, Kind kind) {
-  if (!source) return nullptr;
-  QuietLibav();
+  if (!source || Libav() == nullptr) return nullptr;
   std::unique_ptr<LibavInput> input(new LibavInput());
   input->io_ = std::make_unique<Io>();
   input->io_->source = std::move(source);
-  auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferBytes));
+  auto* buffer = static_cast<std::uint8_t*>(Av().av_malloc(kIoBufferBytes));
   if (buffer == nullptr) return nullptr;
-  input->io_->context = avio_alloc_context(buffer, kIoBufferBytes, 0, input->io_.get(), &Io::Read, nullptr, &Io::Seek);
+  input->io_->context =
+      Av().avio_alloc_context(buffer, kIoBufferBytes, 0, input->io_.get(), &Io::Read, nullptr, &Io::Seek);
   if (input->io_->context == nullptr) {
-    av_free(buffer);
+    Av().av_free(buffer);
     return nullptr;
   }
-  AVFormatContext* format = avformat_alloc_context();
+  AVFormatContext* format = Av().avformat_alloc_context();
   if (format == nullptr) return nullptr;
   format->pb = input->io_->context;
   format->flags |= AVFMT_FLAG_CUSTOM_IO;
-  if (avformat_open_input(&format, nullptr, nullptr, nullptr) < 0) return nullptr;  // frees format
+  if (Av().avformat_open_input(&format, nullptr, nullptr, nullptr) < 0) return nullptr;  // frees format
   input->format_.reset(format);
-  if (avformat_find_stream_info(format, nullptr) < 0) return nullptr;
+  if (Av().avformat_find_stream_info(format, nullptr) < 0) return nullptr;
 
   const AVMediaType type = kind == Kind::kAudio ? AVMEDIA_TYPE_AUDIO : AVMEDIA_TYPE_VIDEO;
   const AVCodec* decoder = nullptr;
-  const int index = av_find_best_stream(format, type, -1, -1, &decoder, 0);
+  const int index = Av().av_find_best_stream(format, type, -1, -1, &decoder, 0);
   if (index < 0 || decoder == nullptr) return nullptr;
   AVStream* stream = format->streams[index];
-  input->codec_.reset(avcodec_alloc_context3(decoder));
+  input->codec_.reset(Av().avcodec_alloc_context3(decoder));
   if (!input->codec_) return nullptr;
-  if (avcodec_parameters_to_context(input->codec_.get(), stream->codecpar) < 0) return nullptr;
+  if (Av().avcodec_parameters_to_context(input->codec_.get(), stream->codecpar) < 0) return nullptr;
   input->codec_->pkt_timebase = stream->time_base;
-  if (avcodec_open2(input->codec_.get(), decoder, nullptr) < 0) return nullptr;
+  if (Av().avcodec_open2(input->codec_.get(), decoder, nullptr) < 0) return nullptr;
   if (kind == Kind::kVideo && (input->codec_->width <= 0 || input->codec_->height <= 0)) return nullptr;
   if (kind == Kind::kAudio && (input->codec_->sample_rate <= 0 || input->codec_->ch_layout.nb_channels <= 0)) {
     return nullptr;
@@ -156,7 +145,7 @@ std::unique_ptr<LibavInput> LibavInput::Open(std::shared_ptr<ByteSource> source,
   for (unsigned i = 0; i < format->nb_streams; ++i) {
     if (static_cast<int>(i) != index) format->streams[i]->discard = AVDISCARD_ALL;
   }
-  input->packet_.reset(av_packet_alloc());
+  input->packet_.reset(Av().av_packet_alloc());
   if (!input->packet_) return nullptr;
   input->stream_index_ = index;
   input->time_base_num_ = std::max(1, stream->time_base.num);
@@ -164,7 +153,7 @@ std::unique_ptr<LibavInput> LibavInput::Open(std::shared_ptr<ByteSource> source,
   input->start_pts_ = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
   if (format->duration != AV_NOPTS_VALUE && format->duration > 0) input->container_ms_ = format->duration / 1000;
   if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
-    input->duration_ms_ = av_rescale(stream->duration, 1000LL * input->time_base_num_, input->time_base_den_);
+    input->duration_ms_ = Av().av_rescale(stream->duration, 1000LL * input->time_base_num_, input->time_base_den_);
   } else if (format->duration != AV_NOPTS_VALUE && format->duration > 0) {
     input->duration_ms_ = format->duration / 1000;
   }
@@ -181,22 +170,22 @@ LibavInput::~LibavInput() {
 bool LibavInput::NextFrame(AVFrame* frame) {
   int refused = 0;
   while (true) {
-    const int received = avcodec_receive_frame(codec_.get(), frame);
+    const int received = Av().avcodec_receive_frame(codec_.get(), frame);
     if (received == 0) return true;
     if (received != AVERROR(EAGAIN) || drained_) return false;
     // The decoder wants input: the next packet of our stream, or the drain at the end.
     while (true) {
-      if (av_read_frame(format_.get(), packet_.get()) < 0) {
-        avcodec_send_packet(codec_.get(), nullptr);
+      if (Av().av_read_frame(format_.get(), packet_.get()) < 0) {
+        Av().avcodec_send_packet(codec_.get(), nullptr);
         drained_ = true;
         break;
       }
       if (packet_->stream_index != stream_index_) {
-        av_packet_unref(packet_.get());
+        Av().av_packet_unref(packet_.get());
         continue;
       }
-      const int sent = avcodec_send_packet(codec_.get(), packet_.get());
-      av_packet_unref(packet_.get());
+      const int sent = Av().avcodec_send_packet(codec_.get(), packet_.get());
+      Av().av_packet_unref(packet_.get());
       if (sent < 0 && sent != AVERROR(EAGAIN)) {
         if (++refused > kMaxRefusedPackets) return false;
         continue;
@@ -208,18 +197,21 @@ bool LibavInput::NextFrame(AVFrame* frame) {
 
 bool LibavInput::SeekTo(std::int64_t pts) {
   drained_ = false;
-  int result = av_seek_frame(format_.get(), stream_index_, pts, AVSEEK_FLAG_BACKWARD);
-  if (result < 0) result = avformat_seek_file(format_.get(), stream_index_, std::numeric_limits<std::int64_t>::min(), pts, pts, 0);
-  avcodec_flush_buffers(codec_.get());
+  int result = Av().av_seek_frame(format_.get(), stream_index_, pts, AVSEEK_FLAG_BACKWARD);
+  if (result < 0) {
+    result = Av().avformat_seek_file(format_.get(), stream_index_, std::numeric_limits<std::int64_t>::min(), pts,
+                                     pts, 0);
+  }
+  Av().avcodec_flush_buffers(codec_.get());
   return result >= 0;
 }
 
 std::int64_t LibavInput::PtsToMs(std::int64_t pts) const {
-  return av_rescale(pts - start_pts_, 1000LL * time_base_num_, time_base_den_);
+  return Av().av_rescale(pts - start_pts_, 1000LL * time_base_num_, time_base_den_);
 }
 
 std::int64_t LibavInput::MsToPts(std::int64_t ms) const {
-  return start_pts_ + av_rescale(ms, time_base_den_, 1000LL * time_base_num_);
+  return start_pts_ + Av().av_rescale(ms, time_base_den_, 1000LL * time_base_num_);
 }
 
 }  // namespace vorn

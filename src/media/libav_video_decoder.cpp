@@ -3,11 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/imgutils.h>
-#include <libswscale/swscale.h>
-}
+#include "media/libav_api.h"
 
 namespace vorn {
 
@@ -15,15 +11,15 @@ std::unique_ptr<LibavVideoDecoder> LibavVideoDecoder::Open(std::shared_ptr<ByteS
   auto input = LibavInput::Open(source, LibavInput::Kind::kVideo);
   if (!input) return nullptr;
   // libavcodec's own size check: what it cannot represent it refuses.
-  if (av_image_check_size(static_cast<unsigned>(input->codec()->width), static_cast<unsigned>(input->codec()->height),
-                          0, nullptr) < 0) {
+  if (Av().av_image_check_size(static_cast<unsigned>(input->codec()->width),
+                               static_cast<unsigned>(input->codec()->height), 0, nullptr) < 0) {
     return nullptr;
   }
   return std::unique_ptr<LibavVideoDecoder>(new LibavVideoDecoder(std::move(source), std::move(input)));
 }
 
 LibavVideoDecoder::LibavVideoDecoder(std::shared_ptr<ByteSource> source, std::unique_ptr<LibavInput> input)
-    : source_(std::move(source)), input_(std::move(input)), frame_(av_frame_alloc()) {
+    : source_(std::move(source)), input_(std::move(input)), frame_(Av().av_frame_alloc()) {
   width_ = input_->codec()->width;
   height_ = input_->codec()->height;
   // The movie lasts as long as its container says, at least as long as its picture stream.
@@ -32,21 +28,22 @@ LibavVideoDecoder::LibavVideoDecoder(std::shared_ptr<ByteSource> source, std::un
   if (rate.num > 0 && rate.den > 0) frame_ms_ = std::max<std::int64_t>(1, 1000LL * rate.den / rate.num);
 }
 
-LibavVideoDecoder::~LibavVideoDecoder() { sws_freeContext(scaler_); }
+LibavVideoDecoder::~LibavVideoDecoder() { Av().sws_freeContext(scaler_); }
 
 bool LibavVideoDecoder::Next(VideoPicture& picture) {
   if (!frame_) return false;
   while (input_->NextFrame(frame_.get())) {
     AVFrame* frame = frame_.get();
     if (frame->width <= 0 || frame->height <= 0) {
-      av_frame_unref(frame);
+      Av().av_frame_unref(frame);
       continue;
     }
     // A stream that changes its size midway is scaled to the size it started with.
-    scaler_ = sws_getCachedContext(scaler_, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                                   width_, height_, AV_PIX_FMT_BGR0, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    scaler_ = Av().sws_getCachedContext(scaler_, frame->width, frame->height,
+                                        static_cast<AVPixelFormat>(frame->format), width_, height_, AV_PIX_FMT_BGR0,
+                                        SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (scaler_ == nullptr) {
-      av_frame_unref(frame);
+      Av().av_frame_unref(frame);
       return false;
     }
     // libswscale writes top-down rows of a padded, aligned pitch (its vector code writes whole
@@ -56,7 +53,7 @@ bool LibavVideoDecoder::Next(VideoPicture& picture) {
     scratch_.resize(pitch * static_cast<std::size_t>(height_ + 1));
     std::uint8_t* planes[4] = {reinterpret_cast<std::uint8_t*>(scratch_.data()), nullptr, nullptr, nullptr};
     int strides[4] = {static_cast<int>(pitch * 4), 0, 0, 0};
-    sws_scale(scaler_, frame->data, frame->linesize, 0, frame->height, planes, strides);
+    Av().sws_scale(scaler_, frame->data, frame->linesize, 0, frame->height, planes, strides);
     picture.pixels.resize(row * static_cast<std::size_t>(height_));
     for (int y = 0; y < height_; ++y) {
       std::memcpy(picture.pixels.data() + static_cast<std::size_t>(height_ - 1 - y) * row,
@@ -67,7 +64,7 @@ bool LibavVideoDecoder::Next(VideoPicture& picture) {
     if (ms <= last_ms_ && pts == AV_NOPTS_VALUE) ms = last_ms_ + frame_ms_;
     picture.ms = std::max<std::int64_t>(ms, 0);
     last_ms_ = picture.ms;
-    av_frame_unref(frame);
+    Av().av_frame_unref(frame);
     return true;
   }
   return false;
