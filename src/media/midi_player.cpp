@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "foundation/log_line.h"
+
 namespace vorn {
 namespace {
 
@@ -22,10 +24,14 @@ TMidiPlayV::TMidiPlayV(platform::MidiOut* out, platform::Clock& clock) : out_(ou
   for (auto& channel : scales_) channel.fill(100);
   timer_ = std::make_unique<TMMTimer>(clock, [this] { Tick(); });
   timer_->SetInterval(kTickInterval);
+  if (out_ != nullptr) {
+    out_->SetFailureListener([](const std::string& reason) { LogLine("MIDI synthesiser does not play: " + reason); });
+  }
 }
 
 TMidiPlayV::~TMidiPlayV() {
   timer_.reset();
+  if (out_ != nullptr) out_->SetFailureListener({});
   if (open_ && out_ != nullptr) out_->Close();
 }
 

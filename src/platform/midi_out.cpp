@@ -1,122 +1,125 @@
 #include "platform/midi_out.h"
 
-#include <fluidsynth.h>
-
-#include <array>
-#include <filesystem>
+#include <chrono>
+#include <future>
+#include <system_error>
+#include <utility>
 
 namespace vorn::platform {
-namespace {
 
-// Fullest first: fluid-soundfont-gm when installed, else the set libfluidsynth pulls in.
-constexpr std::array<const char*, 3> kSoundFonts = {
-    "/usr/share/sounds/sf2/FluidR3_GM.sf2",
-    "/usr/share/sounds/sf2/default-GM.sf2",
-    "/usr/share/sounds/sf2/TimGM6mb.sf2",
-};
-constexpr double kSynthGain = 0.5;
-
-class FluidSynthVoice final : public SynthVoice {
+class SynthMidiOut::LoadingVoice final : public AudioVoice {
  public:
-  FluidSynthVoice(fluid_settings_t* settings, fluid_synth_t* synth) : settings_(settings), synth_(synth) {}
-  ~FluidSynthVoice() override {
-    delete_fluid_synth(synth_);
-    delete_fluid_settings(settings_);
-  }
+  LoadingVoice(AudioOutput* audio, SynthFactory create) : audio_(audio), create_(std::move(create)) {}
+  // Waits for a load in progress: it owns what it made.
+  ~LoadingVoice() override = default;
 
-  void ShortMessage(std::uint32_t message) override {
-    const int status = static_cast<int>(message & 0xFF);
-    const int channel = status & 0x0F;
-    const int first = static_cast<int>((message >> 8) & 0x7F);
-    const int second = static_cast<int>((message >> 16) & 0x7F);
-    switch (status >> 4) {
-      case 0x8: fluid_synth_noteoff(synth_, channel, first); break;
-      case 0x9: fluid_synth_noteon(synth_, channel, first, second); break;
-      case 0xA: fluid_synth_key_pressure(synth_, channel, first, second); break;
-      case 0xB: fluid_synth_cc(synth_, channel, first, second); break;
-      case 0xC: fluid_synth_program_change(synth_, channel, first); break;
-      case 0xD: fluid_synth_channel_pressure(synth_, channel, first); break;
-      case 0xE: fluid_synth_pitch_bend(synth_, channel, first | (second << 7)); break;
-      default: break;
+  // Starts the load the first time; false once it failed.
+  bool Start() {
+    std::lock_guard lock(mutex_);
+    if (failed_) return false;
+    if (synth_ || loading_.valid()) return true;
+    auto load = [create = create_] {
+      Loaded loaded;
+      loaded.synth = create(&loaded.error);
+      return loaded;
+    };
+    try {
+      loading_ = std::async(std::launch::async, load);
+    } catch (const std::system_error&) {
+      // No thread to spare: load here.
+      std::promise<Loaded> done;
+      done.set_value(load());
+      loading_ = done.get_future();
     }
+    return true;
   }
 
-  void LongMessage(std::span<const std::uint8_t> bytes) override {
-    // The synthesiser takes the message without its framing bytes.
-    if (!bytes.empty() && bytes.front() == 0xF0) bytes = bytes.subspan(1);
-    if (!bytes.empty() && bytes.back() == 0xF7) bytes = bytes.first(bytes.size() - 1);
-    if (bytes.empty()) return;
-    fluid_synth_sysex(synth_, reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()), nullptr,
-                      nullptr, nullptr, 0);
+  void SetFailureListener(MidiFailureListener listener) {
+    std::lock_guard lock(mutex_);
+    listener_ = std::move(listener);
   }
 
-  void AllNotesOff() override { fluid_synth_all_notes_off(synth_, -1); }
+  void ShortMessage(std::uint32_t message) { Send(Message{Kind::kShort, message, {}}); }
+  void LongMessage(std::span<const std::uint8_t> bytes) {
+    Send(Message{Kind::kLong, 0, std::vector<std::uint8_t>(bytes.begin(), bytes.end())});
+  }
+  void AllNotesOff() { Send(Message{Kind::kAllNotesOff, 0, {}}); }
 
   void Pull(std::int16_t* out, std::size_t frames) override {
-    fluid_synth_write_s16(synth_, static_cast<int>(frames), out, 0, 2, out, 1, 2);
+    std::lock_guard lock(mutex_);
+    if (Settle(audio_ != nullptr && audio_->PullMayWait())) synth_->Pull(out, frames);
   }
 
  private:
-  fluid_settings_t* settings_;
-  fluid_synth_t* synth_;
+  enum class Kind { kShort, kLong, kAllNotesOff };
+  struct Message {
+    Kind kind;
+    std::uint32_t message;
+    std::vector<std::uint8_t> bytes;
+  };
+  struct Loaded {
+    std::unique_ptr<SynthVoice> synth;
+    std::string error;
+  };
+
+  void Send(Message message) {
+    std::lock_guard lock(mutex_);
+    if (Settle(false)) {
+      Deliver(message);
+    } else if (loading_.valid()) {
+      waiting_.push_back(std::move(message));
+    }
+  }
+
+  // With mutex_ held: takes the synthesiser once it has loaded (waiting for it when `wait`) and
+  // gives it the messages that waited. True when it is ready.
+  bool Settle(bool wait) {
+    if (synth_) return true;
+    if (!loading_.valid()) return false;
+    if (!wait && loading_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+    Loaded loaded = loading_.get();
+    if (!loaded.synth) {
+      failed_ = true;
+      waiting_.clear();
+      if (listener_) listener_(loaded.error);
+      return false;
+    }
+    synth_ = std::move(loaded.synth);
+    for (const Message& message : waiting_) Deliver(message);
+    waiting_.clear();
+    return true;
+  }
+
+  void Deliver(const Message& message) {
+    switch (message.kind) {
+      case Kind::kShort: synth_->ShortMessage(message.message); break;
+      case Kind::kLong: synth_->LongMessage(message.bytes); break;
+      case Kind::kAllNotesOff: synth_->AllNotesOff(); break;
+    }
+  }
+
+  AudioOutput* const audio_;
+  const SynthFactory create_;
+  // Held by message senders and by the device's pull; never while calling the device.
+  std::mutex mutex_;
+  std::future<Loaded> loading_;
+  std::unique_ptr<SynthVoice> synth_;
+  bool failed_ = false;
+  std::vector<Message> waiting_;
+  MidiFailureListener listener_;
 };
 
-}  // namespace
-
-std::string SynthVoice::FindSoundFont() {
-  std::error_code error;
-  for (const char* path : kSoundFonts) {
-    if (std::filesystem::is_regular_file(path, error)) return path;
-  }
-  return {};
-}
-
-std::unique_ptr<SynthVoice> SynthVoice::Create(std::string* error) {
-  const std::string font = FindSoundFont();
-  if (font.empty()) {
-    if (error != nullptr) *error = "no General MIDI soundfont installed";
-    return nullptr;
-  }
-  // The synthesiser's own warnings would go to stderr outside the log channel.
-  static const bool quiet = [] {
-    for (int level : {FLUID_WARN, FLUID_INFO, FLUID_DBG}) fluid_set_log_function(level, nullptr, nullptr);
-    return true;
-  }();
-  (void)quiet;
-  fluid_settings_t* settings = new_fluid_settings();
-  if (settings == nullptr) {
-    if (error != nullptr) *error = "FluidSynth settings could not be made";
-    return nullptr;
-  }
-  fluid_settings_setnum(settings, "synth.sample-rate", kAudioRate);
-  fluid_settings_setnum(settings, "synth.gain", kSynthGain);
-  fluid_synth_t* synth = new_fluid_synth(settings);
-  if (synth == nullptr) {
-    delete_fluid_settings(settings);
-    if (error != nullptr) *error = "FluidSynth did not start";
-    return nullptr;
-  }
-  auto voice = std::make_unique<FluidSynthVoice>(settings, synth);
-  if (fluid_synth_sfload(synth, font.c_str(), 1) == FLUID_FAILED) {
-    if (error != nullptr) *error = "the soundfont " + font + " did not load";
-    return nullptr;
-  }
-  return voice;
-}
+SynthMidiOut::SynthMidiOut(AudioOutput* audio, SynthFactory create)
+    : audio_(audio), voice_(std::make_unique<LoadingVoice>(audio, std::move(create))) {}
 
 SynthMidiOut::~SynthMidiOut() { Close(); }
 
 bool SynthMidiOut::Open(int) {
   std::lock_guard lock(mutex_);
   if (open_) return true;
-  if (audio_ == nullptr) return false;
-  if (!synth_ && !tried_) {
-    tried_ = true;
-    synth_ = SynthVoice::Create(nullptr);
-  }
-  if (!synth_) return false;
+  if (audio_ == nullptr || !voice_->Start()) return false;
   audio_open_ = audio_->Open();
-  if (audio_open_) audio_->AddVoice(*synth_);
+  if (audio_open_) audio_->AddVoice(*voice_);
   open_ = true;
   return true;
 }
@@ -124,9 +127,9 @@ bool SynthMidiOut::Open(int) {
 void SynthMidiOut::Close() {
   std::lock_guard lock(mutex_);
   if (!open_) return;
-  synth_->AllNotesOff();
+  voice_->AllNotesOff();
   if (audio_open_) {
-    audio_->RemoveVoice(*synth_);
+    audio_->RemoveVoice(*voice_);
     audio_->Close();
     audio_open_ = false;
   }
@@ -135,18 +138,20 @@ void SynthMidiOut::Close() {
 
 void SynthMidiOut::ShortMessage(std::uint32_t message) {
   std::lock_guard lock(mutex_);
-  if (open_) synth_->ShortMessage(message);
+  if (open_) voice_->ShortMessage(message);
 }
 
 void SynthMidiOut::LongMessage(std::span<const std::uint8_t> bytes) {
   std::lock_guard lock(mutex_);
-  if (open_) synth_->LongMessage(bytes);
+  if (open_) voice_->LongMessage(bytes);
 }
 
 void SynthMidiOut::Reset() {
   std::lock_guard lock(mutex_);
-  if (open_) synth_->AllNotesOff();
+  if (open_) voice_->AllNotesOff();
 }
+
+void SynthMidiOut::SetFailureListener(MidiFailureListener listener) { voice_->SetFailureListener(std::move(listener)); }
 
 bool HeadlessMidiOut::Open(int device) {
   {

@@ -4,6 +4,7 @@
 // offered). Messages may come from any thread.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -14,6 +15,10 @@
 #include "platform/clock.h"
 
 namespace vorn::platform {
+
+// Told the reason a device that answered Open makes no sound (its synthesiser did not load). It
+// may run on any thread and must not call the device.
+using MidiFailureListener = std::function<void(const std::string& reason)>;
 
 class MidiOut {
  public:
@@ -30,6 +35,8 @@ class MidiOut {
   virtual void LongMessage(std::span<const std::uint8_t> bytes) = 0;
   // Turns off every note on every channel.
   virtual void Reset() = 0;
+  // An empty listener stops the reports. Devices that fail only in Open report nothing.
+  virtual void SetFailureListener(MidiFailureListener listener) { (void)listener; }
 };
 
 // The synthesiser's device name beside the mapper.
@@ -49,11 +56,16 @@ class SynthVoice : public AudioVoice {
   virtual void AllNotesOff() = 0;
 };
 
-// The real device: the synthesiser is made (and its soundfont loaded) at the first Open and
-// plays through `audio` while open.
+// The real device. The synthesiser is made, and its soundfont loaded, on a thread of its own from
+// the first Open, so opening costs the frame that plays the first song nothing. Until it is ready
+// messages wait in their order and the device plays silence; where the device's pulls may wait
+// (headless) a pull waits for it instead, so the sound is the same as with a synthesiser made at
+// once. A synthesiser that fails to load is reported to the failure listener.
 class SynthMidiOut final : public MidiOut {
  public:
-  explicit SynthMidiOut(AudioOutput* audio) : audio_(audio) {}
+  using SynthFactory = std::function<std::unique_ptr<SynthVoice>(std::string* error)>;
+
+  explicit SynthMidiOut(AudioOutput* audio, SynthFactory create = &SynthVoice::Create);
   ~SynthMidiOut() override;
 
   std::vector<std::string> DeviceNames() const override { return {kSynthDeviceName}; }
@@ -62,12 +74,14 @@ class SynthMidiOut final : public MidiOut {
   void ShortMessage(std::uint32_t message) override;
   void LongMessage(std::span<const std::uint8_t> bytes) override;
   void Reset() override;
+  void SetFailureListener(MidiFailureListener listener) override;
 
  private:
+  class LoadingVoice;
+
   AudioOutput* audio_;
   std::mutex mutex_;
-  std::unique_ptr<SynthVoice> synth_;
-  bool tried_ = false;
+  std::unique_ptr<LoadingVoice> voice_;
   bool open_ = false;
   bool audio_open_ = false;
 };
@@ -89,6 +103,7 @@ class HeadlessMidiOut final : public MidiOut {
   void ShortMessage(std::uint32_t message) override;
   void LongMessage(std::span<const std::uint8_t> bytes) override;
   void Reset() override;
+  void SetFailureListener(MidiFailureListener listener) override { synth_.SetFailureListener(std::move(listener)); }
 
   void set_device_names(std::vector<std::string> names) { names_ = std::move(names); }
   void set_fail_open(bool fail) { fail_open_ = fail; }
