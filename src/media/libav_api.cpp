@@ -31,6 +31,8 @@ std::unique_ptr<LibavApi> LoadLibav(const LibavNames& names, std::string* error)
                                  std::pair{&api->scale, &names.scale}}) {
     *library = platform::SharedLibrary::Open(*soname, error);
     if (!library->is_open()) return nullptr;
+    // Never unloaded: the libraries they pull in (OpenMP's among them) do not all survive it.
+    library->Keep();
   }
 #define VORN_LIBAV_BIND(library, function) \
   if (!api->library.Bind(api->function, #function, error)) return nullptr;

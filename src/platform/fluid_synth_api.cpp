@@ -8,6 +8,8 @@ std::unique_ptr<FluidSynthApi> LoadFluidSynth(const std::string& soname, std::st
   auto api = std::make_unique<FluidSynthApi>();
   api->library = SharedLibrary::Open(soname, error);
   if (!api->library.is_open()) return nullptr;
+  // Never unloaded: the libraries it pulls in (OpenMP's among them) do not all survive it.
+  api->library.Keep();
 #define VORN_FLUID_SYNTH_BIND(function) \
   if (!api->library.Bind(api->function, #function, error)) return nullptr;
   VORN_FLUID_SYNTH_FUNCTIONS(VORN_FLUID_SYNTH_BIND)

@@ -1,5 +1,6 @@
 #include "platform/midi_out.h"
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <system_error>
@@ -46,8 +47,11 @@ class SynthMidiOut::LoadingVoice final : public AudioVoice {
   void AllNotesOff() { Send(Message{Kind::kAllNotesOff, 0, {}}); }
 
   void Pull(std::int16_t* out, std::size_t frames) override {
-    std::lock_guard lock(mutex_);
-    if (Settle(audio_ != nullptr && audio_->PullMayWait())) synth_->Pull(out, frames);
+    if (!ready_.load(std::memory_order_acquire)) {
+      std::lock_guard lock(mutex_);
+      if (!Settle(audio_ != nullptr && audio_->PullMayWait())) return;
+    }
+    synth_->Pull(out, frames);
   }
 
  private:
@@ -62,13 +66,16 @@ class SynthMidiOut::LoadingVoice final : public AudioVoice {
     std::string error;
   };
 
+  // The device's own lock keeps the senders in order.
   void Send(Message message) {
-    std::lock_guard lock(mutex_);
-    if (Settle(false)) {
-      Deliver(message);
-    } else if (loading_.valid()) {
-      waiting_.push_back(std::move(message));
+    if (!ready_.load(std::memory_order_acquire)) {
+      std::lock_guard lock(mutex_);
+      if (!Settle(false)) {
+        if (loading_.valid()) waiting_.push_back(std::move(message));
+        return;
+      }
     }
+    Deliver(message);
   }
 
   // With mutex_ held: takes the synthesiser once it has loaded (waiting for it when `wait`) and
@@ -87,6 +94,7 @@ class SynthMidiOut::LoadingVoice final : public AudioVoice {
     synth_ = std::move(loaded.synth);
     for (const Message& message : waiting_) Deliver(message);
     waiting_.clear();
+    ready_.store(true, std::memory_order_release);
     return true;
   }
 
@@ -100,10 +108,12 @@ class SynthMidiOut::LoadingVoice final : public AudioVoice {
 
   AudioOutput* const audio_;
   const SynthFactory create_;
-  // Held by message senders and by the device's pull; never while calling the device.
+  // Held until the synthesiser is ready by message senders and by the device's pull, never while
+  // calling the device; once it is ready they use it without (it takes calls from any thread).
   std::mutex mutex_;
+  std::atomic<bool> ready_{false};
   std::future<Loaded> loading_;
-  std::unique_ptr<SynthVoice> synth_;
+  std::unique_ptr<SynthVoice> synth_;  // set once, before ready_
   bool failed_ = false;
   std::vector<Message> waiting_;
   MidiFailureListener listener_;
