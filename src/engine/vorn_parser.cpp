@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "engine/number_text.h"
 #include "engine/param_collection.h"
@@ -50,20 +51,36 @@ std::string OpName(std::uint8_t op) {
   return IntToText(op);
 }
 
+// The operands as the operation holds them, references linked.
+struct LinkedOperands {
+  const TOpeData& operation;
+  const TCustomParam& At(std::size_t i) const { return Operand(operation, i); }
+};
+
+// The operands read straight from the values their references were found as.
+struct DirectOperands {
+  const TOpeData& operation;
+  const TOperandSource& At(std::size_t i) const {
+    if (i >= operation.sources.size()) Fail("operation lacks an operand");
+    return operation.sources[i];
+  }
+};
+
 // The type a new temporary gets from the operation that first writes it.
-std::uint8_t TempType(const TOpeData& operation) {
+template <typename Operands>
+std::uint8_t TempType(const TOpeData& operation, const Operands& in) {
   const std::uint8_t op = operation.op;
   switch (op) {
     case ocTo:
-      return Operand(operation, 0).ParamType();
+      return in.At(0).ParamType();
     case ocPlus: {
-      const std::uint8_t a = Operand(operation, 0).ParamType();
+      const std::uint8_t a = in.At(0).ParamType();
       return a == PT_STR ? PT_STR : a == PT_FLOAT ? PT_FLOAT : PT_INT;
     }
     case ocMinus:
     case ocMul:
     case ocDiv:
-      return Operand(operation, 0).ParamType() == PT_FLOAT ? PT_FLOAT : PT_INT;
+      return in.At(0).ParamType() == PT_FLOAT ? PT_FLOAT : PT_INT;
     case ocMod:
     case ocOr:
     case ocAnd:
@@ -83,7 +100,7 @@ std::uint8_t TempType(const TOpeData& operation) {
     case ocFunc: {
       if (operation.func_index >= vocabulary::kSysFuncCount) Fail("unknown system function");
       if (operation.func_index == kGetPropIndex) {
-        const std::int32_t property = Operand(operation, 1).GetAsInt() & 0xFF;
+        const std::int32_t property = in.At(1).GetAsInt() & 0xFF;
         if (property >= vocabulary::kPropertyCount) throw EScriptError(std::string(texts::kGetPropArgumentInvalid));
         return vocabulary::kProperties[static_cast<std::size_t>(property)].type;
       }
@@ -181,7 +198,8 @@ TExtended FloatArithmetic(std::uint8_t op, TExtended a, TExtended b) {
   return result;
 }
 
-bool Compare(std::uint8_t op, const TCustomParam& a, const TCustomParam& b) {
+template <typename Value>
+bool Compare(std::uint8_t op, const Value& a, const Value& b) {
   int order = 0;  // <0, 0, >0
   switch (a.ParamType()) {
     case PT_STR: {
@@ -225,11 +243,12 @@ bool Compare(std::uint8_t op, const TCustomParam& a, const TCustomParam& b) {
   }
 }
 
-void Evaluate(const TOpeData& operation, TParamCollectionItem& item) {
+template <typename Operands>
+void Evaluate(const TOpeData& operation, TParamCollectionItem& item, const Operands& in) {
   TCustomParam& target = item.Value();
   switch (operation.op) {
     case ocTo: {
-      const TCustomParam& a = Operand(operation, 0);
+      const auto& a = in.At(0);
       switch (target.ParamType()) {
         case PT_INT:
           target.SetAsInt(a.GetAsInt());
@@ -252,8 +271,8 @@ void Evaluate(const TOpeData& operation, TParamCollectionItem& item) {
     case ocMinus:
     case ocMul:
     case ocDiv: {
-      const TCustomParam& a = Operand(operation, 0);
-      const TCustomParam& b = Operand(operation, 1);
+      const auto& a = in.At(0);
+      const auto& b = in.At(1);
       if (target.ParamType() == PT_FLOAT) {
         target.SetAsFloat(FloatArithmetic(operation.op, a.GetAsFloat(), b.GetAsFloat()));
       } else {
@@ -262,25 +281,25 @@ void Evaluate(const TOpeData& operation, TParamCollectionItem& item) {
       return;
     }
     case ocMod:
-      target.SetAsInt(IntegerArithmetic(ocMod, Operand(operation, 0).GetAsInt(), Operand(operation, 1).GetAsInt()));
+      target.SetAsInt(IntegerArithmetic(ocMod, in.At(0).GetAsInt(), in.At(1).GetAsInt()));
       return;
     case ocOr:
     case ocAnd:
     case ocXor: {
-      const std::int32_t a = Operand(operation, 0).GetAsInt();
-      const std::int32_t b = Operand(operation, 1).GetAsInt();
+      const std::int32_t a = in.At(0).GetAsInt();
+      const std::int32_t b = in.At(1).GetAsInt();
       target.SetAsInt(operation.op == ocOr ? (a | b) : operation.op == ocAnd ? (a & b) : (a ^ b));
       return;
     }
     case ocShiftL:
     case ocShiftR: {
-      const auto a = static_cast<std::uint32_t>(Operand(operation, 0).GetAsInt());
-      const auto shift = static_cast<std::uint32_t>(Operand(operation, 1).GetAsInt()) & 31u;
+      const auto a = static_cast<std::uint32_t>(in.At(0).GetAsInt());
+      const auto shift = static_cast<std::uint32_t>(in.At(1).GetAsInt()) & 31u;
       target.SetAsInt(static_cast<std::int32_t>(operation.op == ocShiftL ? a << shift : a >> shift));
       return;
     }
     case ocComboStr:
-      target.SetAsString(Operand(operation, 0).GetAsString() + Operand(operation, 1).GetAsString());
+      target.SetAsString(in.At(0).GetAsString() + in.At(1).GetAsString());
       return;
     case ocEqual:
     case ocBig:
@@ -288,7 +307,7 @@ void Evaluate(const TOpeData& operation, TParamCollectionItem& item) {
     case ocEBig:
     case ocESmall:
     case ocNEqual:
-      target.SetAsBool(Compare(operation.op, Operand(operation, 0), Operand(operation, 1)));
+      target.SetAsBool(Compare(operation.op, in.At(0), in.At(1)));
       return;
     case ocFunc: {
       if (operation.func_index >= vocabulary::kSysFuncCount) return;
@@ -363,6 +382,53 @@ void WriteOperand(TStream& stream, const TCustomParam& operand) {
   }
 }
 
+// Whether Evaluate reads nothing of the operation but its operands' values (and TempType only
+// their types), so DirectOperands may stand in for the linked ones.
+bool ReadsOnlyValues(std::uint8_t op) {
+  switch (op) {
+    case ocTo:
+    case ocPlus:
+    case ocMinus:
+    case ocMul:
+    case ocDiv:
+    case ocMod:
+    case ocOr:
+    case ocAnd:
+    case ocXor:
+    case ocShiftL:
+    case ocShiftR:
+    case ocComboStr:
+    case ocEqual:
+    case ocBig:
+    case ocSmall:
+    case ocEBig:
+    case ocESmall:
+    case ocNEqual:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Points source at what the reference, linked to item, would read when that is an element of a
+// plain value, reached directly or through one reference (as an element temporary's is); false
+// for anything else, which the linked reference then reads. Linking takes over the element index
+// of a reference it lands on, and so does this.
+bool PointAt(TOperandSource& source, TParamVar& reference, const TParamCollectionItem& item) {
+  const TCustomParam* value = item.TParamCollectionItem::HeldValue();
+  if (value == nullptr) return false;
+  if (const TParamVar* through = value->AsReference()) {
+    reference.SetElementIndex(through->ElementIndex());
+    const TValueHolder* holder = through->Target();
+    if (holder == nullptr) return false;
+    value = holder->HeldValue();
+    if (value == nullptr || value->AsReference() != nullptr) return false;
+  }
+  source.value = value;
+  source.index = reference.ElementIndex();
+  return true;
+}
+
 void Prepare(TOpeData& operation) {
   operation.references.clear();
   operation.arguments.clear();
@@ -371,6 +437,17 @@ void Prepare(TOpeData& operation) {
     operation.arguments.push_back(operand.get());
   }
   operation.folded_target = MakeFoldedName(operation.target);
+  operation.sources.assign(operation.operands.size(), TOperandSource{});
+  operation.reference_positions.clear();
+  for (std::size_t i = 0; i < operation.operands.size(); ++i) {
+    if (operation.operands[i]->AsReference() != nullptr) {
+      operation.reference_positions.push_back(i);
+    } else {
+      operation.sources[i].value = operation.operands[i].get();
+    }
+  }
+  operation.resolved.assign(operation.references.size(), nullptr);
+  operation.reads_directly = ReadsOnlyValues(operation.op);
   operation.found.assign(operation.references.size() + 1, nullptr);
   operation.found_generation = 0;
 }
@@ -548,14 +625,15 @@ void TVornParser::RunOperation(TParamCollection& params, TOpeData& operation,
   if (target == nullptr && StartsWith(operation.target, kTempPrefix)) {
     // Typed before it exists, so a failure here leaves no half-made temporary behind. Nothing
     // of that name was visible, so the new item is what a lookup would now find.
-    const std::uint8_t type = operation.op == ocDimTo ? std::uint8_t{PT_NONE} : TempType(operation);
+    const std::uint8_t type =
+        operation.op == ocDimTo ? std::uint8_t{PT_NONE} : TempType(operation, LinkedOperands{operation});
     TParamCollectionItem& temp = CreateTemp(params, type, operation.target);
     temps.push_back(temp.Anchor());
     if (operation.op == ocDimTo) LinkElement(operation, temp);
     target = &temp;
   }
   if (target == nullptr) throw EScriptError(FormatText(texts::kVariableMissingFormat, operation.target));
-  Evaluate(operation, *target);
+  Evaluate(operation, *target, LinkedOperands{operation});
 }
 
 TParamCollectionItem& TVornParser::CreateTemp(TParamCollection& params, std::uint8_t type, const std::string& name) {
@@ -602,17 +680,30 @@ bool TVornParser::RunsAlone(const TParamCollection& params) const {
 }
 
 void TVornParser::RunOperationAlone(TParamCollection& params, TOpeData& operation) {
-  UnlinkOperands unlink(operation);
   const std::uint64_t generation = params.Generation();
   const bool kept = operation.found_generation == generation;
   const std::size_t reference_count = operation.references.size();
-  LinkReferences(operation, [&](std::size_t k, const TParamVar& reference) -> TParamCollectionItem* {
-    const int slot = operation.reference_slots[k];
-    if (slot < 0) return Lookup(params, reference.FoldedName(), kept, operation.found[k]);
-    const TOwnTemp& temp = own_temps_[static_cast<std::size_t>(slot)];
-    return temp.made ? temp.item.get() : nullptr;
-  });
+  bool direct = reads_directly_ && operation.reads_directly;
+  for (std::size_t k = 0; k < reference_count; ++k) {
+    TParamVar& reference = *operation.references[k];
+    TParamCollectionItem* item = nullptr;
+    if (const int slot = operation.reference_slots[k]; slot < 0) {
+      item = Lookup(params, reference.FoldedName(), kept, operation.found[k]);
+    } else if (const TOwnTemp& temp = own_temps_[static_cast<std::size_t>(slot)]; temp.made) {
+      item = temp.item.get();
+    }
+    if (item == nullptr) throw EScriptError(FormatText(texts::kVariableMissingFormat, reference.Name()));
+    operation.resolved[k] = item;
+    if (direct) direct = PointAt(operation.sources[operation.reference_positions[k]], reference, *item);
+  }
+  // Anything a direct read cannot stand for exactly goes through the linked references.
+  std::optional<UnlinkOperands> unlink;
+  if (!direct && reference_count > 0) {
+    unlink.emplace(operation);
+    for (std::size_t k = 0; k < reference_count; ++k) operation.references[k]->LinkResolved(operation.resolved[k]);
+  }
   TParamCollectionItem* target = nullptr;
+  bool made_bare = false;
   if (operation.target_slot < 0) {
     target = Lookup(params, operation.folded_target, kept, operation.found[reference_count]);
     operation.found_generation = generation;
@@ -621,19 +712,51 @@ void TVornParser::RunOperationAlone(TParamCollection& params, TOpeData& operatio
     operation.found_generation = generation;
     TOwnTemp& temp = own_temps_[static_cast<std::size_t>(operation.target_slot)];
     if (!temp.made) {
-      const std::uint8_t type = operation.op == ocDimTo ? std::uint8_t{PT_NONE} : TempType(operation);
-      if (temp.item == nullptr) temp.item = std::make_unique<TParamCollectionItem>();
-      if (!temp.item->ResetForReuse(type)) temp.item->SetType(type);
-      temp.made = true;
-      if (operation.op == ocDimTo) LinkElement(operation, *temp.item);
+      MakeOwnTemp(operation, temp, direct);
+      made_bare = direct;
     }
     target = temp.item.get();
   }
-  Evaluate(operation, *target);
+  if (!direct) {
+    Evaluate(operation, *target, LinkedOperands{operation});
+    return;
+  }
+  try {
+    Evaluate(operation, *target, DirectOperands{operation});
+  } catch (...) {
+    // A temporary made bare is seen with its fresh value only when its first write fails.
+    if (made_bare) target->ResetForReuse(target->ParamType());
+    throw;
+  }
+}
+
+// Gives the slot's item the type the operation's result takes, as fresh as a new item unless
+// `bare`: then only the value's class is settled (its value, shape and flags being those a
+// finished earlier run left: a single element, no extents, no scope).
+void TVornParser::MakeOwnTemp(TOpeData& operation, TOwnTemp& temp, bool bare) {
+  if (operation.op == ocDimTo) {
+    if (temp.item == nullptr) temp.item = std::make_unique<TParamCollectionItem>();
+    if (!temp.item->ResetForReuse(PT_NONE)) temp.item->SetType(PT_NONE);
+    temp.made = true;
+    LinkElement(operation, *temp.item);
+    return;
+  }
+  const std::uint8_t type =
+      bare ? TempType(operation, DirectOperands{operation}) : TempType(operation, LinkedOperands{operation});
+  if (temp.item == nullptr) {
+    temp.item = std::make_unique<TParamCollectionItem>();
+    temp.item->SetType(type);
+  } else if (!bare || temp.item->Value().AsReference() != nullptr || temp.item->ParamType() != type) {
+    if (!temp.item->ResetForReuse(type)) temp.item->SetType(type);
+  }
+  temp.made = true;
 }
 
 void TVornParser::ExecuteAlone(TParamCollection& params) {
   for (TOwnTemp& temp : own_temps_) temp.made = false;
+  // A run started by a value that is read through references counts those levels against the
+  // depth limit on its own reads, which only the linked references do.
+  reads_directly_ = !ReadingThroughReference();
   RunInOrder(operations_, last_error_, [&](TOpeData& operation) { RunOperationAlone(params, operation); });
   if (!EndsWithArg(operations_)) return;
   const TOwnTemp& arg = own_temps_[static_cast<std::size_t>(operations_.back()->target_slot)];

@@ -26,6 +26,19 @@ inline constexpr std::string_view kTempPrefix = "____";
 inline constexpr std::string_view kElementTempPrefix = "____d_";
 inline constexpr std::string_view kArgTempName = "____arg";
 
+// Where a run that reads its operands straight from their values finds one: the literal itself,
+// or the value a reference operand stands for and the element it reads.
+struct TOperandSource {
+  const TCustomParam* value = nullptr;
+  std::int32_t index = 0;
+
+  std::uint8_t ParamType() const { return value->ParamType(); }
+  std::int32_t GetAsInt() const { return value->GetIntAt(index); }
+  TExtended GetAsFloat() const { return value->GetFloatAt(index); }
+  bool GetAsBool() const { return value->GetBoolAt(index); }
+  std::string GetAsString() const { return value->GetStrAt(index); }
+};
+
 struct TOpeData {
   std::uint8_t op = ocNone;
   std::string target;
@@ -49,6 +62,14 @@ struct TOpeData {
   // other names: where a run that keeps its temporaries to itself holds them.
   std::vector<int> reference_slots;
   int target_slot = -1;
+
+  // One source per operand, the literals' filled in once; whether the operation may read them
+  // instead of linking its references, and where each reference stands among the operands.
+  std::vector<TOperandSource> sources;
+  bool reads_directly = false;
+  std::vector<std::size_t> reference_positions;
+  // The items the references were found as in the current run.
+  std::vector<TParamCollectionItem*> resolved;
 };
 
 // Runs system function `index` with its arguments and writes the result into target. The real
@@ -96,6 +117,8 @@ class TVornParser {
   bool RunsAlone(const TParamCollection& params) const;
   void ExecuteAlone(TParamCollection& params);
   void RunOperationAlone(TParamCollection& params, TOpeData& operation);
+  struct TOwnTemp;
+  void MakeOwnTemp(TOpeData& operation, TOwnTemp& temp, bool bare);
 
   // Temporaries of earlier runs, taken out of the variable set instead of freed, so a run that
   // is repeated makes no new items.
@@ -114,6 +137,8 @@ class TVornParser {
   std::vector<TOwnTemp> own_temps_;
   std::unordered_map<std::string, int> temp_slots_;  // by folded name
   bool shares_temporaries_ = false;
+  // Whether the current run alone reads operands straight from their values.
+  bool reads_directly_ = false;
 
   std::vector<std::unique_ptr<TOpeData>> operations_;
   std::unique_ptr<TCustomParam> result_;

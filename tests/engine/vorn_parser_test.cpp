@@ -447,6 +447,29 @@ TEST(VornParser, RunsAloneMatchRunsInTheVariableSet) {
       {{ocTo, "____0", {V("a")}}, {ocTo, "____ARG", {V("____0")}}, {ocTo, "____arg", {V("____Arg")}}},
       {{ocNone, "____0", {I(1)}}, {ocTo, "____arg", {I(1)}}},
       {{ocTo, "____arg", {V("r0")}}},
+      // Through reference variables: one element of m, a reference to that reference, and the
+      // ends of a chain at the depth limit.
+      {{ocPlus, "____0", {V("p"), I(1)}}, {ocTo, "p", {V("____0")}}, {ocTo, "____arg", {V("p")}}},
+      {{ocComboStr, "____0", {V("q"), V("s")}}, {ocTo, "q", {I(7)}}, {ocTo, "____arg", {V("____0")}}},
+      {{ocPlus, "____0", {V("c15"), V("c16")}}, {ocTo, "____arg", {V("____0")}}},
+      {{ocTo, "____arg", {V("c17")}}},
+      {{ocDimTo, "____d_0", {V("m"), I(1), I(1)}},
+       {ocTo, "____d_0", {V("p")}},
+       {ocEqual, "____arg", {V("____d_0"), V("p")}}},
+      // Wraparound, shifts, mixed comparisons and logic.
+      {{ocMul, "____0", {V("a"), I(2147483647)}}, {ocShiftL, "____1", {V("____0"), I(33)}},
+       {ocXor, "____2", {V("____1"), V("c")}}, {ocShiftR, "____3", {V("____2"), I(-1)}},
+       {ocSmall, "____4", {V("f"), V("____3")}}, {ocTo, "____arg", {V("____4")}}},
+      {{ocBig, "____0", {V("s"), S("abd")}}, {ocNEqual, "____1", {V("f"), F(1.25L)}},
+       {ocOr, "____2", {V("____0"), V("____1")}}, {ocEBig, "____3", {V("s"), V("a")}},
+       {ocAnd, "____arg", {V("____2"), V("____3")}}},
+      {{ocMod, "____0", {I(-7), V("b")}}, {ocMinus, "____1", {V("____0"), V("f")}},
+       {ocDiv, "____2", {V("____1"), F(0.5L)}}, {ocTo, "____arg", {V("____2")}}},
+      // A temporary that failed its first write on the second run reads as new, not as the first
+      // run left it.
+      {{ocDiv, "____arg", {I(10), V("b")}}, {ocMinus, "b", {V("b"), I(5)}}, {ocTo, "____arg", {V("____arg")}}},
+      {{ocPlus, "____0", {V("s"), V("b")}}, {ocMinus, "b", {V("b"), I(5)}}, {ocDiv, "____1", {V("____0"), V("b")}},
+       {ocComboStr, "____arg", {V("____1"), V("____0")}}},
   };
   struct Outcome {
     std::string result;
@@ -466,6 +489,17 @@ TEST(VornParser, RunsAloneMatchRunsInTheVariableSet) {
     auto& m = Declare(params, "m", PT_INT);
     const std::int32_t dims[] = {2, 3};
     m.SetDims(dims);
+    m.SetIntAt(4, 40);
+    const auto refer = [&](std::string_view name, TParamCollectionItem& to, std::int32_t index) {
+      TParamVar& reference = *Declare(params, name, PT_NONE).Value().AsReference();
+      reference.SetName(to.Name());
+      reference.Link(&to);
+      reference.SetElementIndex(index);
+    };
+    refer("p", m, 4);
+    refer("q", *params.FindParam("p"), 4);
+    refer("c1", m, 4);
+    for (int k = 2; k <= 17; ++k) refer("c" + std::to_string(k), *params.FindParam("c" + std::to_string(k - 1)), 4);
     if (with_foreign_temporary) Declare(params, "____zz", PT_INT);
     auto parser = Load(list);
     Outcome outcome;
@@ -490,7 +524,7 @@ TEST(VornParser, RunsAloneMatchRunsInTheVariableSet) {
       outcome.variables += item.Name() + "=";
       for (std::int32_t k = 0; k < item.Count(); ++k) outcome.variables += item.GetStrAt(k) + ",";
     }
-    EXPECT_EQ(params.Count(), with_foreign_temporary ? 59 : 58);
+    EXPECT_EQ(params.Count(), with_foreign_temporary ? 78 : 77);
     return outcome;
   };
   for (std::size_t i = 0; i < lists.size(); ++i) {
