@@ -1,8 +1,10 @@
 #include "engine/vorn_parser.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
+#include <type_traits>
 
 #include "engine/number_text.h"
 #include "engine/param_collection.h"
@@ -120,18 +122,24 @@ std::uint8_t TempType(const TOpeData& operation, const Operands& in) {
   }
 }
 
-// Points a fresh element-reference temporary at element [i1, i2, ...] of the array operand 0 names.
-void LinkElement(const TOpeData& operation, TParamCollectionItem& temp) {
+// Points a fresh element-reference temporary at element [i1, i2, ...] of the array operand 0
+// names, found as array_item; `in` reads the indices.
+template <typename Operands>
+void LinkElement(const TOpeData& operation, TParamCollectionItem& temp, TValueHolder* array_item,
+                 const Operands& in) {
   TParamVar* array = Operand(operation, 0).AsReference();
-  if (array == nullptr || array->Target() == nullptr) {
+  if (array == nullptr || array_item == nullptr) {
     throw EScriptError(FormatText(texts::kVariableMissingFormat, Operand(operation, 0).GetAsString()));
   }
   TParamVar* reference = temp.Value().AsReference();
   reference->SetName(array->Name());
-  reference->Link(array->Target());
+  reference->Link(array_item);
   const std::size_t index_count = operation.operands.size() - 1;
-  std::vector<std::int32_t> indices(index_count);
-  for (std::size_t k = 0; k < index_count; ++k) indices[k] = operation.operands[k + 1]->GetAsInt();
+  std::array<std::int32_t, 4> few{};
+  std::vector<std::int32_t> many;
+  if (index_count > few.size()) many.resize(index_count);
+  const std::span<std::int32_t> indices(index_count > few.size() ? many.data() : few.data(), index_count);
+  for (std::size_t k = 0; k < index_count; ++k) indices[k] = in.At(k + 1).GetAsInt();
   const auto prefix = [&] {
     std::string text = array->Name() + "[";
     for (std::size_t k = 0; k < indices.size(); ++k) {
@@ -140,7 +148,13 @@ void LinkElement(const TOpeData& operation, TParamCollectionItem& temp) {
     }
     return text + "]\r\n";
   };
-  const TCustomParam& target = *reference;
+  // The shape the reference now forwards to; a direct run reads a plain value's own.
+  const TCustomParam* shape = reference;
+  if constexpr (std::is_same_v<Operands, DirectOperands>) {
+    const TCustomParam* value = array_item->HeldValue();
+    if (value != nullptr && value->AsReference() == nullptr) shape = value;
+  }
+  const TCustomParam& target = *shape;
   if (static_cast<std::int64_t>(index_count) != target.DimCount()) {
     throw EScriptError(prefix() + std::string(texts::kElementSubscriptInvalidSuffix));
   }
@@ -382,8 +396,9 @@ void WriteOperand(TStream& stream, const TCustomParam& operand) {
   }
 }
 
-// Whether Evaluate reads nothing of the operation but its operands' values (and TempType only
-// their types), so DirectOperands may stand in for the linked ones.
+// Whether Evaluate, TempType and LinkElement read nothing of the operation's references but the
+// values they stand for (and LinkElement the array's item), so DirectOperands may stand in for
+// the linked ones.
 bool ReadsOnlyValues(std::uint8_t op) {
   switch (op) {
     case ocTo:
@@ -404,6 +419,7 @@ bool ReadsOnlyValues(std::uint8_t op) {
     case ocEBig:
     case ocESmall:
     case ocNEqual:
+    case ocDimTo:
       return true;
     default:
       return false;
@@ -629,7 +645,10 @@ void TVornParser::RunOperation(TParamCollection& params, TOpeData& operation,
         operation.op == ocDimTo ? std::uint8_t{PT_NONE} : TempType(operation, LinkedOperands{operation});
     TParamCollectionItem& temp = CreateTemp(params, type, operation.target);
     temps.push_back(temp.Anchor());
-    if (operation.op == ocDimTo) LinkElement(operation, temp);
+    if (operation.op == ocDimTo) {
+      TParamVar* array = Operand(operation, 0).AsReference();
+      LinkElement(operation, temp, array != nullptr ? array->Target() : nullptr, LinkedOperands{operation});
+    }
     target = &temp;
   }
   if (target == nullptr) throw EScriptError(FormatText(texts::kVariableMissingFormat, operation.target));
@@ -738,7 +757,15 @@ void TVornParser::MakeOwnTemp(TOpeData& operation, TOwnTemp& temp, bool bare) {
     if (temp.item == nullptr) temp.item = std::make_unique<TParamCollectionItem>();
     if (!temp.item->ResetForReuse(PT_NONE)) temp.item->SetType(PT_NONE);
     temp.made = true;
-    LinkElement(operation, *temp.item);
+    if (bare) {
+      TValueHolder* array_item = operation.references.empty() || operation.reference_positions[0] != 0
+                                     ? nullptr
+                                     : operation.resolved[0];
+      LinkElement(operation, *temp.item, array_item, DirectOperands{operation});
+    } else {
+      TParamVar* array = Operand(operation, 0).AsReference();
+      LinkElement(operation, *temp.item, array != nullptr ? array->Target() : nullptr, LinkedOperands{operation});
+    }
     return;
   }
   const std::uint8_t type =

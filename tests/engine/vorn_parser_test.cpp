@@ -456,6 +456,13 @@ TEST(VornParser, RunsAloneMatchRunsInTheVariableSet) {
       {{ocDimTo, "____d_0", {V("m"), I(1), I(1)}},
        {ocTo, "____d_0", {V("p")}},
        {ocEqual, "____arg", {V("____d_0"), V("p")}}},
+      // Elements picked through a reference, by computed and float indices, of a literal, and
+      // with more indices than the array has extents.
+      {{ocDimTo, "____d_0", {V("p"), I(1), I(1)}}, {ocTo, "____d_0", {I(8)}}, {ocTo, "____arg", {V("____d_0")}}},
+      {{ocPlus, "____0", {V("f"), I(0)}}, {ocDimTo, "____d_0", {V("m"), V("____0"), F(2.7L)}},
+       {ocMul, "____d_0", {V("____d_0"), V("c")}}, {ocTo, "____arg", {V("____d_0")}}},
+      {{ocDimTo, "____d_0", {I(3), I(0)}}, {ocTo, "____arg", {V("____d_0")}}},
+      {{ocDimTo, "____d_0", {V("m"), I(0), I(0), I(0), I(0), I(1)}}, {ocTo, "____arg", {V("____d_0")}}},
       // Wraparound, shifts, mixed comparisons and logic.
       {{ocMul, "____0", {V("a"), I(2147483647)}}, {ocShiftL, "____1", {V("____0"), I(33)}},
        {ocXor, "____2", {V("____1"), V("c")}}, {ocShiftR, "____3", {V("____2"), I(-1)}},
