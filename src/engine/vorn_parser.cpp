@@ -338,7 +338,7 @@ void Evaluate(const TOpeData& operation, TParamCollectionItem& item, const Opera
 struct UnlinkOperands {
   explicit UnlinkOperands(TOpeData& operation) : operation(operation) {}
   ~UnlinkOperands() {
-    for (TParamVar* reference : operation.references) reference->Unlink();
+    for (TReferenceOperand& reference : operation.references) reference.reference->Unlink();
   }
   TOpeData& operation;
 };
@@ -448,23 +448,25 @@ bool PointAt(TOperandSource& source, TParamVar& reference, const TParamCollectio
 void Prepare(TOpeData& operation) {
   operation.references.clear();
   operation.arguments.clear();
-  for (auto& operand : operation.operands) {
-    if (TParamVar* reference = operand->AsReference()) operation.references.push_back(reference);
-    operation.arguments.push_back(operand.get());
-  }
-  operation.folded_target = MakeFoldedName(operation.target);
-  operation.sources.assign(operation.operands.size(), TOperandSource{});
-  operation.reference_positions.clear();
+  operation.sources.clear();
+  operation.reads_directly = ReadsOnlyValues(operation.op);
   for (std::size_t i = 0; i < operation.operands.size(); ++i) {
-    if (operation.operands[i]->AsReference() != nullptr) {
-      operation.reference_positions.push_back(i);
-    } else {
-      operation.sources[i].value = operation.operands[i].get();
+    TCustomParam* operand = operation.operands[i].get();
+    if (TParamVar* reference = operand->AsReference()) {
+      TReferenceOperand& entry = operation.references.emplace_back();
+      entry.reference = reference;
+      entry.position = i;
+    }
+    if (operation.op == ocFunc) operation.arguments.push_back(operand);
+  }
+  if (operation.reads_directly) {
+    operation.sources.resize(operation.operands.size());
+    for (std::size_t i = 0; i < operation.operands.size(); ++i) {
+      if (operation.operands[i]->AsReference() == nullptr) operation.sources[i].value = operation.operands[i].get();
     }
   }
-  operation.resolved.assign(operation.references.size(), nullptr);
-  operation.reads_directly = ReadsOnlyValues(operation.op);
-  operation.found.assign(operation.references.size() + 1, nullptr);
+  operation.folded_target = MakeFoldedName(operation.target);
+  operation.found_target.reset();
   operation.found_generation = 0;
 }
 
@@ -502,15 +504,14 @@ std::unique_ptr<TCustomParam> CopyOperand(const TCustomParam& operand) {
   return copy;
 }
 
-// Links every reference operand to the item find(k, reference) gives; none raises the missing
+// Links every reference operand to the item find(reference) gives; none raises the missing
 // variable's error.
 template <typename Find>
 void LinkReferences(TOpeData& operation, Find&& find) {
-  for (std::size_t k = 0; k < operation.references.size(); ++k) {
-    TParamVar* reference = operation.references[k];
-    TParamCollectionItem* item = find(k, *reference);
-    if (item == nullptr) throw EScriptError(FormatText(texts::kVariableMissingFormat, reference->Name()));
-    reference->LinkResolved(item);
+  for (TReferenceOperand& reference : operation.references) {
+    TParamCollectionItem* item = find(reference);
+    if (item == nullptr) throw EScriptError(FormatText(texts::kVariableMissingFormat, reference.reference->Name()));
+    reference.reference->LinkResolved(item);
   }
 }
 
@@ -562,10 +563,9 @@ void TVornParser::NumberTemporaries(TOpeData& operation) {
     if (fresh) own_temps_.emplace_back();
     return it->second;
   };
-  operation.reference_slots.clear();
-  for (TParamVar* reference : operation.references) {
-    const TFoldedName& name = reference->FoldedName();
-    operation.reference_slots.push_back(IsTemporary(name) ? slot_of(name.text) : -1);
+  for (TReferenceOperand& reference : operation.references) {
+    const TFoldedName& name = reference.reference->FoldedName();
+    reference.slot = IsTemporary(name) ? slot_of(name.text) : -1;
   }
   operation.target_slot = StartsWith(operation.target, kTempPrefix) ? slot_of(operation.folded_target.text) : -1;
   // A system variable's write may act on the player (the screen mode, the cursor), which could
@@ -632,11 +632,10 @@ void TVornParser::RunOperation(TParamCollection& params, TOpeData& operation,
   // generation.
   const std::uint64_t generation = params.Generation();
   const bool kept = operation.found_generation == generation;
-  const std::size_t reference_count = operation.references.size();
-  LinkReferences(operation, [&](std::size_t k, const TParamVar& reference) {
-    return Lookup(params, reference.FoldedName(), kept, operation.found[k]);
+  LinkReferences(operation, [&](TReferenceOperand& reference) {
+    return Lookup(params, reference.reference->FoldedName(), kept, reference.found);
   });
-  TParamCollectionItem* target = Lookup(params, operation.folded_target, kept, operation.found[reference_count]);
+  TParamCollectionItem* target = Lookup(params, operation.folded_target, kept, operation.found_target);
   operation.found_generation = generation;
   if (target == nullptr && StartsWith(operation.target, kTempPrefix)) {
     // Typed before it exists, so a failure here leaves no half-made temporary behind. Nothing
@@ -701,30 +700,28 @@ bool TVornParser::RunsAlone(const TParamCollection& params) const {
 void TVornParser::RunOperationAlone(TParamCollection& params, TOpeData& operation) {
   const std::uint64_t generation = params.Generation();
   const bool kept = operation.found_generation == generation;
-  const std::size_t reference_count = operation.references.size();
   bool direct = reads_directly_ && operation.reads_directly;
-  for (std::size_t k = 0; k < reference_count; ++k) {
-    TParamVar& reference = *operation.references[k];
+  for (TReferenceOperand& reference : operation.references) {
     TParamCollectionItem* item = nullptr;
-    if (const int slot = operation.reference_slots[k]; slot < 0) {
-      item = Lookup(params, reference.FoldedName(), kept, operation.found[k]);
-    } else if (const TOwnTemp& temp = own_temps_[static_cast<std::size_t>(slot)]; temp.made) {
+    if (reference.slot < 0) {
+      item = Lookup(params, reference.reference->FoldedName(), kept, reference.found);
+    } else if (const TOwnTemp& temp = own_temps_[static_cast<std::size_t>(reference.slot)]; temp.made) {
       item = temp.item.get();
     }
-    if (item == nullptr) throw EScriptError(FormatText(texts::kVariableMissingFormat, reference.Name()));
-    operation.resolved[k] = item;
-    if (direct) direct = PointAt(operation.sources[operation.reference_positions[k]], reference, *item);
+    if (item == nullptr) throw EScriptError(FormatText(texts::kVariableMissingFormat, reference.reference->Name()));
+    reference.resolved = item;
+    if (direct) direct = PointAt(operation.sources[reference.position], *reference.reference, *item);
   }
   // Anything a direct read cannot stand for exactly goes through the linked references.
   std::optional<UnlinkOperands> unlink;
-  if (!direct && reference_count > 0) {
+  if (!direct && !operation.references.empty()) {
     unlink.emplace(operation);
-    for (std::size_t k = 0; k < reference_count; ++k) operation.references[k]->LinkResolved(operation.resolved[k]);
+    for (TReferenceOperand& reference : operation.references) reference.reference->LinkResolved(reference.resolved);
   }
   TParamCollectionItem* target = nullptr;
   bool made_bare = false;
   if (operation.target_slot < 0) {
-    target = Lookup(params, operation.folded_target, kept, operation.found[reference_count]);
+    target = Lookup(params, operation.folded_target, kept, operation.found_target);
     operation.found_generation = generation;
     if (target == nullptr) throw EScriptError(FormatText(texts::kVariableMissingFormat, operation.target));
   } else {
@@ -758,9 +755,9 @@ void TVornParser::MakeOwnTemp(TOpeData& operation, TOwnTemp& temp, bool bare) {
     if (!temp.item->ResetForReuse(PT_NONE)) temp.item->SetType(PT_NONE);
     temp.made = true;
     if (bare) {
-      TValueHolder* array_item = operation.references.empty() || operation.reference_positions[0] != 0
-                                     ? nullptr
-                                     : operation.resolved[0];
+      const auto& references = operation.references;
+      TValueHolder* array_item =
+          references.empty() || references[0].position != 0 ? nullptr : references[0].resolved;
       LinkElement(operation, *temp.item, array_item, DirectOperands{operation});
     } else {
       TParamVar* array = Operand(operation, 0).AsReference();

@@ -39,6 +39,20 @@ struct TOperandSource {
   std::string GetAsString() const { return value->GetStrAt(index); }
 };
 
+// A reference operand as the parser prepared it.
+struct TReferenceOperand {
+  TParamVar* reference = nullptr;
+  std::size_t position = 0;  // among the operands
+  // The parser's slot for a temporary's name, -1 for other names: where a run that keeps its
+  // temporaries to itself holds it.
+  int slot = -1;
+  // What a name that is not a temporary's was found as (temporaries are looked up on every
+  // run), valid while the variable set's generation is the operation's found_generation.
+  std::shared_ptr<TValueAnchor> found;
+  // The item found in the current run.
+  TParamCollectionItem* resolved = nullptr;
+};
+
 struct TOpeData {
   std::uint8_t op = ocNone;
   std::string target;
@@ -46,30 +60,21 @@ struct TOpeData {
   std::vector<std::unique_ptr<TCustomParam>> operands;
 
   // Filled by the parser when the operation is added: the reference operands and the target in
-  // the case fold, so a run does not search, cast or fold them again; the operands as the
-  // argument list of a system function.
-  std::vector<TParamVar*> references;
+  // the case fold, so a run does not search, cast or fold them again; for a system function the
+  // operands as its argument list.
+  std::vector<TReferenceOperand> references;
   TFoldedName folded_target;
   std::vector<TCustomParam*> arguments;
 
-  // What the names that are not temporaries were found as (one per reference, then the target;
-  // empty for temporaries, which are looked up on every run), valid while the variable set's
-  // generation is found_generation.
-  std::vector<std::shared_ptr<TValueAnchor>> found;
+  // What the target was found as, like a reference's, and the generation both are valid for.
+  std::shared_ptr<TValueAnchor> found_target;
   std::uint64_t found_generation = 0;
+  int target_slot = -1;  // the temporary's slot, as a reference's
 
-  // The parser's slot for each temporary's name (one per reference, and the target), -1 for
-  // other names: where a run that keeps its temporaries to itself holds them.
-  std::vector<int> reference_slots;
-  int target_slot = -1;
-
-  // One source per operand, the literals' filled in once; whether the operation may read them
-  // instead of linking its references, and where each reference stands among the operands.
+  // For an operation that may read its operands straight from their values, one source per
+  // operand (the literals' filled in once), else none.
   std::vector<TOperandSource> sources;
   bool reads_directly = false;
-  std::vector<std::size_t> reference_positions;
-  // The items the references were found as in the current run.
-  std::vector<TParamCollectionItem*> resolved;
 };
 
 // Runs system function `index` with its arguments and writes the result into target. The real

@@ -612,8 +612,9 @@ TEST(VornParser, OperandsAreUnlinkedAfterEveryRun) {
                         {ocTo, "____arg", {V("r")}}});
     const auto all_unlinked = [&] {
       for (const auto& operation : parser->Operations()) {
-        for (const TParamVar* reference : operation->references) {
-          if (reference->Target() != nullptr) return false;
+        for (const auto& operand : operation->operands) {
+          const TParamVar* reference = operand->AsReference();
+          if (reference != nullptr && reference->Target() != nullptr) return false;
         }
       }
       return true;
