@@ -139,7 +139,7 @@ constexpr Precedence kPrecedence[] = {
 };
 
 const Precedence* OperatorOf(std::string_view token) {
-  if (token.empty() || token.size() > 2) return nullptr;
+  if (token.empty() || token.size() > 2 || !Contains(kTokenStarters, token[0])) return nullptr;
   for (const auto& entry : kPrecedence) {
     if (entry.token == token) return &entry;
   }
