@@ -450,6 +450,7 @@ void Prepare(TOpeData& operation) {
   operation.arguments.clear();
   operation.sources.clear();
   operation.reads_directly = ReadsOnlyValues(operation.op);
+  operation.references.reserve(operation.operands.size());
   for (std::size_t i = 0; i < operation.operands.size(); ++i) {
     TCustomParam* operand = operation.operands[i].get();
     if (TParamVar* reference = operand->AsReference()) {
