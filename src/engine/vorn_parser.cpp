@@ -399,32 +399,7 @@ void WriteOperand(TStream& stream, const TCustomParam& operand) {
 // Whether Evaluate, TempType and LinkElement read nothing of the operation's references but the
 // values they stand for (and LinkElement the array's item), so DirectOperands may stand in for
 // the linked ones.
-bool ReadsOnlyValues(std::uint8_t op) {
-  switch (op) {
-    case ocTo:
-    case ocPlus:
-    case ocMinus:
-    case ocMul:
-    case ocDiv:
-    case ocMod:
-    case ocOr:
-    case ocAnd:
-    case ocXor:
-    case ocShiftL:
-    case ocShiftR:
-    case ocComboStr:
-    case ocEqual:
-    case ocBig:
-    case ocSmall:
-    case ocEBig:
-    case ocESmall:
-    case ocNEqual:
-    case ocDimTo:
-      return true;
-    default:
-      return false;
-  }
-}
+bool ReadsOnlyValues(std::uint8_t op) { return op != ocNone && op != ocFunc && op <= ocNEqual; }
 
 // Points source at what the reference, linked to item, would read when that is an element of a
 // plain value, reached directly or through one reference (as an element temporary's is); false
