@@ -122,6 +122,15 @@ std::uint8_t TempType(const TOpeData& operation, const Operands& in) {
   }
 }
 
+// The value a holder keeps when reading it goes through no further reference: neither a reference
+// itself nor a system variable's (which may stand for another variable); null otherwise.
+const TCustomParam* PlainValue(const TValueHolder& holder) {
+  const auto& item = static_cast<const TParamCollectionItem&>(holder);
+  if (item.IsSystem()) return nullptr;
+  const TCustomParam* value = item.TParamCollectionItem::HeldValue();
+  return value != nullptr && value->AsReference() == nullptr ? value : nullptr;
+}
+
 // Points a fresh element-reference temporary at element [i1, i2, ...] of the array operand 0
 // names, found as array_item; `in` reads the indices.
 template <typename Operands>
@@ -151,8 +160,7 @@ void LinkElement(const TOpeData& operation, TParamCollectionItem& temp, TValueHo
   // The shape the reference now forwards to; a direct run reads a plain value's own.
   const TCustomParam* shape = reference;
   if constexpr (std::is_same_v<Operands, DirectOperands>) {
-    const TCustomParam* value = array_item->HeldValue();
-    if (value != nullptr && value->AsReference() == nullptr) shape = value;
+    if (const TCustomParam* value = PlainValue(*array_item)) shape = value;
   }
   const TCustomParam& target = *shape;
   if (static_cast<std::int64_t>(index_count) != target.DimCount()) {
@@ -403,17 +411,16 @@ bool ReadsOnlyValues(std::uint8_t op) { return op != ocNone && op != ocFunc && o
 
 // Points source at what the reference, linked to item, would read when that is an element of a
 // plain value, reached directly or through one reference (as an element temporary's is); false
-// for anything else, which the linked reference then reads. Linking takes over the element index
-// of a reference it lands on, and so does this.
+// for anything else, which the linked reference then reads, its steps counted against the depth
+// limit. Linking takes over the element index of a reference it lands on, and so does this.
 bool PointAt(TOperandSource& source, TParamVar& reference, const TParamCollectionItem& item) {
   const TCustomParam* value = item.TParamCollectionItem::HeldValue();
-  if (value == nullptr) return false;
+  if (value == nullptr || item.IsSystem()) return false;
   if (const TParamVar* through = value->AsReference()) {
     reference.SetElementIndex(through->ElementIndex());
     const TValueHolder* holder = through->Target();
-    if (holder == nullptr) return false;
-    value = holder->HeldValue();
-    if (value == nullptr || value->AsReference() != nullptr) return false;
+    value = holder != nullptr ? PlainValue(*holder) : nullptr;
+    if (value == nullptr) return false;
   }
   source.value = value;
   source.index = reference.ElementIndex();

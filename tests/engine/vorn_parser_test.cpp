@@ -456,6 +456,9 @@ TEST(VornParser, RunsAloneMatchRunsInTheVariableSet) {
       {{ocDimTo, "____d_0", {V("m"), I(1), I(1)}},
        {ocTo, "____d_0", {V("p")}},
        {ocEqual, "____arg", {V("____d_0"), V("p")}}},
+      // "@Temp" stands for the end of the chain that the depth limit cuts short.
+      {{ocPlus, "____0", {V("@Temp"), I(1)}}, {ocTo, "____arg", {V("____0")}}},
+      {{ocDimTo, "____d_0", {V("@Temp"), I(0), I(1)}}, {ocTo, "____arg", {V("____d_0")}}},
       // Elements picked through a reference, by computed and float indices, of a literal, and
       // with more indices than the array has extents.
       {{ocDimTo, "____d_0", {V("p"), I(1), I(1)}}, {ocTo, "____d_0", {I(8)}}, {ocTo, "____arg", {V("____d_0")}}},
@@ -496,6 +499,7 @@ TEST(VornParser, RunsAloneMatchRunsInTheVariableSet) {
     auto& m = Declare(params, "m", PT_INT);
     const std::int32_t dims[] = {2, 3};
     m.SetDims(dims);
+    m.SetIntAt(0, 3);
     m.SetIntAt(4, 40);
     const auto refer = [&](std::string_view name, TParamCollectionItem& to, std::int32_t index) {
       TParamVar& reference = *Declare(params, name, PT_NONE).Value().AsReference();
@@ -507,6 +511,7 @@ TEST(VornParser, RunsAloneMatchRunsInTheVariableSet) {
     refer("q", *params.FindParam("p"), 4);
     refer("c1", m, 4);
     for (int k = 2; k <= 17; ++k) refer("c" + std::to_string(k), *params.FindParam("c" + std::to_string(k - 1)), 4);
+    params.SetTempName("c16");
     if (with_foreign_temporary) Declare(params, "____zz", PT_INT);
     auto parser = Load(list);
     Outcome outcome;
