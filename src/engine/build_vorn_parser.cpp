@@ -20,11 +20,24 @@ constexpr std::string_view kNoLeftOperand = "+-*/%|&^=[(<>";
 [[noreturn]] void SyntaxError() { throw EScriptError(std::string(texts::kSyntaxError)); }
 
 // Byte offsets where characters start: a trail byte is never syntax, whatever ASCII it equals.
-std::vector<bool> CharStarts(std::string_view text) {
-  std::vector<bool> starts(text.size(), false);
-  for (std::size_t i = 0; i < text.size(); i += CharLengthAt(text, i)) starts[i] = true;
-  return starts;
-}
+// In text of single-byte characters only, as nearly all expressions are, every offset is one.
+class CharStartMap {
+ public:
+  explicit CharStartMap(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+    if (i == text.size()) return;
+    starts_.assign(text.size(), false);
+    for (std::size_t k = 0; k < i; ++k) starts_[k] = true;
+    for (; i < text.size(); i += CharLengthAt(text, i)) starts_[i] = true;
+  }
+  bool operator[](std::size_t i) const { return starts_.empty() || starts_[i]; }
+
+ private:
+  std::vector<bool> starts_;  // empty when every offset starts a character
+};
+
+CharStartMap CharStarts(std::string_view text) { return CharStartMap(text); }
 
 bool Contains(std::string_view set, char c) { return set.find(c) != std::string_view::npos; }
 
@@ -43,7 +56,7 @@ std::string Trim(std::string_view text) {
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 // The character before byte offset `at`, skipping spaces; npos when there is none.
-std::size_t PreviousCharSkippingSpaces(std::string_view text, const std::vector<bool>& starts, std::size_t at) {
+std::size_t PreviousCharSkippingSpaces(std::string_view text, const CharStartMap& starts, std::size_t at) {
   std::size_t i = at;
   while (i > 0) {
     --i;
@@ -53,12 +66,12 @@ std::size_t PreviousCharSkippingSpaces(std::string_view text, const std::vector<
   return std::string_view::npos;
 }
 
-bool IsCharStartNameChar(std::string_view text, const std::vector<bool>& starts, std::size_t i) {
+bool IsCharStartNameChar(std::string_view text, const CharStartMap& starts, std::size_t i) {
   return i != std::string_view::npos && starts[i] && CharLengthAt(text, i) == 1 && IsNameChar(text[i]);
 }
 
 // Offset of the bracket that closes the one at `open`; npos when there is none.
-std::size_t MatchingClose(std::string_view text, const std::vector<bool>& starts, std::size_t open, char o, char c) {
+std::size_t MatchingClose(std::string_view text, const CharStartMap& starts, std::size_t open, char o, char c) {
   int depth = 0;
   for (std::size_t i = open; i < text.size(); ++i) {
     if (!starts[i]) continue;
@@ -69,7 +82,7 @@ std::size_t MatchingClose(std::string_view text, const std::vector<bool>& starts
 }
 
 // Raises "構文エラー" for a closing bracket without an opening one or unequal counts.
-void CheckBalanced(std::string_view text, const std::vector<bool>& starts, char o, char c) {
+void CheckBalanced(std::string_view text, const CharStartMap& starts, char o, char c) {
   int depth = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (!starts[i]) continue;
@@ -126,6 +139,7 @@ constexpr Precedence kPrecedence[] = {
 };
 
 const Precedence* OperatorOf(std::string_view token) {
+  if (token.empty() || token.size() > 2 || !Contains(kTokenStarters, token[0])) return nullptr;
   for (const auto& entry : kPrecedence) {
     if (entry.token == token) return &entry;
   }
@@ -398,16 +412,14 @@ void TBuildVornParser::HoistGroups(std::string& text) {
 void TBuildVornParser::Reduce(std::vector<std::string> tokens) {
   bool assigned = false;
   while (!tokens.empty()) {
+    // The leftmost operator of the tightest group.
     std::size_t at = std::string::npos;
     const Precedence* chosen = nullptr;
-    for (int group = 1; group <= 9 && chosen == nullptr; ++group) {
-      for (std::size_t i = 0; i < tokens.size(); ++i) {
-        const Precedence* entry = OperatorOf(tokens[i]);
-        if (entry != nullptr && entry->group == group) {
-          at = i;
-          chosen = entry;
-          break;
-        }
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+      const Precedence* entry = OperatorOf(tokens[i]);
+      if (entry != nullptr && (chosen == nullptr || entry->group < chosen->group)) {
+        at = i;
+        chosen = entry;
       }
     }
     if (chosen == nullptr) {

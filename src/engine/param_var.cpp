@@ -43,6 +43,8 @@ void TValueHolder::DetachAnchor() {
   }
 }
 
+bool ReadingThroughReference() { return t_reference_depth > 0; }
+
 TReferenceResolver* SetReferenceResolver(TReferenceResolver* resolver) {
   TReferenceResolver* previous = g_resolver;
   g_resolver = resolver;

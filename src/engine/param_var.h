@@ -56,6 +56,10 @@ class TReferenceResolver {
   virtual TValueHolder* FindForReference(std::string_view name) = 0;
 };
 
+// Whether this thread is inside a read or write through a reference (which counts against the
+// depth limit of reference chains).
+bool ReadingThroughReference();
+
 // Installs the resolver (null removes it); returns the previous one.
 TReferenceResolver* SetReferenceResolver(TReferenceResolver* resolver);
 TReferenceResolver* CurrentReferenceResolver();

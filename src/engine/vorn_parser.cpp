@@ -1,7 +1,10 @@
 #include "engine/vorn_parser.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
+#include <type_traits>
 
 #include "engine/number_text.h"
 #include "engine/param_collection.h"
@@ -50,20 +53,36 @@ std::string OpName(std::uint8_t op) {
   return IntToText(op);
 }
 
+// The operands as the operation holds them, references linked.
+struct LinkedOperands {
+  const TOpeData& operation;
+  const TCustomParam& At(std::size_t i) const { return Operand(operation, i); }
+};
+
+// The operands read straight from the values their references were found as.
+struct DirectOperands {
+  const TOpeData& operation;
+  const TOperandSource& At(std::size_t i) const {
+    if (i >= operation.sources.size()) Fail("operation lacks an operand");
+    return operation.sources[i];
+  }
+};
+
 // The type a new temporary gets from the operation that first writes it.
-std::uint8_t TempType(const TOpeData& operation) {
+template <typename Operands>
+std::uint8_t TempType(const TOpeData& operation, const Operands& in) {
   const std::uint8_t op = operation.op;
   switch (op) {
     case ocTo:
-      return Operand(operation, 0).ParamType();
+      return in.At(0).ParamType();
     case ocPlus: {
-      const std::uint8_t a = Operand(operation, 0).ParamType();
+      const std::uint8_t a = in.At(0).ParamType();
       return a == PT_STR ? PT_STR : a == PT_FLOAT ? PT_FLOAT : PT_INT;
     }
     case ocMinus:
     case ocMul:
     case ocDiv:
-      return Operand(operation, 0).ParamType() == PT_FLOAT ? PT_FLOAT : PT_INT;
+      return in.At(0).ParamType() == PT_FLOAT ? PT_FLOAT : PT_INT;
     case ocMod:
     case ocOr:
     case ocAnd:
@@ -83,7 +102,7 @@ std::uint8_t TempType(const TOpeData& operation) {
     case ocFunc: {
       if (operation.func_index >= vocabulary::kSysFuncCount) Fail("unknown system function");
       if (operation.func_index == kGetPropIndex) {
-        const std::int32_t property = Operand(operation, 1).GetAsInt() & 0xFF;
+        const std::int32_t property = in.At(1).GetAsInt() & 0xFF;
         if (property >= vocabulary::kPropertyCount) throw EScriptError(std::string(texts::kGetPropArgumentInvalid));
         return vocabulary::kProperties[static_cast<std::size_t>(property)].type;
       }
@@ -103,18 +122,33 @@ std::uint8_t TempType(const TOpeData& operation) {
   }
 }
 
-// Points a fresh element-reference temporary at element [i1, i2, ...] of the array operand 0 names.
-void LinkElement(const TOpeData& operation, TParamCollectionItem& temp) {
+// The value a holder keeps when reading it goes through no further reference: neither a reference
+// itself nor a system variable's (which may stand for another variable); null otherwise.
+const TCustomParam* PlainValue(const TValueHolder& holder) {
+  const auto& item = static_cast<const TParamCollectionItem&>(holder);
+  if (item.IsSystem()) return nullptr;
+  const TCustomParam* value = item.TParamCollectionItem::HeldValue();
+  return value != nullptr && value->AsReference() == nullptr ? value : nullptr;
+}
+
+// Points a fresh element-reference temporary at element [i1, i2, ...] of the array operand 0
+// names, found as array_item; `in` reads the indices.
+template <typename Operands>
+void LinkElement(const TOpeData& operation, TParamCollectionItem& temp, TValueHolder* array_item,
+                 const Operands& in) {
   TParamVar* array = Operand(operation, 0).AsReference();
-  if (array == nullptr || array->Target() == nullptr) {
+  if (array == nullptr || array_item == nullptr) {
     throw EScriptError(FormatText(texts::kVariableMissingFormat, Operand(operation, 0).GetAsString()));
   }
   TParamVar* reference = temp.Value().AsReference();
   reference->SetName(array->Name());
-  reference->Link(array->Target());
+  reference->Link(array_item);
   const std::size_t index_count = operation.operands.size() - 1;
-  std::vector<std::int32_t> indices(index_count);
-  for (std::size_t k = 0; k < index_count; ++k) indices[k] = operation.operands[k + 1]->GetAsInt();
+  std::array<std::int32_t, 4> few{};
+  std::vector<std::int32_t> many;
+  if (index_count > few.size()) many.resize(index_count);
+  const std::span<std::int32_t> indices(index_count > few.size() ? many.data() : few.data(), index_count);
+  for (std::size_t k = 0; k < index_count; ++k) indices[k] = in.At(k + 1).GetAsInt();
   const auto prefix = [&] {
     std::string text = array->Name() + "[";
     for (std::size_t k = 0; k < indices.size(); ++k) {
@@ -123,7 +157,12 @@ void LinkElement(const TOpeData& operation, TParamCollectionItem& temp) {
     }
     return text + "]\r\n";
   };
-  const TCustomParam& target = *reference;
+  // The shape the reference now forwards to; a direct run reads a plain value's own.
+  const TCustomParam* shape = reference;
+  if constexpr (std::is_same_v<Operands, DirectOperands>) {
+    if (const TCustomParam* value = PlainValue(*array_item)) shape = value;
+  }
+  const TCustomParam& target = *shape;
   if (static_cast<std::int64_t>(index_count) != target.DimCount()) {
     throw EScriptError(prefix() + std::string(texts::kElementSubscriptInvalidSuffix));
   }
@@ -181,7 +220,8 @@ TExtended FloatArithmetic(std::uint8_t op, TExtended a, TExtended b) {
   return result;
 }
 
-bool Compare(std::uint8_t op, const TCustomParam& a, const TCustomParam& b) {
+template <typename Value>
+bool Compare(std::uint8_t op, const Value& a, const Value& b) {
   int order = 0;  // <0, 0, >0
   switch (a.ParamType()) {
     case PT_STR: {
@@ -225,11 +265,12 @@ bool Compare(std::uint8_t op, const TCustomParam& a, const TCustomParam& b) {
   }
 }
 
-void Evaluate(const TOpeData& operation, TParamCollectionItem& item) {
+template <typename Operands>
+void Evaluate(const TOpeData& operation, TParamCollectionItem& item, const Operands& in) {
   TCustomParam& target = item.Value();
   switch (operation.op) {
     case ocTo: {
-      const TCustomParam& a = Operand(operation, 0);
+      const auto& a = in.At(0);
       switch (target.ParamType()) {
         case PT_INT:
           target.SetAsInt(a.GetAsInt());
@@ -252,8 +293,8 @@ void Evaluate(const TOpeData& operation, TParamCollectionItem& item) {
     case ocMinus:
     case ocMul:
     case ocDiv: {
-      const TCustomParam& a = Operand(operation, 0);
-      const TCustomParam& b = Operand(operation, 1);
+      const auto& a = in.At(0);
+      const auto& b = in.At(1);
       if (target.ParamType() == PT_FLOAT) {
         target.SetAsFloat(FloatArithmetic(operation.op, a.GetAsFloat(), b.GetAsFloat()));
       } else {
@@ -262,25 +303,25 @@ void Evaluate(const TOpeData& operation, TParamCollectionItem& item) {
       return;
     }
     case ocMod:
-      target.SetAsInt(IntegerArithmetic(ocMod, Operand(operation, 0).GetAsInt(), Operand(operation, 1).GetAsInt()));
+      target.SetAsInt(IntegerArithmetic(ocMod, in.At(0).GetAsInt(), in.At(1).GetAsInt()));
       return;
     case ocOr:
     case ocAnd:
     case ocXor: {
-      const std::int32_t a = Operand(operation, 0).GetAsInt();
-      const std::int32_t b = Operand(operation, 1).GetAsInt();
+      const std::int32_t a = in.At(0).GetAsInt();
+      const std::int32_t b = in.At(1).GetAsInt();
       target.SetAsInt(operation.op == ocOr ? (a | b) : operation.op == ocAnd ? (a & b) : (a ^ b));
       return;
     }
     case ocShiftL:
     case ocShiftR: {
-      const auto a = static_cast<std::uint32_t>(Operand(operation, 0).GetAsInt());
-      const auto shift = static_cast<std::uint32_t>(Operand(operation, 1).GetAsInt()) & 31u;
+      const auto a = static_cast<std::uint32_t>(in.At(0).GetAsInt());
+      const auto shift = static_cast<std::uint32_t>(in.At(1).GetAsInt()) & 31u;
       target.SetAsInt(static_cast<std::int32_t>(operation.op == ocShiftL ? a << shift : a >> shift));
       return;
     }
     case ocComboStr:
-      target.SetAsString(Operand(operation, 0).GetAsString() + Operand(operation, 1).GetAsString());
+      target.SetAsString(in.At(0).GetAsString() + in.At(1).GetAsString());
       return;
     case ocEqual:
     case ocBig:
@@ -288,7 +329,7 @@ void Evaluate(const TOpeData& operation, TParamCollectionItem& item) {
     case ocEBig:
     case ocESmall:
     case ocNEqual:
-      target.SetAsBool(Compare(operation.op, Operand(operation, 0), Operand(operation, 1)));
+      target.SetAsBool(Compare(operation.op, in.At(0), in.At(1)));
       return;
     case ocFunc: {
       if (operation.func_index >= vocabulary::kSysFuncCount) return;
@@ -305,7 +346,7 @@ void Evaluate(const TOpeData& operation, TParamCollectionItem& item) {
 struct UnlinkOperands {
   explicit UnlinkOperands(TOpeData& operation) : operation(operation) {}
   ~UnlinkOperands() {
-    for (TParamVar* reference : operation.references) reference->Unlink();
+    for (TReferenceOperand& reference : operation.references) reference.reference->Unlink();
   }
   TOpeData& operation;
 };
@@ -363,15 +404,52 @@ void WriteOperand(TStream& stream, const TCustomParam& operand) {
   }
 }
 
+// Whether Evaluate, TempType and LinkElement read nothing of the operation's references but the
+// values they stand for (and LinkElement the array's item), so DirectOperands may stand in for
+// the linked ones.
+bool ReadsOnlyValues(std::uint8_t op) { return op != ocNone && op != ocFunc && op <= ocNEqual; }
+
+// Points source at what the reference, linked to item, would read when that is an element of a
+// plain value, reached directly or through one reference (as an element temporary's is); false
+// for anything else, which the linked reference then reads, its steps counted against the depth
+// limit. Linking takes over the element index of a reference it lands on, and so does this.
+bool PointAt(TOperandSource& source, TParamVar& reference, const TParamCollectionItem& item) {
+  const TCustomParam* value = item.TParamCollectionItem::HeldValue();
+  if (value == nullptr || item.IsSystem()) return false;
+  if (const TParamVar* through = value->AsReference()) {
+    reference.SetElementIndex(through->ElementIndex());
+    const TValueHolder* holder = through->Target();
+    value = holder != nullptr ? PlainValue(*holder) : nullptr;
+    if (value == nullptr) return false;
+  }
+  source.value = value;
+  source.index = reference.ElementIndex();
+  return true;
+}
+
 void Prepare(TOpeData& operation) {
   operation.references.clear();
   operation.arguments.clear();
-  for (auto& operand : operation.operands) {
-    if (TParamVar* reference = operand->AsReference()) operation.references.push_back(reference);
-    operation.arguments.push_back(operand.get());
+  operation.sources.clear();
+  operation.reads_directly = ReadsOnlyValues(operation.op);
+  operation.references.reserve(operation.operands.size());
+  for (std::size_t i = 0; i < operation.operands.size(); ++i) {
+    TCustomParam* operand = operation.operands[i].get();
+    if (TParamVar* reference = operand->AsReference()) {
+      TReferenceOperand& entry = operation.references.emplace_back();
+      entry.reference = reference;
+      entry.position = i;
+    }
+    if (operation.op == ocFunc) operation.arguments.push_back(operand);
+  }
+  if (operation.reads_directly) {
+    operation.sources.resize(operation.operands.size());
+    for (std::size_t i = 0; i < operation.operands.size(); ++i) {
+      if (operation.operands[i]->AsReference() == nullptr) operation.sources[i].value = operation.operands[i].get();
+    }
   }
   operation.folded_target = MakeFoldedName(operation.target);
-  operation.found.assign(operation.references.size() + 1, nullptr);
+  operation.found_target.reset();
   operation.found_generation = 0;
 }
 
@@ -409,15 +487,14 @@ std::unique_ptr<TCustomParam> CopyOperand(const TCustomParam& operand) {
   return copy;
 }
 
-// Links every reference operand to the item find(k, reference) gives; none raises the missing
+// Links every reference operand to the item find(reference) gives; none raises the missing
 // variable's error.
 template <typename Find>
 void LinkReferences(TOpeData& operation, Find&& find) {
-  for (std::size_t k = 0; k < operation.references.size(); ++k) {
-    TParamVar* reference = operation.references[k];
-    TParamCollectionItem* item = find(k, *reference);
-    if (item == nullptr) throw EScriptError(FormatText(texts::kVariableMissingFormat, reference->Name()));
-    reference->LinkResolved(item);
+  for (TReferenceOperand& reference : operation.references) {
+    TParamCollectionItem* item = find(reference);
+    if (item == nullptr) throw EScriptError(FormatText(texts::kVariableMissingFormat, reference.reference->Name()));
+    reference.reference->LinkResolved(item);
   }
 }
 
@@ -469,10 +546,9 @@ void TVornParser::NumberTemporaries(TOpeData& operation) {
     if (fresh) own_temps_.emplace_back();
     return it->second;
   };
-  operation.reference_slots.clear();
-  for (TParamVar* reference : operation.references) {
-    const TFoldedName& name = reference->FoldedName();
-    operation.reference_slots.push_back(IsTemporary(name) ? slot_of(name.text) : -1);
+  for (TReferenceOperand& reference : operation.references) {
+    const TFoldedName& name = reference.reference->FoldedName();
+    reference.slot = IsTemporary(name) ? slot_of(name.text) : -1;
   }
   operation.target_slot = StartsWith(operation.target, kTempPrefix) ? slot_of(operation.folded_target.text) : -1;
   // A system variable's write may act on the player (the screen mode, the cursor), which could
@@ -539,23 +615,26 @@ void TVornParser::RunOperation(TParamCollection& params, TOpeData& operation,
   // generation.
   const std::uint64_t generation = params.Generation();
   const bool kept = operation.found_generation == generation;
-  const std::size_t reference_count = operation.references.size();
-  LinkReferences(operation, [&](std::size_t k, const TParamVar& reference) {
-    return Lookup(params, reference.FoldedName(), kept, operation.found[k]);
+  LinkReferences(operation, [&](TReferenceOperand& reference) {
+    return Lookup(params, reference.reference->FoldedName(), kept, reference.found);
   });
-  TParamCollectionItem* target = Lookup(params, operation.folded_target, kept, operation.found[reference_count]);
+  TParamCollectionItem* target = Lookup(params, operation.folded_target, kept, operation.found_target);
   operation.found_generation = generation;
   if (target == nullptr && StartsWith(operation.target, kTempPrefix)) {
     // Typed before it exists, so a failure here leaves no half-made temporary behind. Nothing
     // of that name was visible, so the new item is what a lookup would now find.
-    const std::uint8_t type = operation.op == ocDimTo ? std::uint8_t{PT_NONE} : TempType(operation);
+    const std::uint8_t type =
+        operation.op == ocDimTo ? std::uint8_t{PT_NONE} : TempType(operation, LinkedOperands{operation});
     TParamCollectionItem& temp = CreateTemp(params, type, operation.target);
     temps.push_back(temp.Anchor());
-    if (operation.op == ocDimTo) LinkElement(operation, temp);
+    if (operation.op == ocDimTo) {
+      TParamVar* array = Operand(operation, 0).AsReference();
+      LinkElement(operation, temp, array != nullptr ? array->Target() : nullptr, LinkedOperands{operation});
+    }
     target = &temp;
   }
   if (target == nullptr) throw EScriptError(FormatText(texts::kVariableMissingFormat, operation.target));
-  Evaluate(operation, *target);
+  Evaluate(operation, *target, LinkedOperands{operation});
 }
 
 TParamCollectionItem& TVornParser::CreateTemp(TParamCollection& params, std::uint8_t type, const std::string& name) {
@@ -602,38 +681,89 @@ bool TVornParser::RunsAlone(const TParamCollection& params) const {
 }
 
 void TVornParser::RunOperationAlone(TParamCollection& params, TOpeData& operation) {
-  UnlinkOperands unlink(operation);
   const std::uint64_t generation = params.Generation();
   const bool kept = operation.found_generation == generation;
-  const std::size_t reference_count = operation.references.size();
-  LinkReferences(operation, [&](std::size_t k, const TParamVar& reference) -> TParamCollectionItem* {
-    const int slot = operation.reference_slots[k];
-    if (slot < 0) return Lookup(params, reference.FoldedName(), kept, operation.found[k]);
-    const TOwnTemp& temp = own_temps_[static_cast<std::size_t>(slot)];
-    return temp.made ? temp.item.get() : nullptr;
-  });
+  bool direct = reads_directly_ && operation.reads_directly;
+  for (TReferenceOperand& reference : operation.references) {
+    TParamCollectionItem* item = nullptr;
+    if (reference.slot < 0) {
+      item = Lookup(params, reference.reference->FoldedName(), kept, reference.found);
+    } else if (const TOwnTemp& temp = own_temps_[static_cast<std::size_t>(reference.slot)]; temp.made) {
+      item = temp.item.get();
+    }
+    if (item == nullptr) throw EScriptError(FormatText(texts::kVariableMissingFormat, reference.reference->Name()));
+    reference.resolved = item;
+    if (direct) direct = PointAt(operation.sources[reference.position], *reference.reference, *item);
+  }
+  // Anything a direct read cannot stand for exactly goes through the linked references.
+  std::optional<UnlinkOperands> unlink;
+  if (!direct && !operation.references.empty()) {
+    unlink.emplace(operation);
+    for (TReferenceOperand& reference : operation.references) reference.reference->LinkResolved(reference.resolved);
+  }
   TParamCollectionItem* target = nullptr;
+  bool made_bare = false;
   if (operation.target_slot < 0) {
-    target = Lookup(params, operation.folded_target, kept, operation.found[reference_count]);
+    target = Lookup(params, operation.folded_target, kept, operation.found_target);
     operation.found_generation = generation;
     if (target == nullptr) throw EScriptError(FormatText(texts::kVariableMissingFormat, operation.target));
   } else {
     operation.found_generation = generation;
     TOwnTemp& temp = own_temps_[static_cast<std::size_t>(operation.target_slot)];
     if (!temp.made) {
-      const std::uint8_t type = operation.op == ocDimTo ? std::uint8_t{PT_NONE} : TempType(operation);
-      if (temp.item == nullptr) temp.item = std::make_unique<TParamCollectionItem>();
-      if (!temp.item->ResetForReuse(type)) temp.item->SetType(type);
-      temp.made = true;
-      if (operation.op == ocDimTo) LinkElement(operation, *temp.item);
+      MakeOwnTemp(operation, temp, direct);
+      made_bare = direct;
     }
     target = temp.item.get();
   }
-  Evaluate(operation, *target);
+  if (!direct) {
+    Evaluate(operation, *target, LinkedOperands{operation});
+    return;
+  }
+  try {
+    Evaluate(operation, *target, DirectOperands{operation});
+  } catch (...) {
+    // A temporary made bare is seen with its fresh value only when its first write fails.
+    if (made_bare) target->ResetForReuse(target->ParamType());
+    throw;
+  }
+}
+
+// Gives the slot's item the type the operation's result takes, as fresh as a new item unless
+// `bare`: then only the value's class is settled (its value, shape and flags being those a
+// finished earlier run left: a single element, no extents, no scope).
+void TVornParser::MakeOwnTemp(TOpeData& operation, TOwnTemp& temp, bool bare) {
+  if (operation.op == ocDimTo) {
+    if (temp.item == nullptr) temp.item = std::make_unique<TParamCollectionItem>();
+    if (!temp.item->ResetForReuse(PT_NONE)) temp.item->SetType(PT_NONE);
+    temp.made = true;
+    if (bare) {
+      const auto& references = operation.references;
+      TValueHolder* array_item =
+          references.empty() || references[0].position != 0 ? nullptr : references[0].resolved;
+      LinkElement(operation, *temp.item, array_item, DirectOperands{operation});
+    } else {
+      TParamVar* array = Operand(operation, 0).AsReference();
+      LinkElement(operation, *temp.item, array != nullptr ? array->Target() : nullptr, LinkedOperands{operation});
+    }
+    return;
+  }
+  const std::uint8_t type =
+      bare ? TempType(operation, DirectOperands{operation}) : TempType(operation, LinkedOperands{operation});
+  if (temp.item == nullptr) {
+    temp.item = std::make_unique<TParamCollectionItem>();
+    temp.item->SetType(type);
+  } else if (!bare || temp.item->Value().AsReference() != nullptr || temp.item->ParamType() != type) {
+    if (!temp.item->ResetForReuse(type)) temp.item->SetType(type);
+  }
+  temp.made = true;
 }
 
 void TVornParser::ExecuteAlone(TParamCollection& params) {
   for (TOwnTemp& temp : own_temps_) temp.made = false;
+  // A run started by a value that is read through references counts those levels against the
+  // depth limit on its own reads, which only the linked references do.
+  reads_directly_ = !ReadingThroughReference();
   RunInOrder(operations_, last_error_, [&](TOpeData& operation) { RunOperationAlone(params, operation); });
   if (!EndsWithArg(operations_)) return;
   const TOwnTemp& arg = own_temps_[static_cast<std::size_t>(operations_.back()->target_slot)];

@@ -26,6 +26,33 @@ inline constexpr std::string_view kTempPrefix = "____";
 inline constexpr std::string_view kElementTempPrefix = "____d_";
 inline constexpr std::string_view kArgTempName = "____arg";
 
+// Where a run that reads its operands straight from their values finds one: the literal itself,
+// or the value a reference operand stands for and the element it reads.
+struct TOperandSource {
+  const TCustomParam* value = nullptr;
+  std::int32_t index = 0;
+
+  std::uint8_t ParamType() const { return value->ParamType(); }
+  std::int32_t GetAsInt() const { return value->GetIntAt(index); }
+  TExtended GetAsFloat() const { return value->GetFloatAt(index); }
+  bool GetAsBool() const { return value->GetBoolAt(index); }
+  std::string GetAsString() const { return value->GetStrAt(index); }
+};
+
+// A reference operand as the parser prepared it.
+struct TReferenceOperand {
+  TParamVar* reference = nullptr;
+  std::size_t position = 0;  // among the operands
+  // The parser's slot for a temporary's name, -1 for other names: where a run that keeps its
+  // temporaries to itself holds it.
+  int slot = -1;
+  // What a name that is not a temporary's was found as (temporaries are looked up on every
+  // run), valid while the variable set's generation is the operation's found_generation.
+  std::shared_ptr<TValueAnchor> found;
+  // The item found in the current run.
+  TParamCollectionItem* resolved = nullptr;
+};
+
 struct TOpeData {
   std::uint8_t op = ocNone;
   std::string target;
@@ -33,22 +60,21 @@ struct TOpeData {
   std::vector<std::unique_ptr<TCustomParam>> operands;
 
   // Filled by the parser when the operation is added: the reference operands and the target in
-  // the case fold, so a run does not search, cast or fold them again; the operands as the
-  // argument list of a system function.
-  std::vector<TParamVar*> references;
+  // the case fold, so a run does not search, cast or fold them again; for a system function the
+  // operands as its argument list.
+  std::vector<TReferenceOperand> references;
   TFoldedName folded_target;
   std::vector<TCustomParam*> arguments;
 
-  // What the names that are not temporaries were found as (one per reference, then the target;
-  // empty for temporaries, which are looked up on every run), valid while the variable set's
-  // generation is found_generation.
-  std::vector<std::shared_ptr<TValueAnchor>> found;
+  // What the target was found as, like a reference's, and the generation both are valid for.
+  std::shared_ptr<TValueAnchor> found_target;
   std::uint64_t found_generation = 0;
+  int target_slot = -1;  // the temporary's slot, as a reference's
 
-  // The parser's slot for each temporary's name (one per reference, and the target), -1 for
-  // other names: where a run that keeps its temporaries to itself holds them.
-  std::vector<int> reference_slots;
-  int target_slot = -1;
+  // For an operation that may read its operands straight from their values, one source per
+  // operand (the literals' filled in once), else none.
+  std::vector<TOperandSource> sources;
+  bool reads_directly = false;
 };
 
 // Runs system function `index` with its arguments and writes the result into target. The real
@@ -96,6 +122,8 @@ class TVornParser {
   bool RunsAlone(const TParamCollection& params) const;
   void ExecuteAlone(TParamCollection& params);
   void RunOperationAlone(TParamCollection& params, TOpeData& operation);
+  struct TOwnTemp;
+  void MakeOwnTemp(TOpeData& operation, TOwnTemp& temp, bool bare);
 
   // Temporaries of earlier runs, taken out of the variable set instead of freed, so a run that
   // is repeated makes no new items.
@@ -114,6 +142,8 @@ class TVornParser {
   std::vector<TOwnTemp> own_temps_;
   std::unordered_map<std::string, int> temp_slots_;  // by folded name
   bool shares_temporaries_ = false;
+  // Whether the current run alone reads operands straight from their values.
+  bool reads_directly_ = false;
 
   std::vector<std::unique_ptr<TOpeData>> operations_;
   std::unique_ptr<TCustomParam> result_;

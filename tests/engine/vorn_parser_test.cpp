@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <limits>
+#include <random>
 
 #include "engine/param_collection.h"
 #include "engine/script_error.h"
@@ -425,6 +426,79 @@ TEST(VornParser, KeptLookupsFollowARenameToATemporaryName) {
   EXPECT_EQ(parser->Result()->GetAsInt(), 4);
 }
 
+// What a list run twice leaves: results, errors and the variables.
+struct AloneOrShared {
+  std::string result;
+  std::string error;
+  std::string variables;
+  bool operator==(const AloneOrShared&) const = default;
+};
+
+// Runs the list twice against a set of plain, reference and array variables, keeping its
+// temporaries to itself or (with a temporary already in the set) putting them there.
+AloneOrShared RunAgainstVariables(const std::vector<OpRecord>& list, bool with_foreign_temporary) {
+  TParamCollection params;
+  Declare(params, "a", PT_INT).SetAsInt(17);
+  Declare(params, "b", PT_INT).SetAsInt(5);
+  Declare(params, "c", PT_INT).SetAsInt(23);
+  Declare(params, "r", PT_INT);
+  Declare(params, "f", PT_FLOAT).SetAsFloat(1.25L);
+  Declare(params, "s", PT_STR).SetAsString("abc");
+  Declare(params, "r0", PT_NONE);
+  auto& m = Declare(params, "m", PT_INT);
+  const std::int32_t dims[] = {2, 3};
+  m.SetDims(dims);
+  m.SetIntAt(0, 3);
+  m.SetIntAt(4, 40);
+  const auto refer = [&](std::string_view name, TParamCollectionItem& to, std::int32_t index) {
+    TParamVar& reference = *Declare(params, name, PT_NONE).Value().AsReference();
+    reference.SetName(to.Name());
+    reference.Link(&to);
+    reference.SetElementIndex(index);
+  };
+  refer("p", m, 4);
+  refer("q", *params.FindParam("p"), 4);
+  refer("c1", m, 4);
+  for (int k = 2; k <= 17; ++k) refer("c" + std::to_string(k), *params.FindParam("c" + std::to_string(k - 1)), 4);
+  params.SetTempName("c16");
+  if (with_foreign_temporary) Declare(params, "____zz", PT_INT);
+  auto parser = Load(list);
+  AloneOrShared outcome;
+  for (int round = 0; round < 2; ++round) {
+    const std::uint64_t before = params.Generation();
+    try {
+      parser->Execute();
+    } catch (const EScriptError& e) {
+      outcome.result += std::string("raised ") + e.what();
+    }
+    // A run alone makes no item in the set.
+    if (!with_foreign_temporary) {
+      EXPECT_EQ(params.Generation(), before);
+    }
+    outcome.result += parser->Result() == nullptr
+                          ? std::string("none;")
+                          : std::to_string(parser->Result()->ParamType()) + ":" + parser->Result()->GetAsString() + ";";
+    outcome.error += parser->LastError() + ";";
+  }
+  for (int i = 50; i < params.Count(); ++i) {
+    const auto& item = params.GetItem(i);
+    outcome.variables += item.Name() + "=";
+    for (std::int32_t k = 0; k < item.Count(); ++k) outcome.variables += item.GetStrAt(k) + ",";
+  }
+  EXPECT_EQ(params.Count(), with_foreign_temporary ? 78 : 77);
+  return outcome;
+}
+
+void ExpectAloneMatchesShared(const std::vector<std::vector<OpRecord>>& lists) {
+  for (std::size_t i = 0; i < lists.size(); ++i) {
+    const AloneOrShared alone = RunAgainstVariables(lists[i], false);
+    AloneOrShared shared = RunAgainstVariables(lists[i], true);
+    shared.variables.resize(shared.variables.rfind("____zz="));
+    EXPECT_EQ(alone, shared) << "list " << i << ": " << alone.result << " / " << shared.result << "; "
+                             << alone.error << " / " << shared.error;
+  }
+}
+
 // Runs that keep their temporaries to themselves against runs that put them in the variable set
 // (forced by a temporary already there): the same result, error and variables.
 TEST(VornParser, RunsAloneMatchRunsInTheVariableSet) {
@@ -447,59 +521,86 @@ TEST(VornParser, RunsAloneMatchRunsInTheVariableSet) {
       {{ocTo, "____0", {V("a")}}, {ocTo, "____ARG", {V("____0")}}, {ocTo, "____arg", {V("____Arg")}}},
       {{ocNone, "____0", {I(1)}}, {ocTo, "____arg", {I(1)}}},
       {{ocTo, "____arg", {V("r0")}}},
+      // Through reference variables: one element of m, a reference to that reference, and the
+      // ends of a chain at the depth limit.
+      {{ocPlus, "____0", {V("p"), I(1)}}, {ocTo, "p", {V("____0")}}, {ocTo, "____arg", {V("p")}}},
+      {{ocComboStr, "____0", {V("q"), V("s")}}, {ocTo, "q", {I(7)}}, {ocTo, "____arg", {V("____0")}}},
+      {{ocPlus, "____0", {V("c15"), V("c16")}}, {ocTo, "____arg", {V("____0")}}},
+      {{ocTo, "____arg", {V("c17")}}},
+      {{ocDimTo, "____d_0", {V("m"), I(1), I(1)}},
+       {ocTo, "____d_0", {V("p")}},
+       {ocEqual, "____arg", {V("____d_0"), V("p")}}},
+      // "@Temp" stands for the end of the chain that the depth limit cuts short.
+      {{ocPlus, "____0", {V("@Temp"), I(1)}}, {ocTo, "____arg", {V("____0")}}},
+      {{ocDimTo, "____d_0", {V("@Temp"), I(0), I(1)}}, {ocTo, "____arg", {V("____d_0")}}},
+      // Elements picked through a reference, by computed and float indices, of a literal, and
+      // with more indices than the array has extents.
+      {{ocDimTo, "____d_0", {V("p"), I(1), I(1)}}, {ocTo, "____d_0", {I(8)}}, {ocTo, "____arg", {V("____d_0")}}},
+      {{ocPlus, "____0", {V("f"), I(0)}}, {ocDimTo, "____d_0", {V("m"), V("____0"), F(2.7L)}},
+       {ocMul, "____d_0", {V("____d_0"), V("c")}}, {ocTo, "____arg", {V("____d_0")}}},
+      {{ocDimTo, "____d_0", {I(3), I(0)}}, {ocTo, "____arg", {V("____d_0")}}},
+      {{ocDimTo, "____d_0", {V("m"), I(0), I(0), I(0), I(0), I(1)}}, {ocTo, "____arg", {V("____d_0")}}},
+      // Wraparound, shifts, mixed comparisons and logic.
+      {{ocMul, "____0", {V("a"), I(2147483647)}}, {ocShiftL, "____1", {V("____0"), I(33)}},
+       {ocXor, "____2", {V("____1"), V("c")}}, {ocShiftR, "____3", {V("____2"), I(-1)}},
+       {ocSmall, "____4", {V("f"), V("____3")}}, {ocTo, "____arg", {V("____4")}}},
+      {{ocBig, "____0", {V("s"), S("abd")}}, {ocNEqual, "____1", {V("f"), F(1.25L)}},
+       {ocOr, "____2", {V("____0"), V("____1")}}, {ocEBig, "____3", {V("s"), V("a")}},
+       {ocAnd, "____arg", {V("____2"), V("____3")}}},
+      {{ocMod, "____0", {I(-7), V("b")}}, {ocMinus, "____1", {V("____0"), V("f")}},
+       {ocDiv, "____2", {V("____1"), F(0.5L)}}, {ocTo, "____arg", {V("____2")}}},
+      // A temporary that failed its first write on the second run reads as new, not as the first
+      // run left it.
+      {{ocDiv, "____arg", {I(10), V("b")}}, {ocMinus, "b", {V("b"), I(5)}}, {ocTo, "____arg", {V("____arg")}}},
+      {{ocPlus, "____0", {V("s"), V("b")}}, {ocMinus, "b", {V("b"), I(5)}}, {ocDiv, "____1", {V("____0"), V("b")}},
+       {ocComboStr, "____arg", {V("____1"), V("____0")}}},
   };
-  struct Outcome {
-    std::string result;
-    std::string error;
-    std::string variables;
-    bool operator==(const Outcome&) const = default;
+  ExpectAloneMatchesShared(lists);
+}
+
+// Random lists of every operation but function calls, over the same variables: a temporary made
+// by one kind of operation and read by another, missing operands and names, element references
+// to anything.
+TEST(VornParser, RandomListsRunAloneMatchRunsInTheVariableSet) {
+  std::mt19937 rng(12345);
+  const auto pick = [&](std::initializer_list<const char*> names) {
+    return std::string(names.begin()[rng() % names.size()]);
   };
-  const auto run = [](const std::vector<OpRecord>& list, bool with_foreign_temporary) {
-    TParamCollection params;
-    Declare(params, "a", PT_INT).SetAsInt(17);
-    Declare(params, "b", PT_INT).SetAsInt(5);
-    Declare(params, "c", PT_INT).SetAsInt(23);
-    Declare(params, "r", PT_INT);
-    Declare(params, "f", PT_FLOAT).SetAsFloat(1.25L);
-    Declare(params, "s", PT_STR).SetAsString("abc");
-    Declare(params, "r0", PT_NONE);
-    auto& m = Declare(params, "m", PT_INT);
-    const std::int32_t dims[] = {2, 3};
-    m.SetDims(dims);
-    if (with_foreign_temporary) Declare(params, "____zz", PT_INT);
-    auto parser = Load(list);
-    Outcome outcome;
-    for (int round = 0; round < 2; ++round) {
-      const std::uint64_t before = params.Generation();
-      try {
-        parser->Execute();
-      } catch (const EScriptError& e) {
-        outcome.result += std::string("raised ") + e.what();
-      }
-      // A run alone makes no item in the set.
-      if (!with_foreign_temporary) {
-        EXPECT_EQ(params.Generation(), before);
-      }
-      outcome.result += parser->Result() == nullptr
-                            ? std::string("none;")
-                            : std::to_string(parser->Result()->ParamType()) + ":" + parser->Result()->GetAsString() + ";";
-      outcome.error += parser->LastError() + ";";
+  const auto operand = [&]() -> OpOperand {
+    switch (rng() % 6) {
+      case 0:
+        return I(static_cast<std::int32_t>(rng() % 7) - 2);
+      case 1:
+        return F(static_cast<long double>(static_cast<int>(rng() % 9) - 3) / 2);
+      case 2:
+        return S(pick({"", "abc", "1", "2.5", "TRUE"}));
+      case 3:
+        return B(rng() % 2 != 0);
+      default:
+        return V(pick({"a", "b", "c", "r", "f", "s", "p", "q", "m", "c15", "c16", "@Temp", "r0", "@MouseX", "____0",
+                       "____1", "____2", "____d_0", "____d_1", "____arg"}));
     }
-    for (int i = 50; i < params.Count(); ++i) {
-      const auto& item = params.GetItem(i);
-      outcome.variables += item.Name() + "=";
-      for (std::int32_t k = 0; k < item.Count(); ++k) outcome.variables += item.GetStrAt(k) + ",";
-    }
-    EXPECT_EQ(params.Count(), with_foreign_temporary ? 59 : 58);
-    return outcome;
   };
-  for (std::size_t i = 0; i < lists.size(); ++i) {
-    const Outcome alone = run(lists[i], false);
-    Outcome shared = run(lists[i], true);
-    shared.variables.resize(shared.variables.rfind("____zz="));
-    EXPECT_EQ(alone, shared) << "list " << i << ": " << alone.result << " / " << shared.result << "; "
-                             << alone.error << " / " << shared.error;
+  std::vector<std::vector<OpRecord>> lists(1500);
+  for (auto& list : lists) {
+    for (std::size_t count = 1 + rng() % 6; list.size() < count;) {
+      const auto op = static_cast<std::uint8_t>(rng() % 21);
+      if (op == ocFunc) continue;
+      std::size_t arity = op == ocTo ? 1 : op == ocDimTo ? 2 + rng() % 2 : 2;
+      if (rng() % 20 == 0) arity = rng() % 3;
+      std::vector<OpOperand> operands;
+      if (op == ocDimTo && arity > 0) {
+        operands.push_back(rng() % 5 == 0 ? operand() : V(pick({"m", "p", "q", "@Temp", "____0", "____d_0"})));
+      }
+      while (operands.size() < arity) operands.push_back(operand());
+      const std::string target =
+          op == ocDimTo ? pick({"____d_0", "____d_1", "____arg"})
+                        : pick({"____0", "____1", "____2", "____d_0", "____arg", "a", "f", "s", "p", "r"});
+      list.push_back({op, target, std::move(operands)});
+    }
+    if (rng() % 2 != 0) list.push_back({ocTo, "____arg", {operand()}});
   }
+  ExpectAloneMatchesShared(lists);
 }
 
 // A system function that runs another expression while the first is still going, as Calc does.
@@ -571,8 +672,9 @@ TEST(VornParser, OperandsAreUnlinkedAfterEveryRun) {
                         {ocTo, "____arg", {V("r")}}});
     const auto all_unlinked = [&] {
       for (const auto& operation : parser->Operations()) {
-        for (const TParamVar* reference : operation->references) {
-          if (reference->Target() != nullptr) return false;
+        for (const auto& operand : operation->operands) {
+          const TParamVar* reference = operand->AsReference();
+          if (reference != nullptr && reference->Target() != nullptr) return false;
         }
       }
       return true;
