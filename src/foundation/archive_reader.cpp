@@ -147,84 +147,68 @@ void TVrFileCollection::LoadDirectory(TZkBigStream& stream) {
     Broken("member count larger than the directory");
   }
 
-  std::vector<std::string> names;
-  names.reserve(count);
+  // The names back to back in one block, the end of each in ends.
+  std::string block;
+  std::vector<std::size_t> ends(static_cast<std::size_t>(count));
   {
     TZkBuffBigStream buffered(stream);
     for (std::uint64_t i = 0; i < count; ++i) {
       const std::uint32_t length = ReadU32(buffered);
       const std::int64_t buffered_left = stream.Size() - buffered.Position();
       if (static_cast<std::int64_t>(length) > buffered_left) Broken("member name longer than the directory");
-      std::string name(length, '\0');
-      buffered.ReadBuffer(name.data(), length);
-      names.push_back(std::move(name));
+      const std::size_t at = block.size();
+      block.resize(at + length);
+      buffered.ReadBuffer(block.data() + at, length);
+      ends[i] = block.size();
     }
   }
   if (scrambled) {
     TZkRandom random(kArchiveKey);
-    for (auto& name : names) {
-      for (char& c : name) c = static_cast<char>(static_cast<std::uint8_t>(c) ^ (static_cast<std::uint32_t>(random.NextRaw()) & 0xFF));
-    }
+    for (char& c : block) c = static_cast<char>(static_cast<std::uint8_t>(c) ^ (static_cast<std::uint32_t>(random.NextRaw()) & 0xFF));
   }
+  std::vector<std::string_view> names(static_cast<std::size_t>(count));
+  for (std::size_t i = 0, start = 0; i < names.size(); start = ends[i++]) names[i] = std::string_view(block).substr(start, ends[i] - start);
 
   const std::uint64_t offset_table_bytes = (count + 1) * static_cast<std::uint64_t>(offset_bytes);
-  if (offset_table_bytes + count * static_cast<std::uint64_t>(table_bytes) > static_cast<std::uint64_t>(left())) {
+  const std::uint64_t table_bytes_total = count * static_cast<std::uint64_t>(table_bytes);
+  if (offset_table_bytes + table_bytes_total > static_cast<std::uint64_t>(left())) {
     Broken("offset table larger than the directory");
   }
-  std::vector<std::uint8_t> raw(static_cast<std::size_t>(offset_table_bytes));
+  // The offsets and the per-member tables in one read: a read per entry would cost a call into
+  // the host each. Their size was checked against the directory just above.
+  std::vector<std::uint8_t> raw(static_cast<std::size_t>(offset_table_bytes + (version > 100 ? table_bytes_total : 0)));
   stream.ReadBuffer(raw.data(), raw.size());
+  // Every offset is checked before the first member goes in: a broken one leaves no members.
   std::vector<std::uint64_t> offsets(count + 1);
   TZkRandom random(kArchiveKey);
   for (std::uint64_t i = 0; i <= count; ++i) {
     const std::uint8_t* p = raw.data() + i * offset_bytes;
-    std::uint64_t low = static_cast<std::uint64_t>(p[0]) | static_cast<std::uint64_t>(p[1]) << 8 |
-                        static_cast<std::uint64_t>(p[2]) << 16 | static_cast<std::uint64_t>(p[3]) << 24;
-    std::uint64_t high = 0;
-    if (offset_bytes == 8) {
-      high = static_cast<std::uint64_t>(p[4]) | static_cast<std::uint64_t>(p[5]) << 8 |
-             static_cast<std::uint64_t>(p[6]) << 16 | static_cast<std::uint64_t>(p[7]) << 24;
-    }
+    std::uint64_t low = GetLE32(p);
+    std::uint64_t high = offset_bytes == 8 ? GetLE32(p + 4) : 0;
     if (scrambled) {
       const std::int32_t key = random.NextRaw();
       low ^= static_cast<std::uint32_t>(key);
       if (offset_bytes == 8 && key < 0) high ^= 0xFFFFFFFFu;
     }
     offsets[i] = high << 32 | low;
-    const std::uint64_t absolute = offsets[i] + static_cast<std::uint64_t>(base);
     if (offsets[i] > static_cast<std::uint64_t>(INT64_MAX) - static_cast<std::uint64_t>(base) ||
-        absolute > static_cast<std::uint64_t>(data_size)) {
+        offsets[i] + static_cast<std::uint64_t>(base) > static_cast<std::uint64_t>(data_size)) {
       Broken("member offset outside the archive");
     }
-  }
-
-  std::vector<std::uint8_t> stored(count, 0), crc_flags(count, 0);
-  std::vector<std::uint32_t> times(count, 0), crcs(count, 0);
-  if (version > 100 && count > 0) {
-    // The per-member tables in one read: a read per entry would cost a call into the host each.
-    // Their size was checked against the directory with the offsets.
-    std::vector<std::uint8_t> tables(static_cast<std::size_t>(count * table_bytes));
-    stream.ReadBuffer(tables.data(), tables.size());
-    const std::uint8_t* p = tables.data();
-    std::memcpy(stored.data(), p, stored.size());
-    p += count;
-    for (auto* column : {&times, &crcs}) {
-      for (auto& value : *column) {
-        value = GetLE32(p);
-        p += 4;
-      }
-    }
-    if (version > 101) std::memcpy(crc_flags.data(), p, crc_flags.size());
   }
 
   // count was checked against the bytes of the directory above.
   Reserve(static_cast<std::size_t>(count) + 1);
   const int first = AddNamedRun(names);
+  const std::uint8_t* tables = raw.data() + offset_table_bytes;
   for (std::uint64_t i = 0; i < count; ++i) {
     auto& member = static_cast<TVrFile&>(Item(first + static_cast<int>(i)));
-    member.stored = stored[i];
-    member.file_time = times[i];
-    member.crc = crcs[i];
-    member.crc_over_data = crc_flags[i];
+    if (version > 100) {
+      member.stored = tables[i];
+      member.file_time = GetLE32(tables + count + i * 4);
+      member.crc = GetLE32(tables + count * 5 + i * 4);
+      if (version > 101) member.crc_over_data = tables[count * 9 + i];
+    }
     if (offsets[i + 1] < offsets[i]) {
       member.broken_range = true;
       member.size = 0;

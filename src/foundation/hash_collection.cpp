@@ -104,7 +104,7 @@ THashCollectionItem& THashCollection::AddNamed(std::string name) {
   return ref;
 }
 
-int THashCollection::AddNamedRun(std::span<std::string> names) {
+int THashCollection::AddNamedRun(std::span<const std::string_view> names) {
   const int first = Count();
   constexpr std::size_t kAhead = 16;
   std::vector<std::uint32_t> hashes(names.size());
@@ -114,7 +114,7 @@ int THashCollection::AddNamedRun(std::span<std::string> names) {
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (i + kAhead < names.size()) __builtin_prefetch(&index_[Home(hashes[i + kAhead], mask)], 1);
     auto item = CreateItem();
-    item->name_ = std::move(names[i]);
+    item->name_ = names[i];
     item->bucket_ = HashName(item->name_);
     item->folded_hash_ = hashes[i];
     item->hashed_ = true;

@@ -76,9 +76,9 @@ class THashCollection {
   THashCollectionItem& Add();
   // Adds a new item of the collection's item kind at the end, linked under the name at once.
   THashCollectionItem& AddNamed(std::string name);
-  // AddNamed of every name in order (the names are moved from); returns the index of the first.
-  // Many at once fetch the lookup index's slots ahead instead of waiting for each in turn.
-  int AddNamedRun(std::span<std::string> names);
+  // AddNamed of every name in order; returns the index of the first. Many at once fetch the
+  // lookup index's slots ahead instead of waiting for each in turn.
+  int AddNamedRun(std::span<const std::string_view> names);
   // Adds a new item of type T (constructed from args) at the end.
   template <class T, class... Args>
   T& Emplace(Args&&... args) {

@@ -19,6 +19,4 @@ int TZkRandom::Next() {
   return value;
 }
 
-std::int32_t TZkRandom::NextRaw() { return static_cast<std::int32_t>(Advance()); }
-
 }  // namespace vorn

@@ -18,7 +18,7 @@ class TZkRandom {
   // bag is empty.
   int Next();
   // Advances the state and returns it, signed. Shares the state with Next.
-  std::int32_t NextRaw();
+  std::int32_t NextRaw() { return static_cast<std::int32_t>(Advance()); }
 
   std::uint32_t Seed() const { return state_; }
   void SetSeed(std::uint32_t seed) { state_ = seed; }

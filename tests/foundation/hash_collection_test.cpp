@@ -158,7 +158,7 @@ TEST(THashCollection, NamesAddedInOneRunAreFoundAsIfAddedOneByOne) {
       AddNamedItem(in_a_run, names[i]);
     }
     for (std::size_t i = before; i < names.size(); ++i) AddNamedItem(one_by_one, names[i]);
-    std::vector<std::string> run(names.begin() + static_cast<std::ptrdiff_t>(before), names.end());
+    std::vector<std::string_view> run(names.begin() + static_cast<std::ptrdiff_t>(before), names.end());
     EXPECT_EQ(in_a_run.AddNamedRun(run), static_cast<int>(before));
     ASSERT_EQ(in_a_run.Count(), one_by_one.Count());
     for (int i = 0; i < in_a_run.Count(); ++i) {
