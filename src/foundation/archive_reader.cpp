@@ -166,8 +166,6 @@ void TVrFileCollection::LoadDirectory(TZkBigStream& stream) {
     TZkRandom random(kArchiveKey);
     for (char& c : block) c = static_cast<char>(static_cast<std::uint8_t>(c) ^ (static_cast<std::uint32_t>(random.NextRaw()) & 0xFF));
   }
-  std::vector<std::string_view> names(static_cast<std::size_t>(count));
-  for (std::size_t i = 0, start = 0; i < names.size(); start = ends[i++]) names[i] = std::string_view(block).substr(start, ends[i] - start);
 
   const std::uint64_t offset_table_bytes = (count + 1) * static_cast<std::uint64_t>(offset_bytes);
   const std::uint64_t table_bytes_total = count * static_cast<std::uint64_t>(table_bytes);
@@ -199,7 +197,7 @@ void TVrFileCollection::LoadDirectory(TZkBigStream& stream) {
 
   // count was checked against the bytes of the directory above.
   Reserve(static_cast<std::size_t>(count) + 1);
-  const int first = AddNamedRun(names);
+  const int first = AddNamedRun(std::move(block), ends);
   const std::uint8_t* tables = raw.data() + offset_table_bytes;
   for (std::uint64_t i = 0; i < count; ++i) {
     auto& member = static_cast<TVrFile&>(Item(first + static_cast<int>(i)));

@@ -24,7 +24,7 @@ class THashCollectionItem {
   THashCollectionItem(const THashCollectionItem&) = delete;
   THashCollectionItem& operator=(const THashCollectionItem&) = delete;
 
-  const std::string& Name() const { return name_; }
+  std::string_view Name() const { return name_; }
   // Re-links into the bucket of the new name; nothing happens for an identical name (a change
   // of case alone does re-link).
   void SetName(std::string_view value);
@@ -52,7 +52,9 @@ class THashCollectionItem {
  private:
   friend class THashCollection;
   THashCollection* collection_ = nullptr;
-  std::string name_;
+  // The name: a view of owned_name_, or of a block of names its collection keeps (AddNamedRun).
+  std::string_view name_;
+  std::string owned_name_;
   std::uint8_t bucket_ = 0;
   int index_ = -1;
   std::uint32_t folded_hash_ = 0;
@@ -76,9 +78,11 @@ class THashCollection {
   THashCollectionItem& Add();
   // Adds a new item of the collection's item kind at the end, linked under the name at once.
   THashCollectionItem& AddNamed(std::string name);
-  // AddNamed of every name in order; returns the index of the first. Many at once fetch the
-  // lookup index's slots ahead instead of waiting for each in turn.
-  int AddNamedRun(std::span<const std::string_view> names);
+  // AddNamed of every name in order; returns the index of the first. The names lie back to back in
+  // block, name i ending at ends[i]; the items name themselves with views of the block, which the
+  // collection keeps as long as it lives, so many names cost no allocation each. Many at once
+  // also fetch the lookup index's slots ahead instead of waiting for each in turn.
+  int AddNamedRun(std::string block, std::span<const std::size_t> ends);
   // Adds a new item of type T (constructed from args) at the end.
   template <class T, class... Args>
   T& Emplace(Args&&... args) {
@@ -137,6 +141,8 @@ class THashCollection {
   void IndexAdd(THashCollectionItem* item);
   void IndexRemove(const THashCollectionItem* item);
 
+  // Before items_, so that the items go first.
+  std::vector<std::unique_ptr<const std::string>> name_blocks_;
   std::vector<std::unique_ptr<THashCollectionItem>> items_;
   std::array<THashCollectionItem*, 256> buckets_{};
   std::vector<Slot> index_;

@@ -487,7 +487,7 @@ TEST(VornParser, RunsAloneMatchRunsInTheVariableSet) {
     }
     for (int i = 50; i < params.Count(); ++i) {
       const auto& item = params.GetItem(i);
-      outcome.variables += item.Name() + "=";
+      outcome.variables += std::string(item.Name()) + "=";
       for (std::int32_t k = 0; k < item.Count(); ++k) outcome.variables += item.GetStrAt(k) + ",";
     }
     EXPECT_EQ(params.Count(), with_foreign_temporary ? 59 : 58);
