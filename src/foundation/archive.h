@@ -24,6 +24,7 @@
 #include <string_view>
 
 #include "foundation/big_stream.h"
+#include "foundation/block_pool.h"
 #include "foundation/hash_collection.h"
 #include "foundation/range_stream.h"
 #include "foundation/stream.h"
@@ -57,6 +58,10 @@ class TVrFile : public THashCollectionItem {
   bool copy_stored_bytes = false;
 
   void Assign(const THashCollectionItem& source) override;
+
+  // An archive opens with all its members at once: they come from the block pool.
+  static void* operator new(std::size_t bytes) { return BlockPoolAllocate(bytes); }
+  static void operator delete(void* member) noexcept { BlockPoolFree(member); }
 
  protected:
   friend class TVrFileCollection;
