@@ -55,14 +55,15 @@ class THashCollectionItem {
   // The name: a view of owned_name_, or of a block of names its collection keeps (AddNamedRun).
   std::string_view name_;
   std::string owned_name_;
-  std::uint8_t bucket_ = 0;
-  int index_ = -1;
-  std::uint32_t folded_hash_ = 0;
-  bool hashed_ = false;  // bucket_ and folded_hash_ are those of name_
   // When the item was linked, counted per collection: the latest of equal names wins a lookup.
   std::uint64_t link_order_ = 0;
   THashCollectionItem* prev_ = nullptr;
   THashCollectionItem* next_ = nullptr;
+  int index_ = -1;
+  std::uint32_t folded_hash_ = 0;
+  // Last, so that a derived item's small fields may fill the padding after them.
+  std::uint8_t bucket_ = 0;
+  bool hashed_ = false;  // bucket_ and folded_hash_ are those of name_
 };
 
 // An ordered collection of named items, each also chained into one of 256 buckets by HashName,
