@@ -162,10 +162,7 @@ void TVrFileCollection::LoadDirectory(TZkBigStream& stream) {
       ends[i] = block.size();
     }
   }
-  if (scrambled) {
-    TZkRandom random(kArchiveKey);
-    for (char& c : block) c = static_cast<char>(static_cast<std::uint8_t>(c) ^ (static_cast<std::uint32_t>(random.NextRaw()) & 0xFF));
-  }
+  if (scrambled) TZkRandom(kArchiveKey).XorLowBytes(reinterpret_cast<std::uint8_t*>(block.data()), block.size());
 
   const std::uint64_t offset_table_bytes = (count + 1) * static_cast<std::uint64_t>(offset_bytes);
   const std::uint64_t table_bytes_total = count * static_cast<std::uint64_t>(table_bytes);
@@ -197,10 +194,9 @@ void TVrFileCollection::LoadDirectory(TZkBigStream& stream) {
 
   // count was checked against the bytes of the directory above.
   Reserve(static_cast<std::size_t>(count) + 1);
-  const int first = AddNamedRun(std::move(block), ends);
   const std::uint8_t* tables = raw.data() + offset_table_bytes;
-  for (std::uint64_t i = 0; i < count; ++i) {
-    auto& member = static_cast<TVrFile&>(Item(first + static_cast<int>(i)));
+  AddNamedRun(std::move(block), ends, [&](THashCollectionItem& item, std::size_t i) {
+    auto& member = static_cast<TVrFile&>(item);
     if (version > 100) {
       member.stored = tables[i];
       member.file_time = GetLE32(tables + count + i * 4);
@@ -214,7 +210,7 @@ void TVrFileCollection::LoadDirectory(TZkBigStream& stream) {
       member.size = offsets[i + 1] - offsets[i];
     }
     member.offset = offsets[i] + static_cast<std::uint64_t>(base);
-  }
+  });
   Add(kArchiveSentinelName);
 }
 

@@ -106,7 +106,8 @@ THashCollectionItem& THashCollection::AddNamed(std::string name) {
   return ref;
 }
 
-int THashCollection::AddNamedRun(std::string block, std::span<const std::size_t> ends) {
+int THashCollection::AddNamedRun(std::string block, std::span<const std::size_t> ends,
+                                 const std::function<void(THashCollectionItem& item, std::size_t i)>& made) {
   const int first = Count();
   const std::string_view names = *name_blocks_.emplace_back(std::make_unique<const std::string>(std::move(block)));
   constexpr std::size_t kAhead = 16;
@@ -122,6 +123,7 @@ int THashCollection::AddNamedRun(std::string block, std::span<const std::size_t>
     item->bucket_ = HashName(item->name_);
     item->folded_hash_ = hashes[i];
     item->hashed_ = true;
+    if (made) made(*item, i);
     Insert(std::move(item));
   }
   return first;

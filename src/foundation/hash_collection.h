@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -83,7 +84,9 @@ class THashCollection {
   // block, name i ending at ends[i]; the items name themselves with views of the block, which the
   // collection keeps as long as it lives, so many names cost no allocation each. Many at once
   // also fetch the lookup index's slots ahead instead of waiting for each in turn.
-  int AddNamedRun(std::string block, std::span<const std::size_t> ends);
+  // made, when given, fills in each new item (i counts from 0 in the run) before it is linked.
+  int AddNamedRun(std::string block, std::span<const std::size_t> ends,
+                  const std::function<void(THashCollectionItem& item, std::size_t i)>& made = {});
   // Adds a new item of type T (constructed from args) at the end.
   template <class T, class... Args>
   T& Emplace(Args&&... args) {
