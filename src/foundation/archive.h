@@ -61,7 +61,7 @@ class TVrFile : public THashCollectionItem {
   void Assign(const THashCollectionItem& source) override;
 
   // An archive opens with all its members at once: they come from the block pool.
-  static void* operator new(std::size_t bytes) { return BlockPoolAllocate(bytes); }
+  static void* operator new(std::size_t bytes) { return BlockPoolAllocate(bytes, alignof(TVrFile)); }
   static void operator delete(void* member) noexcept { BlockPoolFree(member); }
 
  protected:

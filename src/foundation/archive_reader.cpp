@@ -1,5 +1,6 @@
 // Opening an archive: where it lies in its file, and the directory reader.
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -149,6 +150,9 @@ void TVrFileCollection::LoadDirectory(TZkBigStream& stream) {
 
   // The names back to back in one block, the end of each in ends.
   std::string block;
+  // Room for names of up to 64 bytes each at once, never more than the directory holds: the pages
+  // past the names are never touched, and growing would copy the block.
+  block.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(left()), count * 64)));
   std::vector<std::size_t> ends(static_cast<std::size_t>(count));
   {
     TZkBuffBigStream buffered(stream);
@@ -174,7 +178,14 @@ void TVrFileCollection::LoadDirectory(TZkBigStream& stream) {
   std::vector<std::uint8_t> raw(static_cast<std::size_t>(offset_table_bytes + (version > 100 ? table_bytes_total : 0)));
   stream.ReadBuffer(raw.data(), raw.size());
   // Every offset is checked before the first member goes in: a broken one leaves no members.
-  std::vector<std::uint64_t> offsets(count + 1);
+  // Eight-byte offsets are decoded where they lie, four-byte ones into a table of their own.
+  std::vector<std::uint8_t> widened(offset_bytes == 8 ? 0 : static_cast<std::size_t>(count + 1) * 8);
+  std::uint8_t* const decoded = offset_bytes == 8 ? raw.data() : widened.data();
+  auto offset_at = [decoded](std::uint64_t i) {
+    std::uint64_t offset;
+    std::memcpy(&offset, decoded + i * 8, 8);
+    return offset;
+  };
   TZkRandom random(kArchiveKey);
   for (std::uint64_t i = 0; i <= count; ++i) {
     const std::uint8_t* p = raw.data() + i * offset_bytes;
@@ -185,11 +196,12 @@ void TVrFileCollection::LoadDirectory(TZkBigStream& stream) {
       low ^= static_cast<std::uint32_t>(key);
       if (offset_bytes == 8 && key < 0) high ^= 0xFFFFFFFFu;
     }
-    offsets[i] = high << 32 | low;
-    if (offsets[i] > static_cast<std::uint64_t>(INT64_MAX) - static_cast<std::uint64_t>(base) ||
-        offsets[i] + static_cast<std::uint64_t>(base) > static_cast<std::uint64_t>(data_size)) {
+    const std::uint64_t offset = high << 32 | low;
+    if (offset > static_cast<std::uint64_t>(INT64_MAX) - static_cast<std::uint64_t>(base) ||
+        offset + static_cast<std::uint64_t>(base) > static_cast<std::uint64_t>(data_size)) {
       Broken("member offset outside the archive");
     }
+    std::memcpy(decoded + i * 8, &offset, 8);
   }
 
   // count was checked against the bytes of the directory above.
@@ -203,13 +215,15 @@ void TVrFileCollection::LoadDirectory(TZkBigStream& stream) {
       member.crc = GetLE32(tables + count * 5 + i * 4);
       if (version > 101) member.crc_over_data = tables[count * 9 + i];
     }
-    if (offsets[i + 1] < offsets[i]) {
+    const std::uint64_t start = offset_at(i);
+    const std::uint64_t end = offset_at(i + 1);
+    if (end < start) {
       member.broken_range = true;
       member.size = 0;
     } else {
-      member.size = offsets[i + 1] - offsets[i];
+      member.size = end - start;
     }
-    member.offset = offsets[i] + static_cast<std::uint64_t>(base);
+    member.offset = start + static_cast<std::uint64_t>(base);
   });
   Add(kArchiveSentinelName);
 }

@@ -12,7 +12,7 @@ namespace {
 constexpr std::size_t kBlockBytes = std::size_t{2} << 20;
 constexpr std::size_t kGrain = alignof(std::max_align_t);
 // More than the objects a block can ever hold.
-constexpr std::size_t kUncounted = kBlockBytes / kGrain;
+constexpr std::size_t kUncounted = kBlockBytes;
 
 struct alignas(kGrain) Block {
   // Objects handed out and not yet freed, plus kUncounted - (objects handed out) + 1 while a
@@ -42,8 +42,8 @@ struct Cursor {
     block = nullptr;
   }
 
-  void* Carve(std::size_t bytes) {
-    bytes = (bytes + kGrain - 1) / kGrain * kGrain;
+  void* Carve(std::size_t bytes, std::size_t alignment) {
+    next = (next + alignment - 1) & ~(alignment - 1);
     if (block == nullptr || next + bytes > kBlockBytes) {
       Leave();
       void* memory = std::aligned_alloc(kBlockBytes, kBlockBytes);
@@ -63,13 +63,14 @@ thread_local Cursor cursor;
 
 }  // namespace
 
-void* BlockPoolAllocate(std::size_t bytes) {
-  if (bytes > kBlockPoolMaxObject) throw std::bad_alloc();
+void* BlockPoolAllocate(std::size_t bytes, std::size_t alignment) {
+  if (bytes > kBlockPoolMaxObject || alignment == 0 || alignment > kGrain || (alignment & (alignment - 1)) != 0)
+    throw std::bad_alloc();
 #ifdef __SANITIZE_ADDRESS__
   // Objects of their own, so that the address checker sees each one's bounds and lifetime.
   return ::operator new(bytes);
 #else
-  return cursor.Carve(bytes == 0 ? 1 : bytes);
+  return cursor.Carve(bytes == 0 ? 1 : bytes, alignment);
 #endif
 }
 

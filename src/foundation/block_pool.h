@@ -11,8 +11,9 @@ namespace vorn {
 
 constexpr std::size_t kBlockPoolMaxObject = 4096;
 
-// Raises std::bad_alloc for bytes above kBlockPoolMaxObject or when no block can be had.
-void* BlockPoolAllocate(std::size_t bytes);
+// Raises std::bad_alloc for bytes above kBlockPoolMaxObject or when no block can be had. The
+// alignment is a power of two up to that of std::max_align_t.
+void* BlockPoolAllocate(std::size_t bytes, std::size_t alignment = alignof(std::max_align_t));
 void BlockPoolFree(void* object) noexcept;
 
 }  // namespace vorn

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -40,8 +41,33 @@ TEST(BlockPool, ObjectsAreDistinctAlignedAndReusableAfterFree) {
   BlockPoolFree(nullptr);
 }
 
-TEST(BlockPool, ObjectsAboveTheLimitAreRefused) {
+// Objects of different sizes and alignments from one thread share its blocks: each gets the
+// alignment it asked for and none overlaps the one before.
+TEST(BlockPool, MixedAlignmentsEachGetTheirOwn) {
+  struct Request {
+    std::size_t bytes;
+    std::size_t alignment;
+  };
+  const Request requests[] = {{1, 1}, {136, 8}, {48, 16}, {3, 2}, {12, 4}, {136, 8}, {5, 1}, {16, 16}};
+  std::vector<std::pair<std::uint8_t*, std::size_t>> objects;
+  for (int round = 0; round < 40000; ++round) {
+    for (const Request& r : requests) {
+      auto* object = static_cast<std::uint8_t*>(BlockPoolAllocate(r.bytes, r.alignment));
+      ASSERT_EQ(reinterpret_cast<std::uintptr_t>(object) % r.alignment, 0u) << r.bytes;
+      std::memset(object, 0xA5, r.bytes);
+      objects.emplace_back(object, r.bytes);
+    }
+  }
+  std::sort(objects.begin(), objects.end());
+  for (std::size_t i = 1; i < objects.size(); ++i)
+    ASSERT_GE(objects[i].first - objects[i - 1].first, static_cast<std::ptrdiff_t>(objects[i - 1].second));
+  for (const auto& object : objects) BlockPoolFree(object.first);
+}
+
+TEST(BlockPool, ObjectsAboveTheLimitAndOddAlignmentsAreRefused) {
   EXPECT_THROW(BlockPoolAllocate(kBlockPoolMaxObject + 1), std::bad_alloc);
+  EXPECT_THROW(BlockPoolAllocate(8, 3), std::bad_alloc);
+  EXPECT_THROW(BlockPoolAllocate(8, 2 * alignof(std::max_align_t)), std::bad_alloc);
 }
 
 // Objects made on one thread and freed on others, while the makers go on carving and end: the
