@@ -5,6 +5,14 @@
 #include <cstdlib>
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VORN_POOL_BYPASSED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VORN_POOL_BYPASSED 1
+#endif
+#endif
+
 namespace vorn {
 namespace {
 
@@ -66,7 +74,7 @@ thread_local Cursor cursor;
 void* BlockPoolAllocate(std::size_t bytes, std::size_t alignment) {
   if (bytes > kBlockPoolMaxObject || alignment == 0 || alignment > kGrain || (alignment & (alignment - 1)) != 0)
     throw std::bad_alloc();
-#ifdef __SANITIZE_ADDRESS__
+#ifdef VORN_POOL_BYPASSED
   // Objects of their own, so that the address checker sees each one's bounds and lifetime.
   return ::operator new(bytes);
 #else
@@ -76,7 +84,7 @@ void* BlockPoolAllocate(std::size_t bytes, std::size_t alignment) {
 
 void BlockPoolFree(void* object) noexcept {
   if (object == nullptr) return;
-#ifdef __SANITIZE_ADDRESS__
+#ifdef VORN_POOL_BYPASSED
   ::operator delete(object);
 #else
   const auto address = reinterpret_cast<std::uintptr_t>(object);
