@@ -378,7 +378,7 @@ void TSaveData::ReadSlotCaptions() {
   TVrFileCollection archive;
   OpenArchive(archive);
   for (int i = 0; i < archive.Count(); ++i) {
-    const std::string name = archive.GetItem(i).Name();
+    const std::string name(archive.GetItem(i).Name());
     const std::int32_t slot = SlotOfEntryName(name);
     if (slot < 0) continue;
     try {

@@ -120,28 +120,28 @@ void TVrFileCollection::ReadMemberData(const TVrFile& member, TMemoryStream& out
     out.SetPosition(0);
     return;
   }
-  if (member.broken_range) Broken(member.Name() + ": member ends before it starts");
+  if (member.broken_range) Broken(std::string(member.Name()) + ": member ends before it starts");
   if (member.size == 0 || !data_) return;
   const auto data_size = static_cast<std::uint64_t>(data_->Size());
   if (member.offset > data_size || member.size > data_size - member.offset) {
-    Broken(member.Name() + ": member lies past the end of the archive");
+    Broken(std::string(member.Name()) + ": member lies past the end of the archive");
   }
   if (member.size > static_cast<std::uint64_t>(TMemoryStream::kMaxMemoryStreamSize)) {
-    Broken(member.Name() + ": member too large to load");
+    Broken(std::string(member.Name()) + ": member too large to load");
   }
   out.SetSize(static_cast<std::int64_t>(member.size));
   data_->SetPosition(static_cast<std::int64_t>(member.offset));
   // A file that shrank since it was mounted ends here, never in a wait.
   if (data_->Read(out.Memory(), static_cast<std::size_t>(member.size)) != member.size) {
     out.Clear();
-    Broken(member.Name() + ": member data is truncated");
+    Broken(std::string(member.Name()) + ": member data is truncated");
   }
   if (member.stored == 0) {
     try {
       DecompressStream(out);
     } catch (const Exception& error) {
       out.Clear();
-      Broken(member.Name() + ": " + error.what());
+      Broken(std::string(member.Name()) + ": " + error.what());
     }
   }
   out.SetPosition(0);
@@ -177,7 +177,7 @@ std::unique_ptr<TRangeStream> TVrFileCollection::OpenRange(std::string_view name
   if (!data_) return nullptr;
   TVrFile* member = FindFile(name);
   if (!member) return nullptr;
-  if (member->broken_range) Broken(member->Name() + ": member ends before it starts");
+  if (member->broken_range) Broken(std::string(member->Name()) + ": member ends before it starts");
   const TRangeWindow window{.start = static_cast<std::int64_t>(member->offset),
                             .size = static_cast<std::int64_t>(member->size)};
   if (data_kind_ == TArchiveDataKind::kResource) {

@@ -24,6 +24,7 @@
 #include <string_view>
 
 #include "foundation/big_stream.h"
+#include "foundation/block_pool.h"
 #include "foundation/hash_collection.h"
 #include "foundation/range_stream.h"
 #include "foundation/stream.h"
@@ -42,21 +43,26 @@ constexpr std::string_view kArchiveStoredExtensions = ".WAV.WMA.OGG.AVI.MPG.MPEG
 
 class TVrFile : public THashCollectionItem {
  public:
-  std::uint64_t offset = 0;  // absolute position of the stored bytes in the data stream
-  std::uint64_t size = 0;    // stored bytes
+  // The small fields first: they fill the padding at the end of the item's own fields.
   std::uint8_t stored = 0;   // 1 = as is, 0 = zlib
-  std::uint32_t file_time = 0;
-  std::uint32_t crc = 0;
   std::uint8_t crc_over_data = 0;
   // The directory gave this member an end offset below its start: loading it is an error.
   bool broken_range = false;
-  // A member added in memory carries its bytes here until the archive is written.
-  std::unique_ptr<TMemoryStream> own_data;
   // A member of the opened archive that the writer carries over as its stored bytes, with its
   // stored flag and CRC, instead of inflating it again or taking a plain file of the same name.
   bool copy_stored_bytes = false;
+  std::uint32_t file_time = 0;
+  std::uint32_t crc = 0;
+  std::uint64_t offset = 0;  // absolute position of the stored bytes in the data stream
+  std::uint64_t size = 0;    // stored bytes
+  // A member added in memory carries its bytes here until the archive is written.
+  std::unique_ptr<TMemoryStream> own_data;
 
   void Assign(const THashCollectionItem& source) override;
+
+  // An archive opens with all its members at once: they come from the block pool.
+  static void* operator new(std::size_t bytes) { return BlockPoolAllocate(bytes, alignof(TVrFile)); }
+  static void operator delete(void* member) noexcept { BlockPoolFree(member); }
 
  protected:
   friend class TVrFileCollection;

@@ -1,5 +1,6 @@
 // Opening an archive: where it lies in its file, and the directory reader.
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -147,92 +148,83 @@ void TVrFileCollection::LoadDirectory(TZkBigStream& stream) {
     Broken("member count larger than the directory");
   }
 
-  std::vector<std::string> names;
-  names.reserve(count);
+  // The names back to back in one block, the end of each in ends.
+  std::string block;
+  // Room for names of up to 64 bytes each at once, never more than the directory holds: the pages
+  // past the names are never touched, and growing would copy the block.
+  block.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(left()), count * 64)));
+  std::vector<std::size_t> ends(static_cast<std::size_t>(count));
   {
     TZkBuffBigStream buffered(stream);
     for (std::uint64_t i = 0; i < count; ++i) {
       const std::uint32_t length = ReadU32(buffered);
       const std::int64_t buffered_left = stream.Size() - buffered.Position();
       if (static_cast<std::int64_t>(length) > buffered_left) Broken("member name longer than the directory");
-      std::string name(length, '\0');
-      buffered.ReadBuffer(name.data(), length);
-      names.push_back(std::move(name));
+      const std::size_t at = block.size();
+      block.resize(at + length);
+      buffered.ReadBuffer(block.data() + at, length);
+      ends[i] = block.size();
     }
   }
-  if (scrambled) {
-    TZkRandom random(kArchiveKey);
-    for (auto& name : names) {
-      for (char& c : name) c = static_cast<char>(static_cast<std::uint8_t>(c) ^ (static_cast<std::uint32_t>(random.NextRaw()) & 0xFF));
-    }
-  }
+  if (scrambled) TZkRandom(kArchiveKey).XorLowBytes(reinterpret_cast<std::uint8_t*>(block.data()), block.size());
 
   const std::uint64_t offset_table_bytes = (count + 1) * static_cast<std::uint64_t>(offset_bytes);
-  if (offset_table_bytes + count * static_cast<std::uint64_t>(table_bytes) > static_cast<std::uint64_t>(left())) {
+  const std::uint64_t table_bytes_total = count * static_cast<std::uint64_t>(table_bytes);
+  if (offset_table_bytes + table_bytes_total > static_cast<std::uint64_t>(left())) {
     Broken("offset table larger than the directory");
   }
-  std::vector<std::uint8_t> raw(static_cast<std::size_t>(offset_table_bytes));
+  // The offsets and the per-member tables in one read: a read per entry would cost a call into
+  // the host each. Their size was checked against the directory just above.
+  std::vector<std::uint8_t> raw(static_cast<std::size_t>(offset_table_bytes + (version > 100 ? table_bytes_total : 0)));
   stream.ReadBuffer(raw.data(), raw.size());
-  std::vector<std::uint64_t> offsets(count + 1);
+  // Every offset is checked before the first member goes in: a broken one leaves no members.
+  // Eight-byte offsets are decoded where they lie, four-byte ones into a table of their own.
+  std::vector<std::uint8_t> widened(offset_bytes == 8 ? 0 : static_cast<std::size_t>(count + 1) * 8);
+  std::uint8_t* const decoded = offset_bytes == 8 ? raw.data() : widened.data();
+  auto offset_at = [decoded](std::uint64_t i) {
+    std::uint64_t offset;
+    std::memcpy(&offset, decoded + i * 8, 8);
+    return offset;
+  };
   TZkRandom random(kArchiveKey);
   for (std::uint64_t i = 0; i <= count; ++i) {
     const std::uint8_t* p = raw.data() + i * offset_bytes;
-    std::uint64_t low = static_cast<std::uint64_t>(p[0]) | static_cast<std::uint64_t>(p[1]) << 8 |
-                        static_cast<std::uint64_t>(p[2]) << 16 | static_cast<std::uint64_t>(p[3]) << 24;
-    std::uint64_t high = 0;
-    if (offset_bytes == 8) {
-      high = static_cast<std::uint64_t>(p[4]) | static_cast<std::uint64_t>(p[5]) << 8 |
-             static_cast<std::uint64_t>(p[6]) << 16 | static_cast<std::uint64_t>(p[7]) << 24;
-    }
+    std::uint64_t low = GetLE32(p);
+    std::uint64_t high = offset_bytes == 8 ? GetLE32(p + 4) : 0;
     if (scrambled) {
       const std::int32_t key = random.NextRaw();
       low ^= static_cast<std::uint32_t>(key);
       if (offset_bytes == 8 && key < 0) high ^= 0xFFFFFFFFu;
     }
-    offsets[i] = high << 32 | low;
-    const std::uint64_t absolute = offsets[i] + static_cast<std::uint64_t>(base);
-    if (offsets[i] > static_cast<std::uint64_t>(INT64_MAX) - static_cast<std::uint64_t>(base) ||
-        absolute > static_cast<std::uint64_t>(data_size)) {
+    const std::uint64_t offset = high << 32 | low;
+    if (offset > static_cast<std::uint64_t>(INT64_MAX) - static_cast<std::uint64_t>(base) ||
+        offset + static_cast<std::uint64_t>(base) > static_cast<std::uint64_t>(data_size)) {
       Broken("member offset outside the archive");
     }
-  }
-
-  std::vector<std::uint8_t> stored(count, 0), crc_flags(count, 0);
-  std::vector<std::uint32_t> times(count, 0), crcs(count, 0);
-  if (version > 100 && count > 0) {
-    // The per-member tables in one read: a read per entry would cost a call into the host each.
-    // Their size was checked against the directory with the offsets.
-    std::vector<std::uint8_t> tables(static_cast<std::size_t>(count * table_bytes));
-    stream.ReadBuffer(tables.data(), tables.size());
-    const std::uint8_t* p = tables.data();
-    std::memcpy(stored.data(), p, stored.size());
-    p += count;
-    for (auto* column : {&times, &crcs}) {
-      for (auto& value : *column) {
-        value = GetLE32(p);
-        p += 4;
-      }
-    }
-    if (version > 101) std::memcpy(crc_flags.data(), p, crc_flags.size());
+    std::memcpy(decoded + i * 8, &offset, 8);
   }
 
   // count was checked against the bytes of the directory above.
   Reserve(static_cast<std::size_t>(count) + 1);
-  const int first = AddNamedRun(names);
-  for (std::uint64_t i = 0; i < count; ++i) {
-    auto& member = static_cast<TVrFile&>(Item(first + static_cast<int>(i)));
-    member.stored = stored[i];
-    member.file_time = times[i];
-    member.crc = crcs[i];
-    member.crc_over_data = crc_flags[i];
-    if (offsets[i + 1] < offsets[i]) {
+  const std::uint8_t* tables = raw.data() + offset_table_bytes;
+  AddNamedRun(std::move(block), ends, [&](THashCollectionItem& item, std::size_t i) {
+    auto& member = static_cast<TVrFile&>(item);
+    if (version > 100) {
+      member.stored = tables[i];
+      member.file_time = GetLE32(tables + count + i * 4);
+      member.crc = GetLE32(tables + count * 5 + i * 4);
+      if (version > 101) member.crc_over_data = tables[count * 9 + i];
+    }
+    const std::uint64_t start = offset_at(i);
+    const std::uint64_t end = offset_at(i + 1);
+    if (end < start) {
       member.broken_range = true;
       member.size = 0;
     } else {
-      member.size = offsets[i + 1] - offsets[i];
+      member.size = end - start;
     }
-    member.offset = offsets[i] + static_cast<std::uint64_t>(base);
-  }
+    member.offset = start + static_cast<std::uint64_t>(base);
+  });
   Add(kArchiveSentinelName);
 }
 

@@ -63,18 +63,18 @@ void TVrFileCollection::WriteMember(TVrFile& member, TStream& stream) {
   }
 
   if (member.copy_stored_bytes) {
-    if (member.broken_range) Broken(member.Name() + ": member ends before it starts");
+    if (member.broken_range) Broken(std::string(member.Name()) + ": member ends before it starts");
     if (member.size == 0) return;
     const std::uint64_t data_size = data_ ? static_cast<std::uint64_t>(data_->Size()) : 0;
     if (member.offset > data_size || member.size > data_size - member.offset) {
-      Broken(member.Name() + ": member lies past the end of the archive");
+      Broken(std::string(member.Name()) + ": member lies past the end of the archive");
     }
     data_->SetPosition(static_cast<std::int64_t>(member.offset));
     CopyStream(stream, *data_, static_cast<std::int64_t>(member.size));
     return;
   }
 
-  const std::string path = directory_ + member.Name();
+  const std::string path = directory_ + std::string(member.Name());
   if (!directory_.empty() && SystemFileExists(path)) {
     TMemoryStream data;
     {
@@ -135,7 +135,7 @@ bool TVrFileCollection::SaveToStream(TStream& stream) {
   WriteU32(stream, count);
   TZkRandom name_key(kArchiveKey);
   for (const int index : indices) {
-    std::string name = GetItem(index).Name();
+    std::string name(GetItem(index).Name());
     for (char& c : name) c = static_cast<char>(static_cast<std::uint8_t>(c) ^ (static_cast<std::uint32_t>(name_key.NextRaw()) & 0xFF));
     WriteU32(stream, static_cast<std::uint32_t>(name.size()));
     stream.WriteBuffer(name.data(), name.size());

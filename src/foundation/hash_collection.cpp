@@ -30,14 +30,15 @@ struct THashCollection::PlainItem : THashCollectionItem {
 
 void THashCollectionItem::SetName(std::string_view value) {
   if (value == name_) return;
-  name_ = std::string(value);
+  owned_name_ = std::string(value);
+  name_ = owned_name_;
   hashed_ = false;
   Unlink();
   Link();
 }
 
 std::string THashCollectionItem::DisplayName() const {
-  if (!name_.empty()) return name_;
+  if (!name_.empty()) return std::string(name_);
   return "THashCollectionItem";
 }
 
@@ -98,26 +99,31 @@ THashCollectionItem& THashCollection::Add() {
 
 THashCollectionItem& THashCollection::AddNamed(std::string name) {
   auto item = CreateItem();
-  item->name_ = std::move(name);
+  item->owned_name_ = std::move(name);
+  item->name_ = item->owned_name_;
   THashCollectionItem& ref = *item;
   Insert(std::move(item));
   return ref;
 }
 
-int THashCollection::AddNamedRun(std::span<std::string> names) {
+int THashCollection::AddNamedRun(std::string block, std::span<const std::size_t> ends,
+                                 const std::function<void(THashCollectionItem& item, std::size_t i)>& made) {
   const int first = Count();
+  const std::string_view names = *name_blocks_.emplace_back(std::make_unique<const std::string>(std::move(block)));
   constexpr std::size_t kAhead = 16;
-  std::vector<std::uint32_t> hashes(names.size());
-  for (std::size_t i = 0; i < names.size(); ++i) hashes[i] = Cp932FoldedHash(names[i]);
-  Reserve(items_.size() + names.size());
+  std::vector<std::uint32_t> hashes(ends.size());
+  for (std::size_t i = 0, start = 0; i < ends.size(); start = ends[i++])
+    hashes[i] = Cp932FoldedHash(names.substr(start, ends[i] - start));
+  Reserve(items_.size() + ends.size());
   const std::size_t mask = index_.size() - 1;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i + kAhead < names.size()) __builtin_prefetch(&index_[Home(hashes[i + kAhead], mask)], 1);
+  for (std::size_t i = 0, start = 0; i < ends.size(); start = ends[i++]) {
+    if (i + kAhead < ends.size()) __builtin_prefetch(&index_[Home(hashes[i + kAhead], mask)], 1);
     auto item = CreateItem();
-    item->name_ = std::move(names[i]);
+    item->name_ = names.substr(start, ends[i] - start);
     item->bucket_ = HashName(item->name_);
     item->folded_hash_ = hashes[i];
     item->hashed_ = true;
+    if (made) made(*item, i);
     Insert(std::move(item));
   }
   return first;
@@ -136,6 +142,11 @@ std::unique_ptr<THashCollectionItem> THashCollection::Extract(int index) {
   items_.erase(items_.begin() + index);
   owned->collection_ = nullptr;
   owned->index_ = -1;
+  // A name in one of the collection's blocks would not outlive it.
+  if (owned->name_.data() != owned->owned_name_.data()) {
+    owned->owned_name_ = std::string(owned->name_);
+    owned->name_ = owned->owned_name_;
+  }
   return owned;
 }
 
@@ -151,6 +162,7 @@ void THashCollection::Clear() {
   index_.clear();
   indexed_ = 0;
   items_.clear();
+  name_blocks_.clear();
   NamesChanged(nullptr, false);
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -24,7 +25,7 @@ class THashCollectionItem {
   THashCollectionItem(const THashCollectionItem&) = delete;
   THashCollectionItem& operator=(const THashCollectionItem&) = delete;
 
-  const std::string& Name() const { return name_; }
+  std::string_view Name() const { return name_; }
   // Re-links into the bucket of the new name; nothing happens for an identical name (a change
   // of case alone does re-link).
   void SetName(std::string_view value);
@@ -52,15 +53,18 @@ class THashCollectionItem {
  private:
   friend class THashCollection;
   THashCollection* collection_ = nullptr;
-  std::string name_;
-  std::uint8_t bucket_ = 0;
-  int index_ = -1;
-  std::uint32_t folded_hash_ = 0;
-  bool hashed_ = false;  // bucket_ and folded_hash_ are those of name_
+  // The name: a view of owned_name_, or of a block of names its collection keeps (AddNamedRun).
+  std::string_view name_;
+  std::string owned_name_;
   // When the item was linked, counted per collection: the latest of equal names wins a lookup.
   std::uint64_t link_order_ = 0;
   THashCollectionItem* prev_ = nullptr;
   THashCollectionItem* next_ = nullptr;
+  int index_ = -1;
+  std::uint32_t folded_hash_ = 0;
+  // Last, so that a derived item's small fields may fill the padding after them.
+  std::uint8_t bucket_ = 0;
+  bool hashed_ = false;  // bucket_ and folded_hash_ are those of name_
 };
 
 // An ordered collection of named items, each also chained into one of 256 buckets by HashName,
@@ -76,9 +80,13 @@ class THashCollection {
   THashCollectionItem& Add();
   // Adds a new item of the collection's item kind at the end, linked under the name at once.
   THashCollectionItem& AddNamed(std::string name);
-  // AddNamed of every name in order (the names are moved from); returns the index of the first.
-  // Many at once fetch the lookup index's slots ahead instead of waiting for each in turn.
-  int AddNamedRun(std::span<std::string> names);
+  // AddNamed of every name in order; returns the index of the first. The names lie back to back in
+  // block, name i ending at ends[i]; the items name themselves with views of the block, which the
+  // collection keeps as long as it lives, so many names cost no allocation each. Many at once
+  // also fetch the lookup index's slots ahead instead of waiting for each in turn.
+  // made, when given, fills in each new item (i counts from 0 in the run) before it is linked.
+  int AddNamedRun(std::string block, std::span<const std::size_t> ends,
+                  const std::function<void(THashCollectionItem& item, std::size_t i)>& made = {});
   // Adds a new item of type T (constructed from args) at the end.
   template <class T, class... Args>
   T& Emplace(Args&&... args) {
@@ -137,6 +145,8 @@ class THashCollection {
   void IndexAdd(THashCollectionItem* item);
   void IndexRemove(const THashCollectionItem* item);
 
+  // Before items_, so that the items go first.
+  std::vector<std::unique_ptr<const std::string>> name_blocks_;
   std::vector<std::unique_ptr<THashCollectionItem>> items_;
   std::array<THashCollectionItem*, 256> buckets_{};
   std::vector<Slot> index_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -18,7 +19,10 @@ class TZkRandom {
   // bag is empty.
   int Next();
   // Advances the state and returns it, signed. Shares the state with Next.
-  std::int32_t NextRaw();
+  std::int32_t NextRaw() { return static_cast<std::int32_t>(Advance()); }
+  // Xors each byte with the low byte of the next NextRaw, in order; the state ends as after that
+  // many NextRaw calls.
+  void XorLowBytes(std::uint8_t* bytes, std::size_t count);
 
   std::uint32_t Seed() const { return state_; }
   void SetSeed(std::uint32_t seed) { state_ = seed; }

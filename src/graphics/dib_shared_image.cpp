@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "foundation/errors.h"
 #include "foundation/little_endian.h"
@@ -82,7 +83,9 @@ void TDIBSharedImage::Reset() {
 }
 
 void TDIBSharedImage::AllocatePixels(std::size_t bytes) {
-  Memory.reset(new std::uint8_t[bytes == 0 ? 1 : bytes]());
+  auto* pixels = static_cast<std::uint8_t*>(std::calloc(bytes == 0 ? 1 : bytes, 1));
+  if (pixels == nullptr) throw std::bad_alloc();
+  Memory.reset(pixels);
   PBits = Memory.get();
 }
 

@@ -4,6 +4,7 @@
 // Bitmaps share a store through std::shared_ptr and copy it before the first write.
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -59,7 +60,12 @@ class TDIBSharedImage {
   std::int32_t NextLine = 0;
   gdi::HPALETTE Palette = 0;
   std::int32_t PaletteCount = 0;
-  std::unique_ptr<std::uint8_t[]> Memory;
+  // From calloc: a large picture gets pages the system hands out zeroed, so none is touched before
+  // it is drawn on.
+  struct FreePixels {
+    void operator()(std::uint8_t* pixels) const noexcept { std::free(pixels); }
+  };
+  std::unique_ptr<std::uint8_t[], FreePixels> Memory;
   std::uint8_t* PBits = nullptr;
   TPixelFormatMasks PixelFormat;
   std::int32_t Size = 0;

@@ -3,6 +3,8 @@
 // Conversion between the system's CP932 names and the host's UTF-8 names. CP932 is the Windows
 // code page (not SHIFT_JIS, which differs at 0x5C, 0x7E and several symbols).
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,5 +16,10 @@ namespace vorn::platform {
 // the single bytes 0x80, 0xA0 and 0xFD-0xFF, which iconv refuses).
 std::optional<std::string> StrictCp932ToUtf8(std::string_view cp932);
 std::optional<std::string> StrictUtf8ToCp932(std::string_view utf8);
+
+// The Unicode characters of the 256 codes lead * 256 + 0..255 (lead 0: the single bytes), each
+// as StrictCp932ToUtf8 reads it; 0 where that fails or gives more than one character. One
+// converter serves the whole row.
+std::array<char32_t, 256> Cp932RowToUnicode(std::uint8_t lead);
 
 }  // namespace vorn::platform

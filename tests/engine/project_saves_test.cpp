@@ -37,7 +37,7 @@ std::vector<std::string> MemberNames(const std::filesystem::path& path) {
   archive.Open(path.string());
   std::vector<std::string> names;
   for (int i = 0; i < archive.Count(); ++i) {
-    const std::string name = archive.GetItem(i).Name();
+    const std::string name(archive.GetItem(i).Name());
     if (name != "\\EOF\\") names.push_back(name);  // the archive's own end mark
   }
   return names;

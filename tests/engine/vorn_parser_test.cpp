@@ -452,7 +452,7 @@ AloneOrShared RunAgainstVariables(const std::vector<OpRecord>& list, bool with_f
   m.SetIntAt(4, 40);
   const auto refer = [&](std::string_view name, TParamCollectionItem& to, std::int32_t index) {
     TParamVar& reference = *Declare(params, name, PT_NONE).Value().AsReference();
-    reference.SetName(to.Name());
+    reference.SetName(std::string(to.Name()));
     reference.Link(&to);
     reference.SetElementIndex(index);
   };
@@ -482,7 +482,7 @@ AloneOrShared RunAgainstVariables(const std::vector<OpRecord>& list, bool with_f
   }
   for (int i = 50; i < params.Count(); ++i) {
     const auto& item = params.GetItem(i);
-    outcome.variables += item.Name() + "=";
+    outcome.variables += std::string(item.Name()) + "=";
     for (std::int32_t k = 0; k < item.Count(); ++k) outcome.variables += item.GetStrAt(k) + ",";
   }
   EXPECT_EQ(params.Count(), with_foreign_temporary ? 78 : 77);

@@ -158,8 +158,10 @@ TEST(THashCollection, NamesAddedInOneRunAreFoundAsIfAddedOneByOne) {
       AddNamedItem(in_a_run, names[i]);
     }
     for (std::size_t i = before; i < names.size(); ++i) AddNamedItem(one_by_one, names[i]);
-    std::vector<std::string> run(names.begin() + static_cast<std::ptrdiff_t>(before), names.end());
-    EXPECT_EQ(in_a_run.AddNamedRun(run), static_cast<int>(before));
+    std::string block;
+    std::vector<std::size_t> ends;
+    for (std::size_t i = before; i < names.size(); ++i) ends.push_back((block += names[i]).size());
+    EXPECT_EQ(in_a_run.AddNamedRun(std::move(block), ends), static_cast<int>(before));
     ASSERT_EQ(in_a_run.Count(), one_by_one.Count());
     for (int i = 0; i < in_a_run.Count(); ++i) {
       ASSERT_EQ(in_a_run.Item(i).Name(), one_by_one.Item(i).Name());
@@ -170,6 +172,36 @@ TEST(THashCollection, NamesAddedInOneRunAreFoundAsIfAddedOneByOne) {
       ASSERT_EQ(in_a_run.IndexOf(probe), one_by_one.IndexOf(probe)) << probe;
     }
   }
+}
+
+// Items of a run name themselves from the collection's block: one taken out keeps its name after
+// the collection is gone, a renamed one and one put back are found by their names, and an empty
+// name in the middle of a run is a name like any other.
+TEST(THashCollection, ItemsOfARunKeepTheirNamesWhenTakenOutRenamedOrPutBack) {
+  std::unique_ptr<THashCollectionItem> taken;
+  {
+    THashCollection c;
+    const std::size_t ends[] = {5, 5, 18, 23};
+    EXPECT_EQ(c.AddNamedRun("Alphabravo-lengthyCharlXYZ", ends), 0);
+    ASSERT_EQ(c.Count(), 4);
+    EXPECT_EQ(c.Item(1).Name(), "");
+    EXPECT_EQ(c.IndexOf(""), 1);
+    EXPECT_EQ(c.Item(2).Name(), "bravo-lengthy");
+    EXPECT_EQ(c.Item(3).Name(), "Charl");  // the bytes after the last end belong to no name
+    c.Item(0).SetName("delta");
+    EXPECT_EQ(c.IndexOf("DELTA"), 0);
+    EXPECT_EQ(c.IndexOf("alpha"), -1);
+    taken = c.Extract(2);
+    EXPECT_EQ(c.IndexOf("bravo-lengthy"), -1);
+    THashCollection other;
+    other.Adopt(c.Extract(2));
+    EXPECT_EQ(other.IndexOf("charl"), 0);
+    c.Adopt(other.Extract(0));
+    EXPECT_EQ(c.IndexOf("charl"), 2);
+  }
+  // Freed with the collection's blocks if it still pointed into them: ASan and the bytes tell.
+  EXPECT_EQ(taken->Name(), "bravo-lengthy");
+  EXPECT_EQ(taken->DisplayName(), "bravo-lengthy");
 }
 
 }  // namespace vorn

@@ -19,6 +19,24 @@ TEST(TZkRandom, RawSequence) {
   EXPECT_EQ(wrap.NextRaw(), 0);  // 0x80000000 * 5 + 0x80000000 wraps to 0
 }
 
+// Xoring a run of bytes at once gives the bytes and the state that a NextRaw per byte gives, for
+// run lengths around the eight-byte steps and increments with the top bit set.
+TEST(TZkRandom, XorLowBytesMatchesOneNextRawPerByte) {
+  for (const std::uint32_t increment : {1u, 0x5B2E91C4u, 0x80000001u, 0xFFFFFFFFu}) {
+    for (std::size_t count = 0; count <= 40; ++count) {
+      TZkRandom bulk(increment), single(increment);
+      bulk.SetSeed(increment * 3u);
+      single.SetSeed(increment * 3u);
+      std::vector<std::uint8_t> bytes(count), expected(count);
+      for (std::size_t i = 0; i < count; ++i) bytes[i] = expected[i] = static_cast<std::uint8_t>(i * 37);
+      bulk.XorLowBytes(bytes.data(), count);
+      for (auto& b : expected) b ^= static_cast<std::uint8_t>(single.NextRaw());
+      ASSERT_EQ(bytes, expected) << increment << " " << count;
+      ASSERT_EQ(bulk.Seed(), single.Seed()) << increment << " " << count;
+    }
+  }
+}
+
 TEST(TZkRandom, BagGivesEachNumberOnceByStateModLeft) {
   TZkRandom random(1);
   random.Reset(4);

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vorn::TVrFileCollection archive;
     archive.OpenResource(path, "DUMMY", "BINTYPE");
     for (int i = 0; i < archive.Count() && i < 64; ++i) {
-      const std::string name = archive.GetItem(i).Name();
+      const std::string name(archive.GetItem(i).Name());
       try {
         vorn::TMemoryStream out;
         archive.LoadToStream(out, name);

@@ -5,10 +5,12 @@
 
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "foundation/scoped_seam.h"
+#include "platform/cp932_codec.h"
 #include "platform/font_catalog.h"
 #include "platform/gdi/gdi_font.h"
 #include "vorn_test_paths.h"
@@ -117,6 +119,35 @@ TEST(GdiFont, Cp932CodesMapToUnicode) {
       {0x1F, 0},        {0x80, 0},        {0xA0, 0},        {0x8100, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(Cp932CodeToUnicode(c.code), c.unicode) << std::hex << c.code;
+}
+
+// Every code, read as the strict converter reads the code alone: the table converts whole rows
+// with one converter, so a failed code must not change how the next one reads.
+TEST(GdiFont, EveryCp932CodeMapsAsTheStrictConverterReadsIt) {
+  int mismatches = 0;
+  for (unsigned code = 0x20; code < 0x10000 && mismatches < 10; ++code) {
+    std::string bytes;
+    if (code >= 0x100) bytes.push_back(static_cast<char>(code >> 8));
+    bytes.push_back(static_cast<char>(code & 0xFF));
+    const std::optional<std::string> utf8 = platform::StrictCp932ToUtf8(bytes);
+    std::u32string expected;
+    if (utf8) {
+      // The strict converter's UTF-8 of the code, decoded; a code of two characters maps to none.
+      for (std::size_t i = 0; i < utf8->size();) {
+        const auto lead = static_cast<unsigned char>((*utf8)[i]);
+        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t value = length == 1 ? lead : lead & (0x7F >> length);
+        for (int k = 1; k < length; ++k) value = value << 6 | (static_cast<unsigned char>((*utf8)[i + k]) & 0x3F);
+        expected.push_back(value);
+        i += static_cast<std::size_t>(length);
+      }
+    }
+    const char32_t want = expected.size() == 1 ? expected[0] : 0;
+    if (Cp932CodeToUnicode(static_cast<std::uint16_t>(code)) != want) {
+      ++mismatches;
+      ADD_FAILURE() << std::hex << "code " << code;
+    }
+  }
 }
 
 TEST(GdiFont, OutlineTextMetricFieldsSitAtTheirOffsets) {

@@ -1,10 +1,10 @@
 #include "platform/gdi/gdi_font.h"
 
-#include <cstring>
 #include <algorithm>
+#include <array>
 #include <climits>
-#include <optional>
-#include <string>
+#include <cstring>
+#include <mutex>
 
 #include "platform/cp932_codec.h"
 
@@ -106,33 +106,16 @@ bool GetTextExtentPoint(Font& font, std::string_view cp932, TextSize& out) {
 bool FontUsable(Font& font) { return font.Raster().Usable(); }
 
 char32_t Cp932CodeToUnicode(std::uint16_t code) {
-  static const std::vector<char32_t> table = [] {
-    std::vector<char32_t> t(65536, 0);
-    for (unsigned c = 0x20; c < 65536; ++c) {
-      std::string bytes;
-      if (c < 256) {
-        bytes.push_back(static_cast<char>(c));
-      } else {
-        bytes.push_back(static_cast<char>(c >> 8));
-        bytes.push_back(static_cast<char>(c & 0xFF));
-      }
-      const std::optional<std::string> utf8 = platform::StrictCp932ToUtf8(bytes);
-      if (!utf8 || utf8->empty()) continue;
-      const auto* u = reinterpret_cast<const unsigned char*>(utf8->data());
-      const std::size_t n = utf8->size();
-      char32_t value = 0;
-      std::size_t length = 0;
-      if (u[0] < 0x80) { value = u[0]; length = 1; }
-      else if ((u[0] & 0xE0) == 0xC0) { value = u[0] & 0x1F; length = 2; }
-      else if ((u[0] & 0xF0) == 0xE0) { value = u[0] & 0x0F; length = 3; }
-      else if ((u[0] & 0xF8) == 0xF0) { value = u[0] & 0x07; length = 4; }
-      if (length == 0 || length != n) continue;  // more than one character: not a single code
-      for (std::size_t i = 1; i < length; ++i) value = (value << 6) | (u[i] & 0x3F);
-      t[c] = value;
-    }
-    return t;
-  }();
-  return table[code];
+  // A row of the code page is converted when a glyph of it is first drawn: most texts need a few.
+  struct Row {
+    std::once_flag once;
+    std::array<char32_t, 256> unicode;
+  };
+  static std::array<Row, 256> rows;
+  if (code < 0x20) return 0;
+  Row& row = rows[code >> 8];
+  std::call_once(row.once, [&row, code] { row.unicode = platform::Cp932RowToUnicode(static_cast<std::uint8_t>(code >> 8)); });
+  return row.unicode[code & 0xFF];
 }
 
 }  // namespace vorn::gdi
