@@ -124,6 +124,10 @@ SynthMidiOut::SynthMidiOut(AudioOutput* audio, SynthFactory create)
 
 SynthMidiOut::~SynthMidiOut() { Close(); }
 
+void SynthMidiOut::Preload() {
+  if (audio_ != nullptr) voice_->Start();
+}
+
 bool SynthMidiOut::Open(int) {
   std::lock_guard lock(mutex_);
   if (open_) return true;

@@ -57,7 +57,7 @@ class SynthVoice : public AudioVoice {
 };
 
 // The real device. The synthesiser is made, and its soundfont loaded, on a thread of its own from
-// the first Open, so opening costs the frame that plays the first song nothing. Until it is ready
+// Preload or else the first Open, so opening costs the frame that plays the first song nothing. Until it is ready
 // messages wait in their order and the device plays silence; where the device's pulls may wait
 // (headless) a pull waits for it instead, so the sound is the same as with a synthesiser made at
 // once. A synthesiser that fails to load is reported to the failure listener.
@@ -67,6 +67,10 @@ class SynthMidiOut final : public MidiOut {
 
   explicit SynthMidiOut(AudioOutput* audio, SynthFactory create = &SynthVoice::Create);
   ~SynthMidiOut() override;
+
+  // Starts loading the synthesiser without opening the device, for a player that starts it while
+  // its game loads; a game that never plays music just keeps it. Nothing once a load began.
+  void Preload();
 
   std::vector<std::string> DeviceNames() const override { return {kSynthDeviceName}; }
   bool Open(int device) override;
@@ -104,6 +108,7 @@ class HeadlessMidiOut final : public MidiOut {
   void LongMessage(std::span<const std::uint8_t> bytes) override;
   void Reset() override;
   void SetFailureListener(MidiFailureListener listener) override { synth_.SetFailureListener(std::move(listener)); }
+  void Preload() { synth_.Preload(); }
 
   void set_device_names(std::vector<std::string> names) { names_ = std::move(names); }
   void set_fail_open(bool fail) { fail_open_ = fail; }

@@ -3,6 +3,7 @@
 #include <fluidsynth.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <future>
@@ -154,6 +155,49 @@ TEST(SynthMidiOut, ClosingWhileTheSynthesiserLoadsWaitsForItWithoutPlayingIt) {
   EXPECT_FALSE(audio.IsOpen());
 }
 
+TEST(SynthMidiOut, APreloadedSynthesiserLoadsOnceBeforeOpenAndTakesOnlyTheMessagesOfTheOpenDevice) {
+  VirtualClock clock;
+  HeadlessAudioOutput audio(clock);
+  std::vector<std::string> log;
+  std::atomic<int> loads{0};
+  std::promise<void> loaded;
+  SynthMidiOut out(&audio, [&](std::string*) -> std::unique_ptr<SynthVoice> {
+    if (loads.fetch_add(1) == 0) loaded.set_value();
+    return std::make_unique<CountingSynth>(log);
+  });
+  out.Preload();
+  out.Preload();
+  ASSERT_EQ(loaded.get_future().wait_for(10s), std::future_status::ready);
+  out.ShortMessage(0x7F3C90);  // not open: dropped
+  ASSERT_TRUE(out.Open(-1));
+  out.ShortMessage(0x7F4090);
+  clock.Advance(10);
+  out.Close();
+  EXPECT_EQ(loads.load(), 1);
+  EXPECT_EQ(log, (std::vector<std::string>{"short 7F4090", "all notes off"}));
+  const std::vector<std::int16_t> captured = audio.Captured();
+  ASSERT_EQ(captured.size(), 2u * 441);
+  for (std::int16_t sample : captured) ASSERT_EQ(sample, 1);
+}
+
+TEST(SynthMidiOut, ADevicePreloadedButNeverOpenedWaitsForTheLoadWhenItEnds) {
+  VirtualClock clock;
+  HeadlessAudioOutput audio(clock);
+  HeldSynth held;
+  std::thread release;
+  {
+    SynthMidiOut out(&audio, held.Factory());
+    out.Preload();
+    release = std::thread([&held] {
+      std::this_thread::sleep_for(20ms);
+      held.gate.set_value();
+    });
+  }
+  release.join();
+  EXPECT_TRUE(held.log.empty());
+  EXPECT_FALSE(audio.IsOpen());
+}
+
 TEST(FluidSynthLibrary, IsFoundByTheNameTheBuildReadAndHasEveryFunction) {
   std::string error;
   std::unique_ptr<FluidSynthApi> api = LoadFluidSynth(FluidSynthSoname(), &error);
@@ -167,7 +211,9 @@ TEST(FluidSynthLibrary, IsFoundByTheNameTheBuildReadAndHasEveryFunction) {
 
 // The device's synthesiser, loaded on its thread while the first messages wait, against FluidSynth
 // driven directly. (FluidSynth's dynamic sample loading would fail this: its sound differs.)
-TEST(SynthMidiOut, SoundsSampleForSampleLikeFluidSynthDrivenDirectly) {
+class SynthSound : public testing::TestWithParam<bool> {};
+
+TEST_P(SynthSound, SoundsSampleForSampleLikeFluidSynthDrivenDirectly) {
   const std::string font = SynthVoice::FindSoundFont();
   if (font.empty()) GTEST_SKIP() << "no General MIDI soundfont installed";
   struct Step {
@@ -184,7 +230,16 @@ TEST(SynthMidiOut, SoundsSampleForSampleLikeFluidSynthDrivenDirectly) {
 
   VirtualClock clock;
   HeadlessAudioOutput audio(clock);
-  SynthMidiOut out(&audio);
+  std::promise<void> made;
+  SynthMidiOut out(&audio, [&made](std::string* error) {
+    std::unique_ptr<SynthVoice> synth = SynthVoice::Create(error);
+    made.set_value();
+    return synth;
+  });
+  if (GetParam()) {
+    out.Preload();
+    made.get_future().wait();
+  }
   ASSERT_TRUE(out.Open(-1));
   for (const Step& step : song) {
     for (std::uint32_t message : step.messages) out.ShortMessage(message);
@@ -231,6 +286,9 @@ TEST(SynthMidiOut, SoundsSampleForSampleLikeFluidSynthDrivenDirectly) {
   EXPECT_TRUE(sounded);
   EXPECT_EQ(differing, 0u) << "of " << played.size();
 }
+
+INSTANTIATE_TEST_SUITE_P(LoadedAtOpenOrPreloaded, SynthSound, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Preloaded" : "AtOpen"; });
 
 }  // namespace
 }  // namespace vorn::platform

@@ -47,6 +47,7 @@ MessageAnswer SdlMessageBoxes::Show(const MessageBoxRequest& request) {
 SdlPlatform::SdlPlatform(SdlPlatformOptions options)
     : locks_(options.lock_dir), application_(options.video_driver), boxes_(application_) {
   application_.set_cursors(&cursors_);
+  midi_out_.Preload();
 }
 
 }  // namespace vorn::platform::sdl
