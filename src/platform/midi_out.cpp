@@ -35,6 +35,15 @@ class SynthMidiOut::LoadingVoice final : public AudioVoice {
     return true;
   }
 
+  // Waits for a load in progress; the synthesiser, null when none loaded. Only once nothing plays
+  // the voice or sends to it.
+  std::unique_ptr<SynthVoice> Take() {
+    std::lock_guard lock(mutex_);
+    if (loading_.valid()) synth_ = loading_.get().synth;
+    ready_.store(false, std::memory_order_release);
+    return std::move(synth_);
+  }
+
   void SetFailureListener(MidiFailureListener listener) {
     std::lock_guard lock(mutex_);
     listener_ = std::move(listener);
@@ -113,7 +122,7 @@ class SynthMidiOut::LoadingVoice final : public AudioVoice {
   std::mutex mutex_;
   std::atomic<bool> ready_{false};
   std::future<Loaded> loading_;
-  std::unique_ptr<SynthVoice> synth_;  // set once, before ready_
+  std::unique_ptr<SynthVoice> synth_;  // set once, before ready_; taken only at the end
   bool failed_ = false;
   std::vector<Message> waiting_;
   MidiFailureListener listener_;
@@ -122,7 +131,23 @@ class SynthMidiOut::LoadingVoice final : public AudioVoice {
 SynthMidiOut::SynthMidiOut(AudioOutput* audio, SynthFactory create)
     : audio_(audio), voice_(std::make_unique<LoadingVoice>(audio, std::move(create))) {}
 
-SynthMidiOut::~SynthMidiOut() { Close(); }
+namespace {
+
+// Reachable, so leak checkers do not count them, and never freed.
+void KeepUntilExit(std::unique_ptr<SynthVoice> synth) {
+  if (!synth) return;
+  static std::mutex mutex;
+  static auto* const kept = new std::vector<std::unique_ptr<SynthVoice>>;
+  std::lock_guard lock(mutex);
+  kept->push_back(std::move(synth));
+}
+
+}  // namespace
+
+SynthMidiOut::~SynthMidiOut() {
+  Close();
+  if (keep_at_end_) KeepUntilExit(voice_->Take());
+}
 
 void SynthMidiOut::Preload() {
   if (audio_ != nullptr) voice_->Start();

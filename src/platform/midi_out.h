@@ -71,6 +71,9 @@ class SynthMidiOut final : public MidiOut {
   // Starts loading the synthesiser without opening the device, for a player that starts it while
   // its game loads; a game that never plays music just keeps it. Nothing once a load began.
   void Preload();
+  // For the device a process ends with: its synthesiser is left to the end of the process instead of
+  // torn down (FluidSynth spends milliseconds freeing a soundfont). A load in progress is waited for.
+  void KeepSynthesiserAtEnd() { keep_at_end_ = true; }
 
   std::vector<std::string> DeviceNames() const override { return {kSynthDeviceName}; }
   bool Open(int device) override;
@@ -88,6 +91,7 @@ class SynthMidiOut final : public MidiOut {
   std::unique_ptr<LoadingVoice> voice_;
   bool open_ = false;
   bool audio_open_ = false;
+  bool keep_at_end_ = false;
 };
 
 // Headless: records every message with the virtual time it was sent at; with an output and an
@@ -109,6 +113,7 @@ class HeadlessMidiOut final : public MidiOut {
   void Reset() override;
   void SetFailureListener(MidiFailureListener listener) override { synth_.SetFailureListener(std::move(listener)); }
   void Preload() { synth_.Preload(); }
+  void KeepSynthesiserAtEnd() { synth_.KeepSynthesiserAtEnd(); }
 
   void set_device_names(std::vector<std::string> names) { names_ = std::move(names); }
   void set_fail_open(bool fail) { fail_open_ = fail; }

@@ -3,6 +3,7 @@
 #include <fluidsynth.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -196,6 +197,47 @@ TEST(SynthMidiOut, ADevicePreloadedButNeverOpenedWaitsForTheLoadWhenItEnds) {
   release.join();
   EXPECT_TRUE(held.log.empty());
   EXPECT_FALSE(audio.IsOpen());
+}
+
+// Counts how many of its kind are alive.
+class LiveSynth final : public SynthVoice {
+ public:
+  explicit LiveSynth(std::atomic<int>& alive) : alive_(alive) { ++alive_; }
+  ~LiveSynth() override { --alive_; }
+  void ShortMessage(std::uint32_t) override {}
+  void LongMessage(std::span<const std::uint8_t>) override {}
+  void AllNotesOff() override {}
+  void Pull(std::int16_t* out, std::size_t frames) override { std::fill(out, out + 2 * frames, std::int16_t{1}); }
+
+ private:
+  std::atomic<int>& alive_;
+};
+
+TEST(SynthMidiOut, ADeviceEndedWithTheProcessLeavesItsSynthesiserAliveAndOthersTearItDown) {
+  struct Case {
+    bool keep;
+    bool open;
+    int alive_after;
+  };
+  for (const Case& test : {Case{false, true, 0}, Case{false, false, 0}, Case{true, true, 1}, Case{true, false, 1}}) {
+    SCOPED_TRACE(testing::Message() << "keep " << test.keep << ", open " << test.open);
+    // Static: a kept synthesiser holds it until the process ends.
+    static std::atomic<int> alive[2][2];
+    std::atomic<int>& count = alive[test.keep][test.open];
+    VirtualClock clock;
+    HeadlessAudioOutput audio(clock);
+    {
+      SynthMidiOut out(&audio, [&count](std::string*) { return std::make_unique<LiveSynth>(count); });
+      if (test.keep) out.KeepSynthesiserAtEnd();
+      out.Preload();
+      if (test.open) {
+        ASSERT_TRUE(out.Open(-1));
+        clock.Advance(10);
+        for (std::int16_t sample : audio.Captured()) ASSERT_EQ(sample, 1);
+      }
+    }
+    EXPECT_EQ(count.load(), test.alive_after);
+  }
 }
 
 TEST(FluidSynthLibrary, IsFoundByTheNameTheBuildReadAndHasEveryFunction) {

@@ -153,6 +153,7 @@ int main(int argc, char** argv) {
 
   vorn::platform::HeadlessPlatform headless;
   headless.midi_out.Preload();
+  headless.midi_out.KeepSynthesiserAtEnd();
   if (exe_dir.empty()) {
     headless.executable.set_path(vorn::platform::ProcExecutableLocation().ExecutablePath());
   } else {

@@ -48,6 +48,7 @@ SdlPlatform::SdlPlatform(SdlPlatformOptions options)
     : locks_(options.lock_dir), application_(options.video_driver), boxes_(application_) {
   application_.set_cursors(&cursors_);
   midi_out_.Preload();
+  midi_out_.KeepSynthesiserAtEnd();
 }
 
 }  // namespace vorn::platform::sdl
