@@ -217,17 +217,17 @@ TEST(SynthMidiOut, ADeviceEndedWithTheProcessLeavesItsSynthesiserAliveAndOthersT
   struct Case {
     bool keep;
     bool open;
-    int alive_after;
+    int left_alive;
   };
   for (const Case& test : {Case{false, true, 0}, Case{false, false, 0}, Case{true, true, 1}, Case{true, false, 1}}) {
     SCOPED_TRACE(testing::Message() << "keep " << test.keep << ", open " << test.open);
     // Static: a kept synthesiser holds it until the process ends.
-    static std::atomic<int> alive[2][2];
-    std::atomic<int>& count = alive[test.keep][test.open];
+    static std::atomic<int> count{0};
+    const int alive_before = count.load();
     VirtualClock clock;
     HeadlessAudioOutput audio(clock);
     {
-      SynthMidiOut out(&audio, [&count](std::string*) { return std::make_unique<LiveSynth>(count); });
+      SynthMidiOut out(&audio, [](std::string*) { return std::make_unique<LiveSynth>(count); });
       if (test.keep) out.KeepSynthesiserAtEnd();
       out.Preload();
       if (test.open) {
@@ -236,7 +236,7 @@ TEST(SynthMidiOut, ADeviceEndedWithTheProcessLeavesItsSynthesiserAliveAndOthersT
         for (std::int16_t sample : audio.Captured()) ASSERT_EQ(sample, 1);
       }
     }
-    EXPECT_EQ(count.load(), test.alive_after);
+    EXPECT_EQ(count.load() - alive_before, test.left_alive);
   }
 }
 
