@@ -290,6 +290,10 @@ TEST_P(SynthSound, SoundsSampleForSampleLikeFluidSynthDrivenDirectly) {
   const std::vector<std::int16_t> played = audio.Captured();
   out.Close();
 
+  // Loaded on one thread like the device's: OpenMP's workers are beyond ThreadSanitizer's sight.
+  const FluidSynthApi* api = FluidSynth(nullptr);
+  ASSERT_NE(api, nullptr);
+  if (api->omp_set_num_threads != nullptr) api->omp_set_num_threads(1);
   fluid_settings_t* settings = new_fluid_settings();
   fluid_settings_setnum(settings, "synth.sample-rate", 44100);
   fluid_settings_setnum(settings, "synth.gain", 0.5);
