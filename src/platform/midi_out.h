@@ -57,10 +57,10 @@ class SynthVoice : public AudioVoice {
 };
 
 // The real device. The synthesiser is made, and its soundfont loaded, on a thread of its own from
-// Preload or else the first Open, so opening costs the frame that plays the first song nothing. Until it is ready
-// messages wait in their order and the device plays silence; where the device's pulls may wait
-// (headless) a pull waits for it instead, so the sound is the same as with a synthesiser made at
-// once. A synthesiser that fails to load is reported to the failure listener.
+// Preload or else the first Open, so opening costs the frame that plays the first song nothing.
+// Until it is ready messages wait in their order and the device plays silence; where the device's
+// pulls may wait (headless) a pull waits for it instead, so the sound is the same as with a
+// synthesiser made at once. A synthesiser that fails to load is reported to the failure listener.
 class SynthMidiOut final : public MidiOut {
  public:
   using SynthFactory = std::function<std::unique_ptr<SynthVoice>(std::string* error)>;
@@ -71,8 +71,9 @@ class SynthMidiOut final : public MidiOut {
   // Starts loading the synthesiser without opening the device, for a player that starts it while
   // its game loads; a game that never plays music just keeps it. Nothing once a load began.
   void Preload();
-  // For the device a process ends with: its synthesiser is left to the end of the process instead of
-  // torn down (FluidSynth spends milliseconds freeing a soundfont). A load in progress is waited for.
+  // For the device a process ends with: its synthesiser is left to the end of the process instead
+  // of torn down (FluidSynth spends milliseconds freeing a soundfont). A load in progress is still
+  // waited for.
   void KeepSynthesiserAtEnd() { keep_at_end_ = true; }
 
   std::vector<std::string> DeviceNames() const override { return {kSynthDeviceName}; }
