@@ -200,7 +200,7 @@ bool HeadlessMidiOut::Open(int device) {
     ++opens_;
     opened_device_ = device;
   }
-  synth_.Open(device);
+  if (!record_only_) synth_.Open(device);
   return true;
 }
 

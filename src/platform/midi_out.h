@@ -115,6 +115,9 @@ class HeadlessMidiOut final : public MidiOut {
   void SetFailureListener(MidiFailureListener listener) override { synth_.SetFailureListener(std::move(listener)); }
   void Preload() { synth_.Preload(); }
   void KeepSynthesiserAtEnd() { synth_.KeepSynthesiserAtEnd(); }
+  // Records the messages without playing them, for a run whose sound nobody captures: no
+  // synthesiser is loaded and no pull waits for one. Set before the first Open.
+  void RecordOnly() { record_only_ = true; }
 
   void set_device_names(std::vector<std::string> names) { names_ = std::move(names); }
   void set_fail_open(bool fail) { fail_open_ = fail; }
@@ -131,6 +134,7 @@ class HeadlessMidiOut final : public MidiOut {
   SynthMidiOut synth_;
   std::vector<std::string> names_{kSynthDeviceName};
   bool fail_open_ = false;
+  bool record_only_ = false;
   mutable std::mutex mutex_;
   std::vector<Message> messages_;
   bool open_ = false;

@@ -336,5 +336,26 @@ TEST_P(SynthSound, SoundsSampleForSampleLikeFluidSynthDrivenDirectly) {
 INSTANTIATE_TEST_SUITE_P(LoadedAtOpenOrPreloaded, SynthSound, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Preloaded" : "AtOpen"; });
 
+// A run that records no sound opens neither the synthesiser nor the sound device, and still keeps
+// every message with its time.
+TEST(HeadlessMidiOut, RecordOnlyKeepsTheMessagesAndOpensNoSound) {
+  VirtualClock clock;
+  HeadlessAudioOutput audio(clock);
+  HeadlessMidiOut out(clock, &audio);
+  out.RecordOnly();
+  ASSERT_TRUE(out.Open(0));
+  const std::uint32_t start = clock.TimeGetTime();
+  clock.Advance(5);
+  out.ShortMessage(0x403C90);
+  clock.Advance(10);
+  ASSERT_EQ(out.Messages().size(), 1u);
+  EXPECT_EQ(out.Messages()[0].time, start + 5);
+  EXPECT_EQ(out.Messages()[0].bytes, (std::vector<std::uint8_t>{0x90, 0x3C, 0x40}));
+  EXPECT_EQ(audio.device_opens(), 0);
+  const std::vector<std::int16_t> captured = audio.Captured();
+  EXPECT_TRUE(std::all_of(captured.begin(), captured.end(), [](std::int16_t s) { return s == 0; }));
+  out.Close();
+}
+
 }  // namespace
 }  // namespace vorn::platform

@@ -152,8 +152,12 @@ int main(int argc, char** argv) {
   }
 
   vorn::platform::HeadlessPlatform headless;
-  headless.midi_out.Preload();
-  headless.midi_out.KeepSynthesiserAtEnd();
+  if (audio_path.empty()) {
+    headless.midi_out.RecordOnly();
+  } else {
+    headless.midi_out.Preload();
+    headless.midi_out.KeepSynthesiserAtEnd();
+  }
   if (exe_dir.empty()) {
     headless.executable.set_path(vorn::platform::ProcExecutableLocation().ExecutablePath());
   } else {
