@@ -1,5 +1,6 @@
 #include "platform/framebuffer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -15,6 +16,14 @@ Framebuffer::Framebuffer(int width, int height, std::uint32_t fill)
       pixels_(static_cast<std::size_t>(width_) * height_, fill) {}
 
 void Framebuffer::Resize(int width, int height, std::uint32_t fill) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  if (width == width_) {
+    // Rows keep their places: the pixels grow or shrink at the end, without a copy.
+    pixels_.resize(static_cast<std::size_t>(width) * height, fill);
+    height_ = height;
+    return;
+  }
   Framebuffer resized(width, height, fill);
   int rows = std::min(height_, resized.height_);
   const int columns = std::min(width_, resized.width_);

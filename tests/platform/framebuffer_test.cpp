@@ -8,6 +8,31 @@
 namespace vorn::platform {
 namespace {
 
+TEST(Framebuffer, ResizeKeepsThePixelsThatFitAndFillsTheRest) {
+  struct Case {
+    int width, height;
+  };
+  // From 3 x 2: same width taller and shorter, wider, narrower, both, nothing, and back from nothing.
+  const Case cases[] = {{3, 2}, {3, 4}, {3, 1}, {5, 2}, {2, 2}, {4, 3}, {1, 1}, {0, 0}, {3, 0}};
+  for (const Case& c : cases) {
+    Framebuffer buffer(3, 2, 0);
+    for (int y = 0; y < 2; ++y) {
+      for (int x = 0; x < 3; ++x) buffer.row(y)[x] = static_cast<std::uint32_t>(10 * y + x + 1);
+    }
+    buffer.Resize(c.width, c.height, 99);
+    ASSERT_EQ(buffer.width(), c.width);
+    ASSERT_EQ(buffer.height(), c.height);
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        const std::uint32_t kept = x < 3 && y < 2 ? static_cast<std::uint32_t>(10 * y + x + 1) : 99;
+        EXPECT_EQ(buffer.Pixel(x, y), kept) << c.width << "x" << c.height << " at " << x << "," << y;
+      }
+    }
+    buffer.Resize(2, 1, 5);
+    EXPECT_EQ(buffer.Pixel(1, 0), c.width >= 2 && c.height >= 1 ? 2u : 5u) << c.width << "x" << c.height;
+  }
+}
+
 TEST(StretchBlit, CopiesOneToOneClippedToTheTarget) {
   const std::uint32_t src[] = {1, 2, 3, 4, 5, 6};  // 3 x 2
   Framebuffer target(4, 4, 0);
