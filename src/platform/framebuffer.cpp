@@ -19,8 +19,11 @@ void Framebuffer::Resize(int width, int height, std::uint32_t fill) {
   width = std::max(width, 0);
   height = std::max(height, 0);
   if (width == width_) {
-    // Rows keep their places: the pixels grow or shrink at the end, without a copy.
-    pixels_.resize(static_cast<std::size_t>(width) * height, fill);
+    // Rows keep their places: the pixels grow or shrink at the end, without a copy (and a taller
+    // buffer takes only the memory it needs, not twice the old).
+    const std::size_t count = static_cast<std::size_t>(width) * height;
+    if (count > pixels_.capacity()) pixels_.reserve(count);
+    pixels_.resize(count, fill);
     height_ = height;
     return;
   }
