@@ -4,10 +4,13 @@
 
 #include <zlib.h>
 
+#include <array>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <mutex>
+#include <span>
+#include <typeinfo>
 
 #include "foundation/host_names.h"
 #include "foundation/path_utils.h"
@@ -78,14 +81,37 @@ void TVrFile::Assign(const THashCollectionItem& source) {
   }
 }
 
-TVrFileCollection::~TVrFileCollection() = default;
+TVrFileCollection::~TVrFileCollection() { ReleaseMembers(); }
+
+void TVrFileCollection::ReleaseMembers() noexcept {
+  // A member read from a directory owns nothing (its name is a view of the collection's names and
+  // it has no data of its own): its memory goes back to the pool without a destructor call, many
+  // at a time, which for a hundred thousand members is most of the collection's teardown.
+  constexpr std::size_t kBatch = 256;
+  std::array<void*, kBatch> plain;
+  std::size_t count = 0;
+  for (std::unique_ptr<THashCollectionItem>& item : TakeItems()) {
+    const auto* member = static_cast<const TVrFile*>(item.get());
+    if (typeid(*member) != typeid(TVrFile) || member->own_data || member->OwnsName()) {
+      item.reset();
+      continue;
+    }
+    plain[count++] = item.release();
+    if (count == kBatch) {
+      BlockPoolFreeMany(plain);
+      count = 0;
+    }
+  }
+  BlockPoolFreeMany(std::span<void* const>(plain.data(), count));
+  Clear();
+}
 
 std::unique_ptr<THashCollectionItem> TVrFileCollection::CreateItem() {
   return std::unique_ptr<THashCollectionItem>(new TVrFile());
 }
 
 void TVrFileCollection::Reset() {
-  Clear();
+  ReleaseMembers();
   data_.reset();
   data_kind_ = TArchiveDataKind::kNone;
   directory_.clear();

@@ -130,6 +130,7 @@ class TVrFileCollection : public THashCollection {
 
  private:
   void Reset();
+  void ReleaseMembers() noexcept;
   [[noreturn]] void Broken(const std::string& what) const;
   void WriteMember(TVrFile& member, TStream& stream);
 

@@ -36,6 +36,11 @@ void Drop(Block* block, std::size_t count) noexcept {
   }
 }
 
+Block* BlockOf(void* object) noexcept {
+  const auto address = reinterpret_cast<std::uintptr_t>(object);
+  return reinterpret_cast<Block*>(address & ~(std::uintptr_t{kBlockBytes} - 1));
+}
+
 // The block a thread carves from.
 struct Cursor {
   Block* block = nullptr;
@@ -87,8 +92,27 @@ void BlockPoolFree(void* object) noexcept {
 #ifdef VORN_POOL_BYPASSED
   ::operator delete(object);
 #else
-  const auto address = reinterpret_cast<std::uintptr_t>(object);
-  Drop(reinterpret_cast<Block*>(address & ~(std::uintptr_t{kBlockBytes} - 1)), 1);
+  Drop(BlockOf(object), 1);
+#endif
+}
+
+void BlockPoolFreeMany(std::span<void* const> objects) noexcept {
+#ifdef VORN_POOL_BYPASSED
+  for (void* object : objects) ::operator delete(object);
+#else
+  Block* run = nullptr;
+  std::size_t count = 0;
+  for (void* object : objects) {
+    if (object == nullptr) continue;
+    Block* block = BlockOf(object);
+    if (block != run) {
+      if (count != 0) Drop(run, count);
+      run = block;
+      count = 0;
+    }
+    ++count;
+  }
+  if (count != 0) Drop(run, count);
 #endif
 }
 

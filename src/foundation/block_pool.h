@@ -6,6 +6,7 @@
 // more. Any thread may free any object.
 
 #include <cstddef>
+#include <span>
 
 namespace vorn {
 
@@ -15,5 +16,8 @@ constexpr std::size_t kBlockPoolMaxObject = 4096;
 // alignment is a power of two up to that of std::max_align_t.
 void* BlockPoolAllocate(std::size_t bytes, std::size_t alignment = alignof(std::max_align_t));
 void BlockPoolFree(void* object) noexcept;
+// BlockPoolFree of every object, settling each block once for a run of its objects. The objects'
+// destructors, if any, have run or have nothing to do.
+void BlockPoolFreeMany(std::span<void* const> objects) noexcept;
 
 }  // namespace vorn

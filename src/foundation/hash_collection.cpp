@@ -166,6 +166,15 @@ void THashCollection::Clear() {
   NamesChanged(nullptr, false);
 }
 
+std::vector<std::unique_ptr<THashCollectionItem>> THashCollection::TakeItems() noexcept {
+  buckets_.fill(nullptr);
+  std::vector<Slot>().swap(index_);
+  indexed_ = 0;
+  std::vector<std::unique_ptr<THashCollectionItem>> items;
+  items.swap(items_);
+  return items;
+}
+
 void THashCollection::Move(int from, int to) {
   if (to < 0 || to >= Count()) ThrowListIndexError(to);
   auto item = std::move(items_[static_cast<std::size_t>(from)]);

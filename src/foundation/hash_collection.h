@@ -40,6 +40,9 @@ class THashCollectionItem {
   // A full 32-bit hash of the folded name (Cp932FoldedHash): a bucket walk compares names only
   // where it agrees with the hash of the name looked for.
   std::uint32_t FoldedHash() const { return folded_hash_; }
+  // Whether the name is a string of the item's own (SetName, AddNamed, an item taken out), rather
+  // than a view of its collection's names or none.
+  bool OwnsName() const { return name_.data() == owned_name_.data(); }
 
   // From another THashCollectionItem: the name. Subclasses add their own fields.
   virtual void Assign(const THashCollectionItem& source);
@@ -128,6 +131,9 @@ class THashCollection {
   // unlinked, or null when every item went at once. A renamed item is unlinked and linked again,
   // and already carries its new name when it is unlinked.
   virtual void NamesChanged(const THashCollectionItem*, bool /*linked*/) {}
+  // Hands every item over at once, for a collection that frees its own kind in bulk: the buckets
+  // and lookup index are left empty, the names' blocks stay until Clear.
+  std::vector<std::unique_ptr<THashCollectionItem>> TakeItems() noexcept;
 
  private:
   friend class THashCollectionItem;

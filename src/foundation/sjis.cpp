@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 #include "foundation/sjis_tables.h"
 
@@ -296,25 +299,93 @@ bool Cp932SameText(std::string_view a, std::string_view b) {
   return a.size() == b.size() && Cp932CompareText(a, b) == 0;
 }
 
+namespace {
+
+// Takes the folded bytes eight to a word, one multiply per word, so that the same folded bytes
+// give the same hash however they were reached (a word of eight letters or eight single bytes).
+class FoldedHasher {
+ public:
+  void Feed(std::uint8_t byte) {
+    word_ |= std::uint64_t{byte} << (8 * filled_);
+    if (++filled_ == 8) {
+      Mix(word_);
+      word_ = 0;
+      filled_ = 0;
+    }
+    ++length_;
+  }
+  // Eight bytes, the first in the low byte; only before any single byte.
+  void FeedWord(std::uint64_t word) {
+    Mix(word);
+    length_ += 8;
+  }
+  std::uint32_t Finish() {
+    Mix(word_ ^ (std::uint64_t{length_} << 56));
+    std::uint64_t h = hash_ ^ length_;
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
+    return static_cast<std::uint32_t>(h);
+  }
+
+ private:
+  void Mix(std::uint64_t word) {
+    hash_ = (hash_ ^ word) * 0x9E3779B97F4A7C15ull;
+    hash_ ^= hash_ >> 29;
+  }
+  std::uint64_t hash_ = 0x243F6A8885A308D3ull;
+  std::uint64_t word_ = 0;
+  unsigned filled_ = 0;
+  std::uint32_t length_ = 0;
+};
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+constexpr std::uint64_t EachByte(std::uint8_t b) { return 0x0101010101010101ull * b; }
+
+// Eight bytes from s at i, the first in the low byte.
+std::uint64_t LoadWord(std::string_view s, std::size_t i) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, s.data() + i, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
+}
+
+// AsciiLower of each byte of a word whose bytes are all below 0x80.
+std::uint64_t AsciiLowerWord(std::uint64_t word) {
+  const std::uint64_t from_a = word + EachByte(0x80 - 'A');    // high bit: byte >= 'A'
+  const std::uint64_t past_z = word + EachByte(0x7F - 'Z');    // high bit: byte > 'Z'
+  return word | ((from_a & ~past_z & kHighBits) >> 2);
+}
+
+}  // namespace
+
 std::uint32_t Cp932FoldedHash(std::string_view s) {
-  std::uint32_t hash = 2166136261u;
-  auto feed = [&hash](unsigned byte) { hash = (hash ^ byte) * 16777619u; };
+  FoldedHasher hasher;
   std::size_t i = 0;
-  while (i < s.size() && Byte(s, i) < 0x80) feed(AsciiLower(Byte(s, i++)));
-  if (i == s.size()) return hash;
+  for (; i + 8 <= s.size(); i += 8) {
+    const std::uint64_t word = LoadWord(s, i);
+    if ((word & kHighBits) != 0) break;
+    hasher.FeedWord(AsciiLowerWord(word));
+  }
+  while (i < s.size() && Byte(s, i) < 0x80) hasher.Feed(AsciiLower(Byte(s, i++)));
+  if (i == s.size()) return hasher.Finish();
   const FoldTable& table = LowerTable();
   while (i < s.size()) {
     if (CharLengthAt(s, i) == 2) {
       const std::uint16_t folded = table(static_cast<std::uint16_t>(Byte(s, i) << 8 | Byte(s, i + 1)));
-      feed(folded >> 8);
-      feed(folded & 0xFF);
+      hasher.Feed(static_cast<std::uint8_t>(folded >> 8));
+      hasher.Feed(static_cast<std::uint8_t>(folded & 0xFF));
       i += 2;
     } else {
-      feed(table(Byte(s, i)));
+      const std::uint16_t folded = table(Byte(s, i));
+      if (folded > 0xFF) hasher.Feed(static_cast<std::uint8_t>(folded >> 8));
+      hasher.Feed(static_cast<std::uint8_t>(folded & 0xFF));
       i += 1;
     }
   }
-  return hash;
+  return hasher.Finish();
 }
 
 std::uint8_t LowerFoldedByteAt(std::string_view s, std::size_t i) {

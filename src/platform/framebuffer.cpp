@@ -1,6 +1,10 @@
 #include "platform/framebuffer.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -9,12 +13,61 @@
 
 namespace vorn::platform {
 
+void Framebuffer::Free::operator()(std::uint32_t* pixels) const noexcept { std::free(pixels); }
+
+Framebuffer::Pixels Framebuffer::Allocate(std::size_t count, std::uint32_t fill) {
+  if (count == 0) return nullptr;
+  void* memory = fill == 0 ? std::calloc(count, sizeof(std::uint32_t)) : std::malloc(count * sizeof(std::uint32_t));
+  if (memory == nullptr) throw std::bad_alloc();
+  Pixels pixels(static_cast<std::uint32_t*>(memory));
+  if (fill != 0) std::fill_n(pixels.get(), count, fill);
+  return pixels;
+}
+
 Framebuffer::Framebuffer(int width, int height, std::uint32_t fill)
-    : width_(std::max(width, 0)),
-      height_(std::max(height, 0)),
-      pixels_(static_cast<std::size_t>(width_) * height_, fill) {}
+    : width_(std::max(width, 0)), height_(std::max(height, 0)), pixels_(Allocate(Count(), fill)) {}
+
+Framebuffer::Framebuffer(const Framebuffer& other)
+    : width_(other.width_), height_(other.height_), pixels_(Allocate(other.Count(), 0)) {
+  if (pixels_) std::memcpy(pixels_.get(), other.pixels_.get(), Count() * sizeof(std::uint32_t));
+}
+
+Framebuffer& Framebuffer::operator=(const Framebuffer& other) {
+  if (this != &other) *this = Framebuffer(other);
+  return *this;
+}
+
+Framebuffer::Framebuffer(Framebuffer&& other) noexcept
+    : width_(std::exchange(other.width_, 0)),
+      height_(std::exchange(other.height_, 0)),
+      pixels_(std::move(other.pixels_)) {}
+
+Framebuffer& Framebuffer::operator=(Framebuffer&& other) noexcept {
+  width_ = std::exchange(other.width_, 0);
+  height_ = std::exchange(other.height_, 0);
+  pixels_ = std::move(other.pixels_);
+  return *this;
+}
 
 void Framebuffer::Resize(int width, int height, std::uint32_t fill) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  if (width == width_) {
+    // Rows keep their places: the pixels grow or shrink at the end, without a copy of our own.
+    const std::size_t old_count = Count();
+    const std::size_t count = static_cast<std::size_t>(width) * height;
+    if (count == 0) {
+      pixels_.reset();
+    } else if (count != old_count) {
+      void* memory = std::realloc(pixels_.get(), count * sizeof(std::uint32_t));
+      if (memory == nullptr) throw std::bad_alloc();
+      [[maybe_unused]] std::uint32_t* taken = pixels_.release();  // realloc took the old block
+      pixels_.reset(static_cast<std::uint32_t*>(memory));
+      if (count > old_count) std::fill_n(pixels_.get() + old_count, count - old_count, fill);
+    }
+    height_ = height;
+    return;
+  }
   Framebuffer resized(width, height, fill);
   int rows = std::min(height_, resized.height_);
   const int columns = std::min(width_, resized.width_);

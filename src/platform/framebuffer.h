@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/geometry.h"
@@ -14,14 +15,19 @@ class Framebuffer {
  public:
   Framebuffer() = default;
   Framebuffer(int width, int height, std::uint32_t fill = 0);
+  Framebuffer(const Framebuffer& other);
+  Framebuffer& operator=(const Framebuffer& other);
+  Framebuffer(Framebuffer&& other) noexcept;
+  Framebuffer& operator=(Framebuffer&& other) noexcept;
+  ~Framebuffer() = default;
 
   int width() const { return width_; }
   int height() const { return height_; }
   Rect bounds() const { return Rect{0, 0, width_, height_}; }
-  std::uint32_t* row(int y) { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
-  const std::uint32_t* row(int y) const { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
-  std::uint32_t* data() { return pixels_.data(); }
-  const std::uint32_t* data() const { return pixels_.data(); }
+  std::uint32_t* row(int y) { return pixels_.get() + static_cast<std::size_t>(y) * width_; }
+  const std::uint32_t* row(int y) const { return pixels_.get() + static_cast<std::size_t>(y) * width_; }
+  std::uint32_t* data() { return pixels_.get(); }
+  const std::uint32_t* data() const { return pixels_.get(); }
   std::uint32_t Pixel(int x, int y) const { return row(y)[x]; }
 
   // Keeps the pixels that still fit; new area takes the fill value.
@@ -29,9 +35,17 @@ class Framebuffer {
   void FillRect(const Rect& rect, std::uint32_t xrgb);
 
  private:
+  struct Free {
+    void operator()(std::uint32_t* pixels) const noexcept;
+  };
+  using Pixels = std::unique_ptr<std::uint32_t[], Free>;
+  // Zeroed pixels come from calloc: a large buffer's pages are then touched only where drawn.
+  static Pixels Allocate(std::size_t count, std::uint32_t fill);
+  std::size_t Count() const { return static_cast<std::size_t>(width_) * height_; }
+
   int width_ = 0;
   int height_ = 0;
-  std::vector<std::uint32_t> pixels_;
+  Pixels pixels_;
 };
 
 // A view of 32-bit pixels owned elsewhere (a drawing surface); stride counts pixels.

@@ -1,5 +1,7 @@
 #include "platform/headless_application.h"
 
+#include <utility>
+
 #include "platform/background_work.h"
 
 namespace vorn::platform {
@@ -68,7 +70,7 @@ void HeadlessApplication::ProcessMessages(EventSink& sink) {
 HeadlessWindow::HeadlessWindow(HeadlessApplication& application, Size client, std::string_view caption)
     : application_(application), caption_(caption), canvas_(client.width, client.height) {}
 
-HeadlessWindow::~HeadlessWindow() { application_.last_canvas_ = canvas_; }
+HeadlessWindow::~HeadlessWindow() { application_.last_canvas_ = std::move(canvas_); }
 
 Size HeadlessWindow::OuterSize() const {
   return Size{canvas_.width() + application_.frame_extra_.width, canvas_.height() + application_.frame_extra_.height};

@@ -506,6 +506,33 @@ TEST(ArchiveWriter, RoundTripKeepsEveryFieldAndSkipsTheSentinelWhereverItStands)
   EXPECT_EQ(index, 3);
 }
 
+// Members read from the directory, renamed, given data of their own or added in memory all go
+// when the archive opens another file and when it is destroyed (the leak checker watches this).
+TEST(ArchiveMembers, EveryKindIsFreedOnReopenAndDestruction) {
+  ArchivePlan plan;
+  for (int i = 0; i < 600; ++i) plan.members.push_back(MakeMember("m" + std::to_string(i) + ".txt", Pattern(40, i), 9));
+  TempFolder dir;
+  fixture::WriteWholeFile(dir.Path("a.dat"), fixture::BuildArchive(plan));
+  plan.members.resize(2);
+  fixture::WriteWholeFile(dir.Path("b.dat"), fixture::BuildArchive(plan));
+  for (const bool reopen : {true, false}) {
+    TVrFileCollection archive;
+    archive.Open(dir.Path("a.dat"));
+    ASSERT_EQ(archive.Count(), 601);
+    archive.GetItem(3).SetName("a name long enough to live on the heap.txt");
+    archive.GetItem(5).own_data = std::make_unique<TMemoryStream>();
+    archive.GetItem(5).own_data->WriteBuffer("own", 3);
+    archive.AddMemoryFile("added.bin").own_data->WriteBuffer("added", 5);
+    archive.Delete(7);
+    if (!reopen) continue;
+    archive.Open(dir.Path("b.dat"));
+    ASSERT_EQ(archive.Count(), 3);
+    EXPECT_EQ(archive.FindFile("m3.txt"), nullptr);
+    EXPECT_EQ(archive.FindFile("added.bin"), nullptr);
+    EXPECT_EQ(Load(archive, "m1.txt"), Pattern(40, 1));
+  }
+}
+
 TEST(ArchiveWriter, ProgressEventCanCancel) {
   TVrFileCollection archive;
   archive.AddMemoryFile("a").own_data->WriteBuffer("1", 1);

@@ -64,6 +64,34 @@ TEST(BlockPool, MixedAlignmentsEachGetTheirOwn) {
   for (const auto& object : objects) BlockPoolFree(object.first);
 }
 
+// Objects of several blocks freed together, in an order that goes back and forth between blocks
+// and with gaps, then carved again and written whole: every block is settled exactly once per
+// object (one settled too early would be reused while still in use, which the contents show).
+TEST(BlockPool, ManyFreedAtOnceInAnyOrder) {
+  constexpr std::size_t kBytes = 136;
+  const std::size_t count = (std::size_t{5} << 20) / kBytes;
+  std::vector<void*> kept;
+  std::vector<void*> freed;
+  for (std::size_t i = 0; i < count; ++i) {
+    void* object = BlockPoolAllocate(kBytes, 8);
+    std::memset(object, 0x11, kBytes);
+    (i % 3 == 0 ? kept : freed).push_back(object);
+  }
+  std::reverse(freed.begin() + static_cast<std::ptrdiff_t>(freed.size() / 2), freed.end());
+  freed.insert(freed.begin() + 5, nullptr);
+  BlockPoolFreeMany(freed);
+  BlockPoolFreeMany({});
+  std::vector<void*> again;
+  for (std::size_t i = 0; i < count; ++i) {
+    void* object = BlockPoolAllocate(kBytes, 8);
+    std::memset(object, 0x22, kBytes);
+    again.push_back(object);
+  }
+  for (void* object : kept) ASSERT_EQ(static_cast<const std::uint8_t*>(object)[kBytes - 1], 0x11);
+  BlockPoolFreeMany(kept);
+  BlockPoolFreeMany(again);
+}
+
 TEST(BlockPool, ObjectsAboveTheLimitAndOddAlignmentsAreRefused) {
   EXPECT_THROW(BlockPoolAllocate(kBlockPoolMaxObject + 1), std::bad_alloc);
   EXPECT_THROW(BlockPoolAllocate(8, 3), std::bad_alloc);

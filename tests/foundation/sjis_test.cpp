@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 namespace vorn {
@@ -166,6 +167,34 @@ TEST(Sjis, CaseFoldUsesCp932CharactersNotBytes) {
   EXPECT_LT(Cp932CompareText("abc", "ABD"), 0);
   EXPECT_GT(Cp932CompareText("abcd", "ABC"), 0);
   EXPECT_EQ(Cp932CompareText("", ""), 0);
+}
+
+// Names equal but for case hash alike, whatever their length and wherever the letters that differ
+// stand (also across eight-byte words and behind two-byte characters); a run of similar names,
+// as an archive holds, spreads over the hash values.
+TEST(Sjis, FoldedHashIsEqualForEqualFoldsAndSpreadsSimilarNames) {
+  const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ@[`{0123456789_.\\";
+  for (std::size_t length = 0; length <= 40; ++length) {
+    std::string upper;
+    for (std::size_t i = 0; i < length; ++i) upper.push_back(letters[(i * 7) % letters.size()]);
+    const std::string lower = Cp932LowerCase(upper);
+    EXPECT_EQ(Cp932FoldedHash(upper), Cp932FoldedHash(lower)) << upper;
+    for (const std::string& prefix : {std::string("\x82\x60"), kKanji, std::string("\xB1")}) {
+      EXPECT_EQ(Cp932FoldedHash(prefix + upper), Cp932FoldedHash(Cp932LowerCase(prefix) + lower)) << upper;
+      EXPECT_EQ(Cp932FoldedHash(upper + prefix), Cp932FoldedHash(lower + Cp932LowerCase(prefix))) << upper;
+    }
+    if (length > 0) {
+      std::string other = lower;
+      other.back() = other.back() == 'x' ? 'y' : 'x';
+      EXPECT_NE(Cp932FoldedHash(lower), Cp932FoldedHash(other)) << lower;
+      EXPECT_NE(Cp932FoldedHash(lower), Cp932FoldedHash(lower + std::string(1, '\0'))) << lower;
+    }
+  }
+  EXPECT_EQ(Cp932FoldedHash("\x82\x60\x82\x61"), Cp932FoldedHash("\x82\x81\x82\x82"));  // ＡＢ, ａｂ
+  std::set<std::uint32_t> seen;
+  constexpr int kNames = 100000;
+  for (int i = 0; i < kNames; ++i) seen.insert(Cp932FoldedHash("filler\\member" + std::to_string(i) + ".dat"));
+  EXPECT_GE(seen.size(), static_cast<std::size_t>(kNames - 5));
 }
 
 }  // namespace

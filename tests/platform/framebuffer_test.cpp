@@ -3,10 +3,62 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace vorn::platform {
 namespace {
+
+TEST(Framebuffer, ResizeKeepsThePixelsThatFitAndFillsTheRest) {
+  struct Case {
+    int width, height;
+  };
+  // From 3 x 2: same width taller and shorter, wider, narrower, both, nothing, and back from nothing.
+  const Case cases[] = {{3, 2}, {3, 4}, {3, 1}, {5, 2}, {2, 2}, {4, 3}, {1, 1}, {0, 0}, {3, 0}};
+  for (const Case& c : cases) {
+    Framebuffer buffer(3, 2, 0);
+    for (int y = 0; y < 2; ++y) {
+      for (int x = 0; x < 3; ++x) buffer.row(y)[x] = static_cast<std::uint32_t>(10 * y + x + 1);
+    }
+    buffer.Resize(c.width, c.height, 99);
+    ASSERT_EQ(buffer.width(), c.width);
+    ASSERT_EQ(buffer.height(), c.height);
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        const std::uint32_t kept = x < 3 && y < 2 ? static_cast<std::uint32_t>(10 * y + x + 1) : 99;
+        EXPECT_EQ(buffer.Pixel(x, y), kept) << c.width << "x" << c.height << " at " << x << "," << y;
+      }
+    }
+    buffer.Resize(2, 1, 5);
+    EXPECT_EQ(buffer.Pixel(1, 0), c.width >= 2 && c.height >= 1 ? 2u : 5u) << c.width << "x" << c.height;
+  }
+}
+
+// A copy owns pixels of its own; a buffer moved from is left empty; a filled buffer is filled
+// everywhere and a zeroed one zero everywhere.
+TEST(Framebuffer, CopiesAreIndependentAndMovesLeaveAnEmptyBuffer) {
+  Framebuffer filled(3, 2, 7);
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 3; ++x) ASSERT_EQ(filled.Pixel(x, y), 7u);
+  }
+  EXPECT_EQ(Framebuffer(4, 4).Pixel(3, 3), 0u);
+  Framebuffer copy(filled);
+  copy.row(1)[2] = 9;
+  EXPECT_EQ(filled.Pixel(2, 1), 7u);
+  Framebuffer assigned;
+  assigned = copy;
+  EXPECT_EQ(assigned.Pixel(2, 1), 9u);
+  Framebuffer moved(std::move(assigned));
+  EXPECT_EQ(moved.Pixel(2, 1), 9u);
+  EXPECT_EQ(assigned.width(), 0);
+  EXPECT_EQ(assigned.height(), 0);
+  EXPECT_EQ(assigned.data(), nullptr);
+  assigned = std::move(moved);
+  EXPECT_EQ(assigned.Pixel(2, 1), 9u);
+  EXPECT_EQ(moved.data(), nullptr);
+  Framebuffer empty(0, 5);
+  EXPECT_EQ(Framebuffer(empty).data(), nullptr);
+}
 
 TEST(StretchBlit, CopiesOneToOneClippedToTheTarget) {
   const std::uint32_t src[] = {1, 2, 3, 4, 5, 6};  // 3 x 2
