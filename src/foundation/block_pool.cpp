@@ -22,6 +22,7 @@ constexpr std::size_t kGrain = alignof(std::max_align_t);
 // More than the objects a block can ever hold.
 constexpr std::size_t kUncounted = kBlockBytes;
 
+#ifndef VORN_POOL_BYPASSED
 struct alignas(kGrain) Block {
   // Objects handed out and not yet freed, plus kUncounted - (objects handed out) + 1 while a
   // thread carves from the block: the carving thread counts its objects without touching this,
@@ -73,6 +74,7 @@ struct Cursor {
 };
 
 thread_local Cursor cursor;
+#endif
 
 }  // namespace
 
