@@ -28,10 +28,18 @@ struct THashCollection::PlainItem : THashCollectionItem {
   PlainItem() = default;
 };
 
+void THashCollectionItem::OwnName(std::string value) {
+  if (owned_name_ != nullptr) {
+    *owned_name_ = std::move(value);
+  } else {
+    owned_name_ = std::make_unique<std::string>(std::move(value));
+  }
+  name_ = *owned_name_;
+}
+
 void THashCollectionItem::SetName(std::string_view value) {
   if (value == name_) return;
-  owned_name_ = std::string(value);
-  name_ = owned_name_;
+  OwnName(std::string(value));
   hashed_ = false;
   Unlink();
   Link();
@@ -99,8 +107,7 @@ THashCollectionItem& THashCollection::Add() {
 
 THashCollectionItem& THashCollection::AddNamed(std::string name) {
   auto item = CreateItem();
-  item->owned_name_ = std::move(name);
-  item->name_ = item->owned_name_;
+  item->OwnName(std::move(name));
   THashCollectionItem& ref = *item;
   Insert(std::move(item));
   return ref;
@@ -143,10 +150,7 @@ std::unique_ptr<THashCollectionItem> THashCollection::Extract(int index) {
   owned->collection_ = nullptr;
   owned->index_ = -1;
   // A name in one of the collection's blocks would not outlive it.
-  if (owned->name_.data() != owned->owned_name_.data()) {
-    owned->owned_name_ = std::string(owned->name_);
-    owned->name_ = owned->owned_name_;
-  }
+  if (!owned->OwnsName()) owned->OwnName(std::string(owned->name_));
   return owned;
 }
 
