@@ -147,13 +147,16 @@ class THashCollection {
 
   // The private lookup index beside the buckets (whose 256 chains hold many names each in a
   // large collection): every linked item by its full folded hash, open addressing with linear
-  // probing, at most half full.
+  // probing, at most half full. A slot names its item by position, which keeps it at 8 bytes.
   struct Slot {
     std::uint32_t hash = 0;
-    THashCollectionItem* item = nullptr;
+    std::uint32_t number = 0;  // the item's index + 1; 0 for an empty slot
   };
-  void IndexAdd(THashCollectionItem* item);
+  void IndexAdd(const THashCollectionItem* item);
   void IndexRemove(const THashCollectionItem* item);
+  void IndexRebuild(std::size_t slots);
+  // The item at from moved to to, the ones between moving up or down by one.
+  void IndexMoved(int from, int to);
 
   // Before items_, so that the items go first.
   std::vector<std::unique_ptr<const std::string>> name_blocks_;
