@@ -28,10 +28,18 @@ struct THashCollection::PlainItem : THashCollectionItem {
   PlainItem() = default;
 };
 
+void THashCollectionItem::OwnName(std::string value) {
+  if (owned_name_ != nullptr) {
+    *owned_name_ = std::move(value);
+  } else {
+    owned_name_ = std::make_unique<std::string>(std::move(value));
+  }
+  name_ = *owned_name_;
+}
+
 void THashCollectionItem::SetName(std::string_view value) {
   if (value == name_) return;
-  owned_name_ = std::string(value);
-  name_ = owned_name_;
+  OwnName(std::string(value));
   hashed_ = false;
   Unlink();
   Link();
@@ -99,8 +107,7 @@ THashCollectionItem& THashCollection::Add() {
 
 THashCollectionItem& THashCollection::AddNamed(std::string name) {
   auto item = CreateItem();
-  item->owned_name_ = std::move(name);
-  item->name_ = item->owned_name_;
+  item->OwnName(std::move(name));
   THashCollectionItem& ref = *item;
   Insert(std::move(item));
   return ref;
@@ -136,24 +143,23 @@ THashCollectionItem& THashCollection::Item(int index) const {
 
 std::unique_ptr<THashCollectionItem> THashCollection::Extract(int index) {
   THashCollectionItem& item = Item(index);
-  for (std::size_t i = static_cast<std::size_t>(index) + 1; i < items_.size(); ++i) --items_[i]->index_;
   item.Unlink();
+  IndexMoved(index, Count() - 1);
+  for (std::size_t i = static_cast<std::size_t>(index) + 1; i < items_.size(); ++i) --items_[i]->index_;
   auto owned = std::move(items_[static_cast<std::size_t>(index)]);
   items_.erase(items_.begin() + index);
   owned->collection_ = nullptr;
   owned->index_ = -1;
   // A name in one of the collection's blocks would not outlive it.
-  if (owned->name_.data() != owned->owned_name_.data()) {
-    owned->owned_name_ = std::string(owned->name_);
-    owned->name_ = owned->owned_name_;
-  }
+  if (!owned->OwnsName()) owned->OwnName(std::string(owned->name_));
   return owned;
 }
 
 void THashCollection::Delete(int index) {
   THashCollectionItem& item = Item(index);
-  for (std::size_t i = static_cast<std::size_t>(index) + 1; i < items_.size(); ++i) --items_[i]->index_;
   item.Unlink();
+  IndexMoved(index, Count() - 1);
+  for (std::size_t i = static_cast<std::size_t>(index) + 1; i < items_.size(); ++i) --items_[i]->index_;
   items_.erase(items_.begin() + index);
 }
 
@@ -183,6 +189,7 @@ void THashCollection::Move(int from, int to) {
   const int low = std::min(from, to);
   const int high = std::max(from, to);
   for (int i = low; i <= high; ++i) items_[static_cast<std::size_t>(i)]->index_ = i;
+  IndexMoved(from, to);
 }
 
 int THashCollection::IndexOf(std::string_view name) const {
@@ -195,10 +202,11 @@ THashCollectionItem* THashCollection::Find(std::string_view name) const {
   const std::uint32_t folded_hash = Cp932FoldedHash(name);
   const std::size_t mask = index_.size() - 1;
   THashCollectionItem* found = nullptr;
-  for (std::size_t i = Home(folded_hash, mask); index_[i].item != nullptr; i = (i + 1) & mask) {
-    THashCollectionItem* item = index_[i].item;
+  for (std::size_t i = Home(folded_hash, mask); index_[i].number != 0; i = (i + 1) & mask) {
+    if (index_[i].hash != folded_hash) continue;
+    THashCollectionItem* item = items_[index_[i].number - 1].get();
     // Names usually come in the case they were stored in: equal bytes settle it without folding.
-    if (index_[i].hash == folded_hash && (found == nullptr || item->link_order_ > found->link_order_) &&
+    if ((found == nullptr || item->link_order_ > found->link_order_) &&
         (item->name_ == name || Cp932SameText(item->name_, name)))
       found = item;
   }
@@ -210,40 +218,43 @@ void THashCollection::Reserve(std::size_t count) {
   std::size_t slots = 16;
   while (slots < count * 2) slots *= 2;
   if (slots <= index_.size()) return;
-  std::vector<Slot> old = std::move(index_);
-  index_.assign(slots, Slot{});
-  indexed_ = 0;
-  for (const Slot& slot : old)
-    if (slot.item != nullptr) IndexAdd(slot.item);
+  IndexRebuild(slots);
 }
 
-void THashCollection::IndexAdd(THashCollectionItem* item) {
-  if ((indexed_ + 1) * 2 > index_.size()) {
-    std::vector<Slot> old = std::move(index_);
-    index_.assign(std::max<std::size_t>(16, old.size() * 2), Slot{});
-    indexed_ = 0;
-    for (const Slot& slot : old)
-      if (slot.item != nullptr) IndexAdd(slot.item);
+void THashCollection::IndexRebuild(std::size_t slots) {
+  std::vector<Slot> old = std::move(index_);
+  index_.assign(slots, Slot{});
+  const std::size_t mask = slots - 1;
+  for (const Slot& slot : old) {
+    if (slot.number == 0) continue;
+    std::size_t i = Home(slot.hash, mask);
+    while (index_[i].number != 0) i = (i + 1) & mask;
+    index_[i] = slot;
   }
+}
+
+void THashCollection::IndexAdd(const THashCollectionItem* item) {
+  if ((indexed_ + 1) * 2 > index_.size()) IndexRebuild(std::max<std::size_t>(16, index_.size() * 2));
   const std::size_t mask = index_.size() - 1;
   std::size_t i = Home(item->folded_hash_, mask);
-  while (index_[i].item != nullptr) i = (i + 1) & mask;
-  index_[i] = Slot{item->folded_hash_, item};
+  while (index_[i].number != 0) i = (i + 1) & mask;
+  index_[i] = Slot{item->folded_hash_, static_cast<std::uint32_t>(item->index_ + 1)};
   ++indexed_;
 }
 
 void THashCollection::IndexRemove(const THashCollectionItem* item) {
   if (index_.empty()) return;
   const std::size_t mask = index_.size() - 1;
+  const auto number = static_cast<std::uint32_t>(item->index_ + 1);
   std::size_t i = Home(item->folded_hash_, mask);
-  while (index_[i].item != item) {
-    if (index_[i].item == nullptr) return;
+  while (index_[i].number != number) {
+    if (index_[i].number == 0) return;
     i = (i + 1) & mask;
   }
   // Backward shift: later slots of the run move up unless their home lies after the hole.
   for (std::size_t j = i;;) {
     j = (j + 1) & mask;
-    if (index_[j].item == nullptr) break;
+    if (index_[j].number == 0) break;
     const std::size_t home = Home(index_[j].hash, mask);
     const bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
     if (stays) continue;
@@ -252,6 +263,23 @@ void THashCollection::IndexRemove(const THashCollectionItem* item) {
   }
   index_[i] = Slot{};
   --indexed_;
+}
+
+void THashCollection::IndexMoved(int from, int to) {
+  if (from == to || index_.empty()) return;
+  const auto old_number = static_cast<std::uint32_t>(from + 1);
+  const auto new_number = static_cast<std::uint32_t>(to + 1);
+  const std::uint32_t low = std::min(old_number, new_number);
+  const std::uint32_t high = std::max(old_number, new_number);
+  const bool down = from < to;  // the items between move up the list by one
+  for (Slot& slot : index_) {
+    if (slot.number < low || slot.number > high) continue;
+    if (slot.number == old_number) {
+      slot.number = new_number;
+    } else {
+      slot.number = down ? slot.number - 1 : slot.number + 1;
+    }
+  }
 }
 
 THashCollectionItem& AddNamedItem(THashCollection& collection, std::string_view name) {

@@ -42,7 +42,7 @@ class THashCollectionItem {
   std::uint32_t FoldedHash() const { return folded_hash_; }
   // Whether the name is a string of the item's own (SetName, AddNamed, an item taken out), rather
   // than a view of its collection's names or none.
-  bool OwnsName() const { return name_.data() == owned_name_.data(); }
+  bool OwnsName() const { return owned_name_ != nullptr && name_.data() == owned_name_->data(); }
 
   // From another THashCollectionItem: the name. Subclasses add their own fields.
   virtual void Assign(const THashCollectionItem& source);
@@ -57,8 +57,10 @@ class THashCollectionItem {
   friend class THashCollection;
   THashCollection* collection_ = nullptr;
   // The name: a view of owned_name_, or of a block of names its collection keeps (AddNamedRun).
+  // Most items of a large collection name themselves from such a block, so a name of their own
+  // lives on the heap and costs them a pointer, not a whole string.
   std::string_view name_;
-  std::string owned_name_;
+  std::unique_ptr<std::string> owned_name_;
   // When the item was linked, counted per collection: the latest of equal names wins a lookup.
   std::uint64_t link_order_ = 0;
   THashCollectionItem* prev_ = nullptr;
@@ -68,6 +70,8 @@ class THashCollectionItem {
   // Last, so that a derived item's small fields may fill the padding after them.
   std::uint8_t bucket_ = 0;
   bool hashed_ = false;  // bucket_ and folded_hash_ are those of name_
+
+  void OwnName(std::string value);
 };
 
 // An ordered collection of named items, each also chained into one of 256 buckets by HashName,
@@ -143,13 +147,16 @@ class THashCollection {
 
   // The private lookup index beside the buckets (whose 256 chains hold many names each in a
   // large collection): every linked item by its full folded hash, open addressing with linear
-  // probing, at most half full.
+  // probing, at most half full. A slot names its item by position, which keeps it at 8 bytes.
   struct Slot {
     std::uint32_t hash = 0;
-    THashCollectionItem* item = nullptr;
+    std::uint32_t number = 0;  // the item's index + 1; 0 for an empty slot
   };
-  void IndexAdd(THashCollectionItem* item);
+  void IndexAdd(const THashCollectionItem* item);
   void IndexRemove(const THashCollectionItem* item);
+  void IndexRebuild(std::size_t slots);
+  // The item at from moved to to, the ones between moving up or down by one.
+  void IndexMoved(int from, int to);
 
   // Before items_, so that the items go first.
   std::vector<std::unique_ptr<const std::string>> name_blocks_;

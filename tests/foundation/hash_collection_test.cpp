@@ -96,9 +96,10 @@ TEST(THashCollection, DerivedItemKinds) {
 }
 
 }  // namespace
-// Many names in few buckets, duplicates, renames and deletions in a random order: every lookup
-// agrees with a plain scan for the last linked item of the name (case folded).
-TEST(THashCollection, LookupsMatchAPlainScanThroughAddsRenamesAndDeletes) {
+// Many names in few buckets, duplicates, renames, deletions, moves and items taken out and put
+// back in a random order: every lookup agrees with a plain scan for the last linked item of the
+// name (case folded).
+TEST(THashCollection, LookupsMatchAPlainScanThroughAddsRenamesMovesAndDeletes) {
   THashCollection c;
   std::mt19937 gen(17);
   std::vector<std::pair<std::string, int>> model;  // name, link order of each item in index order
@@ -117,7 +118,7 @@ TEST(THashCollection, LookupsMatchAPlainScanThroughAddsRenamesAndDeletes) {
     return best;
   };
   for (int step = 0; step < 20000; ++step) {
-    const int op = static_cast<int>(gen() % 10);
+    const int op = static_cast<int>(gen() % 12);
     if (op < 6 || model.empty()) {
       const std::string n = name();
       AddNamedItem(c, n);
@@ -126,13 +127,26 @@ TEST(THashCollection, LookupsMatchAPlainScanThroughAddsRenamesAndDeletes) {
       const int i = static_cast<int>(gen() % model.size());
       c.Delete(i);
       model.erase(model.begin() + i);
-    } else {
+    } else if (op < 10) {
       const int i = static_cast<int>(gen() % model.size());
       const std::string n = name();
       if (n != model[static_cast<std::size_t>(i)].first) {
         c.Item(i).SetName(n);
         model[static_cast<std::size_t>(i)] = {n, ++links};
       }
+    } else if (op < 11) {
+      const int from = static_cast<int>(gen() % model.size());
+      const int to = static_cast<int>(gen() % model.size());
+      c.Item(from).SetIndex(to);
+      const auto moved = model[static_cast<std::size_t>(from)];
+      model.erase(model.begin() + from);
+      model.insert(model.begin() + to, moved);
+    } else {
+      const int i = static_cast<int>(gen() % model.size());
+      c.Adopt(c.Extract(i));
+      const std::string n = model[static_cast<std::size_t>(i)].first;
+      model.erase(model.begin() + i);
+      model.emplace_back(n, ++links);
     }
     if (step % 7 == 0) {
       const std::string probe = name();
