@@ -11,6 +11,7 @@
 #include "graphics/dib_surface.h"
 #include "graphics/dibx.h"
 #include "graphics/vector_unit.h"
+#include "support/pixel_picture.h"
 
 namespace vorn {
 namespace {
@@ -56,11 +57,7 @@ std::vector<std::uint8_t> MaskRow(int width, int lead, int trail, std::uint8_t l
   return row;
 }
 
-struct Picture {
-  int w = 0, h = 0;
-  std::vector<u32> px;
-  u32& at(int x, int y) { return px[static_cast<std::size_t>(y * w + x)]; }
-};
+using Picture = test::PixelPicture;
 
 Picture RandomPicture(int w, int h, std::mt19937& gen) {
   Picture p{w, h, std::vector<u32>(static_cast<std::size_t>(w * h))};

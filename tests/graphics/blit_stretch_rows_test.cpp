@@ -12,17 +12,14 @@
 #include "graphics/dibx.h"
 #include "graphics/vector_unit.h"
 #include "surface_test_util.h"
+#include "support/pixel_picture.h"
 
 namespace vorn {
 namespace {
 
 using u32 = std::uint32_t;
 
-struct Picture {
-  int w = 0, h = 0;
-  std::vector<u32> px;
-  u32& at(int x, int y) { return px[static_cast<std::size_t>(y * w + x)]; }
-};
+using Picture = test::PixelPicture;
 
 Picture RandomPicture(int w, int h, std::mt19937& gen) {
   Picture p{w, h, std::vector<u32>(static_cast<std::size_t>(w * h))};
