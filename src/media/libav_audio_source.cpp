@@ -119,7 +119,6 @@ class LibavAudioSource final : public FrameSource {
 
   // Decodes one packet's worth into pending_; false at the end of the sound.
   bool Decode() {
-    AVCodecContext* codec = input_->codec();
     bool got = input_->NextFrame(frame_.get());
     const int in_samples = got ? frame_->nb_samples : 0;
     const int capacity = Av().swr_get_out_samples(swr_.get(), in_samples);
@@ -133,7 +132,6 @@ class LibavAudioSource final : public FrameSource {
     pending_at_ = 0;
     if (got && align_) Align();
     if (got) Av().av_frame_unref(frame_.get());
-    (void)codec;
     return got || !pending_.empty();
   }
 
