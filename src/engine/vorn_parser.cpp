@@ -706,12 +706,11 @@ void TVornParser::RunOperationAlone(TParamCollection& params, TOpeData& operatio
   }
   TParamCollectionItem* target = nullptr;
   bool made_bare = false;
+  operation.found_generation = generation;
   if (operation.target_slot < 0) {
     target = Lookup(params, operation.folded_target, kept, operation.found_target);
-    operation.found_generation = generation;
     if (target == nullptr) throw EScriptError(FormatText(texts::kVariableMissingFormat, operation.target));
   } else {
-    operation.found_generation = generation;
     TOwnTemp& temp = own_temps_[static_cast<std::size_t>(operation.target_slot)];
     if (!temp.made) {
       MakeOwnTemp(operation, temp, direct);
