@@ -177,6 +177,12 @@ void LinkElement(const TOpeData& operation, TParamCollectionItem& temp, TValueHo
   reference->SetElementIndex(static_cast<std::int32_t>(flat));
 }
 
+// LinkElement for a run whose array operand is linked to the item it names.
+void LinkElementThroughOperand(const TOpeData& operation, TParamCollectionItem& temp) {
+  TParamVar* array = Operand(operation, 0).AsReference();
+  LinkElement(operation, temp, array != nullptr ? array->Target() : nullptr, LinkedOperands{operation});
+}
+
 std::int32_t Wrap(std::int64_t value) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value)));
 }
@@ -627,10 +633,7 @@ void TVornParser::RunOperation(TParamCollection& params, TOpeData& operation,
         operation.op == ocDimTo ? std::uint8_t{PT_NONE} : TempType(operation, LinkedOperands{operation});
     TParamCollectionItem& temp = CreateTemp(params, type, operation.target);
     temps.push_back(temp.Anchor());
-    if (operation.op == ocDimTo) {
-      TParamVar* array = Operand(operation, 0).AsReference();
-      LinkElement(operation, temp, array != nullptr ? array->Target() : nullptr, LinkedOperands{operation});
-    }
+    if (operation.op == ocDimTo) LinkElementThroughOperand(operation, temp);
     target = &temp;
   }
   if (target == nullptr) throw EScriptError(FormatText(texts::kVariableMissingFormat, operation.target));
@@ -703,12 +706,11 @@ void TVornParser::RunOperationAlone(TParamCollection& params, TOpeData& operatio
   }
   TParamCollectionItem* target = nullptr;
   bool made_bare = false;
+  operation.found_generation = generation;
   if (operation.target_slot < 0) {
     target = Lookup(params, operation.folded_target, kept, operation.found_target);
-    operation.found_generation = generation;
     if (target == nullptr) throw EScriptError(FormatText(texts::kVariableMissingFormat, operation.target));
   } else {
-    operation.found_generation = generation;
     TOwnTemp& temp = own_temps_[static_cast<std::size_t>(operation.target_slot)];
     if (!temp.made) {
       MakeOwnTemp(operation, temp, direct);
@@ -743,8 +745,7 @@ void TVornParser::MakeOwnTemp(TOpeData& operation, TOwnTemp& temp, bool bare) {
           references.empty() || references[0].position != 0 ? nullptr : references[0].resolved;
       LinkElement(operation, *temp.item, array_item, DirectOperands{operation});
     } else {
-      TParamVar* array = Operand(operation, 0).AsReference();
-      LinkElement(operation, *temp.item, array != nullptr ? array->Target() : nullptr, LinkedOperands{operation});
+      LinkElementThroughOperand(operation, *temp.item);
     }
     return;
   }
