@@ -91,8 +91,8 @@ void TVrFileCollection::ReleaseMembers() noexcept {
   std::array<void*, kBatch> plain;
   std::size_t count = 0;
   for (std::unique_ptr<THashCollectionItem>& item : TakeItems()) {
-    const auto* member = static_cast<const TVrFile*>(item.get());
-    if (typeid(*member) != typeid(TVrFile) || member->own_data || member->OwnsName()) {
+    // Only the exact kind is known to own nothing else: the type is checked before the cast.
+    if (typeid(*item) != typeid(TVrFile) || static_cast<const TVrFile&>(*item).own_data || item->OwnsName()) {
       item.reset();
       continue;
     }

@@ -175,7 +175,7 @@ void TVrFileCollection::LoadDirectory(TZkBigStream& stream) {
   }
   // The offsets and the per-member tables in one read: a read per entry would cost a call into
   // the host each. Their size was checked against the directory just above.
-  std::vector<std::uint8_t> raw(static_cast<std::size_t>(offset_table_bytes + (version > 100 ? table_bytes_total : 0)));
+  std::vector<std::uint8_t> raw(static_cast<std::size_t>(offset_table_bytes + table_bytes_total));
   stream.ReadBuffer(raw.data(), raw.size());
   // Every offset is checked before the first member goes in: a broken one leaves no members.
   // Eight-byte offsets are decoded where they lie, four-byte ones into a table of their own.

@@ -40,9 +40,9 @@ class THashCollectionItem {
   // A full 32-bit hash of the folded name (Cp932FoldedHash): a bucket walk compares names only
   // where it agrees with the hash of the name looked for.
   std::uint32_t FoldedHash() const { return folded_hash_; }
-  // Whether the name is a string of the item's own (SetName, AddNamed, an item taken out), rather
-  // than a view of its collection's names or none.
-  bool OwnsName() const { return owned_name_ != nullptr && name_.data() == owned_name_->data(); }
+  // Whether the item holds a string of its own (SetName, AddNamed, an item taken out), which its
+  // destructor frees; otherwise the name is a view of its collection's names or none.
+  bool OwnsName() const { return owned_name_ != nullptr; }
 
   // From another THashCollectionItem: the name. Subclasses add their own fields.
   virtual void Assign(const THashCollectionItem& source);
