@@ -3,22 +3,16 @@
 device's format, one frame per 1/44100 s of the run's virtual time, and the demo's music heard as a
 user hears it. The demo fades a looping 440 Hz tone (made here with sox and oggenc) in over its
 first second, and its timer's fourth move, two seconds in, fades it out over half a second."""
-import array
-import math
 import re
 import subprocess
 import sys
 import tempfile
-import wave
 from pathlib import Path
+
+from captured_sound import RATE, read_capture, rms
 
 headless_run = sys.argv[1]
 make_demo = sys.argv[2]
-RATE = 44100
-
-
-def rms(samples):
-    return math.sqrt(sum(s * s for s in samples) / len(samples)) if samples else 0.0
 
 
 def rising_zero_crossings(samples):
@@ -46,19 +40,9 @@ with tempfile.TemporaryDirectory() as work:
     milliseconds = int(found.group(1))
     if milliseconds < 260 * 16:
         sys.exit(f"a run of 260 frames took only {milliseconds} ms of virtual time")
-    with wave.open(str(sound), "rb") as wav:
-        if (wav.getnchannels(), wav.getsampwidth(), wav.getframerate()) != (2, 2, RATE):
-            sys.exit(f"format {wav.getnchannels()} channels, {wav.getsampwidth()} bytes, {wav.getframerate()} Hz")
-        frames = wav.getnframes()
-        data = wav.readframes(frames)
+    frames, left = read_capture(sound)
     if frames != milliseconds * RATE // 1000:
         sys.exit(f"{frames} frames for {milliseconds} ms")
-
-samples = array.array("h")
-samples.frombytes(data)
-if sys.byteorder != "little":
-    samples.byteswap()
-left = samples[0::2]
 
 start = next((i for i, s in enumerate(left) if s != 0), None)
 if start is None:

@@ -4,27 +4,21 @@ beats a minute, with --audio, twice, and reads the WAVs back with Python's wave 
 sounds from the page's first frames although the synthesiser loads on a thread of its own, every
 quarter second of it holds a note, and the two captures are the same to the byte however long the
 load took. A run without --audio ends cleanly and logs no synthesiser failure."""
-import array
-import math
 import subprocess
 import sys
 import tempfile
-import wave
 from pathlib import Path
+
+from captured_sound import RATE, read_capture, rms
 
 headless_run = sys.argv[1]
 make_demo = sys.argv[2]
-RATE = 44100
 SOUNDFONTS = ["/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/sounds/sf2/default-GM.sf2",
               "/usr/share/sounds/sf2/TimGM6mb.sf2"]
 
 if not any(Path(font).exists() for font in SOUNDFONTS):
     print("no General MIDI soundfont installed")
     sys.exit(77)
-
-
-def rms(samples):
-    return math.sqrt(sum(s * s for s in samples) / len(samples)) if samples else 0.0
 
 
 def run(work, name, frames, audio):
@@ -51,16 +45,7 @@ with tempfile.TemporaryDirectory() as work:
     run(work, "silent", 30, False)
     if first != second:
         sys.exit("two captures of the same run differ")
-    with wave.open(str(Path(work) / "first.wav"), "rb") as wav:
-        if (wav.getnchannels(), wav.getsampwidth(), wav.getframerate()) != (2, 2, RATE):
-            sys.exit(f"format {wav.getnchannels()} channels, {wav.getsampwidth()} bytes, {wav.getframerate()} Hz")
-        data = wav.readframes(wav.getnframes())
-
-samples = array.array("h")
-samples.frombytes(data)
-if sys.byteorder != "little":
-    samples.byteswap()
-left = samples[0::2]
+    _, left = read_capture(Path(work) / "first.wav")
 
 start = next((i for i, s in enumerate(left) if s != 0), None)
 if start is None:
