@@ -151,7 +151,9 @@ void TParamCollection::Touch() {
 
 void TParamCollection::NamesChanged(const THashCollectionItem* item, bool linked) {
   if (item == nullptr) {
-    temporaries_ = 0;
+    // Null and unlinked: every item went at once. Null and linked: a run of names came in, whose
+    // items are told one by one as they are made.
+    if (!linked) temporaries_ = 0;
     Touch();
     return;
   }

@@ -91,6 +91,7 @@ void TVrFileCollection::ReleaseMembers() noexcept {
   std::array<void*, kBatch> plain;
   std::size_t count = 0;
   for (std::unique_ptr<THashCollectionItem>& item : TakeItems()) {
+    if (!item) continue;  // never looked up, so never made
     // Only the exact kind is known to own nothing else: the type is checked before the cast.
     if (typeid(*item) != typeid(TVrFile) || static_cast<const TVrFile&>(*item).own_data || item->OwnsName()) {
       item.reset();

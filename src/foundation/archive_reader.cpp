@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "foundation/archive.h"
@@ -174,21 +175,32 @@ void TVrFileCollection::LoadDirectory(TZkBigStream& stream) {
     Broken("offset table larger than the directory");
   }
   // The offsets and the per-member tables in one read: a read per entry would cost a call into
-  // the host each. Their size was checked against the directory just above.
-  std::vector<std::uint8_t> raw(static_cast<std::size_t>(offset_table_bytes + table_bytes_total));
-  stream.ReadBuffer(raw.data(), raw.size());
+  // the host each. Their size was checked against the directory just above. They stay with the
+  // collection, which makes each member from them when it is first looked up.
+  struct Tables {
+    std::vector<std::uint8_t> raw;
+    std::vector<std::uint8_t> widened;  // four-byte offsets, widened to eight
+    const std::uint8_t* decoded = nullptr;
+    const std::uint8_t* per_member = nullptr;
+    std::uint64_t count = 0;
+    std::uint32_t version = 0;
+    std::int64_t base = 0;
+    std::uint64_t OffsetAt(std::uint64_t i) const {
+      std::uint64_t offset;
+      std::memcpy(&offset, decoded + i * 8, 8);
+      return offset;
+    }
+  };
+  auto tables = std::make_shared<Tables>();
+  tables->raw.resize(static_cast<std::size_t>(offset_table_bytes + table_bytes_total));
+  stream.ReadBuffer(tables->raw.data(), tables->raw.size());
   // Every offset is checked before the first member goes in: a broken one leaves no members.
   // Eight-byte offsets are decoded where they lie, four-byte ones into a table of their own.
-  std::vector<std::uint8_t> widened(offset_bytes == 8 ? 0 : static_cast<std::size_t>(count + 1) * 8);
-  std::uint8_t* const decoded = offset_bytes == 8 ? raw.data() : widened.data();
-  auto offset_at = [decoded](std::uint64_t i) {
-    std::uint64_t offset;
-    std::memcpy(&offset, decoded + i * 8, 8);
-    return offset;
-  };
+  if (offset_bytes != 8) tables->widened.resize(static_cast<std::size_t>(count + 1) * 8);
+  std::uint8_t* const decoded = offset_bytes == 8 ? tables->raw.data() : tables->widened.data();
   TZkRandom random(kArchiveKey);
   for (std::uint64_t i = 0; i <= count; ++i) {
-    const std::uint8_t* p = raw.data() + i * offset_bytes;
+    const std::uint8_t* p = tables->raw.data() + i * offset_bytes;
     std::uint64_t low = GetLE32(p);
     std::uint64_t high = offset_bytes == 8 ? GetLE32(p + 4) : 0;
     if (scrambled) {
@@ -203,27 +215,33 @@ void TVrFileCollection::LoadDirectory(TZkBigStream& stream) {
     }
     std::memcpy(decoded + i * 8, &offset, 8);
   }
+  tables->decoded = decoded;
+  tables->per_member = tables->raw.data() + offset_table_bytes;
+  tables->count = count;
+  tables->version = version;
+  tables->base = base;
 
   // count was checked against the bytes of the directory above.
   Reserve(static_cast<std::size_t>(count) + 1);
-  const std::uint8_t* tables = raw.data() + offset_table_bytes;
-  AddNamedRun(std::move(block), ends, [&](THashCollectionItem& item, std::size_t i) {
+  AddNamedRun(std::move(block), std::move(ends), [tables](THashCollectionItem& item, std::size_t i) {
     auto& member = static_cast<TVrFile&>(item);
-    if (version > 100) {
-      member.stored = tables[i];
-      member.file_time = GetLE32(tables + count + i * 4);
-      member.crc = GetLE32(tables + count * 5 + i * 4);
-      if (version > 101) member.crc_over_data = tables[count * 9 + i];
+    const std::uint8_t* per_member = tables->per_member;
+    const std::uint64_t n = tables->count;
+    if (tables->version > 100) {
+      member.stored = per_member[i];
+      member.file_time = GetLE32(per_member + n + i * 4);
+      member.crc = GetLE32(per_member + n * 5 + i * 4);
+      if (tables->version > 101) member.crc_over_data = per_member[n * 9 + i];
     }
-    const std::uint64_t start = offset_at(i);
-    const std::uint64_t end = offset_at(i + 1);
+    const std::uint64_t start = tables->OffsetAt(i);
+    const std::uint64_t end = tables->OffsetAt(i + 1);
     if (end < start) {
       member.broken_range = true;
       member.size = 0;
     } else {
       member.size = end - start;
     }
-    member.offset = start + static_cast<std::uint64_t>(base);
+    member.offset = start + static_cast<std::uint64_t>(tables->base);
   });
   Add(kArchiveSentinelName);
 }

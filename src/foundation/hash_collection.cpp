@@ -113,35 +113,114 @@ THashCollectionItem& THashCollection::AddNamed(std::string name) {
   return ref;
 }
 
-int THashCollection::AddNamedRun(std::string block, std::span<const std::size_t> ends,
-                                 const std::function<void(THashCollectionItem& item, std::size_t i)>& made) {
+int THashCollection::AddNamedRun(std::string block, std::vector<std::size_t> ends,
+                                 std::function<void(THashCollectionItem& item, std::size_t i)> made) {
+  MakeAllPending();
   const int first = Count();
   const std::string_view names = *name_blocks_.emplace_back(std::make_unique<const std::string>(std::move(block)));
-  constexpr std::size_t kAhead = 16;
-  std::vector<std::uint32_t> hashes(ends.size());
-  for (std::size_t i = 0, start = 0; i < ends.size(); start = ends[i++])
-    hashes[i] = Cp932FoldedHash(names.substr(start, ends[i] - start));
+  if (ends.empty()) return first;
   Reserve(items_.size() + ends.size());
+  items_.resize(items_.size() + ends.size());
+  auto run = std::make_unique<PendingRun>();
+  run->first = first;
+  run->first_link = links_ + 1;
+  run->left = ends.size();
+  run->made = std::move(made);
+  links_ += ends.size();
+  // Hashing ahead lets the slot of a later name be fetched while this one goes in.
+  constexpr std::size_t kAhead = 16;
+  std::uint32_t hashes[kAhead];
+  const auto name_at = [&](std::size_t i) {
+    const std::size_t start = i == 0 ? 0 : ends[i - 1];
+    return names.substr(start, ends[i] - start);
+  };
   const std::size_t mask = index_.size() - 1;
-  for (std::size_t i = 0, start = 0; i < ends.size(); start = ends[i++]) {
-    if (i + kAhead < ends.size()) __builtin_prefetch(&index_[Home(hashes[i + kAhead], mask)], 1);
-    auto item = CreateItem();
-    item->name_ = names.substr(start, ends[i] - start);
-    item->bucket_ = HashName(item->name_);
-    item->folded_hash_ = hashes[i];
-    item->hashed_ = true;
-    if (made) made(*item, i);
-    Insert(std::move(item));
+  for (std::size_t i = 0; i < ends.size() + kAhead; ++i) {
+    if (i >= kAhead) {
+      const std::size_t at = i - kAhead;
+      const std::uint32_t hash = hashes[at % kAhead];
+      std::size_t slot = Home(hash, mask);
+      while (index_[slot].number != 0) slot = (slot + 1) & mask;
+      index_[slot] = Slot{hash, static_cast<std::uint32_t>(first + static_cast<int>(at) + 1)};
+      ++indexed_;
+    }
+    if (i < ends.size()) {
+      hashes[i % kAhead] = Cp932FoldedHash(name_at(i));
+      __builtin_prefetch(&index_[Home(hashes[i % kAhead], mask)], 1);
+    }
   }
+  run->ends = std::move(ends);
+  pending_ = std::move(run);
+  chains_complete_ = false;
+  NamesChanged(nullptr, true);
   return first;
+}
+
+std::string_view THashCollection::PendingName(std::size_t index) const {
+  const std::size_t i = index - static_cast<std::size_t>(pending_->first);
+  const std::size_t start = i == 0 ? 0 : pending_->ends[i - 1];
+  return std::string_view(*name_blocks_.back()).substr(start, pending_->ends[i] - start);
+}
+
+THashCollectionItem& THashCollection::MakePending(std::size_t index) const {
+  auto* self = const_cast<THashCollection*>(this);
+  auto item = self->CreateItem();
+  const std::size_t i = index - static_cast<std::size_t>(pending_->first);
+  item->collection_ = self;
+  item->index_ = static_cast<int>(index);
+  item->name_ = PendingName(index);
+  item->bucket_ = HashName(item->name_);
+  item->folded_hash_ = Cp932FoldedHash(item->name_);
+  item->hashed_ = true;
+  item->link_order_ = pending_->first_link + i;
+  if (pending_->made) pending_->made(*item, i);
+  THashCollectionItem& made = *item;
+  items_[index] = std::move(item);
+  if (--pending_->left == 0) pending_.reset();
+  self->NamesChanged(&made, true);
+  return made;
+}
+
+void THashCollection::MakeAllPending() const {
+  if (!pending_) return;
+  const auto first = static_cast<std::size_t>(pending_->first);
+  const std::size_t end = first + pending_->ends.size();
+  for (std::size_t index = first; index < end && pending_; ++index)
+    if (IsPending(index)) MakePending(index);
+}
+
+void THashCollection::RebuildChains() const {
+  MakeAllPending();
+  std::vector<THashCollectionItem*> linked;
+  linked.reserve(items_.size());
+  for (const auto& item : items_) linked.push_back(item.get());
+  std::sort(linked.begin(), linked.end(),
+            [](const THashCollectionItem* a, const THashCollectionItem* b) { return a->link_order_ < b->link_order_; });
+  buckets_.fill(nullptr);
+  for (THashCollectionItem* item : linked) {
+    THashCollectionItem*& head = buckets_[item->bucket_];
+    item->prev_ = nullptr;
+    item->next_ = head;
+    if (head != nullptr) head->prev_ = item;
+    head = item;
+  }
+  chains_complete_ = true;
+}
+
+THashCollectionItem* THashCollection::BucketHead(std::uint8_t bucket) const {
+  if (!chains_complete_) RebuildChains();
+  return buckets_[bucket];
 }
 
 THashCollectionItem& THashCollection::Item(int index) const {
   if (index < 0 || index >= Count()) ThrowListIndexError(index);
-  return *items_[static_cast<std::size_t>(index)];
+  const auto at = static_cast<std::size_t>(index);
+  if (IsPending(at)) return MakePending(at);
+  return *items_[at];
 }
 
 std::unique_ptr<THashCollectionItem> THashCollection::Extract(int index) {
+  MakeAllPending();
   THashCollectionItem& item = Item(index);
   item.Unlink();
   IndexMoved(index, Count() - 1);
@@ -156,6 +235,7 @@ std::unique_ptr<THashCollectionItem> THashCollection::Extract(int index) {
 }
 
 void THashCollection::Delete(int index) {
+  MakeAllPending();
   THashCollectionItem& item = Item(index);
   item.Unlink();
   IndexMoved(index, Count() - 1);
@@ -164,6 +244,8 @@ void THashCollection::Delete(int index) {
 }
 
 void THashCollection::Clear() {
+  pending_.reset();
+  chains_complete_ = true;
   buckets_.fill(nullptr);
   index_.clear();
   indexed_ = 0;
@@ -173,6 +255,8 @@ void THashCollection::Clear() {
 }
 
 std::vector<std::unique_ptr<THashCollectionItem>> THashCollection::TakeItems() noexcept {
+  pending_.reset();
+  chains_complete_ = true;
   buckets_.fill(nullptr);
   std::vector<Slot>().swap(index_);
   indexed_ = 0;
@@ -183,6 +267,7 @@ std::vector<std::unique_ptr<THashCollectionItem>> THashCollection::TakeItems() n
 
 void THashCollection::Move(int from, int to) {
   if (to < 0 || to >= Count()) ThrowListIndexError(to);
+  MakeAllPending();
   auto item = std::move(items_[static_cast<std::size_t>(from)]);
   items_.erase(items_.begin() + from);
   items_.insert(items_.begin() + to, std::move(item));
@@ -192,23 +277,31 @@ void THashCollection::Move(int from, int to) {
   IndexMoved(from, to);
 }
 
-int THashCollection::IndexOf(std::string_view name) const {
-  const THashCollectionItem* item = Find(name);
-  return item != nullptr ? item->index_ : -1;
-}
+int THashCollection::IndexOf(std::string_view name) const { return FindIndex(name); }
 
 THashCollectionItem* THashCollection::Find(std::string_view name) const {
-  if (index_.empty()) return nullptr;
+  const int index = FindIndex(name);
+  return index >= 0 ? &Item(index) : nullptr;
+}
+
+int THashCollection::FindIndex(std::string_view name) const {
+  if (index_.empty()) return -1;
   const std::uint32_t folded_hash = Cp932FoldedHash(name);
   const std::size_t mask = index_.size() - 1;
-  THashCollectionItem* found = nullptr;
+  int found = -1;
+  std::uint64_t found_order = 0;
   for (std::size_t i = Home(folded_hash, mask); index_[i].number != 0; i = (i + 1) & mask) {
     if (index_[i].hash != folded_hash) continue;
-    THashCollectionItem* item = items_[index_[i].number - 1].get();
+    const std::size_t at = index_[i].number - 1;
+    const THashCollectionItem* item = items_[at].get();
+    const std::string_view item_name = item != nullptr ? item->name_ : PendingName(at);
+    const std::uint64_t order =
+        item != nullptr ? item->link_order_ : pending_->first_link + (at - static_cast<std::size_t>(pending_->first));
     // Names usually come in the case they were stored in: equal bytes settle it without folding.
-    if ((found == nullptr || item->link_order_ > found->link_order_) &&
-        (item->name_ == name || Cp932SameText(item->name_, name)))
-      found = item;
+    if ((found < 0 || order > found_order) && (item_name == name || Cp932SameText(item_name, name))) {
+      found = static_cast<int>(at);
+      found_order = order;
+    }
   }
   return found;
 }

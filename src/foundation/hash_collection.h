@@ -89,11 +89,14 @@ class THashCollection {
   THashCollectionItem& AddNamed(std::string name);
   // AddNamed of every name in order; returns the index of the first. The names lie back to back in
   // block, name i ending at ends[i]; the items name themselves with views of the block, which the
-  // collection keeps as long as it lives, so many names cost no allocation each. Many at once
-  // also fetch the lookup index's slots ahead instead of waiting for each in turn.
-  // made, when given, fills in each new item (i counts from 0 in the run) before it is linked.
-  int AddNamedRun(std::string block, std::span<const std::size_t> ends,
-                  const std::function<void(THashCollectionItem& item, std::size_t i)>& made = {});
+  // collection keeps as long as it lives, so many names cost no allocation each.
+  // The items of a run are made only when first reached (Item, a lookup that finds them, or any
+  // change that moves or drops items), so a run of a hundred thousand names costs its names and
+  // their lookup slots, not a hundred thousand objects. made, when given, fills in each item as it
+  // is made (i counts from 0 in the run); it is kept until every item of the run is made. Watchers
+  // of NamesChanged hear of the run once (null, linked) and of each item as it is made.
+  int AddNamedRun(std::string block, std::vector<std::size_t> ends,
+                  std::function<void(THashCollectionItem& item, std::size_t i)> made = {});
   // Adds a new item of type T (constructed from args) at the end.
   template <class T, class... Args>
   T& Emplace(Args&&... args) {
@@ -104,6 +107,8 @@ class THashCollection {
   }
 
   int Count() const { return static_cast<int>(items_.size()); }
+  // Makes the item first when it belongs to a run and was not reached before. Lookups and Item
+  // make items, so a collection is used from one thread at a time.
   THashCollectionItem& Item(int index) const;
   template <class T>
   T& ItemAs(int index) const {
@@ -125,8 +130,8 @@ class THashCollection {
   virtual int IndexOf(std::string_view name) const;
   THashCollectionItem* Find(std::string_view name) const;
   // The head of a bucket chain (the item linked last), for lookups that must see every item of
-  // a name, not only the first.
-  THashCollectionItem* BucketHead(std::uint8_t bucket) const { return buckets_[bucket]; }
+  // a name, not only the first. The chains hold every item, runs included, from the first call.
+  THashCollectionItem* BucketHead(std::uint8_t bucket) const;
 
  protected:
   // Makes the item Add and AddNamedItem put in; collections of a derived item kind override it.
@@ -136,7 +141,8 @@ class THashCollection {
   // and already carries its new name when it is unlinked.
   virtual void NamesChanged(const THashCollectionItem*, bool /*linked*/) {}
   // Hands every item over at once, for a collection that frees its own kind in bulk: the buckets
-  // and lookup index are left empty, the names' blocks stay until Clear.
+  // and lookup index are left empty, the names' blocks stay until Clear. Items of a run that were
+  // never made are null.
   std::vector<std::unique_ptr<THashCollectionItem>> TakeItems() noexcept;
 
  private:
@@ -144,6 +150,26 @@ class THashCollection {
   struct PlainItem;
   void Insert(std::unique_ptr<THashCollectionItem> item);
   void Move(int from, int to);
+
+  // The run whose items are not all made yet; its items sit at first.. in items_ as null until
+  // made. Only the last run added can be pending: a new run, or anything that moves or drops
+  // items, makes the rest of it first, so positions in a pending run never change.
+  struct PendingRun {
+    int first = 0;
+    std::vector<std::size_t> ends;  // into the last of name_blocks_
+    std::uint64_t first_link = 0;   // the link order of its first item; the others follow
+    std::size_t left = 0;           // items not made yet
+    std::function<void(THashCollectionItem& item, std::size_t i)> made;
+  };
+  bool IsPending(std::size_t index) const { return items_[index] == nullptr; }
+  std::string_view PendingName(std::size_t index) const;
+  THashCollectionItem& MakePending(std::size_t index) const;
+  // Makes every item of the pending run; the chains stay as they are.
+  void MakeAllPending() const;
+  // The position of the item a lookup of name finds, or -1; makes no item.
+  int FindIndex(std::string_view name) const;
+  // Chains every item into its bucket in the order they were linked.
+  void RebuildChains() const;
 
   // The private lookup index beside the buckets (whose 256 chains hold many names each in a
   // large collection): every linked item by its full folded hash, open addressing with linear
@@ -160,8 +186,12 @@ class THashCollection {
 
   // Before items_, so that the items go first.
   std::vector<std::unique_ptr<const std::string>> name_blocks_;
-  std::vector<std::unique_ptr<THashCollectionItem>> items_;
-  std::array<THashCollectionItem*, 256> buckets_{};
+  // Mutable: the items of a run are made by the lookups that reach them.
+  mutable std::vector<std::unique_ptr<THashCollectionItem>> items_;
+  mutable std::unique_ptr<PendingRun> pending_;
+  // Items of a run are chained only when a bucket walk asks for the chains.
+  mutable bool chains_complete_ = true;
+  mutable std::array<THashCollectionItem*, 256> buckets_{};
   std::vector<Slot> index_;
   std::size_t indexed_ = 0;
   std::uint64_t links_ = 0;

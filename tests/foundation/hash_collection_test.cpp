@@ -1,6 +1,9 @@
 #include "foundation/hash_collection.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <tuple>
 #include "foundation/sjis.h"
 #include <vector>
 #include <string>
@@ -95,17 +98,18 @@ TEST(THashCollection, DerivedItemKinds) {
   EXPECT_EQ(set.ItemAs<Variable>(set.IndexOf("SEVEN")).value, 7);
 }
 
-}  // namespace
 // Many names in few buckets, duplicates, renames, deletions, moves and items taken out and put
 // back in a random order: every lookup agrees with a plain scan for the last linked item of the
-// name (case folded).
-TEST(THashCollection, LookupsMatchAPlainScanThroughAddsRenamesMovesAndDeletes) {
+// name (case folded), and at the end every bucket chain holds its items from the last linked on.
+// With a run to start from, the run's items are made in between by lookups, by Item and all at
+// once by the changes that move items.
+void CheckLookupsThroughRandomChanges(std::size_t run_names) {
   THashCollection c;
   std::mt19937 gen(17);
   std::vector<std::pair<std::string, int>> model;  // name, link order of each item in index order
   int links = 0;
   const auto name = [&gen] {
-    // Same length and same first and second-to-last bytes: one bucket for all of them.
+    // The same first and second-to-last bytes: a bucket for each of the four lengths.
     return "pic" + std::to_string(gen() % 3000) + std::string(gen() % 2 ? "x" : "X") + ".bmp";
   };
   const auto expect = [&](const std::string& n) {
@@ -117,8 +121,18 @@ TEST(THashCollection, LookupsMatchAPlainScanThroughAddsRenamesMovesAndDeletes) {
       }
     return best;
   };
+  if (run_names > 0) {
+    std::string block;
+    std::vector<std::size_t> ends;
+    for (std::size_t i = 0; i < run_names; ++i) {
+      const std::string n = name();
+      ends.push_back((block += n).size());
+      model.emplace_back(n, ++links);
+    }
+    c.AddNamedRun(std::move(block), std::move(ends));
+  }
   for (int step = 0; step < 20000; ++step) {
-    const int op = static_cast<int>(gen() % 12);
+    const int op = static_cast<int>(gen() % 13);
     if (op < 6 || model.empty()) {
       const std::string n = name();
       AddNamedItem(c, n);
@@ -141,23 +155,48 @@ TEST(THashCollection, LookupsMatchAPlainScanThroughAddsRenamesMovesAndDeletes) {
       const auto moved = model[static_cast<std::size_t>(from)];
       model.erase(model.begin() + from);
       model.insert(model.begin() + to, moved);
-    } else {
+    } else if (op < 12) {
       const int i = static_cast<int>(gen() % model.size());
       c.Adopt(c.Extract(i));
       const std::string n = model[static_cast<std::size_t>(i)].first;
       model.erase(model.begin() + i);
       model.emplace_back(n, ++links);
+    } else {
+      const int i = static_cast<int>(gen() % model.size());
+      ASSERT_EQ(c.Item(i).Name(), model[static_cast<std::size_t>(i)].first) << "at step " << step;
+      ASSERT_EQ(c.Item(i).Index(), i);
     }
     if (step % 7 == 0) {
       const std::string probe = name();
       ASSERT_EQ(c.IndexOf(probe), expect(probe)) << probe << " at step " << step;
+      const THashCollectionItem* found = c.Find(probe);
+      ASSERT_EQ(found ? found->Index() : -1, expect(probe)) << probe << " at step " << step;
     }
   }
   ASSERT_EQ(c.Count(), static_cast<int>(model.size()));
   for (std::size_t i = 0; i < model.size(); i += 13) ASSERT_EQ(c.IndexOf(model[i].first), expect(model[i].first));
+  // Each bucket's chain runs from its last linked item to its first.
+  std::vector<std::tuple<int, int, int>> by_order;  // bucket, link order, index
+  for (std::size_t i = 0; i < model.size(); ++i)
+    by_order.emplace_back(HashName(model[i].first), model[i].second, static_cast<int>(i));
+  std::sort(by_order.rbegin(), by_order.rend());
+  for (std::size_t k = 0; k < by_order.size();) {
+    const int bucket = std::get<0>(by_order[k]);
+    const THashCollectionItem* chained = c.BucketHead(static_cast<std::uint8_t>(bucket));
+    for (; k < by_order.size() && std::get<0>(by_order[k]) == bucket; ++k) {
+      ASSERT_NE(chained, nullptr) << "link order " << std::get<1>(by_order[k]);
+      ASSERT_EQ(chained->Index(), std::get<2>(by_order[k])) << "link order " << std::get<1>(by_order[k]);
+      chained = chained->NextInBucket();
+    }
+    EXPECT_EQ(chained, nullptr) << "bucket " << bucket;
+  }
   c.Clear();
   EXPECT_EQ(c.IndexOf("pic1x.bmp"), -1);
 }
+
+TEST(THashCollection, LookupsMatchAPlainScanThroughAddsRenamesMovesAndDeletes) { CheckLookupsThroughRandomChanges(0); }
+
+TEST(THashCollection, ARunsItemsMadeOnTheWayBehaveAsItemsAddedOneByOne) { CheckLookupsThroughRandomChanges(3000); }
 
 // A run of names added at once is found exactly as the same names added one by one, duplicates
 // and case variants included, whether the collection held items before or not.
@@ -177,6 +216,11 @@ TEST(THashCollection, NamesAddedInOneRunAreFoundAsIfAddedOneByOne) {
     for (std::size_t i = before; i < names.size(); ++i) ends.push_back((block += names[i]).size());
     EXPECT_EQ(in_a_run.AddNamedRun(std::move(block), ends), static_cast<int>(before));
     ASSERT_EQ(in_a_run.Count(), one_by_one.Count());
+    // Lookups first, while the run's items are not made yet; then again below, once all are.
+    for (int k = 0; k < 1200; ++k) {
+      const std::string probe = "pic" + std::to_string(k) + (k % 2 ? "X" : "x");
+      ASSERT_EQ(in_a_run.IndexOf(probe), one_by_one.IndexOf(probe)) << probe;
+    }
     for (int i = 0; i < in_a_run.Count(); ++i) {
       ASSERT_EQ(in_a_run.Item(i).Name(), one_by_one.Item(i).Name());
       ASSERT_EQ(in_a_run.Item(i).Bucket(), one_by_one.Item(i).Bucket());
@@ -195,7 +239,7 @@ TEST(THashCollection, ItemsOfARunKeepTheirNamesWhenTakenOutRenamedOrPutBack) {
   std::unique_ptr<THashCollectionItem> taken;
   {
     THashCollection c;
-    const std::size_t ends[] = {5, 5, 18, 23};
+    const std::vector<std::size_t> ends = {5, 5, 18, 23};
     EXPECT_EQ(c.AddNamedRun("Alphabravo-lengthyCharlXYZ", ends), 0);
     ASSERT_EQ(c.Count(), 4);
     EXPECT_EQ(c.Item(1).Name(), "");
@@ -218,4 +262,5 @@ TEST(THashCollection, ItemsOfARunKeepTheirNamesWhenTakenOutRenamedOrPutBack) {
   EXPECT_EQ(taken->DisplayName(), "bravo-lengthy");
 }
 
+}  // namespace
 }  // namespace vorn
