@@ -156,14 +156,19 @@ void TVrFileCollection::LoadDirectory(TZkBigStream& stream) {
   block.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(left()), count * 64)));
   std::vector<std::size_t> ends(static_cast<std::size_t>(count));
   {
+    const std::int64_t end = stream.Size();
+    std::int64_t position = stream.Position();
     TZkBuffBigStream buffered(stream);
     for (std::uint64_t i = 0; i < count; ++i) {
-      const std::uint32_t length = ReadU32(buffered);
-      const std::int64_t buffered_left = stream.Size() - buffered.Position();
-      if (static_cast<std::int64_t>(length) > buffered_left) Broken("member name longer than the directory");
+      std::uint8_t field[4];
+      buffered.ReadExact(field, 4);
+      const std::uint32_t length = GetLE32(field);
+      position += 4;
+      if (static_cast<std::int64_t>(length) > end - position) Broken("member name longer than the directory");
       const std::size_t at = block.size();
       block.resize(at + length);
-      buffered.ReadBuffer(block.data() + at, length);
+      buffered.ReadExact(block.data() + at, length);
+      position += length;
       ends[i] = block.size();
     }
   }

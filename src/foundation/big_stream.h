@@ -5,6 +5,7 @@
 // Every form is a TStream, so the stream encoding and CopyStream work on it unchanged.
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -142,6 +143,16 @@ class TZkBuffBigStream : public TZkBigStream {
   std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
   std::int64_t Size() const override { return big_.Size(); }
   void SetSize(std::int64_t) override {}
+  // ReadBuffer, without a call when the bytes are already buffered: for readers that take many
+  // small fields.
+  void ReadExact(void* out, std::size_t count) {
+    if (buffer_.size() - used_ >= count) {
+      std::memcpy(out, buffer_.data() + used_, count);
+      used_ += count;
+      return;
+    }
+    ReadBuffer(out, count);
+  }
 
  private:
   TZkBigStream& big_;

@@ -20,26 +20,37 @@ int TZkRandom::Next() {
 }
 
 void TZkRandom::XorLowBytes(std::uint8_t* bytes, std::size_t count) {
-  // Eight interleaved runs of the sequence, each stepping eight states at once (state * 5^8 plus
-  // the increment times 1 + 5 + ... + 5^7), so the steps do not wait for one another.
-  constexpr std::size_t kLanes = 8;
-  constexpr std::uint32_t kMultiplier = 390625;  // 5^8
-  const std::uint32_t addend = increment_ * 97656u;  // (5^8 - 1) / 4
-  std::size_t i = 0;
-  if (count >= kLanes) {
-    std::uint32_t lanes[kLanes];
-    for (std::uint32_t& lane : lanes) lane = Advance();
-    for (; i + kLanes <= count; i += kLanes) {
-      for (std::size_t k = 0; k < kLanes; ++k) {
-        bytes[i + k] ^= static_cast<std::uint8_t>(lanes[k]);
-        lanes[k] = lanes[k] * kMultiplier + addend;
-      }
-    }
-    // lanes[0] holds the state of the next byte: the state is the one before it (0xCCCCCCCD is
-    // the inverse of 5 modulo 2^32).
-    state_ = (lanes[0] - increment_) * 0xCCCCCCCDu;
+  // The low byte of a state follows from the low byte before it alone (x -> 5x + increment modulo
+  // 256), and 256 steps of that map bring every byte back to itself, so the bytes xored repeat
+  // every 256: one round of them is worked out and laid over the bytes a block at a time.
+  constexpr std::size_t kRound = 256;
+  constexpr std::size_t kBlock = 64;
+  if (count < kRound) {
+    for (std::size_t i = 0; i < count; ++i) bytes[i] ^= static_cast<std::uint8_t>(Advance());
+    return;
   }
-  for (; i < count; ++i) bytes[i] ^= static_cast<std::uint8_t>(Advance());
+  std::uint8_t key[kRound + kBlock];
+  auto low = static_cast<std::uint8_t>(state_);
+  for (std::uint8_t& k : key) k = low = static_cast<std::uint8_t>(low * 5u + increment_);
+  std::size_t i = 0;
+  for (; i + kBlock <= count; i += kBlock) {
+    const std::uint8_t* round = key + (i % kRound);
+    for (std::size_t k = 0; k < kBlock; ++k) bytes[i + k] ^= round[k];
+  }
+  for (; i < count; ++i) bytes[i] ^= key[i % kRound];
+  // The whole state after count steps: the step x -> 5x + increment raised to the count-th power
+  // by squaring, as x -> multiplier * x + addend.
+  std::uint32_t multiplier = 1, addend = 0;
+  std::uint32_t step_multiplier = 5, step_addend = increment_;
+  for (std::size_t n = count; n != 0; n >>= 1) {
+    if (n & 1) {
+      addend = addend * step_multiplier + step_addend;
+      multiplier *= step_multiplier;
+    }
+    step_addend = step_addend * step_multiplier + step_addend;
+    step_multiplier *= step_multiplier;
+  }
+  state_ = state_ * multiplier + addend;
 }
 
 }  // namespace vorn

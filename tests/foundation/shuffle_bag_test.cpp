@@ -20,10 +20,15 @@ TEST(TZkRandom, RawSequence) {
 }
 
 // Xoring a run of bytes at once gives the bytes and the state that a NextRaw per byte gives, for
-// run lengths around the eight-byte steps and increments with the top bit set.
+// short runs, runs around the 256 bytes after which the low bytes repeat and the 64-byte blocks,
+// and long runs, with odd and even increments and increments with the top bit set.
 TEST(TZkRandom, XorLowBytesMatchesOneNextRawPerByte) {
-  for (const std::uint32_t increment : {1u, 0x5B2E91C4u, 0x80000001u, 0xFFFFFFFFu}) {
-    for (std::size_t count = 0; count <= 40; ++count) {
+  std::vector<std::size_t> counts;
+  for (std::size_t count = 0; count <= 40; ++count) counts.push_back(count);
+  for (std::size_t count : {63u, 64u, 65u, 255u, 256u, 257u, 319u, 320u, 321u, 511u, 512u, 513u, 4099u, 70001u})
+    counts.push_back(count);
+  for (const std::uint32_t increment : {1u, 2u, 0x5B2E91C4u, 0x80000001u, 0xFFFFFFFFu, 0x12345600u}) {
+    for (const std::size_t count : counts) {
       TZkRandom bulk(increment), single(increment);
       bulk.SetSeed(increment * 3u);
       single.SetSeed(increment * 3u);
