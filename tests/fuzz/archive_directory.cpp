@@ -51,6 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   vorn::TVrFileCollection archive;
   try {
     archive.Open(name);
+    // Lookups while the members are not made yet, then every member by its position.
+    for (const char* wanted : {"a", "A.BMP", "\\EOF\\", ""}) (void)archive.FindFile(wanted);
     for (int i = 0; i < archive.Count(); ++i) (void)archive.GetItem(i).size;
   } catch (const vorn::Exception&) {
   }
