@@ -37,6 +37,7 @@ void TVornBase::SetHeight(std::int32_t value) {
 void TVornBase::SizeSurfaces() {
   own_.reset();
   second_.reset();
+  second_bits_ = 0;
   const std::int32_t width = GetWidth();
   const std::int32_t height = GetHeight();
   const TVornBaseList* scene = GetOwner();
@@ -48,9 +49,18 @@ void TVornBase::SizeSurfaces() {
     own_ = std::make_unique<TDIBX>();
   }
   own_->SetSize(width, height, bits);
-  second_ = std::make_unique<TDIBX>();
-  second_->SetSize(width, height, bits);
-  second_->ColorKey = second_->ColorToPixel(kLayerSecondSurfaceKeyColor);
+  second_width_ = width;
+  second_height_ = height;
+  second_bits_ = bits;
+}
+
+TCustomDIBX* TVornBase::SecondSurface() const {
+  if (!second_ && second_bits_ != 0) {
+    second_ = std::make_unique<TDIBX>();
+    second_->SetSize(second_width_, second_height_, second_bits_);
+    second_->ColorKey = second_->ColorToPixel(kLayerSecondSurfaceKeyColor);
+  }
+  return second_.get();
 }
 
 void TVornBase::ReleaseSurfaces() { own_.reset(); }

@@ -251,7 +251,10 @@ TEST(SceneSurfaces, SizesDepthsAndKinds) {
   EXPECT_EQ(scene.GetBase(0)->LayerSurface(), nullptr);
   scene.RestoreSurfaces();
   EXPECT_NE(dynamic_cast<TDxDIBX*>(scene.GetBase(0)->LayerSurface()), nullptr);
+  // The second surface is made when first asked for, still at the depth of the sizing.
+  screen.bit_count = 16;
   EXPECT_EQ(scene.GetBase(0)->SecondSurface()->GetBitCount(), 32);
+  screen.bit_count = 32;
   EXPECT_EQ(scene.CompositeSurface()->GetBitCount(), 32);
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(scene.GetBase(i)->DirtyRects().Rects(), (std::vector<TRect>{{0, 0, 100, 50}}));
