@@ -21,6 +21,11 @@ TCustomDIBX* TVornBase::GetSurface() const {
   if (scene != nullptr && scene->ActiveLayer() == this && !scene->IsTransitionDrawing()) {
     return scene->GetSceneSurface();
   }
+  return LayerSurface();
+}
+
+TCustomDIBX* TVornBase::LayerSurface() const {
+  own_zero_ = false;
   return own_.get();
 }
 
@@ -36,7 +41,9 @@ void TVornBase::SetHeight(std::int32_t value) {
 
 void TVornBase::SizeSurfaces() {
   own_.reset();
+  own_zero_ = false;
   second_.reset();
+  second_bits_ = 0;
   const std::int32_t width = GetWidth();
   const std::int32_t height = GetHeight();
   const TVornBaseList* scene = GetOwner();
@@ -48,18 +55,34 @@ void TVornBase::SizeSurfaces() {
     own_ = std::make_unique<TDIBX>();
   }
   own_->SetSize(width, height, bits);
-  second_ = std::make_unique<TDIBX>();
-  second_->SetSize(width, height, bits);
-  second_->ColorKey = second_->ColorToPixel(kLayerSecondSurfaceKeyColor);
+  // A bitmap's pixels start zeroed; display memory makes no such promise.
+  own_zero_ = !scene->UsesDisplayMemory();
+  second_width_ = width;
+  second_height_ = height;
+  second_bits_ = bits;
 }
 
-void TVornBase::ReleaseSurfaces() { own_.reset(); }
+TCustomDIBX* TVornBase::SecondSurface() const {
+  if (!second_ && second_bits_ != 0) {
+    second_ = std::make_unique<TDIBX>();
+    second_->SetSize(second_width_, second_height_, second_bits_);
+    second_->ColorKey = second_->ColorToPixel(kLayerSecondSurfaceKeyColor);
+  }
+  return second_.get();
+}
+
+void TVornBase::ReleaseSurfaces() {
+  own_.reset();
+  own_zero_ = false;
+}
 
 void TVornBase::RestoreSurfaces() { SizeSurfaces(); }
 
 void TVornBase::Paint() {
   if (!GetVisibleFlag()) return;
+  bool still_zero = own_zero_;
   TCustomDIBX* surface = GetSurface();
+  still_zero = still_zero && surface == own_.get();
   if (surface == nullptr || surface->IsEmpty()) return;
   TRect bounds = GetScreenRect();
   if (const TRect clip = GetClipRect(); !RectIsEmpty(clip)) bounds = ClipRectTo(bounds, clip);
@@ -73,8 +96,10 @@ void TVornBase::Paint() {
     if (RectIsEmpty(ClipRectTo(rect, whole))) continue;
     surface->ResetDirtyRect();
     surface->AddDirtyRect(rect);
-    if (fills) surface->FillRect(bounds, pixel);
+    // A zero fill of a surface still all zero would only fault in its memory.
+    if (fills && !(still_zero && pixel == 0)) surface->FillRect(bounds, pixel);
     TVornControl::Paint();
+    still_zero = false;
   }
   surface->ResetDirtyRect();
 }

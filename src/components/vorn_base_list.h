@@ -96,8 +96,9 @@ class TVornBase : public TVornControl {
   TCustomDIBX* GetOwnSurface() const override { return GetSurface(); }
   TCustomDIBX* ChildSurface() const override { return GetSurface(); }
   // The layer's own picture and the second surface beside it (null while unsized or released).
-  TCustomDIBX* LayerSurface() const { return own_.get(); }
-  TCustomDIBX* SecondSurface() const { return second_.get(); }
+  // The second surface is made on first use, at the size and depth of the last sizing.
+  TCustomDIBX* LayerSurface() const;
+  TCustomDIBX* SecondSurface() const;
 
   void SetWidth(std::int32_t value) override;
   void SetHeight(std::int32_t value) override;
@@ -136,7 +137,13 @@ class TVornBase : public TVornControl {
 
   TClipList dirty_rects_;
   std::unique_ptr<TCustomDIBX> own_;
-  std::unique_ptr<TCustomDIBX> second_;
+  // The own surface still holds the zeros it was made with: nobody has been handed it since.
+  mutable bool own_zero_ = false;
+  mutable std::unique_ptr<TCustomDIBX> second_;
+  // What the second surface is made with, once asked for; no bits while the layer is unsized.
+  std::int32_t second_width_ = 0;
+  std::int32_t second_height_ = 0;
+  int second_bits_ = 0;
   TLayerMouse mouse_;
   TObjectHandle hover_;
 };

@@ -265,6 +265,8 @@ class PelkFrameReader {
   void DecodeRows(PelkPlane& plane, std::span<const std::uint8_t> stored, bool inflate,
                   bool layoutApplies, bool alphaPlane) {
     const bool tiled = layoutApplies && header_.Tiled();
+    const bool shuffled = layoutApplies && header_.RowsShuffled();
+    if (inflate && !tiled && !shuffled && InflateInPlace(plane, stored)) return;
     std::span<const std::uint8_t> raw = stored;
     // Inflated planes go through one buffer kept by the thread, so that loading image after
     // image does not fault in fresh memory for every plane.
@@ -282,7 +284,6 @@ class PelkFrameReader {
       const std::size_t got = InflatePelkPlaneInto(stored, scratch.data(), static_cast<std::size_t>(most));
       raw = std::span<const std::uint8_t>(scratch.data(), got);
     }
-    const bool shuffled = layoutApplies && header_.RowsShuffled();
     if (tiled) {
       DecodeTiles(plane, raw, shuffled, alphaPlane);
       return;
@@ -294,6 +295,33 @@ class PelkFrameReader {
                                 : std::vector<std::int32_t>();
     for (int i = 0; i < plane.height; ++i) {
       std::memcpy(plane.Row(shuffled ? order[i] : i), raw.data() + plane.stride * i, plane.stride);
+    }
+  }
+
+  // Rows stored in order inflate straight into a plane whose rows lie in one block, top-down or
+  // bottom-up (then turned over in place), instead of through the scratch buffer: one block of
+  // fresh memory fewer to fault in. False when the plane's rows are not one block.
+  bool InflateInPlace(PelkPlane& plane, std::span<const std::uint8_t> stored) {
+    const std::size_t need = plane.stride * static_cast<std::size_t>(plane.height);
+    if (need == 0 || need > 0x7FFFFFFF) return false;
+    const std::ptrdiff_t rowStep = plane.height > 1 ? plane.Row(1) - plane.Row(0) : 0;
+    const bool topDown = plane.height == 1 || rowStep == static_cast<std::ptrdiff_t>(plane.stride);
+    const bool bottomUp = !topDown && rowStep == -static_cast<std::ptrdiff_t>(plane.stride);
+    if (!topDown && !bottomUp) return false;
+    std::uint8_t* block = plane.Row(topDown ? 0 : plane.height - 1);
+    if (InflatePelkPlaneInto(stored, block, need) < need) {
+      throw EPelkError("layered image: plane shorter than its rows");
+    }
+    if (bottomUp) TurnRowsOver(plane);
+    return true;
+  }
+
+  static void TurnRowsOver(PelkPlane& plane) {
+    std::vector<std::uint8_t> spare(plane.stride);
+    for (int top = 0, bottom = plane.height - 1; top < bottom; ++top, --bottom) {
+      std::memcpy(spare.data(), plane.Row(top), plane.stride);
+      std::memcpy(plane.Row(top), plane.Row(bottom), plane.stride);
+      std::memcpy(plane.Row(bottom), spare.data(), plane.stride);
     }
   }
 

@@ -25,11 +25,11 @@ Framebuffer::Pixels Framebuffer::Allocate(std::size_t count, std::uint32_t fill)
 }
 
 Framebuffer::Framebuffer(int width, int height, std::uint32_t fill)
-    : width_(std::max(width, 0)), height_(std::max(height, 0)), pixels_(Allocate(Count(), fill)) {}
+    : width_(std::max(width, 0)), height_(std::max(height, 0)), pixels_(Allocate(Count(), fill)), zeroed_(fill == 0) {}
 
 Framebuffer::Framebuffer(const Framebuffer& other)
-    : width_(other.width_), height_(other.height_), pixels_(Allocate(other.Count(), 0)) {
-  if (pixels_) std::memcpy(pixels_.get(), other.pixels_.get(), Count() * sizeof(std::uint32_t));
+    : width_(other.width_), height_(other.height_), pixels_(Allocate(other.Count(), 0)), zeroed_(other.zeroed_) {
+  if (pixels_ && !zeroed_) std::memcpy(pixels_.get(), other.pixels_.get(), Count() * sizeof(std::uint32_t));
 }
 
 Framebuffer& Framebuffer::operator=(const Framebuffer& other) {
@@ -40,12 +40,14 @@ Framebuffer& Framebuffer::operator=(const Framebuffer& other) {
 Framebuffer::Framebuffer(Framebuffer&& other) noexcept
     : width_(std::exchange(other.width_, 0)),
       height_(std::exchange(other.height_, 0)),
-      pixels_(std::move(other.pixels_)) {}
+      pixels_(std::move(other.pixels_)),
+      zeroed_(std::exchange(other.zeroed_, true)) {}
 
 Framebuffer& Framebuffer::operator=(Framebuffer&& other) noexcept {
   width_ = std::exchange(other.width_, 0);
   height_ = std::exchange(other.height_, 0);
   pixels_ = std::move(other.pixels_);
+  zeroed_ = std::exchange(other.zeroed_, true);
   return *this;
 }
 
@@ -66,9 +68,14 @@ void Framebuffer::Resize(int width, int height, std::uint32_t fill) {
       if (count > old_count) std::fill_n(pixels_.get() + old_count, count - old_count, fill);
     }
     height_ = height;
+    zeroed_ = zeroed_ && (fill == 0 || count <= old_count);
     return;
   }
   Framebuffer resized(width, height, fill);
+  if (zeroed_ && fill == 0) {
+    *this = std::move(resized);
+    return;
+  }
   int rows = std::min(height_, resized.height_);
   const int columns = std::min(width_, resized.width_);
   if (columns <= 0) rows = 0;  // memcpy must not see the null data of an empty buffer
@@ -80,7 +87,7 @@ void Framebuffer::Resize(int width, int height, std::uint32_t fill) {
 
 void Framebuffer::FillRect(const Rect& rect, std::uint32_t xrgb) {
   const Rect area = Intersect(rect, bounds());
-  if (area.empty()) return;
+  if (area.empty() || (zeroed_ && xrgb == 0)) return;
   for (int y = area.top; y < area.bottom(); ++y) {
     std::fill_n(row(y) + area.left, area.width, xrgb);
   }

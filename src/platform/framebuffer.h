@@ -24,9 +24,16 @@ class Framebuffer {
   int width() const { return width_; }
   int height() const { return height_; }
   Rect bounds() const { return Rect{0, 0, width_, height_}; }
-  std::uint32_t* row(int y) { return pixels_.get() + static_cast<std::size_t>(y) * width_; }
+  // Writable access ends what the buffer knows of its pixels being all zero.
+  std::uint32_t* row(int y) {
+    zeroed_ = false;
+    return pixels_.get() + static_cast<std::size_t>(y) * width_;
+  }
   const std::uint32_t* row(int y) const { return pixels_.get() + static_cast<std::size_t>(y) * width_; }
-  std::uint32_t* data() { return pixels_.get(); }
+  std::uint32_t* data() {
+    zeroed_ = false;
+    return pixels_.get();
+  }
   const std::uint32_t* data() const { return pixels_.get(); }
   std::uint32_t Pixel(int x, int y) const { return row(y)[x]; }
 
@@ -46,6 +53,9 @@ class Framebuffer {
   int width_ = 0;
   int height_ = 0;
   Pixels pixels_;
+  // Every pixel is still the 0 it was made with: nothing was filled and no writable pointer was
+  // handed out. A resize then has nothing to carry over into a zeroed buffer.
+  bool zeroed_ = true;
 };
 
 // A view of 32-bit pixels owned elsewhere (a drawing surface); stride counts pixels.

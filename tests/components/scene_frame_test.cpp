@@ -220,6 +220,44 @@ TEST_F(ScenePaint, TheOtherLayerPaintsItsOwnPicture) {
   EXPECT_TRUE(RectIsEmpty(scene.TransitionRect()));
 }
 
+// A black fill of the other layer's picture is skipped while that picture is still the zeros it
+// was made with; whatever reached it since (through either accessor or a child's paint) is
+// cleared by the next paint.
+TEST_F(ScenePaint, ABlackLayerClearsWhateverWasDrawnOnItsPicture) {
+  struct Case {
+    const char* what;
+    std::function<void(TVornBase&, TVornBaseList&)> draw;
+  };
+  const Case cases[] = {
+      {"nothing", [](TVornBase&, TVornBaseList&) {}},
+      {"the layer surface", [](TVornBase& layer, TVornBaseList&) { layer.LayerSurface()->Fill(0x123456); }},
+      {"the surface", [](TVornBase& layer, TVornBaseList&) { layer.GetSurface()->Fill(0x123456); }},
+      {"a child", [](TVornBase& layer, TVornBaseList& scene) {
+         auto* child = CreateObject<TFillControl>(scene);
+         child->SetParent(&layer);
+         child->SetBounds(10, 10, 5, 5);
+         layer.SetColor(-1);
+         scene.Paint();
+         child->DeleteObject();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TVornBaseList fresh;
+    fresh.SetScreen(&screen);
+    fresh.SetWidth(64);
+    fresh.SetHeight(48);
+    TVornBase& other = *fresh.OtherLayer();
+    c.draw(other, fresh);
+    other.SetColor(0);
+    other.InvalidateAll();
+    fresh.Paint();
+    for (int y = 0; y < 48; ++y) {
+      for (int x = 0; x < 64; ++x) ASSERT_EQ(other.LayerSurface()->GetPixel(x, y), 0u) << x << "," << y;
+    }
+  }
+}
+
 // ---- surfaces ----
 
 TEST(SceneSurfaces, SizesDepthsAndKinds) {
@@ -251,7 +289,10 @@ TEST(SceneSurfaces, SizesDepthsAndKinds) {
   EXPECT_EQ(scene.GetBase(0)->LayerSurface(), nullptr);
   scene.RestoreSurfaces();
   EXPECT_NE(dynamic_cast<TDxDIBX*>(scene.GetBase(0)->LayerSurface()), nullptr);
+  // The second surface is made when first asked for, still at the depth of the sizing.
+  screen.bit_count = 16;
   EXPECT_EQ(scene.GetBase(0)->SecondSurface()->GetBitCount(), 32);
+  screen.bit_count = 32;
   EXPECT_EQ(scene.CompositeSurface()->GetBitCount(), 32);
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(scene.GetBase(i)->DirtyRects().Rects(), (std::vector<TRect>{{0, 0, 100, 50}}));

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "fixture/pel_fixture.h"
 #include "graphics/pel_test_data.h"
@@ -81,6 +82,103 @@ TEST(TPelkFrameList, OneLayerAlphaFrameKeepsPixelsAndAlpha) {
   ASSERT_TRUE(f.HasAlpha());
   EXPECT_EQ(f.Composite().GetPixel(2, 1), (80u << 16) | (50u << 8) | 7u);
   EXPECT_EQ(f.Composite().Alpha()->GetPixel(1, 1), 0x80u);
+}
+
+// Planes decode straight into the layers' bottom-up bitmaps: rows inflated in stored order go
+// in place and are turned over there, every other layout row by row. Each must give the stored
+// rows at every height (odd ones keep a middle row), with pixels and alpha, and a zlib stream
+// longer than the plane is cut while a shorter one fails.
+TEST(TPelkFrameList, EveryPlaneLayoutFillsTheBitmapRowsTopDown) {
+  struct Case {
+    const char* what;
+    std::uint8_t compression;
+    std::uint32_t code;
+    int tile;
+  };
+  const Case cases[] = {{"zlib in order", 0, 0, 0},
+                        {"zlib shuffled", 0, 0x2468ACE1, 0},
+                        {"zlib tiled", 0, 0, 3},
+                        {"raw", 1, 0, 0},
+                        {"raw shuffled", 1, 77, 0}};
+  const auto pattern = [](int width, int height, int depth, int seed) {
+    const std::size_t stride = PelFixtureRowBytes(width, depth);
+    std::vector<std::uint8_t> rows(stride * height, 0);
+    for (int y = 0; y < height; ++y) {
+      for (std::size_t i = 0; i < static_cast<std::size_t>(width * depth / 8); ++i) {
+        rows[stride * y + i] = static_cast<std::uint8_t>(y * 37 + i * 11 + seed);
+      }
+    }
+    return rows;
+  };
+  for (const Case& c : cases) {
+    for (const int depth : {8, 24, 32}) {
+      for (const int height : {1, 2, 5, 6}) {
+        SCOPED_TRACE(std::string(c.what) + ", depth " + std::to_string(depth) + ", height " + std::to_string(height));
+        constexpr int kWidth = 7;
+        PelFixtureImage image;
+        image.compression = c.compression;
+        image.scrambleCode = c.code;
+        image.tileWidth = image.tileHeight = c.tile;
+        PelFixtureFrame frame;
+        frame.width = kWidth;
+        frame.height = height;
+        frame.depth = depth;
+        if (depth == 8) {
+          for (int i = 0; i < 256; ++i) {
+            const auto v = static_cast<std::uint8_t>(i);
+            frame.palette.insert(frame.palette.end(), {v, v, v, 0});
+          }
+        }
+        PelFixtureLayer layer;
+        layer.pixelRows = pattern(kWidth, height, depth, 1);
+        layer.alphaRows = pattern(kWidth, height, 8, 2);
+        layer.alphaFlag = 1;
+        frame.layers.push_back(layer);
+        image.frames.push_back(frame);
+        TPelkFrameList list;
+        list.IdentificationCode = c.code;
+        TMemoryStream stream(fixture::WritePelFixture(image));
+        list.LoadFromStream(stream, false, false);
+        ASSERT_EQ(list.Count(), 1);
+        TDIBSurface& composite = list.GetFrame(0).Composite();
+        ASSERT_TRUE(list.GetFrame(0).HasAlpha());
+        const std::size_t stride = PelFixtureRowBytes(kWidth, depth);
+        const std::size_t alphaStride = PelFixtureRowBytes(kWidth, 8);
+        for (int y = 0; y < height; ++y) {
+          EXPECT_EQ(std::memcmp(composite.ReadScanLine(y), layer.pixelRows.data() + stride * y, stride), 0) << y;
+          EXPECT_EQ(std::memcmp(composite.Alpha()->ReadScanLine(y), layer.alphaRows.data() + alphaStride * y,
+                                alphaStride),
+                    0)
+              << y;
+        }
+      }
+    }
+  }
+  const auto storedImage = [](std::vector<std::uint8_t> rowsStored) {
+    PelFixtureImage image;
+    PelFixtureFrame frame;
+    frame.width = 3;
+    frame.height = 3;
+    frame.depth = 24;
+    PelFixtureLayer layer;
+    layer.pixelPlaneStored = DeflatePelkPlane(rowsStored, 6);
+    frame.layers.push_back(layer);
+    image.frames.push_back(frame);
+    return fixture::WritePelFixture(image);
+  };
+  std::vector<std::uint8_t> longer = Rows24(3, 4);
+  TPelkFrameList cut = Load(storedImage(longer));
+  ASSERT_EQ(cut.Count(), 1);
+  for (int y = 0; y < 3; ++y) {
+    EXPECT_EQ(std::memcmp(cut.GetFrame(0).Composite().ReadScanLine(y), longer.data() + PelFixtureRowBytes(3, 24) * y,
+                          PelFixtureRowBytes(3, 24)),
+              0);
+  }
+  longer.resize(PelFixtureRowBytes(3, 24) * 2);
+  TPelkFrameList shorter;
+  TMemoryStream stream(storedImage(longer));
+  EXPECT_THROW(shorter.LoadFromStream(stream, false, false), EPelkError);
+  EXPECT_EQ(shorter.Count(), 0);
 }
 
 TEST(TPelkFrameList, BackgroundFillsAFrameWithoutLayers) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,43 @@ TEST(Framebuffer, ResizeKeepsThePixelsThatFitAndFillsTheRest) {
     }
     buffer.Resize(2, 1, 5);
     EXPECT_EQ(buffer.Pixel(1, 0), c.width >= 2 && c.height >= 1 ? 2u : 5u) << c.width << "x" << c.height;
+  }
+}
+
+// A buffer still all zero skips the copy on a resize and a zero fill; each way of writing to it
+// (a row, the data pointer taken before the write, a fill) must still carry its pixels over.
+TEST(Framebuffer, WritesThroughAnyAccessSurviveResizeAndZeroFill) {
+  struct Case {
+    const char* what;
+    void (*write)(Framebuffer&);
+  };
+  const Case cases[] = {
+      {"nothing", [](Framebuffer&) {}},
+      {"a row", [](Framebuffer& b) { b.row(1)[2] = 7; }},
+      {"the data pointer", [](Framebuffer& b) {
+         std::uint32_t* pixels = b.data();
+         pixels[3 + 2] = 7;
+       }},
+      {"a fill", [](Framebuffer& b) { b.FillRect(Rect{2, 1, 1, 1}, 7); }},
+  };
+  for (const Case& c : cases) {
+    const std::uint32_t expected = std::string(c.what) == "nothing" ? 0u : 7u;
+    Framebuffer buffer(3, 2);
+    c.write(buffer);
+    Framebuffer copy(buffer);
+    EXPECT_EQ(copy.Pixel(2, 1), expected) << c.what;
+    buffer.Resize(5, 4);
+    EXPECT_EQ(buffer.Pixel(2, 1), expected) << c.what;
+    EXPECT_EQ(buffer.Pixel(4, 3), 0u) << c.what;
+    buffer.Resize(5, 6, 9);
+    EXPECT_EQ(buffer.Pixel(2, 1), expected) << c.what;
+    EXPECT_EQ(buffer.Pixel(4, 5), 9u) << c.what;
+    buffer.Resize(6, 6);
+    EXPECT_EQ(buffer.Pixel(4, 5), 9u) << c.what;
+    buffer.FillRect(buffer.bounds(), 0);
+    for (int y = 0; y < 6; ++y) {
+      for (int x = 0; x < 6; ++x) ASSERT_EQ(buffer.Pixel(x, y), 0u) << c.what << " at " << x << "," << y;
+    }
   }
 }
 

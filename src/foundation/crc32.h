@@ -1,0 +1,11 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace vorn {
+
+// The CRC-32 that archives store for their members (zlib's), of bytes already in memory.
+std::uint32_t Crc32(std::span<const std::uint8_t> bytes);
+
+}  // namespace vorn
