@@ -12,7 +12,6 @@
 #include "engine/param_collection.h"
 #include "engine/save_scene.h"
 #include "foundation/archive.h"
-#include "foundation/crc32.h"
 #include "foundation/log_line.h"
 #include "foundation/replace_file.h"
 #include "foundation/stream_encoding.h"
@@ -46,11 +45,6 @@ std::int32_t SlotOfEntryName(std::string_view name) {
 std::string FileNameOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The entry is in memory already: no buffer to read it through.
-std::uint32_t CrcOf(const TMemoryStream& entry) {
-  return Crc32(std::span<const std::uint8_t>(entry.Memory(), static_cast<std::size_t>(entry.Size())));
 }
 
 }  // namespace
@@ -166,14 +160,14 @@ void TSaveData::ReadEntry(TVrFileCollection& archive, std::string_view name, TMe
   }
   // Archives without CRCs carry 0; any other value must match, so damage shows before parsing.
   const bool crc_of_stored = member->stored != 0 || member->crc_over_data != 1;
-  if (member->crc != 0 && crc_of_stored && CrcOf(out) != member->crc) Fail(std::string(name) + ": CRC error");
+  if (member->crc != 0 && crc_of_stored && ArchiveCRC(out) != member->crc) Fail(std::string(name) + ": CRC error");
   if (member->stored == 0) {
     try {
       DecompressStream(out, kMaxSaveEntryBytes);
     } catch (const Exception& error) {
       Fail(std::string(name) + ": " + error.what());
     }
-    if (member->crc != 0 && !crc_of_stored && CrcOf(out) != member->crc) Fail(std::string(name) + ": CRC error");
+    if (member->crc != 0 && !crc_of_stored && ArchiveCRC(out) != member->crc) Fail(std::string(name) + ": CRC error");
   }
   out.SetPosition(0);
 }

@@ -12,6 +12,7 @@
 #include <span>
 #include <typeinfo>
 
+#include "foundation/crc32.h"
 #include "foundation/host_names.h"
 #include "foundation/path_utils.h"
 #include "foundation/sjis.h"
@@ -215,6 +216,11 @@ std::unique_ptr<TRangeStream> TVrFileCollection::OpenRange(std::string_view name
 }
 
 std::uint32_t ArchiveCRC(TStream& stream) {
+  // Bytes already in memory need no buffer to be read through.
+  if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
+    stream.SetPosition(stream.Size());
+    return Crc32(std::span<const std::uint8_t>(memory->Memory(), static_cast<std::size_t>(memory->Size())));
+  }
   stream.SetPosition(0);
   std::vector<std::uint8_t> piece(kCrcPieceBytes);
   uLong crc = crc32(0L, Z_NULL, 0);

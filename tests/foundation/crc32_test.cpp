@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "foundation/archive.h"
+#include "foundation/big_stream.h"
 #include "foundation/stream.h"
 
 namespace vorn {
 namespace {
 
 // The standard check value of CRC-32, and what the archives' stream CRC gives for the same bytes,
-// at sizes around the piece it reads a stream in.
+// in memory and through a stream it reads in pieces, at sizes around a piece.
 TEST(Crc32, MatchesTheCheckValueAndTheArchiveStreamCrc) {
   constexpr std::string_view kCheck = "123456789";
   EXPECT_EQ(Crc32(std::span(reinterpret_cast<const std::uint8_t*>(kCheck.data()), kCheck.size())), 0xCBF43926u);
@@ -21,6 +22,10 @@ TEST(Crc32, MatchesTheCheckValueAndTheArchiveStreamCrc) {
     for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 131 + (i >> 9));
     TMemoryStream stream(bytes);
     EXPECT_EQ(Crc32(bytes), ArchiveCRC(stream)) << size;
+    TZkBigMemoryStream pieces;
+    pieces.WriteBuffer(bytes.data(), bytes.size());
+    EXPECT_EQ(Crc32(bytes), ArchiveCRC(pieces)) << size;
+    EXPECT_EQ(pieces.Position(), static_cast<std::int64_t>(size));
   }
 }
 
