@@ -46,6 +46,9 @@ std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
 void Run(benchmark::State& state, const std::string& arguments, int expected_status) {
   const std::string command = Quoted(VORN_HEADLESS_RUN) + " " + arguments + " >/dev/null 2>&1";
+  // A few starts before the timed ones, so that every case meets files and program already in the
+  // page cache and the machine settled after the projects were written.
+  for (int warm = 0; warm < 5; ++warm) std::system(command.c_str());
   for (auto _ : state) {
     const int status = std::system(command.c_str());
     if (status == -1 || (status >> 8) != expected_status) {
