@@ -63,8 +63,9 @@ TFormView::TFormView(FormViewContext context)
     : context_(std::move(context)),
       window_(context_.window),
       panel_(context_.window),
-      strip_form_(context_.window, context_.platform.clock, context_.strip_font),
+      strip_form_(context_.window, context_.platform.clock, nullptr),
       dx_sound_(context_.platform.audio, true) {
+  if (context_.strip_font) strip_form_.SetFontSource(context_.strip_font);
   // Nothing of the strip is drawn before the window has its size.
   strip_form_.SetPaintingEnabled(false);
   dx_sound_.OnInitialize = [this](TCustomDXSound&) { DXSoundInitialize(); };

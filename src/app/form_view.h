@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,7 +42,9 @@ struct FormViewContext {
   std::string executable_path;
   std::string executable_dir;  // with a trailing "/"
   std::optional<std::uint64_t> random_seed;  // fixed for headless runs; else from the time
-  platform::TextRenderer* strip_font = nullptr;  // the tool strip's captions; none draws them blank
+  // The tool strip's face, asked for when the strip is first painted; without one (or a null one)
+  // the captions stay blank.
+  std::function<platform::TextRenderer*()> strip_font = nullptr;
 };
 
 // The player's only window. Its creation step builds the tool strip, mounts the data, creates the

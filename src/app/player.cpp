@@ -19,6 +19,7 @@
 #include "media/vorn_binding.h"
 #include "motion/motion_components.h"
 #include "motion/vorn_motion.h"
+#include "platform/dialog_text_lookup.h"
 #include "platform/font_catalog.h"
 #include "text/font_pixel.h"
 
@@ -71,13 +72,23 @@ int RunMainWindow(platform::Platform& platform, const std::vector<std::string>& 
       TNetWiring net_wiring(platform.application);
       std::unique_ptr<platform::Window> window =
           platform.application.CreateMainWindow(kDesignClientSize, kDesignCaption);
-      // The strip's captions are in the form's font, "ＭＳ Ｐゴシック" at a character height of 12.
-      std::string font_reason;
-      std::unique_ptr<platform::TextRenderer> strip_font = platform::CreateDialogTextRenderer(kStripFontPixels, font_reason);
-      if (!strip_font) LogLine("the tool strip's buttons show no captions: " + font_reason);
+      // The strip's captions are in the form's font, "ＭＳ Ｐゴシック" at a character height of 12,
+      // looked up while the form is created; the strip has it at its first paint or when the
+      // creation ends, whichever comes first.
+      platform::DialogTextLookup strip_font(kStripFontPixels);
+      bool strip_font_told = false;
+      const auto strip_face = [&strip_font, &strip_font_told] {
+        platform::TextRenderer* face = strip_font.Get();
+        if (face == nullptr && !strip_font_told) {
+          LogLine("the tool strip's buttons show no captions: " + strip_font.reason());
+        }
+        strip_font_told = true;
+        return face;
+      };
       TFormView form(FormViewContext{platform, *window, *file_manager, arguments, executable_path, executable_dir,
-                                     options.random_seed, strip_font.get()});
+                                     options.random_seed, strip_face});
       form.FormCreate();
+      strip_face();
       refused = form.start_refused();
       if (!StopFlag) {
         window->Show();

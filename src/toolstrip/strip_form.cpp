@@ -26,6 +26,14 @@ TStripForm::TStripForm(platform::Window& window, platform::Clock& clock, platfor
 
 TStripForm::~TStripForm() { captured_ = nullptr; }
 
+platform::TextRenderer* TStripForm::Font() {
+  if (font_source_) {
+    font_ = font_source_();
+    font_source_ = nullptr;
+  }
+  return font_;
+}
+
 void TStripForm::Repaint(const platform::Rect& rect) {
   if (!painting_enabled_ || rect.empty()) return;
   if (update_holds_ > 0) {
@@ -35,7 +43,7 @@ void TStripForm::Repaint(const platform::Rect& rect) {
   platform::Framebuffer& canvas = window_.Canvas();
   const platform::Rect area = platform::Intersect(rect, canvas.bounds());
   if (area.empty()) return;
-  TStripPainter painter(canvas, font_, area);
+  TStripPainter painter(canvas, Font(), area);
   PaintTree(painter);
   window_.Flush(std::span<const platform::Rect>(&area, 1));
 }

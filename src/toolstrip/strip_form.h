@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "platform/clock.h"
@@ -30,7 +31,9 @@ class TStripForm final : public TStripControl {
   void SetPaintingEnabled(bool enabled) { painting_enabled_ = enabled; }
 
   std::uint32_t Now() { return clock_.TimeGetTime(); }
-  platform::TextRenderer* Font() { return font_; }
+  platform::TextRenderer* Font();
+  // A face still being looked up: asked for once, when the strip is first painted, and kept.
+  void SetFontSource(std::function<platform::TextRenderer*()> source) { font_source_ = std::move(source); }
   // The window's focus: hot tracking needs it.
   bool ApplicationActive() const { return active_; }
   // The strip control under the last pointer position; none once the pointer left the window.
@@ -59,6 +62,7 @@ class TStripForm final : public TStripControl {
   platform::Window& window_;
   platform::Clock& clock_;
   platform::TextRenderer* font_;
+  std::function<platform::TextRenderer*()> font_source_;
   int update_holds_ = 0;
   platform::Rect pending_;
   bool painting_enabled_ = true;

@@ -65,6 +65,9 @@ with tempfile.TemporaryDirectory() as work:
     STRIP = before[1] - 480  # the dock's height
     check(before[0] == 640 and STRIP > 0, f"after frame 2 the window is windowed: {before[:2]}")
     check(is_strip_grey(pixel(before, 300, 5)), "after frame 2 the tool strip shows")
+    # The face of the captions is looked up while the form is made: the first button has its text.
+    caption = [(x, y) for y in range(STRIP) for x in range(67) if max(pixel(before, x, y)) < 96]
+    check(len(caption) >= 8, f"after frame 2 the quit button shows its caption: {len(caption)} dark pixels")
     check(pixel(before, 40 + 80 * 3, STRIP + 240) == (255, 0, 255), "after frame 2 the magenta layer sits under the strip")
 
     full = read_png(shots[3])
