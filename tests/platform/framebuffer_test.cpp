@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -41,18 +40,20 @@ TEST(Framebuffer, WritesThroughAnyAccessSurviveResizeAndZeroFill) {
   struct Case {
     const char* what;
     void (*write)(Framebuffer&);
+    std::uint32_t at_2_1;  // what the write leaves at (2, 1)
   };
   const Case cases[] = {
-      {"nothing", [](Framebuffer&) {}},
-      {"a row", [](Framebuffer& b) { b.row(1)[2] = 7; }},
+      {"nothing", [](Framebuffer&) {}, 0},
+      {"a row", [](Framebuffer& b) { b.row(1)[2] = 7; }, 7},
       {"the data pointer", [](Framebuffer& b) {
          std::uint32_t* pixels = b.data();
          pixels[3 + 2] = 7;
-       }},
-      {"a fill", [](Framebuffer& b) { b.FillRect(Rect{2, 1, 1, 1}, 7); }},
+       },
+       7},
+      {"a fill", [](Framebuffer& b) { b.FillRect(Rect{2, 1, 1, 1}, 7); }, 7},
   };
   for (const Case& c : cases) {
-    const std::uint32_t expected = std::string(c.what) == "nothing" ? 0u : 7u;
+    const std::uint32_t expected = c.at_2_1;
     Framebuffer buffer(3, 2);
     c.write(buffer);
     Framebuffer copy(buffer);
