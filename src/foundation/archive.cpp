@@ -94,7 +94,8 @@ void TVrFileCollection::ReleaseMembers() noexcept {
   for (std::unique_ptr<THashCollectionItem>& item : TakeItems()) {
     if (!item) continue;  // never looked up, so never made
     // Only the exact kind is known to own nothing else: the type is checked before the cast.
-    if (typeid(*item) != typeid(TVrFile) || static_cast<const TVrFile&>(*item).own_data || item->OwnsName()) {
+    const THashCollectionItem& made = *item;
+    if (typeid(made) != typeid(TVrFile) || static_cast<const TVrFile&>(made).own_data || made.OwnsName()) {
       item.reset();
       continue;
     }

@@ -16,13 +16,14 @@
 namespace vorn {
 namespace {
 
+constexpr std::size_t kGrain = alignof(std::max_align_t);
+
+#ifndef VORN_POOL_BYPASSED
 // Blocks are aligned to their size, so an object finds its block by its address.
 constexpr std::size_t kBlockBytes = std::size_t{2} << 20;
-constexpr std::size_t kGrain = alignof(std::max_align_t);
 // More than the objects a block can ever hold.
 constexpr std::size_t kUncounted = kBlockBytes;
 
-#ifndef VORN_POOL_BYPASSED
 struct alignas(kGrain) Block {
   // Objects handed out and not yet freed, plus kUncounted - (objects handed out) + 1 while a
   // thread carves from the block: the carving thread counts its objects without touching this,

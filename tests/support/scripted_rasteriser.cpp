@@ -37,7 +37,7 @@ class ScriptedFont final : public gdi::RasterFont {
     buffer.clear();
     if (!owner_.usable) {
       metrics = {};
-      metrics.gmCellIncX = static_cast<std::int16_t>(Advance(code));
+      metrics.gmCellIncX = static_cast<std::int16_t>(CellAdvance(code));
       return true;
     }
     if (!glyph.raw.empty()) {
@@ -70,7 +70,7 @@ class ScriptedFont final : public gdi::RasterFont {
     }
     out = {};
     if (glyph.metrics.gmBlackBoxX == 0 || !owner_.usable) {
-      out.abcC = Advance(code);
+      out.abcC = CellAdvance(code);
       return true;
     }
     out.abcA = glyph.metrics.originX;
@@ -82,7 +82,7 @@ class ScriptedFont final : public gdi::RasterFont {
   bool Usable() const override { return owner_.usable; }
 
  private:
-  std::int32_t Advance(std::uint16_t code) const { return code > 255 ? size_ : size_ / 2; }
+  std::int32_t CellAdvance(std::uint16_t code) const { return code > 255 ? size_ : size_ / 2; }
 
   ScriptedGlyph Find(std::uint16_t code) const {
     const auto face = owner_.faceGlyphs.find(face_);
@@ -93,7 +93,7 @@ class ScriptedFont final : public gdi::RasterFont {
     const auto found = owner_.glyphs.find(code);
     if (found != owner_.glyphs.end()) return found->second;
     ScriptedGlyph glyph;
-    const std::int32_t advance = Advance(code);
+    const std::int32_t advance = CellAdvance(code);
     glyph.metrics.gmCellIncX = static_cast<std::int16_t>(advance);
     if (code == 0x20 || code == 0x8140 || advance < 3 || size_ < 2) return glyph;
     glyph.metrics.gmBlackBoxX = static_cast<std::uint32_t>(advance - 2);
