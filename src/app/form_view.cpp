@@ -157,6 +157,7 @@ void TFormView::FormCreate() {
     box.buttons = platform::MessageButtons::kOk;
     box.owner = &window_;
     platform.boxes.Show(box);
+    start_failed_ = true;
     FormClose();
   }
 

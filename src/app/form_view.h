@@ -92,6 +92,8 @@ class TFormView final : public platform::EventSink {
   bool idle_installed() const { return idle_installed_; }
   // The start-up refused the data (a folder without a system name, a damaged archive): exit 1.
   bool start_refused() const { return start_refused_; }
+  // The engine start failed with a message (a project that cannot be read, a bad start page): exit 1.
+  bool start_failed() const { return start_failed_; }
   TDock97& dock() { return dock_; }
   TStripForm& strip() { return strip_form_; }
   // The strip shows (in full screen only while the pointer is at the top or over it).
@@ -186,6 +188,7 @@ class TFormView final : public platform::EventSink {
   ScopedSeam<platform::UrlOpener> url_opener_seam_{SetUrlOpener};
   bool window_created_ = false;
   bool start_refused_ = false;
+  bool start_failed_ = false;
 
   bool active_ = false;
   std::uint32_t last_tick_ = 0;

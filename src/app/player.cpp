@@ -15,6 +15,7 @@
 #include "foundation/debug_trace.h"
 #include "foundation/log_line.h"
 #include "foundation/scoped_seam.h"
+#include "foundation/script_faults.h"
 #include "foundation/vr_file_manager.h"
 #include "media/vorn_binding.h"
 #include "motion/motion_components.h"
@@ -42,13 +43,14 @@ void RunSettingsDialog(platform::Platform& platform, const std::string& executab
   while (dialog.running()) platform.application.ProcessMessages(dialog);
 }
 
-// Returns the exit code: 1 when the start-up refused the data, else 0.
+// Returns the exit code: 1 when the start-up refused the data or failed, or the script met a page it
+// cannot run; else 0.
 int RunMainWindow(platform::Platform& platform, const std::vector<std::string>& arguments,
                    const std::string& executable_path, const std::string& executable_dir,
                    const PlayerOptions& options) {
   // Made before the window and freed after it, with the temporary files, then the files that
   // system functions asked to delete go.
-  bool refused = false;
+  bool failed = false;
   TDeleteAtExitList delete_at_exit;
   DeleteAtExit = &delete_at_exit;
   struct ClearList {
@@ -89,7 +91,8 @@ int RunMainWindow(platform::Platform& platform, const std::vector<std::string>& 
                                      options.random_seed, strip_face});
       form.FormCreate();
       strip_face();
-      refused = form.start_refused();
+      // A start that failed and a script that met a page it cannot run end the run as failed.
+      failed = form.start_refused() || form.start_failed();
       if (!StopFlag) {
         window->Show();
         platform.application.Run(*window, form);
@@ -100,7 +103,7 @@ int RunMainWindow(platform::Platform& platform, const std::vector<std::string>& 
     file_manager.reset();
   }
   delete_at_exit.DeleteAll();
-  return refused ? 1 : 0;
+  return failed || ScriptFaultSeen() ? 1 : 0;
 }
 
 }  // namespace
@@ -112,6 +115,7 @@ int RunPlayer(platform::Platform& platform, const std::vector<std::string>& argu
   if (!media_library.bound()) return 0;
 
   ResetEngineValues();
+  ForgetScriptFaults();
   SetEngineClock(&platform.clock);
   struct ClearClock {
     ~ClearClock() { SetEngineClock(nullptr); }

@@ -9,6 +9,7 @@
 #include "components/picture_surface.h"
 #include "engine/project.h"
 #include "foundation/log_line.h"
+#include "foundation/script_faults.h"
 #include "foundation/sjis.h"
 #include "foundation/stream.h"
 #include "foundation/stream_encoding.h"
@@ -198,7 +199,11 @@ void TPelkCollection::Free(TPelkItem& item) {
 
 bool TPelkCollection::ReadPicture(const std::string& name, TStream& stream, std::uint32_t& identification_code) const {
   TProject* project = CurrentProject();
-  if (project == nullptr || !project->Files().Exists(name)) return false;
+  if (project == nullptr) return false;
+  if (!project->Files().Exists(name)) {
+    LogFileFault("picture", name, FileFault::kNotInProject);
+    return false;
+  }
   project->Files().LoadToStream(stream, name);
   identification_code = static_cast<std::uint32_t>(project->settings.identification_code);
   return true;

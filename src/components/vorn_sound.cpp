@@ -10,6 +10,7 @@
 #include "components/vorn_base_list.h"
 #include "engine/project.h"
 #include "foundation/clamp_int32.h"
+#include "foundation/script_faults.h"
 #include "foundation/stream_encoding.h"
 #include "foundation/vocabulary_codes.h"
 #include "media/media_manager.h"
@@ -158,6 +159,7 @@ void TVornSound::ApplyPauseState() {
 
 bool TVornSound::OpenItem() {
   if (!IsCdTrackName(source_) && !ProjectCheckFile(source_)) {
+    if (!source_.empty()) LogFileFault("sound", source_, FileFault::kNotInProject);
     if (auto_scrap_ != 0) MarkDeleted();
     return false;
   }

@@ -10,6 +10,7 @@
 #include "components/vorn_sound.h"
 #include "engine/engine_values.h"
 #include "engine/project.h"
+#include "foundation/script_faults.h"
 #include "foundation/stream_encoding.h"
 #include "foundation/vocabulary_codes.h"
 #include "graphics/custom_dibx.h"
@@ -286,7 +287,11 @@ void TVornVideo::SetPlayState(std::int32_t state) {
   ended_ = false;
   if (play_state_ == LP_PLAY || play_state_ == LP_PLAYFADE) {
     if (item_ == nullptr) {
-      if (!ProjectCheckFile(source_) || VideoManager == nullptr) return;
+      if (!ProjectCheckFile(source_)) {
+        if (!source_.empty()) LogFileFault("movie", source_, FileFault::kNotInProject);
+        return;
+      }
+      if (VideoManager == nullptr) return;
       item_ = VideoManager->Add(source_, overlay_ == 0);
       item_->SetAutoRepeat(repeat_ != 0);
       if (overlay_ != 0 && GetVisible()) UpdatePlacement();

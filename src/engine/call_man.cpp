@@ -8,6 +8,8 @@
 #include "engine/script_host.h"
 #include "foundation/log_line.h"
 #include "foundation/path_utils.h"
+#include "foundation/script_faults.h"
+#include "foundation/script_location.h"
 #include "foundation/stream_encoding.h"
 #include "foundation/system_texts.h"
 #include "platform/text_converter.h"
@@ -230,6 +232,10 @@ bool TCallMan::PageStep(bool& waiting) {
         ++index_;
         return false;
       }
+    }
+    // Whatever the command finds wrong on its way is told with its page and line.
+    const ScopedScriptLocation running(page_->GetName(), command->Line());
+    if (!entered_) {
       command->Enter(*this);
       entered_ = true;
     }
@@ -248,10 +254,16 @@ bool TCallMan::PageStep(bool& waiting) {
     if (page_ != before_page || index_ != before_index) entered_ = false;
     // A command that leaves no page (Exit, Break or Continue to -1) ends the page.
     if (!page_) return true;
+  } catch (const EPageError&) {
+    // The page that cannot be read has told its fault with its own name and line.
+    step_raised_ = true;
   } catch (const Exception& error) {
     step_raised_ = true;
     // The command is tried again at the next step; its reason is told once, not every frame.
-    const std::string where = page_ ? page_->GetName() + ":" + std::to_string(index_) : std::string();
+    std::string where;
+    if (page_ && page_->Contains(index_)) {
+      where = DescribeScriptLocation({page_->GetName(), page_->GetCommand(index_)->Line()});
+    }
     const std::string reason = where + ": " + platform::Cp932ToUtf8(error.what());
     if (reason != last_step_error_) {
       LogLine("command raised, tried again next step: " + reason);
@@ -336,7 +348,7 @@ bool TCallMan::DispatchEvent(std::int32_t level) {
     // A disc prompt may still bring the page: the event waits at the head of the queue.
     if (check == TPageCheck::kNotNow) return false;
     // No disc can bring the page: the event would block every later one for ever.
-    LogLine("event dropped, its page is on no disc: " + platform::Cp932ToUtf8(event->GetLabel()));
+    ReportMissingHandler(*event, file);
     queue->RemoveEvent(event);
   }
 
@@ -376,6 +388,17 @@ bool TCallMan::DispatchEvent(std::int32_t level) {
   sender_ = event->GetSender();
   mode_ = 1;
   return true;
+}
+
+void TCallMan::ReportMissingHandler(const TScriptEvent& event, const std::string& file) const {
+  // The handler was named where the script made the object that posts the event.
+  std::string place;
+  std::string detail = "the event " + platform::Cp932ToUtf8(event.GetLabel());
+  if (const TScriptObject* sender = event.GetSender().Get()) {
+    detail += " of " + platform::Cp932ToUtf8(sender->GetName());
+    if (!sender->MadeAt().page.empty()) place = "made at " + DescribeScriptLocation(sender->MadeAt());
+  }
+  LogFileFaultAt("event handler page", file, FileFault::kNotInProject, place, detail + " is dropped");
 }
 
 void TCallMan::EndScript() {

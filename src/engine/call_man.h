@@ -175,6 +175,9 @@ class TCallMan {
   // Ends the script where a return finds no page: no page, an empty stack, mode 0, the events of
   // the running handlers removed. Later events start their handlers as usual.
   void EndScript();
+  // An event whose handler page no disc holds: told once per page, with the object that posts it
+  // and where the script made that object.
+  void ReportMissingHandler(const TScriptEvent& event, const std::string& file) const;
   TCommand* CurrentCommand() const;
   std::string NameOf(TObjectHandle handle) const;
   TObjectHandle FindByName(const std::string& name) const;

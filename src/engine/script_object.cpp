@@ -28,7 +28,10 @@ TScriptObject* TObjectHandle::Get() const {
   return found != objects.end() ? found->second : nullptr;
 }
 
-TScriptObject::TScriptObject() : id_(NextObjectId()) { LiveObjects().emplace(id_, this); }
+TScriptObject::TScriptObject() : id_(NextObjectId()) {
+  if (const ScriptLocation* running = CurrentScriptLocation()) made_at_ = *running;
+  LiveObjects().emplace(id_, this);
+}
 
 TScriptObject::~TScriptObject() { LiveObjects().erase(id_); }
 

@@ -6,6 +6,7 @@
 
 #include "engine/script_properties.h"
 #include "foundation/rect.h"
+#include "foundation/script_location.h"
 
 namespace vorn {
 
@@ -74,6 +75,9 @@ class TScriptObject {
 
   TObjectId GetId() const { return id_; }
   TObjectHandle Handle() const { return TObjectHandle(this); }
+  // The command that made the object (an empty page when no command ran): the place a mistake in
+  // the labels it posts goes back to.
+  const ScriptLocation& MadeAt() const { return made_at_; }
 
   // NAME: the rename rules belong to the object's class.
   virtual const std::string& GetName() const = 0;
@@ -175,6 +179,7 @@ class TScriptObject {
 
  private:
   TObjectId id_;
+  ScriptLocation made_at_;
 };
 
 }  // namespace vorn

@@ -8,11 +8,25 @@
 #include "engine/script_files.h"
 #include "engine/script_host.h"
 #include "foundation/log_line.h"
+#include "foundation/script_faults.h"
 #include "foundation/stream_encoding.h"
 #include "foundation/system_texts.h"
 #include "platform/text_converter.h"
 
 namespace vorn {
+
+namespace {
+
+// A command of an unknown code still starts with the common header: its line tells the author
+// where the bad command stands. 0 when the header is cut short.
+std::int32_t LineOfUnknownCommand(TStream& stream) {
+  constexpr std::int64_t kHeaderBytesBeforeLine = 4 + 1 + 1;
+  if (stream.Remaining() < kHeaderBytesBeforeLine + 4) return 0;
+  stream.Seek(kHeaderBytesBeforeLine, SeekOrigin::kCurrent);
+  return ReadIntFromStream(stream);
+}
+
+}  // namespace
 
 TPage::~TPage() {
   TParamCollection* params = CurrentParams();
@@ -46,6 +60,7 @@ void TPage::LoadFromBytes(const std::string& name, std::vector<std::uint8_t> byt
     throw;
   } catch (const Exception& error) {
     commands_.clear();
+    LogScriptFault(name, 0, error.what());
     throw EPageError(name + ":" + error.what());
   }
 }
@@ -82,7 +97,13 @@ void TPage::ReadBody(TStream& stream) {
   commands_.reserve(static_cast<std::size_t>(count));
   for (std::int32_t i = 0; i < count; ++i) {
     const std::uint8_t code = ReadByteFromStream(stream);
-    std::unique_ptr<TCommand> command = CreateCommand(this, code);
+    std::unique_ptr<TCommand> command;
+    try {
+      command = CreateCommand(this, code);
+    } catch (const EBadCommand& error) {
+      LogScriptFault(name_, LineOfUnknownCommand(stream), error.what());
+      throw;
+    }
     command->LoadFromStream(stream);
     commands_.push_back(std::move(command));
   }
@@ -90,6 +111,7 @@ void TPage::ReadBody(TStream& stream) {
 
 void TPage::ReportOldVersion() {
   StopFlag = true;
+  LogScriptFault(name_, 0, texts::kRebuildPage);
   platform::MessageBoxRequest request;
   request.text = std::string(texts::kRebuildPage) + "\r\n" + name_;
   request.caption = std::string(texts::kWarningCaption);
@@ -97,8 +119,6 @@ void TPage::ReportOldVersion() {
   if (TScriptHost* host = GetScriptHost()) {
     host->ShowMessage(request);
     host->CloseMainWindow();
-  } else {
-    LogLine(platform::Cp932ToUtf8(request.text));
   }
 }
 

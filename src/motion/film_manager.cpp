@@ -9,6 +9,7 @@
 #include "engine/script_files.h"
 #include "foundation/log_line.h"
 #include "foundation/path_utils.h"
+#include "foundation/script_faults.h"
 #include "foundation/stream.h"
 #include "foundation/stream_encoding.h"
 #include "motion/film_errors.h"
@@ -76,6 +77,8 @@ TFilmManager::TFilmManager() = default;
 TFilmManager::~TFilmManager() { Clear(); }
 
 void TFilmManager::LoadFromFile(const std::string& name) {
+  // The missing file's error still reaches the caller; the author learns which command named it.
+  if (!GetScriptFiles().FileExists(name)) LogFileFault("film", name, FileFault::kNotInProject);
   TMemoryStream stream(GetScriptFiles().ReadFile(name));
   LoadFromStream(stream, name);
 }

@@ -8,6 +8,7 @@
 #include "engine/engine_values.h"
 #include "engine/number_text.h"
 #include "engine/project.h"
+#include "foundation/script_faults.h"
 #include "foundation/stream_encoding.h"
 #include "graphics/custom_dibx.h"
 #include "motion/film_manager.h"
@@ -75,7 +76,11 @@ void TVornCinema::SetSource(const std::string& value) {
   film_.reset();
   // A film that fails to load leaves no half-built film behind; the error goes on to the caller.
   try {
-    if (ProjectCheckFile(value)) LoadFilm(value);
+    if (ProjectCheckFile(value)) {
+      LoadFilm(value);
+    } else if (!value.empty()) {
+      LogFileFault("film", value, FileFault::kNotInProject);
+    }
   } catch (...) {
     film_.reset();
     Restart();

@@ -9,6 +9,7 @@
 #include "engine/script_files.h"
 #include "foundation/array_string.h"
 #include "foundation/path_utils.h"
+#include "foundation/script_faults.h"
 #include "foundation/stream.h"
 #include "foundation/stream_encoding.h"
 #include "motion/cont_sel_list.h"
@@ -74,6 +75,7 @@ void TVornPrevMenu::SetSource(const std::string& value) {
   source_ = value;
   ResetItems();
   if (!ProjectCheckFile(value)) {
+    if (!value.empty()) LogFileFault("preview menu", value, FileFault::kNotInProject);
     SetWidth(0);
     SetHeight(0);
     return;

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "app/player.h"
+#include "fixture/flow_page_commands.h"
 #include "foundation/system_texts.h"
 #include "platform/headless_application.h"
 #include "player_harness.h"
@@ -194,6 +195,38 @@ TEST(ProgramEntry, HostFailuresEndWithOneAndReleaseTheLock) {
     EXPECT_EQ(player.headless.locks.Acquire(BuildInstanceKey({}, dir.str())).outcome,
               platform::LockOutcome::kAcquired);
   }
+}
+
+TEST(ProgramEntry, AScriptThatMeetsACommandItCannotRunEndsWithOne) {
+  // A command code no command has, with its common header: indent, skip, run flag, line.
+  fixture::PageCommand unknown(99);
+  unknown.Header(0, 0, 1, 7);
+  fixture::PageWriter bad;
+  bad.Add(fixture::PageWriter::Calc("n = 1")).Add(unknown);
+  fixture::PageWriter jumps;
+  jumps.Add(fixture::flow::Jump("bad.vsb", 0, "1", 0, 2));
+  const struct {
+    const char* name;
+    const fixture::PageWriter& start;
+    std::size_t boxes;  // the start page's fault stops the engine start with a box; a later one does not
+  } cases[] = {{"on the start page", bad, 1}, {"on a page a Jump reaches", jumps, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir("badcommand");
+    testing::WriteProject(dir.str(), testing::DefaultProject(), c.start);
+    bad.WriteTo(dir.str(), "bad.vsb");
+    HeadlessPlayer player(dir.str());
+    player.frames_before_close = 3;
+    EXPECT_EQ(player.Run({}), 1);
+    ASSERT_EQ(player.headless.boxes.shown().size(), c.boxes);
+    if (c.boxes > 0) {
+      EXPECT_EQ(player.headless.boxes.shown()[0].text, std::string(texts::kBadCommand));
+    }
+  }
+  // The next run starts clean.
+  TempDir good("goodafterbad");
+  HeadlessPlayer player(good.str());
+  EXPECT_EQ(player.Run({}), 0);
 }
 
 TEST(ProgramEntry, OddArgumentsDoNotCrash) {

@@ -7,6 +7,7 @@
 #include "engine/project.h"
 #include "engine/script_error.h"
 #include "engine/script_page.h"
+#include "foundation/script_faults.h"
 #include "foundation/system_texts.h"
 
 namespace vorn {
@@ -31,6 +32,13 @@ TPage* FetchPage(TCallMan& callman, const std::string& name) {
   TPage* page = callman.GetPage(name, true);
   callman.SetIndex(index);
   return page;
+}
+
+// Whether the page a Jump or Call names can be run; one that cannot is passed over, and told.
+bool TargetAvailable(const std::string& name) {
+  if (ProjectCheckFile(name)) return true;
+  LogFileFault("page", name, FileFault::kNotInProject);
+  return false;
 }
 
 void RunForEffect(TVornParser* expression) {
@@ -84,7 +92,7 @@ void TComElse::Execute(TCallMan& /*callman*/, TPage*& page, std::int32_t& index)
 void TComJump::Execute(TCallMan& callman, TPage*& page, std::int32_t& index) {
   ++index;
   if (!YieldsTrue(Expr(0))) return;
-  if (!ProjectCheckFile(PageName())) return;
+  if (!TargetAvailable(PageName())) return;
   page = FetchPage(callman, PageName());
   index = Target();
 }
@@ -92,7 +100,7 @@ void TComJump::Execute(TCallMan& callman, TPage*& page, std::int32_t& index) {
 void TComCall::Execute(TCallMan& callman, TPage*& page, std::int32_t& index) {
   ++index;
   if (!YieldsTrue(Expr(0))) return;
-  if (!ProjectCheckFile(PageName())) return;
+  if (!TargetAvailable(PageName())) return;
   TArrayString arguments;
   for (std::size_t i = 1; i < Expressions().size(); ++i) {
     TVornParser* argument = Expressions()[i].get();

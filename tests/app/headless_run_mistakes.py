@@ -1,0 +1,57 @@
+#!/usr/bin/env python3
+"""headless-run on projects with the mistakes authors make: files the project does not hold, named
+by a command or a property; pages that do not exist, named by a Jump, a Call or a timer's event;
+commands of an unknown code. Each mistake leaves one log line naming the file and the page and line
+that caused it, however often the script comes back to it; a command the player cannot run also
+ends the run with exit code 1."""
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+HEADLESS_RUN = sys.argv[1]
+MAKE_MISTAKES_DEMO = sys.argv[2]
+FRAMES = 20
+failures = []
+
+
+def check(condition, what):
+    print(("ok    " if condition else "WRONG ") + what)
+    if not condition:
+        failures.append(what)
+
+
+# (project, the log line, the exit code, a message box the run shows or None)
+CASES = [
+    ("picture-command", "picture missing.pel is not in the project (start.vsb line 4)", 0, None),
+    ("picture-property", "picture gone.pel is not in the project (start.vsb line 6)", 0, None),
+    ("sound", "sound missing.ogg is not in the project (start.vsb line 4)", 0, None),
+    ("film", "film missing.vmn is not in the project (start.vsb line 4)", 0, None),
+    ("preview-menu", "preview menu missing.vpm is not in the project (start.vsb line 4)", 0, None),
+    ("jump", "page nowhere.vsb is not in the project (start.vsb line 6)", 0, None),
+    ("call", "page absent.vsb is not in the project (start.vsb line 7)", 0, None),
+    ("handler", "event handler page handler.vsb is not in the project: the event handler.vsb:go of tick is dropped"
+                " (made at start.vsb line 3)", 0, None),
+    ("bad-start", "start.vsb line 7: 不正なコマンド", 1, "不正なコマンド"),
+    ("bad-jumped", "bad.vsb line 9: 不正なコマンド (reached from start.vsb line 2)", 1, None),
+    ("loop", "page nowhere.vsb is not in the project (start.vsb line 3)", 0, None),
+]
+
+with tempfile.TemporaryDirectory() as work:
+    subprocess.run([MAKE_MISTAKES_DEMO, work], check=True)
+    (Path(work) / "exe").mkdir()
+    for project, expected, exit_code, box in CASES:
+        log = Path(work) / f"{project}.log"
+        result = subprocess.run([HEADLESS_RUN, "--frames", str(FRAMES), "--log", str(log), "--exe-dir",
+                                 str(Path(work) / "exe"), str(Path(work) / project)],
+                                capture_output=True, text=True, encoding="utf-8", errors="strict", timeout=120)
+        lines = log.read_text(encoding="utf-8").splitlines() if log.exists() else []
+        check(lines.count(expected) == 1, f"{project}: the log tells {expected!r} once: {lines}")
+        check(result.returncode == exit_code, f"{project}: exit {exit_code} (got {result.returncode}): "
+                                              f"{result.stderr.strip()[-300:]}")
+        boxes = [line for line in result.stderr.splitlines() if line.startswith("message box: ")]
+        check(boxes == ([f"message box: {box}"] if box else []), f"{project}: message boxes {boxes}")
+        if exit_code == 0:
+            check(f"frames {FRAMES}," in result.stdout, f"{project}: the story runs on to frame {FRAMES}")
+
+sys.exit(1 if failures else 0)

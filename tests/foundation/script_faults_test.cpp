@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/script_faults.h"
+#include "foundation/script_location.h"
+#include "support/log_recorder.h"
+
+namespace vorn {
+namespace {
+
+class ScriptFaults : public ::testing::Test {
+ protected:
+  void SetUp() override { ForgetScriptFaults(); }
+  void TearDown() override { ForgetScriptFaults(); }
+  test::LogRecorder recorder;
+};
+
+TEST_F(ScriptFaults, AFileIsToldOncePerKindAndFaultWhateverItsCase) {
+  const ScopedScriptLocation running("start.vsb", 12);
+  LogFileFault("picture", "Title.pel", FileFault::kNotInProject);
+  LogFileFault("picture", "TITLE.PEL", FileFault::kNotInProject);
+  LogFileFault("picture", "title.pel", FileFault::kDoesNotDecode, "no layered image");
+  LogFileFault("film", "title.pel", FileFault::kNotInProject);
+  EXPECT_EQ(recorder.Lines(), (std::vector<std::string>{
+                                  "picture Title.pel is not in the project (start.vsb line 12)",
+                                  "picture title.pel does not decode: no layered image (start.vsb line 12)",
+                                  "film title.pel is not in the project (start.vsb line 12)",
+                              }));
+  EXPECT_FALSE(ScriptFaultSeen());
+}
+
+TEST_F(ScriptFaults, TheInnermostRunningCommandIsNamedAndNoneOutsideCommands) {
+  {
+    const ScopedScriptLocation outer("start.vsb", 3);
+    {
+      const ScopedScriptLocation inner("\x83\x79\x81\x5B\x83\x57.vsb", 8);  // "ページ.vsb" in CP932
+      LogFileFault("sound", "a.ogg", FileFault::kNotInProject);
+    }
+    LogFileFault("sound", "b.ogg", FileFault::kNotInProject);
+  }
+  EXPECT_EQ(CurrentScriptLocation(), nullptr);
+  LogFileFault("sound", "c.ogg", FileFault::kNotInProject);
+  LogFileFaultAt("event handler page", "h.vsb", FileFault::kNotInProject, "made at start.vsb line 2");
+  EXPECT_EQ(recorder.Lines(), (std::vector<std::string>{
+                                  "sound a.ogg is not in the project (ページ.vsb line 8)",
+                                  "sound b.ogg is not in the project (start.vsb line 3)",
+                                  "sound c.ogg is not in the project",
+                                  "event handler page h.vsb is not in the project (made at start.vsb line 2)",
+                              }));
+}
+
+TEST_F(ScriptFaults, AScriptFaultNamesItsOwnPageAndTheCommandThatLedThereAndFailsTheRun) {
+  {
+    const ScopedScriptLocation jump("start.vsb", 2);
+    LogScriptFault("bad.vsb", 9, "\x95\x73\x90\xB3\x82\xC8\x83\x52\x83\x7D\x83\x93\x83\x68");  // 不正なコマンド
+    LogScriptFault("bad.vsb", 9, "\x95\x73\x90\xB3\x82\xC8\x83\x52\x83\x7D\x83\x93\x83\x68");
+    LogScriptFault("start.vsb", 0, "Stream read error");
+  }
+  EXPECT_EQ(recorder.Lines(), (std::vector<std::string>{
+                                  "bad.vsb line 9: 不正なコマンド (reached from start.vsb line 2)",
+                                  "start.vsb: Stream read error",
+                              }));
+  EXPECT_TRUE(ScriptFaultSeen());
+  ForgetScriptFaults();
+  EXPECT_FALSE(ScriptFaultSeen());
+}
+
+}  // namespace
+}  // namespace vorn

@@ -1,0 +1,143 @@
+// Builds the projects of the whole-player test of authors' mistakes, one folder per mistake under
+// the directory given on the command line: pictures, a sound, a film and a preview menu that the
+// project does not hold, named by a creating command or by a property; a Jump, a Call and a
+// timer's event that name pages that do not exist; a command of an unknown code on the start page
+// and on a page reached by a Jump; and a loop that names a missing page every frame. Each mistake
+// stands on a line of its own, so the log can be checked for the page and line that caused it.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "fixture/component_page_commands.h"
+#include "fixture/flow_page_commands.h"
+#include "fixture/page_writer.h"
+#include "fixture/project_writer.h"
+
+namespace flow = vorn::fixture::flow;
+namespace scene = vorn::fixture::scene;
+using vorn::fixture::PageCommand;
+using vorn::fixture::PageWriter;
+using vorn::fixture::ProjectWriter;
+
+namespace {
+
+constexpr int kPageVersion = 110;
+constexpr std::uint8_t kImgNew = 9;
+constexpr std::uint8_t kCinema = 23;
+constexpr std::uint8_t kSound = 42;
+constexpr std::uint8_t kPrevMenuNew = 56;
+// No command has this code.
+constexpr std::uint8_t kUnknownCode = 99;
+
+constexpr int kName = 0;
+constexpr int kSource = 2;
+constexpr int kDelay = 26;
+constexpr int kOnNotify = 33;
+
+// The line of the idle loop every start page ends in: it ends each frame and goes round again.
+constexpr std::int32_t kIdleLine = 90;
+
+void EndInIdleLoop(PageWriter& page, std::int32_t commands_before) {
+  page.Add(flow::Label("idle", 0, kIdleLine))
+      .Add(flow::Calc("", 0, kIdleLine + 1).Header(0, 0, 0, kIdleLine + 1))
+      .Add(flow::Jump("start.vsb", commands_before, "1", 0, kIdleLine + 2));
+}
+
+PageCommand Unknown(std::int32_t line) {
+  PageCommand command(kUnknownCode);
+  command.Header(0, 0, 1, line);
+  return command;
+}
+
+void WriteProject(const std::string& dir, const std::function<void(PageWriter&, const std::string&)>& pages) {
+  std::filesystem::create_directories(dir);
+  ProjectWriter project(kPageVersion);
+  project.title = "Vorn mistakes";
+  project.screen_width = 320;
+  project.screen_height = 240;
+  project.start_page = "start.vsb";
+  project.WriteTo(dir);
+  PageWriter start(kPageVersion);
+  pages(start, dir);
+  start.WriteTo(dir, "start.vsb");
+}
+
+// A start page of the commands given, then the idle loop.
+void WriteStart(const std::string& dir, const std::function<std::vector<PageCommand>(PageWriter&)>& commands) {
+  WriteProject(dir, [&commands](PageWriter& start, const std::string&) {
+    std::vector<PageCommand> list = commands(start);
+    const auto count = static_cast<std::int32_t>(list.size());
+    for (PageCommand& command : list) start.Add(std::move(command));
+    EndInIdleLoop(start, count);
+  });
+}
+
+void WriteAll(const std::string& root) {
+  WriteStart(root + "/picture-command", [](PageWriter& page) {
+    return std::vector<PageCommand>{flow::Calc("n = 1", 0, 1),
+                                    scene::Create(page, kImgNew, {{kName, "\"pic\""}, {kSource, "\"missing.pel\""}}, 4)};
+  });
+  WriteStart(root + "/picture-property", [](PageWriter& page) {
+    return std::vector<PageCommand>{scene::Create(page, kImgNew, {{kName, "\"pic\""}}, 3),
+                                    scene::SetProperty("\"pic\"", kSource, "\"gone.pel\"", 6)};
+  });
+  WriteStart(root + "/sound", [](PageWriter& page) {
+    return std::vector<PageCommand>{scene::Create(page, kSound, {{kName, "\"music\""}, {kSource, "\"missing.ogg\""}}, 4)};
+  });
+  WriteStart(root + "/film", [](PageWriter& page) {
+    return std::vector<PageCommand>{scene::Create(page, kCinema, {{kName, "\"film\""}, {kSource, "\"missing.vmn\""}}, 4)};
+  });
+  WriteStart(root + "/preview-menu", [](PageWriter& page) {
+    return std::vector<PageCommand>{
+        scene::Create(page, kPrevMenuNew, {{kName, "\"menu\""}, {kSource, "\"missing.vpm\""}}, 4)};
+  });
+  WriteStart(root + "/jump", [](PageWriter&) {
+    return std::vector<PageCommand>{flow::Calc("n = 1", 0, 2), flow::Jump("nowhere.vsb", 0, "1", 0, 6)};
+  });
+  WriteStart(root + "/call", [](PageWriter&) {
+    return std::vector<PageCommand>{flow::Call("absent.vsb", 0, "", {}, "1", 0, 7)};
+  });
+  // The timer posts its event every 50 ms: the missing handler is told once all the same.
+  WriteStart(root + "/handler", [](PageWriter& page) {
+    return std::vector<PageCommand>{
+        scene::Create(page, scene::kTimerNew, {{kName, "\"tick\""}, {kDelay, "50"}, {kOnNotify, "\"handler.vsb:go\""}}, 3)};
+  });
+  WriteStart(root + "/bad-start", [](PageWriter&) {
+    return std::vector<PageCommand>{flow::Calc("n = 1", 0, 1), Unknown(7)};
+  });
+  WriteProject(root + "/bad-jumped", [](PageWriter& start, const std::string& dir) {
+    start.Add(flow::Jump("bad.vsb", 0, "1", 0, 2));
+    EndInIdleLoop(start, 1);
+    PageWriter bad(kPageVersion);
+    bad.Add(flow::Calc("n = 1", 0, 1)).Add(Unknown(9));
+    bad.WriteTo(dir, "bad.vsb");
+  });
+  // The Jump to the missing page comes round every frame.
+  WriteProject(root + "/loop", [](PageWriter& start, const std::string&) {
+    start.Add(flow::Label("again", 0, 1))
+        .Add(flow::Calc("", 0, 2).Header(0, 0, 0, 2))
+        .Add(flow::Jump("nowhere.vsb", 0, "1", 0, 3))
+        .Add(flow::Jump("start.vsb", 0, "1", 0, 4));
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: make-mistakes-demo DIR\n";
+    return 2;
+  }
+  try {
+    WriteAll(argv[1]);
+  } catch (const std::exception& failure) {
+    std::cerr << "make-mistakes-demo: " << failure.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
