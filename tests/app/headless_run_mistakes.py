@@ -26,6 +26,7 @@ CASES = [
     ("picture-command", "picture missing.pel is not in the project (start.vsb line 4)", 0, None),
     ("picture-property", "picture gone.pel is not in the project (start.vsb line 6)", 0, None),
     ("sound", "sound missing.ogg is not in the project (start.vsb line 4)", 0, None),
+    ("movie", "movie missing.mpg is not in the project (start.vsb line 4)", 0, None),
     ("film", "film missing.vmn is not in the project (start.vsb line 4)", 0, None),
     ("preview-menu", "preview menu missing.vpm is not in the project (start.vsb line 4)", 0, None),
     ("jump", "page nowhere.vsb is not in the project (start.vsb line 6)", 0, None),

@@ -121,7 +121,7 @@ TEST(MainWindow, ExceptionInEngineStartShowsItAndShutsDown) {
   headless.executable.set_path(dir.str() + "vornplayer");
   headless.boxes.Script(platform::MessageAnswer::kOk);
   platform::Platform services = headless.services();
-  EXPECT_EQ(RunPlayer(services, {}), 0);
+  EXPECT_EQ(RunPlayer(services, {}), 1);  // the start failed: so does the run
   ASSERT_EQ(headless.boxes.shown().size(), 1u);
   EXPECT_EQ(headless.boxes.shown()[0].text, "\"1x\"\x81\x46\x95\xcf\x90\x94\x96\xbc\x82\xaa\x95\x73\x90\xb3\x82\xc5\x82\xb7");
   EXPECT_EQ(headless.boxes.shown()[0].icon, platform::MessageIcon::kWarning);

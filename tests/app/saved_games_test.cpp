@@ -87,7 +87,7 @@ TEST(SavedGames, UnreadableSaveFileEndsTheStartWithABoxNamingIt) {
     headless.executable.set_path(exe.str() + "vornplayer");
     headless.boxes.Script(platform::MessageAnswer::kOk);
     platform::Platform services = headless.services();
-    EXPECT_EQ(RunPlayer(services, arguments), 0);
+    EXPECT_EQ(RunPlayer(services, arguments), 1);  // the start failed: so does the run
     ASSERT_EQ(headless.boxes.shown().size(), 1u) << layout.name;
     EXPECT_NE(headless.boxes.shown()[0].text.find("save.dat"), std::string::npos) << headless.boxes.shown()[0].text;
     EXPECT_EQ(headless.boxes.shown()[0].icon, platform::MessageIcon::kWarning);

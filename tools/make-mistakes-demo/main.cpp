@@ -1,6 +1,6 @@
 // Builds the projects of the whole-player test of authors' mistakes, one folder per mistake under
-// the directory given on the command line: pictures, a sound, a film and a preview menu that the
-// project does not hold, named by a creating command or by a property; a Jump, a Call and a
+// the directory given on the command line: pictures, a sound, a movie, a film and a preview menu
+// that the project does not hold, named by a creating command or by a property; a Jump, a Call and a
 // timer's event that name pages that do not exist; a command of an unknown code on the start page
 // and on a page reached by a Jump; and a loop that names a missing page every frame. Each mistake
 // stands on a line of its own, so the log can be checked for the page and line that caused it.
@@ -28,6 +28,7 @@ namespace {
 
 constexpr int kPageVersion = 110;
 constexpr std::uint8_t kImgNew = 9;
+constexpr std::uint8_t kMovie = 12;
 constexpr std::uint8_t kCinema = 23;
 constexpr std::uint8_t kSound = 42;
 constexpr std::uint8_t kPrevMenuNew = 56;
@@ -88,6 +89,9 @@ void WriteAll(const std::string& root) {
   });
   WriteStart(root + "/sound", [](PageWriter& page) {
     return std::vector<PageCommand>{scene::Create(page, kSound, {{kName, "\"music\""}, {kSource, "\"missing.ogg\""}}, 4)};
+  });
+  WriteStart(root + "/movie", [](PageWriter& page) {
+    return std::vector<PageCommand>{scene::Create(page, kMovie, {{kName, "\"clip\""}, {kSource, "\"missing.mpg\""}}, 4)};
   });
   WriteStart(root + "/film", [](PageWriter& page) {
     return std::vector<PageCommand>{scene::Create(page, kCinema, {{kName, "\"film\""}, {kSource, "\"missing.vmn\""}}, 4)};
