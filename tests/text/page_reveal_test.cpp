@@ -275,6 +275,26 @@ TEST_F(PageReveal, FreedGlyphsLeaveTheFadingListAndTheHover) {
   Run(page, 3);  // would touch freed glyphs
 }
 
+// Glyphs that show nothing (a variable's operator, an event cue) join the fading list as the
+// characters do, and leave it at the first fade step that moves the opacity.
+TEST_F(PageReveal, EveryUncoveredGlyphJoinsTheFadingList) {
+  doc_.FadeTime = 1000;
+  doc_.DelayScale = 0;
+  doc_.SetText({"a<VAR NAME=\"v\">b"});
+  doc_.VariableValues = {"v=xy"};
+  doc_.ExpandVars(0, -1);
+  pages_.clear();
+  doc_.Layout(pages_, 0, -1);
+  TWdPage& page = *pages_.at(0);
+  page.Render(true);
+  page.ResetReveal();
+  Step(page);  // skipped
+  Step(page);  // uncovers all five; no time passes in this step
+  EXPECT_EQ(page.FadingCount(), 5U);
+  Step(page);
+  EXPECT_EQ(page.FadingCount(), 4U) << "the operator left at the first step";
+}
+
 // ---- the reveal state record ----
 
 std::vector<std::uint8_t> Fixture(const std::string& name) {
