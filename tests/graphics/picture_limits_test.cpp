@@ -146,19 +146,29 @@ Bytes JpegBomb() {
   return b;
 }
 
-// A layered image of one 6160 x 65785 frame whose plane is a few bytes of zlib data.
-Bytes PelBomb() {
+// A layered image of `frames` frames of width x height pixels at the depth (an all-black palette
+// at 8 bits and less) with `layers` layers each, every plane a few bytes of zlib data that
+// inflate to nothing.
+Bytes LayeredBomb(std::int32_t width, std::int32_t height, int depth, int layers, int frames) {
   fixture::PelFixtureImage image;
-  fixture::PelFixtureFrame frame;
-  frame.width = 6160;
-  frame.height = 65785;
-  frame.depth = 24;
-  fixture::PelFixtureLayer layer;
-  layer.pixelPlaneStored = Bytes{0x78, 0x9C, 3, 0, 0, 0, 0, 1};
-  frame.layers.push_back(layer);
-  image.frames.push_back(frame);
+  for (int f = 0; f < frames; ++f) {
+    fixture::PelFixtureFrame frame;
+    frame.width = width;
+    frame.height = height;
+    frame.depth = depth;
+    if (depth <= 8) frame.palette.assign(std::size_t{4} << depth, 0);
+    for (int l = 0; l < layers; ++l) {
+      fixture::PelFixtureLayer layer;
+      layer.pixelPlaneStored = Bytes{0x78, 0x9C, 3, 0, 0, 0, 0, 1};
+      frame.layers.push_back(layer);
+    }
+    image.frames.push_back(frame);
+  }
   return fixture::WritePelFixture(image);
 }
+
+// A layered image of one 6160 x 65785 frame.
+Bytes PelBomb() { return LayeredBomb(6160, 65785, 24, 1, 1); }
 
 // Every reader refuses a picture beyond the limit with its own error, before it decodes a pixel.
 TEST(PictureLimit, EveryReaderRefusesAPictureBeyondIt) {
@@ -215,26 +225,6 @@ TEST(PictureLimit, EveryReaderRefusesAPictureBeyondIt) {
   }
 }
 
-// A layered image of `frames` frames of width x height one-bit pixels with `layers` layers each,
-// every plane a few bytes of zlib data that inflate to nothing.
-Bytes LayeredBomb(std::int32_t width, std::int32_t height, int layers, int frames) {
-  fixture::PelFixtureImage image;
-  for (int f = 0; f < frames; ++f) {
-    fixture::PelFixtureFrame frame;
-    frame.width = width;
-    frame.height = height;
-    frame.depth = 1;
-    frame.palette.assign(8, 0);
-    for (int l = 0; l < layers; ++l) {
-      fixture::PelFixtureLayer layer;
-      layer.pixelPlaneStored = Bytes{0x78, 0x9C, 3, 0, 0, 0, 0, 1};
-      frame.layers.push_back(layer);
-    }
-    image.frames.push_back(frame);
-  }
-  return fixture::WritePelFixture(image);
-}
-
 // The limit holds for a whole layered image, all its layers and frames together, and the reader
 // refuses before it gives a single plane memory; up to the limit a file goes on to its planes.
 TEST(PictureLimit, LayeredImageBoundsItsLayersAndFramesTogether) {
@@ -253,7 +243,7 @@ TEST(PictureLimit, LayeredImageBoundsItsLayersAndFramesTogether) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TMemoryStream s(LayeredBomb(c.width, c.height, c.layers, c.frames));
+    TMemoryStream s(LayeredBomb(c.width, c.height, 1, c.layers, c.frames));
     const PelkHeader header = ReadPelkHeader(s);
     PelkReadOptions options;
     int bound = 0;
@@ -274,7 +264,7 @@ TEST(PictureLimit, LayeredImageBoundsItsLayersAndFramesTogether) {
     EXPECT_EQ(bound, c.planesBound);
   }
   // The frame list refuses the file as it refuses any broken picture.
-  TMemoryStream s(LayeredBomb(8192, 8192, 2, 4));
+  TMemoryStream s(LayeredBomb(8192, 8192, 1, 2, 4));
   TPelkFrameList list;
   EXPECT_THROW(list.LoadFromStream(s, false, true), EPelkError);
   EXPECT_EQ(list.Count(), 0);
