@@ -145,6 +145,19 @@ void StoreRow(std::uint8_t* row, int raw, const std::vector<std::uint32_t>& valu
     case 8:
       for (std::size_t x = 0; x < width; ++x) row[x] = static_cast<std::uint8_t>(values[x]);
       return;
+    case 16:
+      for (std::size_t x = 0; x < width; ++x) {
+        row[2 * x] = static_cast<std::uint8_t>(values[x]);
+        row[2 * x + 1] = static_cast<std::uint8_t>(values[x] >> 8);
+      }
+      return;
+    case 24:
+      for (std::size_t x = 0; x < width; ++x) {
+        row[3 * x] = static_cast<std::uint8_t>(values[x]);
+        row[3 * x + 1] = static_cast<std::uint8_t>(values[x] >> 8);
+        row[3 * x + 2] = static_cast<std::uint8_t>(values[x] >> 16);
+      }
+      return;
     case 32:
       std::memcpy(row, values.data(), width * 4);
       return;
