@@ -134,7 +134,7 @@ std::int32_t TVornCustomImage::AutoSize(bool vertical) const {
 
 void TVornCustomImage::UpdateAutoWidth() {
   if (!AutoSizeEnabled()) return;
-  if (GetSource().empty() && external_ == nullptr) {
+  if (!HasPictureToSize()) {
     StoreWidth(0);
     StoreHeight(0);
     return;
@@ -144,7 +144,7 @@ void TVornCustomImage::UpdateAutoWidth() {
 
 void TVornCustomImage::UpdateAutoHeight() {
   if (!AutoSizeEnabled()) return;
-  if (GetSource().empty() && external_ == nullptr) {
+  if (!HasPictureToSize()) {
     StoreWidth(0);
     StoreHeight(0);
     return;

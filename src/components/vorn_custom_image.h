@@ -40,6 +40,8 @@ class TVornCustomImage : public TVornControl {
   bool IsAutoSizePending() const { return auto_size_pending_; }
   void MarkAutoSizePending() { auto_size_pending_ = true; }
   bool SizesFromPicture() const override { return true; }
+  // Whether auto size has a picture to measure: a source or an external surface.
+  virtual bool HasPictureToSize() const { return !GetSource().empty() || external_ != nullptr; }
   void UpdateAutoWidth() override;
   void UpdateAutoHeight() override;
 

@@ -98,6 +98,9 @@ class TVornImages : public TVornCustomImages {
   bool Tick() override;
   void ReleaseSurfaces() override;
   void RestoreSurfaces() override;
+  // Only a frame is a picture here: the own surface made with the control shows nothing, so a
+  // source that loads no frames (another extension, none) gives a 0 x 0 control.
+  bool HasPictureToSize() const override { return GetExternalSurface() != nullptr; }
 
  protected:
   // Loads a state's pictures by the name's extension: ".pel" frames, ".vmn" a film (for the

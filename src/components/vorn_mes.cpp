@@ -1,7 +1,6 @@
 #include "components/vorn_mes.h"
 
 #include <algorithm>
-#include <exception>
 
 #include "components/mes_links.h"
 #include "components/timer_list.h"
@@ -92,12 +91,9 @@ void TVornMes::SetText(const std::string& value) {
   CommitEntry();
   offset_ = 0;
   FreePages();
-  std::exception_ptr failure;
-  try {
-    document_->SetText(Lines(value));
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  // Markup the document refuses (an A tag without HREF) raises here: nothing is laid out and no
+  // page starts.
+  document_->SetText(Lines(value));
   document_->ExpandVars(0, -1);
   document_->Layout(pages_, 0, -1);
   index_ = 0;
@@ -106,7 +102,6 @@ void TVornMes::SetText(const std::string& value) {
     MarkForReset();
     StartPage();
   }
-  if (failure) std::rethrow_exception(failure);
 }
 
 std::string TVornMes::GetText() const {

@@ -164,6 +164,7 @@ class PelkFrameReader {
     if (!ValidDepth(frame.depth)) throw EPelkError(BadDepthMessage(frame.depth));
     if (frame.width < 0 || frame.height < 0) throw EPelkError("layered image: negative size");
     if (ExceedsPictureLimit(frame.width, frame.height)) throw EPelkError("layered image: picture too large");
+    CountDecodedPixels(layerCount, frame);
     if (frame.depth <= 8) {
       frame.palette.resize(std::size_t{4} << frame.depth);
       s_.ReadBuffer(frame.palette.data(), frame.palette.size());
@@ -182,6 +183,18 @@ class PelkFrameReader {
   }
 
  private:
+  // Layers and frames multiply what one picture may hold: a few header bytes can claim many
+  // full-size planes. Each layer's plane counts (a frame without layers still gets its picture),
+  // before any is made.
+  void CountDecodedPixels(std::int32_t layerCount, const PelkFrameData& frame) {
+    const std::int64_t planes = std::max<std::int32_t>(layerCount, 1);
+    const std::int64_t pixels = std::int64_t{frame.width} * frame.height;
+    if (pixels > 0 && planes > (kMaxPicturePixels - decodedPixels_) / pixels) {
+      throw EPelkError("layered image: layers and frames too large");
+    }
+    decodedPixels_ += planes * pixels;
+  }
+
   std::vector<PelkRectRecord> ReadRects() {
     const std::int32_t count = ReadCount(s_, 16, "rectangle");
     std::vector<PelkRectRecord> rects(static_cast<std::size_t>(count));
@@ -410,6 +423,7 @@ class PelkFrameReader {
   std::vector<std::uint8_t> planeBuffer_;
   int frameIndex_ = 0;
   std::int32_t layerIndex_ = 0;
+  std::int64_t decodedPixels_ = 0;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 // the picture always takes the surface's own depth.
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cctype>
 #include <cstring>
@@ -96,25 +97,96 @@ class PixelMaker {
   std::uint32_t lastIndex_ = 0;
 };
 
+// Converts the rows of a decoded picture to a surface's pixels. A palette picture goes through a
+// table of its entries' pixels, made once; other pictures through each pixel's colour.
+class RowConverter {
+ public:
+  RowConverter(TCustomDIBX& surface, const gdi::PixelStore& picture) : picture_(picture), maker_(surface) {
+    if (picture.bitCount > 8) return;
+    for (int i = 0; i < (1 << picture.bitCount); ++i) {
+      // As the picture's own colour lookup: an index beyond its table is black.
+      const bool listed = picture.colorTable != nullptr && i < picture.colorCount;
+      entries_[static_cast<std::size_t>(i)] = maker_.Make(listed ? picture.colorTable[i] & 0xFFFFFFu : 0u);
+    }
+  }
+
+  // Pixels 0 .. out.size() - 1 of picture row y (from the top) as the surface's pixel values.
+  void Convert(int y, std::vector<std::uint32_t>& out) {
+    const int width = static_cast<int>(out.size());
+    const std::uint8_t* row = picture_.Row(y);
+    switch (picture_.bitCount) {
+      case 8:
+        for (int x = 0; x < width; ++x) out[static_cast<std::size_t>(x)] = entries_[row[x]];
+        return;
+      case 1:
+      case 4:
+        for (int x = 0; x < width; ++x)
+          out[static_cast<std::size_t>(x)] = entries_[gdi::ReadRawPixel(row, picture_.bitCount, x)];
+        return;
+      case 24:
+        for (int x = 0; x < width; ++x) out[static_cast<std::size_t>(x)] = maker_.Make(gdi::ReadRawPixel(row, 24, x));
+        return;
+      default:
+        for (int x = 0; x < width; ++x) out[static_cast<std::size_t>(x)] = maker_.Make(gdi::ReadPixelRGB(picture_, x, y));
+        return;
+    }
+  }
+
+ private:
+  const gdi::PixelStore& picture_;
+  PixelMaker maker_;
+  std::array<std::uint32_t, 256> entries_{};
+};
+
+// Stores a row of pixel values at the given stored bits per pixel.
+void StoreRow(std::uint8_t* row, int raw, const std::vector<std::uint32_t>& values) {
+  const std::size_t width = values.size();
+  switch (raw) {
+    case 8:
+      for (std::size_t x = 0; x < width; ++x) row[x] = static_cast<std::uint8_t>(values[x]);
+      return;
+    case 16:
+      for (std::size_t x = 0; x < width; ++x) {
+        row[2 * x] = static_cast<std::uint8_t>(values[x]);
+        row[2 * x + 1] = static_cast<std::uint8_t>(values[x] >> 8);
+      }
+      return;
+    case 24:
+      for (std::size_t x = 0; x < width; ++x) {
+        row[3 * x] = static_cast<std::uint8_t>(values[x]);
+        row[3 * x + 1] = static_cast<std::uint8_t>(values[x] >> 8);
+        row[3 * x + 2] = static_cast<std::uint8_t>(values[x] >> 16);
+      }
+      return;
+    case 32:
+      std::memcpy(row, values.data(), width * 4);
+      return;
+    default:
+      for (std::size_t x = 0; x < width; ++x) gdi::WriteRawPixel(row, raw, static_cast<int>(x), values[x]);
+      return;
+  }
+}
+
 // Copies a decoded picture in: the surface is sized to it at its own depth, then every pixel is
-// converted to that depth. An empty picture changes nothing.
+// converted to that depth, a row at a time. An empty picture changes nothing.
 void CopyPictureInto(TCustomDIBX& surface, const gdi::PixelStore& picture) {
   if (!picture.Valid()) return;
   surface.SetSize(picture.width, picture.height, surface.GetBitCount());
   if (surface.IsEmpty()) return;
   const int width = std::min(picture.width, surface.GetWidth());
   const int height = std::min(picture.height, surface.GetHeight());
+  if (width <= 0) return;
   const int raw = RawBits(surface.GetBitCount());
-  PixelMaker maker(surface);
+  RowConverter converter(surface, picture);
+  std::vector<std::uint32_t> values(static_cast<std::size_t>(width));
   for (int y = 0; y < height; ++y) {
+    converter.Convert(y, values);
     std::uint8_t* row = surface.Lock(0, y);
     if (row != nullptr) {
-      for (int x = 0; x < width; ++x)
-        gdi::WriteRawPixel(row, raw, x, maker.Make(gdi::ReadPixelRGB(picture, x, y)));
+      StoreRow(row, raw, values);
       surface.Unlock();
     } else {
-      for (int x = 0; x < width; ++x)
-        surface.SetPixel(x, y, maker.Make(gdi::ReadPixelRGB(picture, x, y)));
+      for (int x = 0; x < width; ++x) surface.SetPixel(x, y, values[static_cast<std::size_t>(x)]);
     }
   }
 }

@@ -6,8 +6,8 @@
 #include "engine/engine_values.h"
 #include "foundation/log_line.h"
 #include "foundation/range_stream.h"
-#include "foundation/system_texts.h"
 #include "media/vorn_binding.h"
+#include "platform/text_converter.h"
 
 namespace vorn {
 namespace {
@@ -61,8 +61,9 @@ TOggItem::TOggItem(TOggManager& manager, const std::string& name)
   HandOverDirectSound(manager.dx_sound());
   source_ = OpenSoundSource(manager.files(), name);
   handle_ = library_.vornOggmanAdd(source_.get(), is_ogg_);
-  // The library took nothing from the bytes: refused as the player's own mixer refuses them.
-  if (handle_ == 0) throw ESoundDataError(std::string(texts::kSoundDataInvalid));
+  // A sound the library cannot read must not stop the script that plays it: it stays silent and
+  // ends as soon as it is played.
+  if (handle_ == 0) manager.ReportUnreadable(name);
 }
 
 TOggItem::~TOggItem() {
@@ -84,7 +85,7 @@ std::int32_t TOggItem::GetLength() { return library_.vornOggGetLen(handle_); }
 
 bool TOggItem::IsEnd() {
   if (end_latch_) return false;
-  if (!library_.vornOggIsEnd(handle_)) return false;
+  if (!(handle_ == 0 ? played_ : library_.vornOggIsEnd(handle_))) return false;
   end_latch_ = true;
   return true;
 }
@@ -95,6 +96,7 @@ bool TOggItem::IsPaused() { return library_.vornOggIsPaused(handle_); }
 void TOggItem::Play() {
   if (manager()->active()) {
     library_.vornOggPlay(handle_);
+    played_ = true;
   } else {
     resume_mark = true;
   }
@@ -104,7 +106,12 @@ void TOggItem::Pause() { library_.vornOggPause(handle_); }
 
 TOggWaveItem::TOggWaveItem(TOggManager& manager, const std::string& name) : TCustomOggItem(manager, name) {
   source_ = OpenSoundSource(manager.files(), name);
-  decoder_ = std::make_unique<TOggStream>(manager.library(), *source_, is_ogg_);
+  try {
+    decoder_ = std::make_unique<TOggStream>(manager.library(), *source_, is_ogg_);
+  } catch (const ESoundDataError&) {
+    manager.ReportUnreadable(name);
+    throw;
+  }
   buffer_ = manager.wav_out().AddBuffer(decoder_->format(), *decoder_);
 }
 
@@ -192,5 +199,10 @@ TDMediaItem* TOggManager::Add(const std::string& name) {
 }
 
 void TOggManager::Restore() { library_.vornOggmanRestore(); }
+
+void TOggManager::ReportUnreadable(const std::string& name) {
+  if (!unreadable_reported_.insert(name).second) return;
+  LogLine("sound file " + platform::Cp932ToUtf8(name) + ": no sound this player plays in it");
+}
 
 }  // namespace vorn

@@ -5,6 +5,7 @@
 // (TOggWaveItem). Both belong to the Ogg manager.
 
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -62,8 +63,10 @@ class TOggItem final : public TCustomOggItem {
 
  private:
   TVornLibrary& library_;
+  // 0 when the library took nothing from the bytes: the item then plays as an empty sound.
   VornHandle handle_ = 0;
   bool end_latch_ = false;
+  bool played_ = false;
 };
 
 class TOggWaveItem final : public TCustomOggItem {
@@ -112,7 +115,8 @@ class TOggManager final : public TMediaManager {
   ~TOggManager() override;
 
   // A library-played item with the DirectSound option on, else one of the player's own mixer
-  // (the wave output opened first). Raises what opening or decoding the file raises.
+  // (the wave output opened first). Raises what opening the file raises, and what decoding it
+  // raises for the player's own mixer; the library plays bytes it cannot read as an empty sound.
   TDMediaItem* Add(const std::string& name) override;
   void Restore();
 
@@ -120,6 +124,9 @@ class TOggManager final : public TMediaManager {
   TVrFileManager& files() const { return files_; }
   TDXSound* dx_sound() const { return dx_sound_; }
   TWavOut& wav_out() { return wav_out_; }
+  // One log line for each file whose bytes hold no sound this player plays, however often it is
+  // opened.
+  void ReportUnreadable(const std::string& name);
 
  private:
   TVornLibrary& library_;
@@ -127,6 +134,7 @@ class TOggManager final : public TMediaManager {
   TDXSound* dx_sound_;
   // Closed after the items are freed (the destructor frees them first).
   TWavOut wav_out_;
+  std::set<std::string> unreadable_reported_;
 };
 
 // The first library-played sound initialises the main window's DirectSound component again and

@@ -87,10 +87,8 @@ bool TVornMediaLibrary::Ready() {
 VornHandle TVornMediaLibrary::vornOggmanAdd(void* stream, bool is_ogg) {
   if (!Ready() || !player_) return 0;
   std::unique_ptr<SoundDecoder> decoder = SoundDecoder::Open(args_.callbacks, stream, is_ogg);
-  if (!decoder) {
-    LogLine(std::string("media library: no sound this player plays in the ") + (is_ogg ? "Ogg" : "WAV") + " stream");
-    return 0;
-  }
+  // The player, which knows the file's name, says so in the log.
+  if (!decoder) return 0;
   platform::AudioOutput* output = args_.direct_sound != nullptr ? *args_.direct_sound : nullptr;
   if (output != player_->output()) player_->Attach(output);
   auto sound = std::make_shared<LibrarySound>(std::move(decoder));
@@ -218,10 +216,7 @@ void TVornMediaLibrary::vornOggSetPan(VornHandle handle, std::int32_t pan) {
 VornHandle TVornMediaLibrary::vornOggStrmanAdd(void* stream, bool is_ogg) {
   if (!Ready()) return 0;
   std::unique_ptr<SoundDecoder> opened = SoundDecoder::Open(args_.callbacks, stream, is_ogg);
-  if (!opened) {
-    LogLine(std::string("media library: no sound this player plays in the ") + (is_ogg ? "Ogg" : "WAV") + " stream");
-    return 0;
-  }
+  if (!opened) return 0;
   auto decoder = std::make_shared<Decoder>();
   decoder->decoder = std::move(opened);
   return Insert(Entry{nullptr, std::move(decoder)});

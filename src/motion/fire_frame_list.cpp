@@ -30,6 +30,16 @@ TFireFrameList::TFireFrameList(TFilmManager& film) : TSharedComponentTrack(film)
 
 TFireFrameList::~TFireFrameList() { ReleaseComponent(); }
 
+double TFireFrameList::GetFromZoomX() const {
+  const TCustomFrameList* parent = GetParent();
+  return parent != nullptr ? parent->GetToZoomX() : from_zoom_x_;
+}
+
+double TFireFrameList::GetFromZoomY() const {
+  const TCustomFrameList* parent = GetParent();
+  return parent != nullptr ? parent->GetToZoomY() : from_zoom_y_;
+}
+
 TVornControl* TFireFrameList::CreateComponentIn(TVornBaseList& scene) { return CreateObject<TVornFire>(scene); }
 
 void TFireFrameList::ApplyKeyFrame(std::int32_t t, int /*key*/) {
@@ -41,8 +51,8 @@ void TFireFrameList::ApplyKeyFrame(std::int32_t t, int /*key*/) {
   const std::int32_t y = Interpolate(GetYMode(), from.y, to.y, i, n);
   const std::int32_t width = Interpolate(GetXMode(), GetFromWidth(), GetToWidth(), i, n);
   const std::int32_t height = Interpolate(GetYMode(), GetFromHeight(), GetToHeight(), i, n);
-  const std::int32_t zoom_x = Interpolate(zoom_x_mode_, ZoomUnits(from_zoom_x_), ZoomUnits(to_zoom_x_), i, n);
-  const std::int32_t zoom_y = Interpolate(zoom_y_mode_, ZoomUnits(from_zoom_y_), ZoomUnits(to_zoom_y_), i, n);
+  const std::int32_t zoom_x = Interpolate(zoom_x_mode_, ZoomUnits(GetFromZoomX()), ZoomUnits(to_zoom_x_), i, n);
+  const std::int32_t zoom_y = Interpolate(zoom_y_mode_, ZoomUnits(GetFromZoomY()), ZoomUnits(to_zoom_y_), i, n);
   const TTrackClip clip = InterpolateClip(i, n);
 
   TVornControl* control = nullptr;
@@ -73,8 +83,8 @@ void TFireFrameList::SaveToStream(TStream& stream, const std::string& folder) co
   WritePositionBlock(stream);
   WriteSizeBlock(stream);
   WriteClipBlock(stream);
-  WriteDouble(stream, from_zoom_x_);
-  WriteDouble(stream, from_zoom_y_);
+  WriteDouble(stream, GetFromZoomX());
+  WriteDouble(stream, GetFromZoomY());
   WriteDouble(stream, to_zoom_x_);
   WriteDouble(stream, to_zoom_y_);
   WriteByteToStream(stream, zoom_x_mode_);

@@ -21,9 +21,10 @@ class TFireFrameList final : public TSharedComponentTrack {
 
   std::uint8_t GetTypeId() const override { return kFireTrack; }
 
-  double GetFromZoomX() const override { return from_zoom_x_; }
+  // With a parent the start zooms are the parent's end zooms; the setters store regardless.
+  double GetFromZoomX() const override;
   void SetFromZoomX(double value) override { from_zoom_x_ = value; }
-  double GetFromZoomY() const override { return from_zoom_y_; }
+  double GetFromZoomY() const override;
   void SetFromZoomY(double value) override { from_zoom_y_ = value; }
   double GetToZoomX() const override { return to_zoom_x_; }
   void SetToZoomX(double value) override { to_zoom_x_ = value; }

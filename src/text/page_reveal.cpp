@@ -141,7 +141,9 @@ void TWdPage::RevealStep(std::int32_t elapsed_ms, bool& finished_now, std::strin
         budget -= w;
       }
       budget = std::min<std::int64_t>(budget, INT32_MAX);
-      if (g->IsVisibleGlyph()) fading_.push_back(g);
+      // Every uncovered glyph joins; one that shows nothing answers full opacity and leaves the
+      // list at the next fade step.
+      fading_.push_back(g);
       if (g->IsAnimated()) animated_.push_back(g);
       Advance();
       MoveCaret(*g);

@@ -114,6 +114,27 @@ TEST_F(ImagesTest, SourceLoadsFramesSizesAndShowsTheFirst) {
   EXPECT_EQ(images->GetExternalSurface(), nullptr);
 }
 
+// A name that loads no frames leaves the control 0 x 0 and drawing nothing, also once auto size
+// runs again: the surface the control is made with is no picture.
+TEST_F(ImagesTest, ANameOfAnotherExtensionGivesAnEmptyControlThatDrawsNothing) {
+  Start();
+  world.Clear(Rgb(40, 40, 40));
+  const char* names[] = {"c.bmp", "x.png", "none"};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(names[i]);
+    TVornImages* images = Make(names[i]);
+    images->SetLeft(2 + 10 * i);
+    images->SetTop(3);
+    images->SetZoomX(512);  // asks for a new auto size at the next tick
+    images->Tick();
+    EXPECT_EQ(images->GetWidth(), 0);
+    EXPECT_EQ(images->GetHeight(), 0);
+    world.surface.ResetDirtyRect();
+    world.scene->ActiveLayer()->TVornControl::Paint();
+    EXPECT_EQ(world.At(2 + 10 * i, 3), Rgb(40, 40, 40));
+  }
+}
+
 TEST_F(ImagesTest, TwoFramesChangeEvery112MsAtA16MsFrame) {
   world.AddPicture("two.pel", Frames(2, 100));
   Start();

@@ -20,6 +20,7 @@
 #include "fixture/glyph_stream_writer.h"
 #include "fixture/page_writer.h"
 #include "fixture/scene_record_writer.h"
+#include "foundation/errors.h"
 #include "foundation/scoped_seam.h"
 #include "foundation/vocabulary_codes.h"
 #include "support/log_recorder.h"
@@ -27,6 +28,7 @@
 #include "support/scripted_rasteriser.h"
 #include "text/font_pixel.h"
 #include "foundation/stream.h"
+#include "foundation/system_texts.h"
 #include "text/wd_row.h"
 
 namespace vorn {
@@ -326,6 +328,25 @@ TEST_F(MesTest, NotifyCuesPostEachValueAndNothingWithoutALabel) {
   EXPECT_EQ(mes->GetText(), "a");
   Tick();
   EXPECT_EQ(mes->GetText(), "ab");
+}
+
+// Markup the document refuses raises from the text setter before anything is laid out: the
+// window keeps no page of the refused text and starts none.
+TEST_F(MesTest, TextWithAnALinkWithoutHrefRaisesAndShowsNothing) {
+  mes->SetOnPlayStart("p:start");
+  mes->SetText("ab");
+  drawn.TakeEvents();
+  ASSERT_EQ(mes->GetCount(), 1);
+  try {
+    mes->SetText("x<A>ab</A>");
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& error) {
+    EXPECT_EQ(std::string(error.what()), std::string(texts::kLinkHrefMissing));
+  }
+  EXPECT_EQ(mes->GetCount(), 0);
+  EXPECT_EQ(mes->CurrentPage(), nullptr);
+  EXPECT_TRUE(drawn.TakeEvents().empty()) << "no page started";
+  EXPECT_EQ(mes->GetText(), "");
 }
 
 class MesLinkTest : public MesTest {

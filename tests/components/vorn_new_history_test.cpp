@@ -34,6 +34,10 @@ class HistoryTest : public ::testing::Test {
                         .Add(fixture::PageWriter::TextIns(fixture::GlyphStreamFromMarkup("<WAIT VALUE=0>ab<BR>cd"),
                                                           "\"mes\"", "1", "0"))
                         .Add(fixture::PageWriter::Label("here")));
+    // One text command that shows a variable.
+    drawn.world.engine.AddPage(
+        "vars.vsb", fixture::PageWriter().Add(fixture::PageWriter::TextIns(
+                        fixture::GlyphStreamFromMarkup("<WAIT VALUE=0><VAR NAME=\"v\">"), "\"mes\"", "1", "0")));
     drawn.Start();
     backlog_.Install(&history);
     mes = drawn.Make<TVornMes>();
@@ -141,6 +145,25 @@ TEST_F(HistoryTest, FormattedPagesPackEntriesUpToTheFormatHeight) {
   Commit("main.vsb", 0);
   EXPECT_EQ(history.Pages().size(), 2U) << "the format is frozen once formatted pages exist";
   EXPECT_EQ(history.Pages()[1].Count(), 2);
+}
+
+// A formatted entry is laid out with the variable values its page was shown with, the ones it
+// keeps for showing it again, so its stored range and height match what the history shows.
+TEST_F(HistoryTest, FormattedEntriesAreLaidOutWithTheValuesTheyWereShownWith) {
+  SetFormat(64, 48);
+  std::string wide = "v=";
+  for (int i = 0; i < 8; ++i) wide += "\x82\xa0";  // eight 12-pixel characters: two rows
+  wide += "\r\n";
+  history.BeginEntry(*mes, "vars.vsb", wide, 0, 0, -1, 0);
+  history.CommitEntry("mes");
+  history.BeginEntry(*mes, "vars.vsb", "v=ab\r\n", 0, 0, -1, 0);  // one row
+  history.CommitEntry("mes");
+  ASSERT_EQ(history.Pages().size(), 1U);
+  ASSERT_EQ(history.Pages()[0].Count(), 2);
+  EXPECT_EQ(history.Pages()[0].Entry(0).height, 24);
+  EXPECT_EQ(history.Pages()[0].Entry(0).var_text, wide);
+  EXPECT_EQ(history.Pages()[0].Entry(1).height, 12);
+  EXPECT_EQ(history.Pages()[0].Entry(1).var_text, "v=ab\r\n");
 }
 
 TEST_F(HistoryTest, FormattedCommitsNeedAProjectPageAndATextCommand) {

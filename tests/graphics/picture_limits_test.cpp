@@ -16,6 +16,7 @@
 #include "graphics/graphics_errors.h"
 #include "graphics/jpeg_codec.h"
 #include "graphics/pelk_format.h"
+#include "graphics/pelk_frame_list.h"
 #include "graphics/png_decoder.h"
 
 namespace vorn {
@@ -145,19 +146,29 @@ Bytes JpegBomb() {
   return b;
 }
 
-// A layered image of one 6160 x 65785 frame whose plane is a few bytes of zlib data.
-Bytes PelBomb() {
+// A layered image of `frames` frames of width x height pixels at the depth (an all-black palette
+// at 8 bits and less) with `layers` layers each, every plane a few bytes of zlib data that
+// inflate to nothing.
+Bytes LayeredBomb(std::int32_t width, std::int32_t height, int depth, int layers, int frames) {
   fixture::PelFixtureImage image;
-  fixture::PelFixtureFrame frame;
-  frame.width = 6160;
-  frame.height = 65785;
-  frame.depth = 24;
-  fixture::PelFixtureLayer layer;
-  layer.pixelPlaneStored = Bytes{0x78, 0x9C, 3, 0, 0, 0, 0, 1};
-  frame.layers.push_back(layer);
-  image.frames.push_back(frame);
+  for (int f = 0; f < frames; ++f) {
+    fixture::PelFixtureFrame frame;
+    frame.width = width;
+    frame.height = height;
+    frame.depth = depth;
+    if (depth <= 8) frame.palette.assign(std::size_t{4} << depth, 0);
+    for (int l = 0; l < layers; ++l) {
+      fixture::PelFixtureLayer layer;
+      layer.pixelPlaneStored = Bytes{0x78, 0x9C, 3, 0, 0, 0, 0, 1};
+      frame.layers.push_back(layer);
+    }
+    image.frames.push_back(frame);
+  }
   return fixture::WritePelFixture(image);
 }
+
+// A layered image of one 6160 x 65785 frame.
+Bytes PelBomb() { return LayeredBomb(6160, 65785, 24, 1, 1); }
 
 // Every reader refuses a picture beyond the limit with its own error, before it decodes a pixel.
 TEST(PictureLimit, EveryReaderRefusesAPictureBeyondIt) {
@@ -212,6 +223,51 @@ TEST(PictureLimit, EveryReaderRefusesAPictureBeyondIt) {
       EXPECT_EQ(std::string(e.what()), c.message);
     }
   }
+}
+
+// The limit holds for a whole layered image, all its layers and frames together, and the reader
+// refuses before it gives a single plane memory; up to the limit a file goes on to its planes.
+TEST(PictureLimit, LayeredImageBoundsItsLayersAndFramesTogether) {
+  const struct {
+    const char* name;
+    std::int32_t width, height;
+    int layers, frames;
+    int planesBound;
+    std::string message;
+  } cases[] = {
+      {"8192 x 8192, 2 layers x 4 frames", 8192, 8192, 2, 4, 0, "layered image: layers and frames too large"},
+      {"8192 x 8192, 2 layers", 8192, 8192, 2, 1, 0, "layered image: layers and frames too large"},
+      {"frames without layers count one picture each", 8192, 8192, 0, 2, 0,
+       "layered image: layers and frames too large"},
+      {"8192 x 4096, 2 layers: at the limit", 8192, 4096, 2, 1, 1, "layered image: plane shorter than its rows"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMemoryStream s(LayeredBomb(c.width, c.height, 1, c.layers, c.frames));
+    const PelkHeader header = ReadPelkHeader(s);
+    PelkReadOptions options;
+    int bound = 0;
+    std::vector<std::uint8_t> row;
+    options.bindPlane = [&](int, int, const PelkFrameData& d, bool alpha, PelkPlane& plane) {
+      ++bound;
+      // Every row on one buffer: the planes hold nothing worth keeping here.
+      row.assign(static_cast<std::size_t>(PelkDibRowBytes(d.width, d.depth)), 0);
+      plane.Bind(d.width, d.height, alpha ? 8 : d.depth, row.data(), 0);
+    };
+    std::vector<PelkFrameData> frames;
+    try {
+      ReadPelkFrames(s, header, options, frames);
+      ADD_FAILURE() << "no error";
+    } catch (const EPelkError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+    EXPECT_EQ(bound, c.planesBound);
+  }
+  // The frame list refuses the file as it refuses any broken picture.
+  TMemoryStream s(LayeredBomb(8192, 8192, 1, 2, 4));
+  TPelkFrameList list;
+  EXPECT_THROW(list.LoadFromStream(s, false, true), EPelkError);
+  EXPECT_EQ(list.Count(), 0);
 }
 
 }  // namespace

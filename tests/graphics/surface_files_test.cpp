@@ -106,6 +106,11 @@ struct Reference {
 const Reference kPictures[] = {
     {"bmp/bmp3-24bit.bmp", "bmp/bmp3-24bit.rgb", 23, 15, 3},
     {"bmp/bmp3-8bit.bmp", "bmp/bmp3-8bit.rgb", 23, 15, 3},
+    {"bmp/bmp3-1bit.bmp", "bmp/bmp3-1bit.rgb", 23, 15, 3},
+    {"bmp/bmp3-4bit.bmp", "bmp/bmp3-4bit.rgb", 23, 15, 3},
+    {"bmp/rle4.bmp", "bmp/rle4.rgb", 23, 15, 3},
+    {"bmp/bmp3-32bit.bmp", "bmp/bmp3-32bit.rgb", 23, 15, 3},
+    {"bmp/bitfields-565.bmp", "bmp/bitfields-565.rgb", 23, 15, 3},
     {"bmp/top-down-24bit.bmp", "bmp/top-down-24bit.rgb", 23, 15, 3},
     {"pel/interlaced.png", "pel/interlaced.rgba", 7, 5, 4},       // RGB
     {"pel/rgba.png", "pel/rgba.rgba", 7, 5, 4},                   // RGBA: alpha ignored

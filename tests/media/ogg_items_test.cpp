@@ -13,6 +13,7 @@
 #include "media/vorn_media_library.h"
 #include "platform/clock.h"
 #include "platform/headless_audio.h"
+#include "support/log_recorder.h"
 #include "support/sound_fixtures.h"
 #include "support/temp_folder.h"
 #include "support/whole_file.h"
@@ -124,20 +125,45 @@ TEST(OggManager, EveryFixturePlaysToItsEndWithTheOptionOnAndOff) {
   }
 }
 
-TEST(OggManager, BrokenDataIsRefusedAndNoItemIsMade) {
+// Bytes the library cannot read: played by the library (the default) the sound is made and stays
+// silent, ending as an empty sound ends, so the script that plays it goes on; the player's own
+// mixer refuses them. Either way one log line names the file, however often it is opened.
+TEST(OggManager, UnreadableDataPlaysAsAnEmptySoundOrIsRefusedWithOneLogLine) {
   testing::TempFolder folder("broken-sound");
   const std::string path = folder.Dir() + "broken.wav";
   testing::WriteWholeFile(path, std::vector<std::uint8_t>{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'});
-  for (bool option : {true, false}) {
-    World world(option);
+  {
+    test::LogRecorder log;
+    World world(true);
+    for (int i = 0; i < 3; ++i) {
+      TDMediaItem* item = world.Manager().Add(path);
+      ASSERT_NE(item, nullptr);
+      EXPECT_EQ(item->GetLength(), 0);
+      EXPECT_EQ(item->GetPosition(), 0);
+      EXPECT_FALSE(item->IsEnd()) << "not played yet";
+      world.audio.ClearCapture();
+      item->Play();
+      EXPECT_FALSE(item->IsPlaying());
+      EXPECT_TRUE(item->IsEnd());
+      EXPECT_FALSE(item->IsEnd()) << "the end is reported once";
+      world.clock.Sleep(100);
+      for (const std::int16_t sample : world.audio.Captured()) ASSERT_EQ(sample, 0);
+      world.Manager().Remove(item);
+    }
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{"sound file " + path + ": no sound this player plays in it"});
+  }
+  test::LogRecorder log;
+  World world(false);
+  for (int i = 0; i < 2; ++i) {
     try {
       world.Manager().Add(path);
       ADD_FAILURE() << "no error";
     } catch (const ESoundDataError& error) {
       EXPECT_STREQ(error.what(), std::string(texts::kSoundDataInvalid).c_str());
     }
-    EXPECT_TRUE(world.Manager().items().empty());
   }
+  EXPECT_TRUE(world.Manager().items().empty());
+  EXPECT_EQ(log.Lines(), std::vector<std::string>{"sound file " + path + ": no sound this player plays in it"});
 }
 
 TEST(OggStream, ReadsTheDecodedPcmAndClampsItsSeeks) {

@@ -186,6 +186,49 @@ TEST_F(FirePlay, ChainedTracksShareOneFireUntilTheChainEnds) {
   EXPECT_EQ(Fires(), 0);
 }
 
+// A track that follows another starts from the other's end values, whatever it stores itself,
+// and writes them as its own start.
+TEST_F(FirePlay, AChainedTrackStartsFromItsParentsEndValues) {
+  TFireFrameList* first = Add(0, 5);
+  first->SetToPosition({100, 50});
+  first->SetToWidth(80);
+  first->SetToHeight(20);
+  first->SetToZoomX(2.0);
+  first->SetToZoomY(0.5);
+  first->SetToClipPos({3, 4});
+  first->SetToClipSize({60, 10});
+  TFireFrameList* second = Add(0, 5, first);
+  second->SetFromZoomX(3.0);  // stored, but the parent's end stands while the parent is set
+  second->SetFromZoomY(1.5);
+  second->SetToPosition({0, 0});
+  second->SetToZoomX(1.0);
+  second->SetToZoomY(1.0);
+  EXPECT_EQ(second->GetFromZoomX(), 2.0);
+  EXPECT_EQ(second->GetFromZoomY(), 0.5);
+  film.SetTime(5);  // the second track's first tick
+  auto* fire = dynamic_cast<TVornFire*>(first->GetComponent());
+  ASSERT_NE(fire, nullptr);
+  EXPECT_EQ(fire->GetLeft(), 100);
+  EXPECT_EQ(fire->GetTop(), 50);
+  EXPECT_EQ(fire->GetOrigWidth(), 80);
+  EXPECT_EQ(fire->GetOrigHeight(), 20);
+  EXPECT_EQ(fire->GetZoomX(), 512);
+  EXPECT_EQ(fire->GetZoomY(), 128);
+  EXPECT_EQ(fire->GetClipLeft(), 3);
+  EXPECT_EQ(fire->GetClipWidth(), 60);
+  TMemoryStream saved;
+  second->SaveToStream(saved, "");
+  // After the common record: position (18), size (16) and clip (34) blocks, then the zooms.
+  const std::vector<std::uint8_t> bytes = saved.Bytes();
+  const auto zooms = static_cast<std::size_t>(TCustomFrameList::kCommonRecordBytes + 18 + 16 + 34);
+  ASSERT_GE(bytes.size(), zooms + 16);
+  EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + zooms, bytes.begin() + zooms + 16),
+            Hex("00 00 00 00 00 00 00 40  00 00 00 00 00 00 e0 3f"))
+      << "the start zooms are written as 2.0 and 0.5";
+  second->SetParent(nullptr);
+  EXPECT_EQ(second->GetFromZoomX(), 3.0) << "the stored start comes back without the parent";
+}
+
 TEST_F(FirePlay, DirectModeDrivesTheTarget) {
   TVornFire* target = CreateObject<TVornFire>(scene);
   TFireFrameList* track = Add(0, 3);

@@ -181,5 +181,36 @@ TEST(Gdi, StretchDIBitsCountsSourceRowsFromTheBottom) {
   EXPECT_EQ(target.bytes[0], 30);
 }
 
+// A picture drawn onto itself (a surface given itself as the source) lands as if the source had
+// been copied first, whichever way the rows and columns overlap.
+TEST(Gdi, AStoreCopiedOntoItselfMovesAsFromACopy) {
+  const struct {
+    int x, y;
+  } shifts[] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {2, 3}, {-2, -1}, {3, -2}, {0, 0}};
+  for (const int bits : {8, 16, 24, 32}) {
+    for (const auto& shift : shifts) {
+      SCOPED_TRACE(::testing::Message() << bits << " bits, moved by " << shift.x << ", " << shift.y);
+      Memory picture(9, 7, bits);
+      std::uint32_t seed = 4242;
+      for (auto& byte : picture.bytes) byte = static_cast<std::uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
+      const Memory before = picture;
+      Memory expected = picture;
+      const int bytes = bits / 8;
+      for (int ty = 0; ty < 7; ++ty) {
+        for (int tx = 0; tx < 9; ++tx) {
+          const int sx = tx - shift.x, sy = ty - shift.y;
+          if (sx < 0 || sy < 0 || sx >= 9 || sy >= 7) continue;
+          std::memcpy(expected.bytes.data() + (6 - ty) * picture.store.widthBytes + tx * bytes,
+                      before.bytes.data() + (6 - sy) * picture.store.widthBytes + sx * bytes,
+                      static_cast<std::size_t>(bytes));
+        }
+      }
+      MemoryDC dc(picture.store);
+      EXPECT_TRUE(StretchDIBits(&dc, shift.x, shift.y, 9, 7, 0, 0, 9, 7, picture.store, SRCCOPY));
+      EXPECT_EQ(picture.bytes, expected.bytes);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vorn::gdi

@@ -37,8 +37,13 @@ class PageReveal : public ::testing::Test {
     };
   }
 
-  TWdPage& Lay(const std::string& markup) {
+  // The first page of the markup, its variables (lines "name=value") expanded.
+  TWdPage& Lay(const std::string& markup, const std::vector<std::string>& variables = {}) {
     doc_.SetText({markup});
+    if (!variables.empty()) {
+      doc_.VariableValues = variables;
+      doc_.ExpandVars(0, -1);
+    }
     pages_.clear();
     doc_.Layout(pages_, 0, -1);
     TWdPage& page = *pages_.at(0);
@@ -275,6 +280,20 @@ TEST_F(PageReveal, FreedGlyphsLeaveTheFadingListAndTheHover) {
   Run(page, 3);  // would touch freed glyphs
 }
 
+// Glyphs that show nothing (a variable's operator, an event cue) join the fading list as the
+// characters do, and leave it at the first fade step that moves the opacity.
+TEST_F(PageReveal, EveryUncoveredGlyphJoinsTheFadingList) {
+  doc_.FadeTime = 1000;
+  doc_.DelayScale = 0;
+  TWdPage& page = Lay("a<VAR NAME=\"v\">b", {"v=xy"});
+  page.ResetReveal();
+  Step(page);  // skipped
+  Step(page);  // uncovers all five; no time passes in this step
+  EXPECT_EQ(page.FadingCount(), 5U);
+  Step(page);
+  EXPECT_EQ(page.FadingCount(), 4U) << "the operator left at the first step";
+}
+
 // ---- the reveal state record ----
 
 std::vector<std::uint8_t> Fixture(const std::string& name) {
@@ -284,13 +303,7 @@ std::vector<std::uint8_t> Fixture(const std::string& name) {
 TEST_F(PageReveal, StateRecordMatchesTheHandWrittenBytes) {
   doc_.DelayScale = 256;
   doc_.FadeTime = 100;
-  doc_.SetText({"<WAIT VALUE=16>a<VAR NAME=\"v\">b<EVENT VALUE=\"e\">c"});
-  doc_.VariableValues = {"v=xy"};
-  doc_.ExpandVars(0, -1);
-  pages_.clear();
-  doc_.Layout(pages_, 0, -1);
-  TWdPage& page = *pages_.at(0);
-  page.Render(true);
+  TWdPage& page = Lay("<WAIT VALUE=16>a<VAR NAME=\"v\">b<EVENT VALUE=\"e\">c", {"v=xy"});
   page.ResetReveal();
   // Each step uncovers one glyph: skip, a, the variable, x; a and x still fade.
   Run(page, 4);
@@ -303,13 +316,7 @@ TEST_F(PageReveal, StateRecordMatchesTheHandWrittenBytes) {
 }
 
 TEST_F(PageReveal, StateRecordLoadsOpacitiesAndPosition) {
-  doc_.SetText({"a<VAR NAME=\"v\">b<EVENT VALUE=\"e\">c"});
-  doc_.VariableValues = {"v=xy"};
-  doc_.ExpandVars(0, -1);
-  pages_.clear();
-  doc_.Layout(pages_, 0, -1);
-  TWdPage& page = *pages_.at(0);
-  page.Render(true);
+  TWdPage& page = Lay("a<VAR NAME=\"v\">b<EVENT VALUE=\"e\">c", {"v=xy"});
   TMemoryStream stream(Fixture("reveal-state-var-fading.hex"));
   page.LoadState(stream);
   EXPECT_EQ(page.RowIndex(), 0);

@@ -112,5 +112,15 @@ int main(int argc, char** argv) {
   huge.layers.push_back(plane);
   bomb.frames.push_back(huge);
   Save(dir, "v106-frame-beyond-the-pixel-limit.bin", 0, 0, bomb);
+  // Pictures each within the limit whose layers and frames together are far beyond it: refused
+  // before a plane is made.
+  PelFixtureImage layered;
+  PelFixtureFrame full;
+  full.width = 8192;
+  full.height = 8192;
+  full.depth = 24;
+  full.layers = {plane, plane};
+  layered.frames.assign(4, full);
+  Save(dir, "v106-layers-and-frames-beyond-the-pixel-limit.bin", 0, 0, layered);
   return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -136,8 +138,23 @@ void NarrowRowTo565(const std::uint32_t* from, std::uint16_t* to, std::size_t co
   }
 }
 
-// Unscaled copies a row at a time: memcpy between equal formats, one conversion per pixel from
-// 32-bit pixels of 8-bit fields into 16- or 32-bit ones. False for the pairs it does not know.
+// Whether the rows of two stores share memory (a surface drawn onto itself).
+bool StoresOverlap(const PixelStore& a, const PixelStore& b) {
+  const auto span = [](const PixelStore& s) {
+    const auto top = reinterpret_cast<std::uintptr_t>(s.Row(0));
+    const auto bottom = reinterpret_cast<std::uintptr_t>(s.Row(s.height - 1));
+    const std::uintptr_t row = static_cast<std::uintptr_t>(std::abs(s.widthBytes));
+    return std::pair{std::min(top, bottom), std::max(top, bottom) + row};
+  };
+  const auto [a_first, a_end] = span(a);
+  const auto [b_first, b_end] = span(b);
+  return a_first < b_end && b_first < a_end;
+}
+
+// Unscaled copies a row at a time: the stored bytes between equal formats, one conversion per
+// pixel from 32-bit pixels of 8-bit fields into 16- or 32-bit ones. False for the pairs it does
+// not know. A store copied onto itself takes its rows in the order that reads every source row
+// before it is overwritten, and the bytes of a row may overlap.
 bool CopyRows(const PixelStore& dst, int x, int y, int w, int h, const PixelStore& src, int xs, int ys) {
   const bool raw = SameFormat(dst, src);
   const bool bytes = dst.bitCount >= 8 && dst.bitCount % 8 == 0;
@@ -146,6 +163,12 @@ bool CopyRows(const PixelStore& dst, int x, int y, int w, int h, const PixelStor
   const bool target_fields = (dst.bitCount == 16 || dst.bitCount == 32) && Contiguous(dst.redMask) &&
                              Contiguous(dst.greenMask) && Contiguous(dst.blueMask);
   if (!(raw && bytes) && !(source_fields && target_fields)) return false;
+  const bool overlap = StoresOverlap(dst, src);
+  // Shared memory laid out differently is left to the pixel-by-pixel copy.
+  if (overlap && !(raw && bytes && dst.bits == src.bits && dst.widthBytes == src.widthBytes &&
+                   dst.height == src.height)) {
+    return false;
+  }
   const std::int64_t firstRow = std::max<std::int64_t>({0, -static_cast<std::int64_t>(y), -static_cast<std::int64_t>(ys)});
   const std::int64_t endRow = std::min<std::int64_t>(
       {h, static_cast<std::int64_t>(dst.height) - y, static_cast<std::int64_t>(src.height) - ys});
@@ -158,14 +181,16 @@ bool CopyRows(const PixelStore& dst, int x, int y, int w, int h, const PixelStor
   const MaskField red = FieldOf(dst.redMask);
   const MaskField green = FieldOf(dst.greenMask);
   const MaskField blue = FieldOf(dst.blueMask);
-  for (std::int64_t dy = firstRow; dy < endRow; ++dy) {
+  const bool bottom_first = overlap && y > ys;
+  for (std::int64_t step = firstRow; step < endRow; ++step) {
+    const std::int64_t dy = bottom_first ? endRow - 1 - (step - firstRow) : step;
     std::uint8_t* out = dst.Row(static_cast<int>(y + dy));
     const std::uint8_t* in = src.Row(static_cast<int>(ys + dy));
     const std::int64_t tx = x + firstColumn;
     const std::int64_t sx = xs + firstColumn;
     if (raw && bytes) {
       const std::size_t pixel = static_cast<std::size_t>(dst.bitCount / 8);
-      std::memcpy(out + tx * static_cast<std::int64_t>(pixel), in + sx * static_cast<std::int64_t>(pixel), count * pixel);
+      std::memmove(out + tx * static_cast<std::int64_t>(pixel), in + sx * static_cast<std::int64_t>(pixel), count * pixel);
       continue;
     }
     const auto* from = reinterpret_cast<const std::uint32_t*>(in) + sx;
