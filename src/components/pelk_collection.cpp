@@ -7,6 +7,7 @@
 
 #include "components/picture_paint.h"
 #include "components/picture_surface.h"
+#include "components/unreadable_file.h"
 #include "engine/project.h"
 #include "foundation/log_line.h"
 #include "foundation/sjis.h"
@@ -205,23 +206,31 @@ bool TPelkCollection::ReadPicture(const std::string& name, TStream& stream, std:
 }
 
 bool TPelkCollection::Decode(const TPelkItem& item, TPelkFrameList& list) const {
-  TMemoryStream stream;
-  std::uint32_t identification_code = 0;
-  if (!ReadPicture(item.FileName(), stream, identification_code)) return false;
-  stream.SetPosition(0);
-  list.IdentificationCode = identification_code;
-  // The loader's own conversion would give every keyed frame an alpha plane and so erase the
-  // difference between the plain and the mask variant: convert here instead.
-  list.LoadFromStream(stream, false, false);
-  if (item.IsMaskVariant()) list.MakeAlphaAll();
-  if (cg_dither_) {
-    const int bits = PictureBitCount(scene_);
-    for (int i = 0; i < list.Count(); ++i) {
-      TPelkFrame& frame = list.GetFrame(i);
-      if (frame.HasAlpha() || frame.TransparentColor < 0) frame.Composite().ConvertTo(bits, 0, true);
+  bool held = false;
+  auto decode = [&] {
+    TMemoryStream stream;
+    std::uint32_t identification_code = 0;
+    held = ReadPicture(item.FileName(), stream, identification_code);
+    if (!held) return;
+    stream.SetPosition(0);
+    list.IdentificationCode = identification_code;
+    // The loader's own conversion would give every keyed frame an alpha plane and so erase the
+    // difference between the plain and the mask variant: convert here instead.
+    list.LoadFromStream(stream, false, false);
+    if (item.IsMaskVariant()) list.MakeAlphaAll();
+    if (cg_dither_) {
+      const int bits = PictureBitCount(scene_);
+      for (int i = 0; i < list.Count(); ++i) {
+        TPelkFrame& frame = list.GetFrame(i);
+        if (frame.HasAlpha() || frame.TransparentColor < 0) frame.Composite().ConvertTo(bits, 0, true);
+      }
     }
+  };
+  try {
+    return LoadUnlessUnreadable(item.FileName(), decode) && held;
+  } catch (const EVrFileNotFound&) {
+    return false;  // gone between the look-up and the read
   }
-  return true;
 }
 
 void TPelkCollection::FillFrame(const TPelkItem& item, TPelkFrame& source, TPelkItemFrame& frame) const {
@@ -292,14 +301,8 @@ void TPelkCollection::Load(TPelkItem& item) {
 
 void TPelkCollection::Reload(TPelkItem& item, bool new_surfaces) {
   TPelkFrameList list;
-  try {
-    if (!Decode(item, list)) {
-      if (new_surfaces) Blank(item);
-      return;
-    }
-  } catch (const std::exception& error) {
-    LogLine("The picture " + platform::Cp932ToUtf8(item.FileName()) +
-            " could not be read again and keeps its old frames: " + platform::Cp932ToUtf8(error.what()));
+  if (!Decode(item, list)) {
+    if (new_surfaces) Blank(item);
     return;
   }
   // Users may hold frames: the frame array itself never changes here, whatever the file now holds.

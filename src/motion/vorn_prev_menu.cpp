@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "components/saved_records.h"
+#include "components/unreadable_file.h"
 #include "components/vorn_base_list.h"
 #include "engine/param_collection.h"
 #include "engine/project.h"
@@ -73,12 +74,11 @@ void TVornPrevMenu::SetSource(const std::string& value) {
   if (value == source_) return;
   source_ = value;
   ResetItems();
-  if (!ProjectCheckFile(value)) {
-    SetWidth(0);
-    SetHeight(0);
-    return;
-  }
-  Load(value);
+  if (ProjectCheckFile(value) && LoadUnlessUnreadable(value, [&] { Load(value); })) return;
+  // What a broken file made before it failed goes with it.
+  ResetItems();
+  SetWidth(0);
+  SetHeight(0);
 }
 
 TVornPrevImages* TVornPrevMenu::MakeImage() {
@@ -373,7 +373,7 @@ void TVornPrevMenu::SaveClassFields(TStream& stream) const {
 
 void TVornPrevMenu::LoadClassFields(TStream& stream, std::int32_t version) {
   TVornControl::LoadClassFields(stream, version);
-  SetSource(ReadStrFromStream(stream));
+  ApplySavedFileName(*this, &TVornPrevMenu::SetSource, ReadStrFromStream(stream));
   auto_scrap_ = ReadBoolFromStream(stream);
   rclick_scrap_ = ReadBoolFromStream(stream);
   paused_ = ReadBoolFromStream(stream);
