@@ -206,12 +206,11 @@ bool TPelkCollection::ReadPicture(const std::string& name, TStream& stream, std:
 }
 
 bool TPelkCollection::Decode(const TPelkItem& item, TPelkFrameList& list) const {
-  bool held = false;
-  auto decode = [&] {
+  // A picture that cannot be read or decoded is one the project does not hold (unreadable_file.h).
+  try {
     TMemoryStream stream;
     std::uint32_t identification_code = 0;
-    held = ReadPicture(item.FileName(), stream, identification_code);
-    if (!held) return;
+    if (!ReadPicture(item.FileName(), stream, identification_code)) return false;
     stream.SetPosition(0);
     list.IdentificationCode = identification_code;
     // The loader's own conversion would give every keyed frame an alpha plane and so erase the
@@ -225,12 +224,13 @@ bool TPelkCollection::Decode(const TPelkItem& item, TPelkFrameList& list) const 
         if (frame.HasAlpha() || frame.TransparentColor < 0) frame.Composite().ConvertTo(bits, 0, true);
       }
     }
-  };
-  try {
-    return LoadUnlessUnreadable(item.FileName(), decode) && held;
   } catch (const EVrFileNotFound&) {
     return false;  // gone between the look-up and the read
+  } catch (const Exception& error) {
+    LogUnreadableFile(item.FileName(), error);
+    return false;
   }
+  return true;
 }
 
 void TPelkCollection::FillFrame(const TPelkItem& item, TPelkFrame& source, TPelkItemFrame& frame) const {
@@ -301,8 +301,14 @@ void TPelkCollection::Load(TPelkItem& item) {
 
 void TPelkCollection::Reload(TPelkItem& item, bool new_surfaces) {
   TPelkFrameList list;
-  if (!Decode(item, list)) {
-    if (new_surfaces) Blank(item);
+  try {
+    if (!Decode(item, list)) {
+      if (new_surfaces) Blank(item);
+      return;
+    }
+  } catch (const std::exception& error) {
+    LogLine("The picture " + platform::Cp932ToUtf8(item.FileName()) +
+            " could not be read again and keeps its old frames: " + platform::Cp932ToUtf8(error.what()));
     return;
   }
   // Users may hold frames: the frame array itself never changes here, whatever the file now holds.
