@@ -34,7 +34,7 @@ def colours(picture):
 
 
 def run(*arguments):
-    done = subprocess.run(list(arguments), capture_output=True, text=True, timeout=120)
+    done = subprocess.run(list(arguments), capture_output=True, text=True, errors="replace", timeout=120)
     if done.returncode != 0:
         print(done.stdout + done.stderr)
     return done.returncode == 0
