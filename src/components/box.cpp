@@ -3,6 +3,7 @@
 #include "components/picture_paint.h"
 #include "components/saved_records.h"
 #include "components/tile_paint.h"
+#include "components/unreadable_file.h"
 #include "foundation/stream.h"
 #include "foundation/stream_encoding.h"
 #include "graphics/custom_dibx.h"
@@ -102,7 +103,7 @@ void TVornBox::LoadClassFields(TStream& stream, std::int32_t version) {
   if (version < kFirstVersionWithSubPriority) return;
   ReadStrFromStream(stream, on_idle_);
   // Through the setter: a motion file is loaded again and starts from its beginning.
-  SetSource(ReadStrFromStream(stream));
+  ApplySavedFileName(*this, &TVornBox::SetSource, ReadStrFromStream(stream));
   repeat_ = ReadByteFromStream(stream);
   auto_scrap_ = ReadByteFromStream(stream);
   ReadStrFromStream(stream, on_play_end_);

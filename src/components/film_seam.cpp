@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "components/unreadable_file.h"
 #include "engine/script_text.h"
 #include "foundation/archive.h"
 #include "foundation/sjis.h"
@@ -22,6 +23,12 @@ std::unique_ptr<TParticleFilm> TFilmMaker::CreateParticleFilm(const std::string&
 
 std::unique_ptr<TControlFilm> TNullFilmMaker::CreateFilm(TVornControl& /*holder*/) {
   return std::make_unique<TNullFilm>();
+}
+
+std::unique_ptr<TControlFilm> LoadControlFilm(TVornControl& holder, const std::string& file_name) {
+  std::unique_ptr<TControlFilm> film = GetFilmMaker().CreateFilm(holder);
+  if (!LoadUnlessUnreadable(file_name, [&] { film->LoadMotion(file_name); })) film.reset();
+  return film;
 }
 
 bool IsMotionFileName(const std::string& name) {

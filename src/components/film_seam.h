@@ -93,6 +93,10 @@ class TNullFilmMaker final : public TFilmMaker {
   std::unique_ptr<TControlFilm> CreateFilm(TVornControl& holder) override;
 };
 
+// A new film of the holder loaded from the motion file. A missing file raises as LoadMotion does;
+// one that cannot be read or decoded gives no film and a log line (unreadable_file.h).
+std::unique_ptr<TControlFilm> LoadControlFilm(TVornControl& holder, const std::string& file_name);
+
 // Whether a SOURCE text names a motion file (".vmn" in any case), which becomes the control's film.
 bool IsMotionFileName(const std::string& name);
 

@@ -69,7 +69,10 @@ void TVornObject::LoadObjectFields(TStream& stream, std::int32_t version) {
 // ---- control fields ----
 
 void TVornControl::SaveControlFields(TStream& stream) const {
-  for (const std::int32_t value : {left_, top_, width_, height_, offset_x_, offset_y_}) WriteIntToStream(stream, value);
+  // The size the control has, also where it lives elsewhere (a cinema's is its nested scene's).
+  for (const std::int32_t value : {left_, top_, GetWidth(), GetHeight(), offset_x_, offset_y_}) {
+    WriteIntToStream(stream, value);
+  }
   WriteByteToStream(stream, pos_zoomed_);
   for (const std::int32_t value : {motion_left_, motion_top_, plus_x_, plus_y_}) WriteIntToStream(stream, value);
   for (const std::int32_t value : {clip_left_, clip_top_, clip_width_, clip_height_}) WriteIntToStream(stream, value);

@@ -7,6 +7,7 @@
 
 #include "components/picture_paint.h"
 #include "components/picture_surface.h"
+#include "components/unreadable_file.h"
 #include "engine/project.h"
 #include "foundation/log_line.h"
 #include "foundation/script_faults.h"
@@ -210,21 +211,29 @@ bool TPelkCollection::ReadPicture(const std::string& name, TStream& stream, std:
 }
 
 bool TPelkCollection::Decode(const TPelkItem& item, TPelkFrameList& list) const {
-  TMemoryStream stream;
-  std::uint32_t identification_code = 0;
-  if (!ReadPicture(item.FileName(), stream, identification_code)) return false;
-  stream.SetPosition(0);
-  list.IdentificationCode = identification_code;
-  // The loader's own conversion would give every keyed frame an alpha plane and so erase the
-  // difference between the plain and the mask variant: convert here instead.
-  list.LoadFromStream(stream, false, false);
-  if (item.IsMaskVariant()) list.MakeAlphaAll();
-  if (cg_dither_) {
-    const int bits = PictureBitCount(scene_);
-    for (int i = 0; i < list.Count(); ++i) {
-      TPelkFrame& frame = list.GetFrame(i);
-      if (frame.HasAlpha() || frame.TransparentColor < 0) frame.Composite().ConvertTo(bits, 0, true);
+  // A picture that cannot be read or decoded is one the project does not hold (unreadable_file.h).
+  try {
+    TMemoryStream stream;
+    std::uint32_t identification_code = 0;
+    if (!ReadPicture(item.FileName(), stream, identification_code)) return false;
+    stream.SetPosition(0);
+    list.IdentificationCode = identification_code;
+    // The loader's own conversion would give every keyed frame an alpha plane and so erase the
+    // difference between the plain and the mask variant: convert here instead.
+    list.LoadFromStream(stream, false, false);
+    if (item.IsMaskVariant()) list.MakeAlphaAll();
+    if (cg_dither_) {
+      const int bits = PictureBitCount(scene_);
+      for (int i = 0; i < list.Count(); ++i) {
+        TPelkFrame& frame = list.GetFrame(i);
+        if (frame.HasAlpha() || frame.TransparentColor < 0) frame.Composite().ConvertTo(bits, 0, true);
+      }
     }
+  } catch (const EVrFileNotFound&) {
+    return false;  // gone between the look-up and the read
+  } catch (const Exception& error) {
+    LogUnreadableFile(item.FileName(), error);
+    return false;
   }
   return true;
 }

@@ -125,7 +125,7 @@ class TPelkCollection {
   TPelkCollection& operator=(const TPelkCollection&) = delete;
 
   // The picture for the user, loaded on first use. A missing file gives an 8 x 8 black frame
-  // keyed black; a decode error leaves nothing behind and reaches the caller.
+  // keyed black, and so does one that cannot be read or decoded (with a log line naming it).
   TPelkItem& Acquire(const void* user, const std::string& name, bool trimmed, bool mask);
   // Frees the idle items of the name's four keys; items in use stay.
   void Purge(std::string_view name);
@@ -161,7 +161,7 @@ class TPelkCollection {
   static std::string KeyOf(std::string_view name, bool trimmed, bool mask);
   static std::string Folded(std::string_view key);
   void Load(TPelkItem& item);
-  // Decodes the item's file; false when the project has no such file.
+  // Decodes the item's file; false when the project has no such file or it does not decode.
   bool Decode(const TPelkItem& item, TPelkFrameList& list) const;
   void FillFrame(const TPelkItem& item, TPelkFrame& source, TPelkItemFrame& frame) const;
   void Reload(TPelkItem& item, bool new_surfaces);

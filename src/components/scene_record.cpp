@@ -5,6 +5,7 @@
 
 #include "components/saved_records.h"
 #include "components/vorn_base_list.h"
+#include "foundation/short_read_error.h"
 #include "foundation/stream.h"
 #include "foundation/stream_encoding.h"
 
@@ -48,10 +49,12 @@ void TVornBaseList::LoadFromStream(TStream& stream, std::int32_t version) {
     LoadSceneRecord(stream, version);
   } catch (const ESavedSceneError&) {
     throw;
-  } catch (const EReadError& error) {
-    // The primitive readers fail only where the bytes run out before what a field or count
-    // promises.
+  } catch (const EShortReadError& error) {
     throw ESavedSceneError("record truncated at byte " + std::to_string(stream.Position() - start) + " (" +
+                           error.what() + ")");
+  } catch (const EReadError& error) {
+    // A field a component's own reader refused (a compiled expression, a text document, ...).
+    throw ESavedSceneError("record damaged at byte " + std::to_string(stream.Position() - start) + " (" +
                            error.what() + ")");
   }
 }

@@ -5,6 +5,7 @@
 #include "components/vorn_base_list.h"
 #include "components/vorn_object.h"
 #include "foundation/errors.h"
+#include "foundation/short_read_error.h"
 #include "foundation/stream.h"
 #include "foundation/stream_encoding.h"
 
@@ -121,8 +122,9 @@ void TTimerList::SaveToStream(TStream& stream) const {
 void TTimerList::LoadFromStream(TStream& stream, std::int32_t version) {
   Clear();
   const std::int32_t count = ReadIntFromStream(stream);
-  if (count < 0 || count > stream.Remaining() / kSmallestEventRecordBytes) {
-    throw EReadError("event queue record: bad event count");
+  if (count < 0) throw EReadError("event queue record: bad event count");
+  if (count > stream.Remaining() / kSmallestEventRecordBytes) {
+    throw EShortReadError("event queue record: " + std::to_string(count) + " events do not fit in the bytes left");
   }
   for (std::int32_t i = 0; i < count; ++i) {
     std::string label = ReadStrFromStream(stream);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "components/film_seam.h"
+#include "components/unreadable_file.h"
 #include "components/vorn_base_list.h"
 #include "components/vorn_image_list.h"
 #include "foundation/stream.h"
@@ -238,20 +239,20 @@ void TVornButton::SaveClassFields(TStream& stream) const {
 
 void TVornButton::LoadClassFields(TStream& stream, std::int32_t version) {
   TVornImages::LoadClassFields(stream, version);
-  const std::int32_t kept = GetIndex();
-  SetHoverSource(ReadStrFromStream(stream));
-  SetPressedSource(ReadStrFromStream(stream));
+  const TSavedFrame kept = SavedFrame();
+  ApplySavedFileName(*this, &TVornButton::SetHoverSource, ReadStrFromStream(stream));
+  ApplySavedFileName(*this, &TVornButton::SetPressedSource, ReadStrFromStream(stream));
   group_index_ = ReadIntFromStream(stream);
   const bool selected = ReadBoolFromStream(stream);
   allow_all_up_ = ReadBoolFromStream(stream);
   on_notify_ = ReadStrFromStream(stream);
   if (version > 103) {
     on_idle_ = ReadStrFromStream(stream);
-    SetClickedSource(ReadStrFromStream(stream));
+    ApplySavedFileName(*this, &TVornButton::SetClickedSource, ReadStrFromStream(stream));
   }
   SetSelected(selected);
   tracking_ = 0;
-  SetIndex(kept);
+  ShowSavedFrame(kept);
 }
 
 }  // namespace vorn

@@ -696,9 +696,7 @@ bool TVornControl::GetAniPaused() const {
 
 void TVornControl::LoadMotion(const std::string& file_name) {
   FreeMotion();
-  std::unique_ptr<TControlFilm> motion = GetFilmMaker().CreateFilm(*this);
-  motion->LoadMotion(file_name);
-  motion_ = std::move(motion);
+  motion_ = LoadControlFilm(*this, file_name);
 }
 
 void TVornControl::RestartMotion() {

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "components/film_seam.h"
+#include "components/unreadable_file.h"
 #include "components/vorn_base_list.h"
 #include "components/vorn_image_list.h"
 #include "engine/custom_param.h"
@@ -160,6 +161,19 @@ void TVornCustomImages::RetakeFrame() {
   SetExternalMask(data.GetMask());
 }
 
+TVornCustomImages::TSavedFrame TVornCustomImages::SavedFrame() const { return {GetIndex(), remaining_}; }
+
+void TVornCustomImages::ShowSavedFrame(const TSavedFrame& saved) {
+  SetIndex(saved.index);
+  // The setters have added frame delays of their own: the frame goes on as long as it had left.
+  remaining_ = saved.remaining;
+  // A saved index outside the frames shows nothing rather than a frame it never named.
+  if (!IndexInList() && CurrentMotion() == nullptr) {
+    SetExternalSurface(nullptr);
+    SetExternalMask(nullptr);
+  }
+}
+
 void TVornCustomImages::SaveClassFields(TStream& stream) const {
   TVornCustomImage::SaveClassFields(stream);
   WriteIntToStream(stream, remaining_);
@@ -219,14 +233,8 @@ void TVornImages::LoadStateSource(int state, const std::string& name, std::uniqu
   if (extension == kLayeredImageExtension) {
     if (TVornImageList* list = ListOf(state)) list->LoadFromFile(name, false);
   } else if (extension == kMotionExtension) {
-    film = GetFilmMaker().CreateFilm(*this);
-    try {
-      film->LoadMotion(name);
-    } catch (...) {
-      film.reset();
-      throw;
-    }
-    if (own_film) {
+    film = LoadControlFilm(*this, name);
+    if (film != nullptr && own_film) {
       film->Tick();
       film->RestartMotion();
     }
@@ -294,18 +302,13 @@ void TVornImages::SaveClassFields(TStream& stream) const {
 
 void TVornImages::LoadClassFields(TStream& stream, std::int32_t version) {
   TVornCustomImages::LoadClassFields(stream, version);
-  const std::int32_t kept = GetIndex();
+  const TSavedFrame kept = SavedFrame();
   repeat_ = ReadBoolFromStream(stream);
   auto_scrap_ = ReadBoolFromStream(stream);
-  SetSource(ReadStrFromStream(stream));
+  ApplySavedFileName(*this, &TVornImages::SetSource, ReadStrFromStream(stream));
   on_play_end_ = ReadStrFromStream(stream);
   if (version > 103) on_idle_ = ReadStrFromStream(stream);
-  SetIndex(kept);
-  // A saved index outside the frames shows nothing rather than a frame it never named.
-  if (!IndexInList() && CurrentMotion() == nullptr) {
-    SetExternalSurface(nullptr);
-    SetExternalMask(nullptr);
-  }
+  ShowSavedFrame(kept);
 }
 
 }  // namespace vorn

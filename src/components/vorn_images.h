@@ -56,6 +56,15 @@ class TVornCustomImages : public TVornCustomImage {
   void SaveClassFields(TStream& stream) const override;
   void LoadClassFields(TStream& stream, std::int32_t version) override;
 
+  // The frame a loaded record names, kept while the loaders' source setters run, and shown
+  // afterwards with the saved remaining delay.
+  struct TSavedFrame {
+    std::int32_t index;
+    std::int32_t remaining;
+  };
+  TSavedFrame SavedFrame() const;
+  void ShowSavedFrame(const TSavedFrame& saved);
+
  private:
   std::int32_t remaining_ = 0;
   std::int32_t index_ = -1;

@@ -6,6 +6,7 @@
 #include "components/picture_paint.h"
 #include "components/picture_surface.h"
 #include "components/saved_records.h"
+#include "components/unreadable_file.h"
 #include "foundation/stream_encoding.h"
 #include "foundation/system_texts.h"
 #include "graphics/custom_dibx.h"
@@ -368,7 +369,7 @@ void TVornLabel::LoadClassFields(TStream& stream, std::int32_t version) {
   lines_ = SplitLines(ReadStrFromStream(stream));
   if (version >= kFirstVersionWithSubPriority) {
     ReadStrFromStream(stream, on_idle_);
-    SetSource(ReadStrFromStream(stream));
+    ApplySavedFileName(*this, &TVornLabel::SetSource, ReadStrFromStream(stream));
     repeat_ = ReadByteFromStream(stream);
     auto_scrap_ = ReadByteFromStream(stream);
     ReadStrFromStream(stream, on_play_end_);

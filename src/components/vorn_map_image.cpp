@@ -4,6 +4,7 @@
 
 #include "components/pelk_collection.h"
 #include "components/region_mask.h"
+#include "components/unreadable_file.h"
 #include "components/vorn_base_list.h"
 #include "engine/param_collection.h"
 #include "engine/project.h"
@@ -93,10 +94,12 @@ void TVornMapImage::SetMapSource(const std::string& value) {
   regions_.clear();
   TProject* project = CurrentProject();
   if (project == nullptr || value.empty() || !project->CheckFile(value)) return;
-  TMemoryStream stream;
-  project->Files().LoadToStream(stream, value);
-  stream.SetPosition(0);
-  regions_ = ReadRegionFile(stream, value);
+  LoadUnlessUnreadable(value, [&] {
+    TMemoryStream stream;
+    project->Files().LoadToStream(stream, value);
+    stream.SetPosition(0);
+    regions_ = ReadRegionFile(stream, value);
+  });
 }
 
 void TVornMapImage::SetAlpha(std::int32_t value) {
@@ -318,9 +321,15 @@ void TVornMapImage::SaveClassFields(TStream& stream) const {
 
 void TVornMapImage::LoadClassFields(TStream& stream, std::int32_t version) {
   TVornControl::LoadClassFields(stream, version);
-  SetSource(ReadStrFromStream(stream));
-  SetHoverSource(ReadStrFromStream(stream));
-  SetMapSource(ReadStrFromStream(stream));
+  // The size saved is the size the scene had, also where the script set it: the picture setter
+  // would take the picture's.
+  const std::int32_t width = GetWidth();
+  const std::int32_t height = GetHeight();
+  ApplySavedFileName(*this, &TVornMapImage::SetSource, ReadStrFromStream(stream));
+  ApplySavedFileName(*this, &TVornMapImage::SetHoverSource, ReadStrFromStream(stream));
+  ApplySavedFileName(*this, &TVornMapImage::SetMapSource, ReadStrFromStream(stream));
+  StoreWidth(width);
+  StoreHeight(height);
   alpha_ = ReadIntFromStream(stream);
   brightness_ = ReadIntFromStream(stream);
   ReadStrFromStream(stream, on_map_in_);

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "components/film_seam.h"
+#include "components/unreadable_file.h"
 #include "components/vorn_base_list.h"
 #include "components/vorn_image_list.h"
 #include "engine/command_eval.h"
@@ -296,7 +297,7 @@ void TVornParticle::SetSource(const std::string& value) {
   if (PictureExtension(value) == ".pel") {
     frames_->LoadFromFile(value, false);
   } else if (IsMotionFileName(value)) {
-    motion_ = GetFilmMaker().CreateParticleFilm(value);
+    LoadUnlessUnreadable(value, [&] { motion_ = GetFilmMaker().CreateParticleFilm(value); });
   }
 }
 
@@ -490,7 +491,7 @@ void TVornParticle::LoadClassFields(TStream& stream, std::int32_t version) {
     loaded->LoadFromStream(stream);
     *expression = std::move(loaded);
   }
-  SetSource(ReadStrFromStream(stream));
+  ApplySavedFileName(*this, &TVornParticle::SetSource, ReadStrFromStream(stream));
   part_motion_ = ReadByteFromStream(stream);
   for (TExtended& value : params_) value = ReadExtendedFromStream(stream);
   alpha_ = ReadIntFromStream(stream);

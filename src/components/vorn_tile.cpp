@@ -4,6 +4,7 @@
 
 #include "components/film_seam.h"
 #include "components/picture_paint.h"
+#include "components/unreadable_file.h"
 #include "components/vorn_base_list.h"
 #include "components/vorn_image_list.h"
 #include "foundation/stream.h"
@@ -69,13 +70,7 @@ void TVornTile::SetSource(const std::string& value) {
   if (extension == ".pel") {
     list_->LoadFromFile(value, false);
   } else if (extension == ".vmn") {
-    motion_ = GetFilmMaker().CreateFilm(*this);
-    try {
-      motion_->LoadMotion(value);
-    } catch (...) {
-      motion_.reset();
-      throw;
-    }
+    motion_ = LoadControlFilm(*this, value);
   }
   if (list_->Count() > 0) SetIndex(0);
 }
@@ -222,18 +217,14 @@ void TVornTile::SaveClassFields(TStream& stream) const {
 
 void TVornTile::LoadClassFields(TStream& stream, std::int32_t version) {
   TVornCustomImages::LoadClassFields(stream, version);
-  const std::int32_t kept = GetIndex();
+  const TSavedFrame kept = SavedFrame();
   scroll_x_ = ReadIntFromStream(stream);
   scroll_y_ = ReadIntFromStream(stream);
-  SetSource(ReadStrFromStream(stream));
+  ApplySavedFileName(*this, &TVornTile::SetSource, ReadStrFromStream(stream));
   on_idle_ = ReadStrFromStream(stream);
   distance_x_ = ReadIntFromStream(stream);
   distance_y_ = ReadIntFromStream(stream);
-  SetIndex(kept);
-  if (!IndexInList() && CurrentMotion() == nullptr) {
-    SetExternalSurface(nullptr);
-    SetExternalMask(nullptr);
-  }
+  ShowSavedFrame(kept);
 }
 
 void ApplyTileFrame(TVornTile& tile, const TTileFrameValues& frame) {

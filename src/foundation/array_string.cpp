@@ -2,6 +2,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/list_error.h"
+#include "foundation/short_read_error.h"
 #include "foundation/stream_encoding.h"
 
 namespace vorn {
@@ -25,7 +26,7 @@ void TArrayString::LoadFromStream(TStream& stream) {
   items_.clear();
   const std::int32_t count = ReadIntFromStream(stream);
   // Every string takes at least its four length bytes.
-  if (count > stream.Remaining() / 4) throw EReadError("Stream read error");
+  if (count > stream.Remaining() / 4) throw EShortReadError("Stream read error");
   for (std::int32_t i = 0; i < count; ++i) items_.push_back(ReadStrFromStream(stream));
 }
 

@@ -5,11 +5,12 @@
 #include <utility>
 
 #include "foundation/errors.h"
+#include "foundation/short_read_error.h"
 
 namespace vorn {
 
 void TStream::ReadBuffer(void* buffer, std::size_t count) {
-  if (count != 0 && Read(buffer, count) != count) throw EReadError("Stream read error");
+  if (count != 0 && Read(buffer, count) != count) throw EShortReadError("Stream read error");
 }
 
 void TStream::WriteBuffer(const void* buffer, std::size_t count) {

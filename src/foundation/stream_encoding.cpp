@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/errors.h"
+#include "foundation/short_read_error.h"
 
 namespace vorn {
 namespace {
@@ -28,7 +29,7 @@ bool TryReadExact(TStream& stream, void* buffer, std::size_t count) {
   return false;
 }
 
-[[noreturn]] void ThrowShortRead() { throw EReadError("Stream read error"); }
+[[noreturn]] void ThrowShortRead() { throw EShortReadError("Stream read error"); }
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "components/saved_records.h"
+#include "components/unreadable_file.h"
 #include "components/vorn_base_list.h"
 #include "engine/engine_values.h"
 #include "engine/number_text.h"
@@ -74,10 +75,11 @@ void TVornCinema::SetSource(const std::string& value) {
   if (value == source_) return;
   source_ = value;
   film_.reset();
-  // A film that fails to load leaves no half-built film behind; the error goes on to the caller.
+  // A film that fails to load leaves no half-built film behind: one that does not decode plays as
+  // a film the project does not hold; any other error goes on to the caller.
   try {
     if (ProjectCheckFile(value)) {
-      LoadFilm(value);
+      if (!LoadUnlessUnreadable(value, [&] { LoadFilm(value); })) film_.reset();
     } else if (!value.empty()) {
       LogFileFault("film", value, FileFault::kNotInProject);
     }
@@ -125,6 +127,13 @@ void TVornCinema::SetIndex(std::int32_t value) {
   time_ = TimeOfFrame(value);
   ended_ = false;
   show_countdown_ = kShowCountdown;
+}
+
+std::int32_t TVornCinema::SavedIndex() const {
+  // A seek (a load's among them) reaches the film at the next tick; a save made before that must
+  // keep the frame asked for, not the one still shown.
+  if (film_ != nullptr && show_countdown_ == kShowCountdown) return RoundToInt(time_ / (1000.0 / frame_rate_));
+  return GetIndex();
 }
 
 std::int32_t TVornCinema::GetCount() const { return film_ != nullptr ? film_->GetLength() : 0; }
@@ -257,7 +266,7 @@ void TVornCinema::SaveClassFields(TStream& stream) const {
   WriteBoolToStream(stream, auto_scrap_);
   WriteStrToStream(stream, on_play_end_);
   WriteStrToStream(stream, on_idle_);
-  WriteIntToStream(stream, GetIndex());
+  WriteIntToStream(stream, SavedIndex());
   WriteBoolToStream(stream, rewind_on_load_);
   WriteIntToStream(stream, volume_);
   WriteBoolToStream(stream, mute_on_load_);
@@ -266,7 +275,10 @@ void TVornCinema::SaveClassFields(TStream& stream) const {
 
 void TVornCinema::LoadClassFields(TStream& stream, std::int32_t version) {
   TVornControl::LoadClassFields(stream, version);
-  SetSource(ReadStrFromStream(stream));
+  // The saved size stands where no film gives one (the file gone, or none named).
+  SetWidth(TVornControl::GetWidth());
+  SetHeight(TVornControl::GetHeight());
+  ApplySavedFileName(*this, &TVornCinema::SetSource, ReadStrFromStream(stream));
   repeat_ = ReadBoolFromStream(stream);
   paused_ = ReadBoolFromStream(stream);
   auto_scrap_ = ReadBoolFromStream(stream);

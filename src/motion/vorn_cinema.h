@@ -93,6 +93,8 @@ class TVornCinema : public TVornControl {
   void Restart();
   // The film time of a frame index, rounded half to even.
   std::int32_t TimeOfFrame(std::int64_t frame) const;
+  // The frame a save keeps: the one a pending seek shows next, else the one shown.
+  std::int32_t SavedIndex() const;
   void InvalidateOnLayer(const TRect& rect);
   void PaintNested();
   void SetTrackFlag();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "components/saved_records.h"
+#include "components/unreadable_file.h"
 #include "components/vorn_base_list.h"
 #include "engine/param_collection.h"
 #include "engine/project.h"
@@ -74,13 +75,15 @@ void TVornPrevMenu::SetSource(const std::string& value) {
   if (value == source_) return;
   source_ = value;
   ResetItems();
-  if (!ProjectCheckFile(value)) {
-    if (!value.empty()) LogFileFault("preview menu", value, FileFault::kNotInProject);
-    SetWidth(0);
-    SetHeight(0);
-    return;
+  if (ProjectCheckFile(value)) {
+    if (LoadUnlessUnreadable(value, [&] { Load(value); })) return;
+    // What a broken file made before it failed goes with it.
+    ResetItems();
+  } else if (!value.empty()) {
+    LogFileFault("preview menu", value, FileFault::kNotInProject);
   }
-  Load(value);
+  SetWidth(0);
+  SetHeight(0);
 }
 
 TVornPrevImages* TVornPrevMenu::MakeImage() {
@@ -375,7 +378,7 @@ void TVornPrevMenu::SaveClassFields(TStream& stream) const {
 
 void TVornPrevMenu::LoadClassFields(TStream& stream, std::int32_t version) {
   TVornControl::LoadClassFields(stream, version);
-  SetSource(ReadStrFromStream(stream));
+  ApplySavedFileName(*this, &TVornPrevMenu::SetSource, ReadStrFromStream(stream));
   auto_scrap_ = ReadBoolFromStream(stream);
   rclick_scrap_ = ReadBoolFromStream(stream);
   paused_ = ReadBoolFromStream(stream);

@@ -123,13 +123,31 @@ TEST_F(PelkCollection, MissingFileGivesABlankKeyedFrame) {
   item.Release(&user_a);
 }
 
-TEST_F(PelkCollection, DecodeErrorLeavesNothingBehind) {
+// A picture that does not decode is one the project does not hold: the blank frame, one log line.
+TEST_F(PelkCollection, AnUndecodablePictureGivesTheBlankFrameOfAMissingOne) {
   world.engine.AddFile("bad.pel", {'P', 'e', 'l', 'k', '1', '0', '6', 0, 1, 2});
   Start();
-  EXPECT_ANY_THROW(cache().Acquire(&user_a, "bad.pel", false, false));
-  EXPECT_EQ(cache().Count(), 0);
-  EXPECT_ANY_THROW(cache().Acquire(&user_a, "bad.pel", false, false));
-  EXPECT_EQ(cache().UserTotal(), 0);
+  test::LogRecorder log;
+  for (const bool mask : {false, true}) {
+    SCOPED_TRACE(mask);
+    TPelkItem* item = nullptr;
+    ASSERT_NO_THROW(item = &cache().Acquire(&user_a, "bad.pel", false, mask));
+    TPelkItem& missing = cache().Acquire(&user_a, "gone.pel", false, mask);
+    ASSERT_EQ(item->FrameCount(), 1);
+    EXPECT_EQ(item->Width(), missing.Width());
+    EXPECT_EQ(item->Frame(0)->TransparentColor(), missing.Frame(0)->TransparentColor());
+    EXPECT_EQ(item->Frame(0)->Mask() != nullptr, mask);
+    // Decoded once: the next user gets the same stand-in.
+    EXPECT_EQ(&cache().Acquire(&user_b, "bad.pel", false, mask), item);
+  }
+  ASSERT_EQ(log.Lines().size(), 2u);
+  EXPECT_TRUE(log.Contains("bad.pel: cannot be read"));
+  cache().Find("bad.pel")->Release(&user_a);
+  cache().Find("bad.pel")->Release(&user_b);
+  cache().Find("bad.pel?m")->Release(&user_a);
+  cache().Find("bad.pel?m")->Release(&user_b);
+  cache().Find("gone.pel")->Release(&user_a);
+  cache().Find("gone.pel?m")->Release(&user_a);
 }
 
 TEST_F(PelkCollection, IdleItemsStayUnderTheLimitAndTheNewestAlwaysStays) {

@@ -15,6 +15,7 @@
 #include "foundation/vocabulary_codes.h"
 #include "graphics/custom_dibx.h"
 #include "platform/key_codes.h"
+#include "support/log_recorder.h"
 
 namespace vorn {
 namespace {
@@ -246,8 +247,11 @@ TEST_F(MapImageTest, ChangingTheRegionFileUnhoversSilently) {
   EXPECT_EQ(map->HoveredIndex(), -1);
   EXPECT_EQ(map->RegionCount(), 0);
   EXPECT_EQ(Drain(), Posted{});
-  EXPECT_THROW(map->SetMapSource("broken.dat"), ERegionFileError);
+  // A region file that does not decode counts as one the project does not hold, with a log line.
+  test::LogRecorder log;
+  EXPECT_NO_THROW(map->SetMapSource("broken.dat"));
   EXPECT_EQ(map->RegionCount(), 0);
+  EXPECT_TRUE(log.Contains("broken.dat"));
   map->SetMapSource("map.dat");
   EXPECT_EQ(map->RegionCount(), 3);
   EXPECT_EQ(map->Region(2).text, "all");

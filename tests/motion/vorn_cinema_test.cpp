@@ -19,6 +19,7 @@
 #include "motion/vorn_cinema.h"
 #include "platform/headless_application.h"
 #include "platform/headless_display.h"
+#include "support/log_recorder.h"
 #include "support/motion/test_tracks.h"
 #include "support/record_bytes.h"
 
@@ -186,18 +187,16 @@ TEST_F(Cinema, ASourceTheProjectDoesNotHoldLeavesNoFilm) {
   EXPECT_FALSE(cinema->Tick());
 }
 
+// A film that does not decode plays as one the project does not hold; the log names it.
 TEST_F(Cinema, ABrokenFilmLeavesNoFilmAndNamesTheFile) {
   Play(BoxFilm(50, 0x000080));
   RunTo(200);
   fixture::MotionFixture broken = BoxFilm(50);
   broken.version = "1x8";
   files.files["broken.vmn"] = fixture::WriteMotionFixture(broken);
-  try {
-    cinema->SetSource("broken.vmn");
-    ADD_FAILURE() << "no error";
-  } catch (const Exception& e) {
-    EXPECT_NE(std::string(e.what()).find("broken.vmn"), std::string::npos) << e.what();
-  }
+  test::LogRecorder log;
+  EXPECT_NO_THROW(cinema->SetSource("broken.vmn"));
+  EXPECT_TRUE(log.Contains("broken.vmn: cannot be read"));
   EXPECT_EQ(cinema->Film(), nullptr);
   EXPECT_EQ(cinema->GetFilmTime(), 0);
   EXPECT_EQ(cinema->GetSource(), "broken.vmn");

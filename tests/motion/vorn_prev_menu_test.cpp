@@ -22,6 +22,7 @@
 #include "foundation/scoped_seam.h"
 #include "motion/prev_images.h"
 #include "motion/vorn_prev_menu.h"
+#include "support/log_recorder.h"
 #include "support/motion/test_tracks.h"
 #include "support/record_bytes.h"
 
@@ -187,7 +188,9 @@ TEST_F(PrevMenu, LoadingMakesOnePictureChildPerButton) {
   menu->SetItemEnabled(7, false);  // ignored
 }
 
-TEST_F(PrevMenu, AMissingFileEmptiesTheMenuAndABrokenOneRaisesItsError) {
+// A file that is no preview menu of a version this player reads counts as one the project does not
+// hold: the menu is empty, the log names the file and its fault.
+TEST_F(PrevMenu, AMissingOrBrokenFileEmptiesTheMenu) {
   Load(ThreeItems());
   menu->SetSource("absent.pmn");
   EXPECT_EQ(menu->GetCount(), 0);
@@ -199,13 +202,14 @@ TEST_F(PrevMenu, AMissingFileEmptiesTheMenuAndABrokenOneRaisesItsError) {
   fixture::PrevMenuFixture bad = ThreeItems();
   bad.version = "104";
   files.files["bad.pmn"] = fixture::WritePrevMenuFixture(bad);
-  try {
-    menu->SetSource("bad.pmn");
-    ADD_FAILURE() << "no error";
-  } catch (const Exception& e) {
-    EXPECT_STREQ(e.what(), kPrevMenuVersionMessage);
-  }
+  Load(ThreeItems());
+  test::LogRecorder log;
+  EXPECT_NO_THROW(menu->SetSource("bad.pmn"));
+  EXPECT_TRUE(log.Contains("bad.pmn: cannot be read"));
   EXPECT_EQ(menu->GetCount(), 0);
+  EXPECT_EQ(menu->GetWidth(), 0);
+  scene.FreePendingDeletes();
+  EXPECT_EQ(menu->GetChildCount(), 0);
 }
 
 TEST_F(PrevMenu, PreloadsEveryPictureButTheDisabledHoverAndLeaveOnce) {

@@ -25,8 +25,9 @@ class TRecordingFilm final : public TControlFilm {
   TRecordingFilm(TRecordingFilmMaker& maker, int number, TVornControl& holder);
   ~TRecordingFilm() override;
 
-  // Names in the maker's `missing` raise the missing-file error and change nothing; any other
-  // loads with the maker's length for it (0 when none is set) and rewinds.
+  // Names in the maker's `missing` raise the missing-file error and change nothing, names in its
+  // `damaged` a read error of the film's bytes; any other loads with the maker's length for it
+  // (0 when none is set) and rewinds.
   void LoadMotion(const std::string& file_name) override;
   void RestartMotion() override {
     Log("restart");
@@ -115,6 +116,7 @@ class TRecordingFilmMaker final : public TFilmMaker {
 
   std::unique_ptr<TParticleFilm> CreateParticleFilm(const std::string& file_name) override {
     if (missing.count(file_name) != 0) throw EVrFileNotFound(FormatFileNotFound(file_name));
+    if (damaged.count(file_name) != 0) throw EReadError(file_name + ": damaged motion file");
     log.push_back("particle load " + file_name);
     auto motion = std::make_unique<TRecordingParticleFilm>(log, particle_length);
     particle_motions.push_back(motion.get());
@@ -123,6 +125,7 @@ class TRecordingFilmMaker final : public TFilmMaker {
 
   std::vector<std::string> log;
   std::set<std::string> missing;
+  std::set<std::string> damaged;
   std::int32_t particle_length = 0;
   std::vector<TRecordingParticleFilm*> particle_motions;
   std::map<std::string, std::int32_t> lengths;
@@ -145,6 +148,7 @@ inline TRecordingFilm::~TRecordingFilm() {
 
 inline void TRecordingFilm::LoadMotion(const std::string& file_name) {
   if (maker_.missing.count(file_name) != 0) throw EVrFileNotFound(FormatFileNotFound(file_name));
+  if (maker_.damaged.count(file_name) != 0) throw EReadError(file_name + ": damaged motion file");
   Log("load " + file_name);
   file = file_name;
   const auto it = maker_.lengths.find(file_name);

@@ -1,24 +1,31 @@
 // The two halves of the whole-player test of saved scenes, and its check:
 //   scene-save-check save DIR     a project whose start page makes boxes (bordered, translucent,
 //                                 additive, one that handles keys and so takes the focus), a
-//                                 cabinet holding two boxes of the inactive layer and a paused
-//                                 timer, then saves the game in slot 1
+//                                 cabinet holding two boxes of the inactive layer, a paused
+//                                 timer and, on the inactive layer, a picture whose file is
+//                                 damaged and one whose file is sound, then saves the game in
+//                                 slot 1
 //   scene-save-check reload DIR   the start page instead loads slot 1, and the loaded game then
-//                                 saves slot 2
+//                                 saves slot 2; the sound picture's file is now damaged too (a
+//                                 game updated between the save and the load)
 //   scene-save-check compare DIR  reads both slots from DIR/save.dat with the archive reader and
 //                                 exits 0 when their scene records are the same bytes
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "components/pelk_collection.h"
 #include "components/vorn_base_list.h"
 #include "engine/save_data.h"
 #include "fixture/component_page_commands.h"
 #include "fixture/flow_page_commands.h"
 #include "fixture/page_writer.h"
+#include "fixture/pel_fixture.h"
 #include "fixture/project_writer.h"
 #include "foundation/archive.h"
 #include "foundation/stream.h"
@@ -33,7 +40,7 @@ namespace {
 
 constexpr int kPageVersion = 110;
 // Where a loaded game resumes: the GameSave of the reloading page.
-constexpr std::int32_t kResumeIndex = 12;
+constexpr std::int32_t kResumeIndex = 14;
 
 // A box with every slot the page's boxes share.
 struct Box {
@@ -66,6 +73,41 @@ vorn::fixture::PageCommand BoxNew(PageWriter& page, const Box& box, std::int32_t
 // Frames end at a Calc with a false run flag.
 vorn::fixture::PageCommand EndFrame(std::int32_t line) { return flow::Calc("", 0, line).Header(0, 0, 0, line); }
 
+// A layered image whose frame count no writer writes.
+const std::vector<std::uint8_t> kDamagedPicture = {'P', 'e', 'l', 'k', '1', '0', '6', 0, 1, 2};
+
+// One 8 x 8 frame: the size of the blank frame a picture that cannot be read gives, so that the
+// picture's size is the same in both slots once its file is damaged.
+std::vector<std::uint8_t> SoundPicture() {
+  vorn::fixture::PelFixtureFrame frame;
+  frame.width = 8;
+  frame.height = 8;
+  frame.depth = 24;
+  vorn::fixture::PelFixtureLayer layer;
+  layer.pixelRows.assign(vorn::fixture::PelFixtureRowBytes(8, 24) * 8, 0x80);
+  frame.layers.push_back(layer);
+  vorn::fixture::PelFixtureImage image;
+  image.frames.push_back(frame);
+  return vorn::fixture::WritePelFixture(image);
+}
+
+void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+// Paused: the frames' time would otherwise run on in the frame between the load and the second
+// save, and the slots would differ by it.
+vorn::fixture::PageCommand PictureNew(PageWriter& page, const char* name, const char* source, std::int32_t line) {
+  return scene::Create(page, scene::kImagesNew,
+                       {{0, std::string("\"") + name + "\""},
+                        {1, "\"\x01\""},
+                        {2, std::string("\"") + source + "\""},
+                        {27, "1"}},
+                       line);
+}
+
 void AddIdleLoop(PageWriter& page, std::int32_t at) {
   page.Add(flow::Label("idle", 0, at)).Add(EndFrame(at + 1)).Add(flow::Jump("start.vsb", at, "1", 0, at + 2));
 }
@@ -92,6 +134,11 @@ void WriteSavingProject(const std::string& dir) {
   start.Add(scene::SaveCabinet(start, "\"cab\"", {"\"c1\"", "\"c2\""}, line++));
   start.Add(scene::Create(start, scene::kTimerNew,
                           {{0, "\"tick\""}, {26, "500"}, {27, "1"}, {33, "\"start.vsb:never\""}}, line++));
+  // A creating command whose picture does not decode must let the script go on to the save.
+  WriteFile(dir + "broken.pel", kDamagedPicture);
+  WriteFile(dir + "changed.pel", SoundPicture());
+  start.Add(PictureNew(start, "broken", "broken.pel", line++));
+  start.Add(PictureNew(start, "changed", "changed.pel", line++));
   // Two frames pass, so that the input step has chosen the focus, before the save.
   start.Add(EndFrame(line++));
   start.Add(EndFrame(line++));
@@ -102,6 +149,7 @@ void WriteSavingProject(const std::string& dir) {
 }
 
 void WriteReloadingPage(const std::string& dir) {
+  WriteFile(dir + "changed.pel", kDamagedPicture);
   PageWriter start(kPageVersion);
   // Waits for the load, which resumes the saved game below.
   start.Add(scene::GameLoad("1", 1)).Add(EndFrame(2));
@@ -124,6 +172,12 @@ void CheckSavedScene(vorn::TVornBaseList& loaded, std::int32_t slot) {
       cabinet->GetChild(0)->GetName() != "c1" || cabinet->GetChild(1)->GetName() != "c2") {
     throw std::runtime_error(where + "no cabinet holding c1 and c2 on layer 0");
   }
+  for (const char* name : {"broken", "changed"}) {
+    const vorn::TVornControl* picture = loaded.FindControl(name);
+    if (picture == nullptr || picture->GetParent() != loaded.GetBase(1)) {
+      throw std::runtime_error(where + "no picture " + name + " on layer 1");
+    }
+  }
   const vorn::TVornObject* timer = loaded.FindComponent("tick");
   if (timer == nullptr || !timer->GetPaused() || timer->GetDelay() != 500) {
     throw std::runtime_error(where + "no paused timer");
@@ -143,6 +197,12 @@ std::vector<std::uint8_t> SceneRecordOf(const std::string& save_file, std::int32
   vorn::ReadStrFromStream(entry);
   vorn::ReadIntFromStream(entry);
   const std::int64_t start = entry.Position();
+  // The pictures the record names come from a cache of blank frames: no project is open here.
+  vorn::TPelkCollection cache;
+  struct TCacheScope {
+    vorn::TPelkCollection* previous;
+    ~TCacheScope() { vorn::PelkMan = previous; }
+  } cache_scope{std::exchange(vorn::PelkMan, &cache)};
   vorn::TVornBaseList reader;
   reader.LoadFromStream(entry, version);
   CheckSavedScene(reader, slot);
@@ -171,7 +231,16 @@ int main(int argc, char** argv) {
       const std::vector<std::uint8_t> second = SceneRecordOf(dir + "save.dat", 2);
       std::cout << "slot 1 scene record: " << first.size() << " bytes, slot 2: " << second.size() << " bytes\n";
       if (first != second) {
-        std::cerr << "scene-save-check: the scene records differ\n";
+        std::size_t at = 0;
+        while (at < first.size() && at < second.size() && first[at] == second[at]) ++at;
+        std::cerr << "scene-save-check: the scene records differ from byte " << at << ":";
+        for (const auto* record : {&first, &second}) {
+          std::cerr << "\n ";
+          for (std::size_t i = at - std::min<std::size_t>(at, 8); i < at + 8 && i < record->size(); ++i) {
+            std::cerr << ' ' << static_cast<int>((*record)[i]);
+          }
+        }
+        std::cerr << "\n";
         return 1;
       }
     } else {
