@@ -13,6 +13,7 @@
 #include "media/vorn_media_library.h"
 #include "platform/clock.h"
 #include "platform/headless_audio.h"
+#include "support/log_recorder.h"
 #include "support/sound_fixtures.h"
 #include "support/temp_folder.h"
 #include "support/whole_file.h"
@@ -217,6 +218,17 @@ TEST(OggWaveItem, RepeatingSourceNeverEndsAndASwitchedOffManagerWaits) {
   EXPECT_TRUE(later.resume_mark);
   world.Manager().SetActive(true);
   EXPECT_TRUE(later.IsPlaying());
+}
+
+TEST(OggItem, ADirectSoundThatDoesNotStartIsToldInUtf8) {
+  VornDirectSoundHandedOver = false;
+  TDXSound no_device{nullptr, true};
+  test::LogRecorder log;
+  HandOverDirectSound(&no_device);
+  VornDirectSoundHandedOver = false;
+  EXPECT_EQ(log.Lines(), std::vector<std::string>{
+                             "media library: DirectSound did not start, its sounds run silent: "
+                             "DirectSound を初期化できません"});
 }
 
 TEST(OggItem, WithoutAnOutputRunsSilentOnTheClockAndReportsItsEndOnce) {
