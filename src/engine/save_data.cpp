@@ -85,6 +85,17 @@ void TSaveData::Fail(const std::string& what) const {
   throw ESaveFileError(path + ": " + what);
 }
 
+bool TSaveData::Warn(const std::string& text) const {
+  if (!boxes_) return false;
+  boxes_->Show({.text = text,
+                .caption = std::string(texts::kWarningCaption),
+                .icon = platform::MessageIcon::kWarning,
+                .buttons = platform::MessageButtons::kOk,
+                .owner = nullptr,
+                .answer_without_display = std::nullopt});
+  return true;
+}
+
 // --- requests ---
 
 void TSaveData::RequestSave(std::int32_t slot, std::string caption, std::string resume_page,
@@ -116,16 +127,7 @@ bool TSaveData::ProcessPending() {
       SaveGame(slot, pending_caption_, pending_page_, pending_index_);
     } catch (const std::exception& error) {
       // The game goes on with save.dat as it was; the player learns that the save did not happen.
-      if (boxes_) {
-        boxes_->Show({.text = error.what(),
-                      .caption = std::string(texts::kWarningCaption),
-                      .icon = platform::MessageIcon::kWarning,
-                      .buttons = platform::MessageButtons::kOk,
-                      .owner = nullptr,
-                      .answer_without_display = std::nullopt});
-      } else {
-        LogLine("save.dat: " + ErrorText(error));
-      }
+      if (!Warn(error.what())) LogLine("save.dat: " + ErrorText(error));
     }
   }
   return loaded;
@@ -274,14 +276,7 @@ bool TSaveData::LoadGame(std::int32_t slot) {
   } catch (const std::exception& error) {
     StopFlag = true;
     LogLine("save.dat: " + platform::Cp932ToUtf8(name) + ": " + ErrorText(error));
-    if (boxes_) {
-      boxes_->Show({.text = std::string(texts::kSaveDataUnusable),
-                    .caption = std::string(texts::kWarningCaption),
-                    .icon = platform::MessageIcon::kWarning,
-                    .buttons = platform::MessageButtons::kOk,
-                      .owner = nullptr,
-                      .answer_without_display = std::nullopt});
-    }
+    Warn(std::string(texts::kSaveDataUnusable));
     return true;
   }
   return found;
@@ -382,14 +377,7 @@ void TSaveData::ReadAtStart() {
 
 void TSaveData::SetAsideDamaged(const ESaveFileError& error) {
   captions_.clear();
-  if (boxes_) {
-    boxes_->Show({.text = error.what(),
-                  .caption = std::string(texts::kWarningCaption),
-                  .icon = platform::MessageIcon::kWarning,
-                  .buttons = platform::MessageButtons::kOk,
-                  .owner = nullptr,
-                  .answer_without_display = std::nullopt});
-  }
+  Warn(error.what());
   const std::string path = ResolvedPath();
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) {

@@ -157,6 +157,8 @@ class TSaveData {
                       TMemoryStream& out) const;
   [[noreturn]] void Fail(const std::string& what) const;
   void SetAsideDamaged(const ESaveFileError& error);
+  // A warning box with an OK button; false when there are no boxes to show it in.
+  bool Warn(const std::string& text) const;
 
   std::string path_;
   TCallMan* interpreter_ = nullptr;
