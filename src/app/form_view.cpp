@@ -188,7 +188,7 @@ void TFormView::StartEngine() {
       dx_sound_.Initialize();
     } catch (const std::exception& error) {
       // The player runs on without DirectSound.
-      LogLine("DirectSound did not start, the player goes on without it: " + platform::Cp932ToUtf8(error.what()));
+      LogLine("DirectSound did not start, the player goes on without it: " + ErrorText(error));
     } catch (...) {
       LogLine("DirectSound did not start, the player goes on without it");
     }

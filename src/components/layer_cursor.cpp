@@ -60,7 +60,7 @@ void TVornBase::UpdateCursor(const TVornObject& target) {
     }
     why = "the desktop refused the cursor";
   } catch (const std::exception& error) {
-    why = platform::Cp932ToUtf8(error.what());
+    why = ErrorText(error);
   }
   mouse_.cursor_failed = true;
   if (cursors->PanelCursor() != platform::CursorShape::kDefault) cursors->SetPanelCursor(platform::CursorShape::kDefault);

@@ -84,7 +84,7 @@ const TZkWord* TMesDataCacheList::Lookup(const std::string& page_name, std::int3
     try {
       page->LoadPage(page_name);
     } catch (const std::exception& e) {
-      LogLine("message text: " + page_name + ": " + e.what());
+      LogLine("message text: " + LogText(page_name) + ": " + ErrorText(e));
       return nullptr;
     }
     pages_.push_front(TMesDataCache{std::move(page), {}});
@@ -103,7 +103,7 @@ const TZkWord* TMesDataCacheList::Lookup(const std::string& page_name, std::int3
   try {
     document->LoadGlyphs(*stream);
   } catch (const std::exception& e) {
-    LogLine("message text: " + page_name + ": " + e.what());
+    LogLine("message text: " + LogText(page_name) + ": " + ErrorText(e));
     return nullptr;
   }
   cache.words.push_front(TMesDataCacheWord{command_index, std::move(document)});

@@ -313,7 +313,7 @@ void TPelkCollection::Reload(TPelkItem& item, bool new_surfaces) {
     }
   } catch (const std::exception& error) {
     LogLine("The picture " + platform::Cp932ToUtf8(item.FileName()) +
-            " could not be read again and keeps its old frames: " + platform::Cp932ToUtf8(error.what()));
+            " could not be read again and keeps its old frames: " + ErrorText(error));
     return;
   }
   // Users may hold frames: the frame array itself never changes here, whatever the file now holds.

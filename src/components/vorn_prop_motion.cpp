@@ -13,7 +13,6 @@
 #include "foundation/log_line.h"
 #include "foundation/stream.h"
 #include "foundation/stream_encoding.h"
-#include "platform/text_converter.h"
 
 namespace vorn {
 
@@ -94,7 +93,7 @@ bool TVornPropMotion::Tick() {
     SetObjectProp(*target, property_, value_.Value());
   } catch (const std::exception& error) {
     LogLine("A property motion of property " + std::to_string(property_) + " stopped: " +
-            platform::Cp932ToUtf8(error.what()));
+            ErrorText(error));
     return true;
   }
   elapsed_ = static_cast<std::int32_t>(

@@ -22,6 +22,17 @@ namespace {
 // return-value type: the least one stored frame takes.
 constexpr std::int64_t kMinFrameBytes = 4 + 4 + 1 + 1 + 4 + 4 + 4 + 4 + 1;
 
+// The level a fresh interpreter starts at, and the one saves before the level was stored take.
+constexpr std::int32_t kStartLevel = 2;
+// Every level above the start is a handler that began while a command waited. The script can
+// delete the frames of such handlers, so the stack does not bound the level; no story nests
+// anywhere near this deep, and every level up to it is walked when the script restarts.
+constexpr std::int32_t kMaxEventLevel = 1 << 16;
+
+// The least level a state in the mode can hold: a handler running during a wait (mode 3) has
+// one wait below it, and returning lowers the level by one, which must leave it at 1 or more.
+std::int32_t LowestLevel(std::int32_t mode) { return mode == 3 ? kStartLevel : 1; }
+
 TCallMan* g_current_call_man = nullptr;
 
 }  // namespace
@@ -264,7 +275,7 @@ bool TCallMan::PageStep(bool& waiting) {
     if (page_ && page_->Contains(index_)) {
       where = DescribeScriptLocation({page_->GetName(), page_->GetCommand(index_)->Line()});
     }
-    const std::string reason = where + ": " + platform::Cp932ToUtf8(error.what());
+    const std::string reason = where + ": " + ErrorText(error);
     if (reason != last_step_error_) {
       LogLine("command raised, tried again next step: " + reason);
       last_step_error_ = reason;
@@ -296,7 +307,7 @@ int TCallMan::Step() {
       back = GetPage(caller, true);
     } catch (const Exception& error) {
       LogLine("the page to return to cannot be read, the script ends: " + platform::Cp932ToUtf8(caller) + ": " +
-              platform::Cp932ToUtf8(error.what()));
+              ErrorText(error));
     }
   }
   if (!back) {
@@ -569,7 +580,12 @@ void TCallMan::LoadFromStream(TStream& stream, std::int32_t version) {
   if (count < 0 || count > stream.Remaining() / kMinFrameBytes) throw EInterpreterStateError("Stream read error");
   stack_.Clear();
   for (std::int32_t i = 0; i < count; ++i) ReadFrame(stream, stack_.Push());
-  level_ = version >= kLevelSaveVersion ? ReadIntFromStream(stream) : 2;
+  const std::int32_t level = version >= kLevelSaveVersion ? ReadIntFromStream(stream) : kStartLevel;
+  if (level < LowestLevel(mode) || level > kMaxEventLevel) {
+    throw EInterpreterStateError("event level " + std::to_string(level) + " out of range in mode " +
+                                 std::to_string(mode));
+  }
+  level_ = level;
   last_traced_ = nullptr;
   if (TCommand* current = CurrentCommand(); current && entered_) current->LoadState(stream);
 }

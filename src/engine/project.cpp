@@ -1,7 +1,5 @@
 #include "engine/project.h"
 
-#include <iostream>
-#include <optional>
 #include <utility>
 
 #include "engine/call_man.h"
@@ -13,13 +11,13 @@
 #include "engine/script_host.h"
 #include "foundation/host_names.h"
 #include "foundation/install_set.h"
+#include "foundation/log_line.h"
 #include "foundation/path_utils.h"
 #include "foundation/sjis.h"
 #include "foundation/stream_encoding.h"
 #include "foundation/system_texts.h"
 #include "foundation/vr_file_manager.h"
 #include "foundation/wipe_defaults.h"
-#include "platform/cp932_codec.h"
 
 namespace vorn {
 
@@ -41,11 +39,8 @@ constexpr std::int64_t kMinGlobalBytes = 1 + 4;
   throw EProjectFileError(file + ": " + error.what());
 }
 
-// One line on stderr, in UTF-8 when the CP932 text converts.
-void Diagnose(const std::string& line) {
-  const std::optional<std::string> readable = platform::StrictCp932ToUtf8(line);
-  std::cerr << "vornplayer: " << readable.value_or(line) << "\n";
-}
+// One log line.
+void Diagnose(const std::string& line) { LogLine(LogText(line)); }
 
 // The extension of the last path component, from its dot on; empty when it has none.
 std::string ExtensionOf(const std::string& name) {
@@ -215,8 +210,7 @@ TParamCollection* TProject::Params() const { return environment_.params ? enviro
 void TProject::Create() {
   settings = TProjectSettings::Defaults();
   StopFlag = true;
-  ReadSlotCaptions();
-  ReadStatus();
+  save_data_->ReadAtStart();
   if (!environment_.data_directory_given && !FindDataLocation()) return;
   if (!ReadProjectFile()) return;
   ReadOriginalDiskList();

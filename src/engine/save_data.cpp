@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cstring>
 #include <filesystem>
-#include <iostream>
 #include <system_error>
 
 #include "engine/call_man.h"
@@ -17,6 +16,7 @@
 #include "foundation/stream_encoding.h"
 #include "foundation/system_texts.h"
 #include "foundation/zlib_stream.h"
+#include "platform/file_set_aside.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
 #include "platform/text_converter.h"
@@ -85,6 +85,17 @@ void TSaveData::Fail(const std::string& what) const {
   throw ESaveFileError(path + ": " + what);
 }
 
+bool TSaveData::Warn(const std::string& text) const {
+  if (!boxes_) return false;
+  boxes_->Show({.text = text,
+                .caption = std::string(texts::kWarningCaption),
+                .icon = platform::MessageIcon::kWarning,
+                .buttons = platform::MessageButtons::kOk,
+                .owner = nullptr,
+                .answer_without_display = std::nullopt});
+  return true;
+}
+
 // --- requests ---
 
 void TSaveData::RequestSave(std::int32_t slot, std::string caption, std::string resume_page,
@@ -116,16 +127,7 @@ bool TSaveData::ProcessPending() {
       SaveGame(slot, pending_caption_, pending_page_, pending_index_);
     } catch (const std::exception& error) {
       // The game goes on with save.dat as it was; the player learns that the save did not happen.
-      if (boxes_) {
-        boxes_->Show({.text = error.what(),
-                      .caption = std::string(texts::kWarningCaption),
-                      .icon = platform::MessageIcon::kWarning,
-                      .buttons = platform::MessageButtons::kOk,
-                      .owner = nullptr,
-                      .answer_without_display = std::nullopt});
-      } else {
-        std::cerr << "save.dat: " << error.what() << "\n";
-      }
+      if (!Warn(error.what())) LogLine("save.dat: " + ErrorText(error));
     }
   }
   return loaded;
@@ -273,15 +275,8 @@ bool TSaveData::LoadGame(std::int32_t slot) {
     }
   } catch (const std::exception& error) {
     StopFlag = true;
-    LogLine("save.dat: " + platform::Cp932ToUtf8(name) + ": " + platform::Cp932ToUtf8(error.what()));
-    if (boxes_) {
-      boxes_->Show({.text = std::string(texts::kSaveDataUnusable),
-                    .caption = std::string(texts::kWarningCaption),
-                    .icon = platform::MessageIcon::kWarning,
-                    .buttons = platform::MessageButtons::kOk,
-                      .owner = nullptr,
-                      .answer_without_display = std::nullopt});
-    }
+    LogLine("save.dat: " + platform::Cp932ToUtf8(name) + ": " + ErrorText(error));
+    Warn(std::string(texts::kSaveDataUnusable));
     return true;
   }
   return found;
@@ -351,7 +346,7 @@ void TSaveData::SaveStatus() {
     }
   } catch (const std::exception& error) {
     // A status that cannot be written (read-only folder, unreadable save.dat) is skipped quietly.
-    std::cerr << "save.dat: status not saved: " << error.what() << "\n";
+    LogLine("save.dat: status not saved: " + ErrorText(error));
   }
 }
 
@@ -366,6 +361,37 @@ void TSaveData::ReadStatus() {
     ReadStatusEntry(entry);
   } catch (const std::exception& error) {
     Fail(std::string(kStatusEntryName) + ": " + error.what());
+  }
+}
+
+// --- the start ---
+
+void TSaveData::ReadAtStart() {
+  try {
+    ReadSlotCaptions();
+    ReadStatus();
+  } catch (const ESaveFileError& error) {
+    SetAsideDamaged(error);
+  }
+}
+
+void TSaveData::SetAsideDamaged(const ESaveFileError& error) {
+  captions_.clear();
+  Warn(error.what());
+  const std::string path = ResolvedPath();
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    LogLine(ErrorText(error) + "; it is no file to set aside, so games cannot be saved");
+    return;
+  }
+  // A damaged file must not cost the player its saved games: it stays as it was, under a name of
+  // its own, and a fresh save.dat takes its place with the next save.
+  const platform::SetAsideResult moved = platform::RenameToFreeName(path, kDamagedSaveFileName);
+  if (moved) {
+    LogLine(ErrorText(error) + "; kept as " + moved.path + ", the story starts with no saved games");
+  } else {
+    LogLine(ErrorText(error) + "; it cannot be set aside (" + moved.reason +
+            "), so the story starts with no saved games and games cannot be saved");
   }
 }
 
@@ -388,7 +414,7 @@ void TSaveData::ReadSlotCaptions() {
       captions_.push_back({slot, ReadStrFromStream(entry)});
     } catch (const std::exception& error) {
       // One damaged slot must not stop the program starting; loading it gives the message.
-      std::cerr << "save.dat: " << name << ": " << error.what() << "\n";
+      LogLine("save.dat: " + LogText(name) + ": " + ErrorText(error));
     }
   }
 }

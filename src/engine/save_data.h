@@ -42,6 +42,8 @@ inline constexpr std::int32_t kGameTablesSaveVersion = 123;
 inline constexpr std::int32_t kStatusSaveVersion = 103;
 inline constexpr std::int32_t kStatusTablesSaveVersion = 103;
 inline constexpr char kSaveFileName[] = "save.dat";
+// The first name tried for a save.dat set aside as damaged.
+inline constexpr char kDamagedSaveFileName[] = "save.dat.damaged";
 inline constexpr char kStatusEntryName[] = "STATUSSAVEDATA";
 inline constexpr char kGameEntryPrefix[] = "GAMESAVEDATA";
 // An entry that inflates beyond this is refused: a few hostile bytes must not take all memory.
@@ -119,6 +121,13 @@ class TSaveData {
   // save.dat for an unreadable file or a damaged entry.
   void ReadStatus();
 
+  // Project start: the slot captions, then the status entry. A save.dat whose directory or status
+  // entry cannot be read must not keep the story from starting: its message is shown, the file
+  // is kept byte for byte beside the new one under the first free name from
+  // "save.dat.damaged" (see platform/file_set_aside.h), and the story starts with no saved
+  // games; a log line says so.
+  void ReadAtStart();
+
   // --- slot captions ---
   // Raises ESaveFileError for an unreadable save.dat; a damaged entry is left out.
   void ReadSlotCaptions();
@@ -147,6 +156,9 @@ class TSaveData {
   void WriteWithEntry(TVrFileCollection& archive, const std::string& name, const TMemoryStream& entry,
                       TMemoryStream& out) const;
   [[noreturn]] void Fail(const std::string& what) const;
+  void SetAsideDamaged(const ESaveFileError& error);
+  // A warning box with an OK button; false when there are no boxes to show it in.
+  bool Warn(const std::string& text) const;
 
   std::string path_;
   TCallMan* interpreter_ = nullptr;

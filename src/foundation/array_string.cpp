@@ -25,7 +25,8 @@ void TArrayString::SaveToStream(TStream& stream) const {
 void TArrayString::LoadFromStream(TStream& stream) {
   items_.clear();
   const std::int32_t count = ReadIntFromStream(stream);
-  // Every string takes at least its four length bytes.
+  // Every string takes at least its four length bytes; no writer stores a negative count.
+  if (count < 0) throw EReadError("Stream read error");
   if (count > stream.Remaining() / 4) throw EShortReadError("Stream read error");
   for (std::int32_t i = 0; i < count; ++i) items_.push_back(ReadStrFromStream(stream));
 }

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/text_converter.h"
+
 namespace vorn {
 namespace {
 
@@ -22,8 +24,14 @@ LogChannel& Channel() {
 
 }  // namespace
 
+std::string LogText(std::string_view text) {
+  return platform::IsUtf8(text) ? std::string(text) : platform::Cp932ToUtf8(text);
+}
+
+std::string ErrorText(const std::exception& error) { return LogText(error.what()); }
+
 void LogLine(std::string_view text) {
-  std::string line(text);
+  std::string line = LogText(text);
   for (char& c : line) {
     if (c == '\n' || c == '\r') c = ' ';
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -8,11 +9,18 @@ namespace vorn {
 
 // The player's one log channel. Each call writes one UTF-8 line to stderr behind kLogPrefix and
 // hands it to every attached listener (tests, headless-run's --log file). Texts of the system are
-// CP932: convert them at the call (platform::Cp932ToUtf8). Line breaks inside the text become
-// spaces so that one call stays one line. Safe to call from any thread.
+// CP932: convert them at the call (platform::Cp932ToUtf8, or LogText and ErrorText below); a line
+// that still is not UTF-8 is read as CP932 as a whole. Line breaks inside the text become spaces
+// so that one call stays one line. Safe to call from any thread.
 inline constexpr std::string_view kLogPrefix = "vornplayer: ";
 
 void LogLine(std::string_view text);
+
+// A text for a log line in UTF-8: one that already is stays as it is (the host's reasons and
+// paths), any other is the system's CP932 (its messages, names from the data) and is converted.
+std::string LogText(std::string_view text);
+// The text of an exception, for a log line: the same.
+std::string ErrorText(const std::exception& error);
 
 // Whether lines also go to stderr (on by default; tests that expect lines may turn it off).
 void SetLogToStderr(bool on);

@@ -102,7 +102,7 @@ bool LibrarySoundPlayer::DecodeSome(LibrarySound& sound, std::vector<std::uint8_
     frames = sound.decoder_->Read(buffer.data(), kChunkFrames * frame_bytes) / frame_bytes;
     total = sound.decoder_->Size() / static_cast<std::int64_t>(frame_bytes);
   } catch (const std::exception& error) {
-    LogLine(std::string("media library: a sound stopped decoding: ") + error.what());
+    LogLine("media library: a sound stopped decoding: " + ErrorText(error));
     frames = 0;
   }
   const std::size_t samples = ConvertInPlace(sound.conversion_, buffer.data(), frames * frame_bytes);

@@ -47,7 +47,7 @@ void HandOverDirectSound(TDXSound* dx_sound) {
     dx_sound->Initialize();
     VornDirectSound = dx_sound->DSound();
   } catch (const std::exception& error) {
-    LogLine(std::string("media library: DirectSound did not start, its sounds run silent: ") + error.what());
+    LogLine("media library: DirectSound did not start, its sounds run silent: " + ErrorText(error));
   }
 }
 

@@ -125,7 +125,7 @@ bool TWavBuffer::MixLocked(std::int16_t* block) {
     MixScaled(block, converted, samples, volume_);
   } catch (const std::exception& error) {
     // A stream that fails underneath ends its sound.
-    LogLine(std::string("wave mixer: source ended by a read failure: ") + error.what());
+    LogLine("wave mixer: source ended by a read failure: " + ErrorText(error));
     ended_ = true;
     return false;
   }

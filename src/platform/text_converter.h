@@ -11,4 +11,8 @@ namespace vorn::platform {
 std::string Cp932ToUtf8(std::string_view cp932);
 std::string Utf8ToCp932(std::string_view utf8);
 
+// Whether the bytes are well-formed UTF-8 (shortest forms, no surrogates, at most U+10FFFF).
+// None of the system's CP932 texts is, so this tells the two apart.
+bool IsUtf8(std::string_view text);
+
 }  // namespace vorn::platform

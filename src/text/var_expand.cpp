@@ -47,11 +47,11 @@ bool Evaluate(TVornParser& parser, std::string& value) {
   try {
     parser.Execute();
   } catch (const std::exception& e) {
-    LogLine(std::string("VAR: ") + e.what());
+    LogLine("VAR: " + ErrorText(e));
     return false;
   }
   if (!parser.LastError().empty()) {
-    LogLine("VAR: " + parser.LastError());
+    LogLine("VAR: " + LogText(parser.LastError()));
     return false;
   }
   if (parser.Result() == nullptr) {
@@ -69,7 +69,7 @@ bool Compile(const std::string& text, std::string& value) {
     builder.Compile(text);
     builder.SaveToStream(stream);
   } catch (const std::exception& e) {
-    LogLine("VAR " + text + ": " + e.what());
+    LogLine("VAR " + LogText(text) + ": " + ErrorText(e));
     return false;
   }
   stream.SetPosition(0);
@@ -77,7 +77,7 @@ bool Compile(const std::string& text, std::string& value) {
   try {
     parser.LoadFromStream(stream);
   } catch (const std::exception& e) {
-    LogLine("VAR " + text + ": " + e.what());
+    LogLine("VAR " + LogText(text) + ": " + ErrorText(e));
     return false;
   }
   return Evaluate(parser, value);

@@ -72,7 +72,7 @@ std::vector<std::int16_t> MaskImageOffsets(const std::string& name, bool invert,
   try {
     greys = PictureGreys(name, invert, pictureWidth, pictureHeight);
   } catch (const std::exception& error) {
-    Complain(name, error.what());
+    Complain(name, ErrorText(error));
     greys.clear();
   }
   if (greys.empty()) return offsets;

@@ -26,7 +26,7 @@ TWipeMosaic::TWipeMosaic(TCustomDIBX& target, TCustomDIBX& from, TCustomDIBX& to
   } catch (const std::exception& e) {
     // Without its work surface the effect shows only the final enlarging step's empty picture;
     // the transition still runs to its end.
-    LogLine(std::string("mosaic transition: no work surface: ") + e.what());
+    LogLine("mosaic transition: no work surface: " + ErrorText(e));
   }
 }
 

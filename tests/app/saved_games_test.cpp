@@ -1,6 +1,6 @@
 // Saved games in the running player: save.dat lies beside the executable or in the data directory
 // given as the first argument, a game saved in one run is listed in the next, and a save.dat that
-// is no archive ends the start with a box naming it and is left as it was.
+// is no archive is shown in a box naming it and kept under another name while the story starts.
 
 #include <gtest/gtest.h>
 
@@ -71,7 +71,7 @@ TEST(SavedGames, AGameSavedInOneRunIsListedInTheNext) {
   }
 }
 
-TEST(SavedGames, UnreadableSaveFileEndsTheStartWithABoxNamingIt) {
+TEST(SavedGames, UnreadableSaveFileIsShownSetAsideAndTheStoryStarts) {
   for (const Layout& layout : kLayouts) {
     TempDir exe(std::string("unreadable_exe_") + layout.name);
     TempDir data(std::string("unreadable_data_") + layout.name);
@@ -83,16 +83,26 @@ TEST(SavedGames, UnreadableSaveFileEndsTheStartWithABoxNamingIt) {
     std::vector<std::string> arguments;
     if (layout.data_argument) arguments.push_back(data.str());
 
-    platform::HeadlessPlatform headless;
-    headless.executable.set_path(exe.str() + "vornplayer");
-    headless.boxes.Script(platform::MessageAnswer::kOk);
-    platform::Platform services = headless.services();
-    EXPECT_EQ(RunPlayer(services, arguments), 1);  // the start failed: so does the run
-    ASSERT_EQ(headless.boxes.shown().size(), 1u) << layout.name;
-    EXPECT_NE(headless.boxes.shown()[0].text.find("save.dat"), std::string::npos) << headless.boxes.shown()[0].text;
-    EXPECT_EQ(headless.boxes.shown()[0].icon, platform::MessageIcon::kWarning);
-    EXPECT_EQ(FrameCount, 0);
-    EXPECT_EQ(testing::ReadWholeFile(dir + "save.dat"), garbage) << layout.name;
+    HeadlessForm form(exe.str(), arguments);
+    form.headless.boxes.Script(platform::MessageAnswer::kOk);
+    form.form->FormCreate();
+    ASSERT_EQ(form.headless.boxes.shown().size(), 1u) << layout.name;
+    EXPECT_NE(form.headless.boxes.shown()[0].text.find("save.dat"), std::string::npos)
+        << form.headless.boxes.shown()[0].text;
+    EXPECT_EQ(form.headless.boxes.shown()[0].icon, platform::MessageIcon::kWarning);
+    ASSERT_NE(form.form->project(), nullptr) << layout.name;
+    EXPECT_FALSE(StopFlag) << layout.name;
+    EXPECT_TRUE(form.form->project()->SlotCaptions().empty());
+    EXPECT_EQ(testing::ReadWholeFile(dir + "save.dat.damaged"), garbage) << layout.name;
+    // The story runs and its save makes a fresh save.dat.
+    form.form->RunFrame();
+    form.form->FormClose();
+    EXPECT_EQ(form.headless.boxes.shown().size(), 1u) << layout.name;
+    ASSERT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(dir) / "save.dat")) << layout.name;
+    TSaveData fresh(SaveFilePathIn(dir));
+    fresh.ReadSlotCaptions();
+    EXPECT_EQ(fresh.GetSlotCaption(1), "first") << layout.name;
+    EXPECT_EQ(testing::ReadWholeFile(dir + "save.dat.damaged"), garbage) << layout.name;
   }
 }
 

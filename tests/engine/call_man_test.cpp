@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/call_man.h"
@@ -15,6 +17,7 @@
 #include "fixture/page_writer.h"
 #include "foundation/stream_encoding.h"
 #include "foundation/system_texts.h"
+#include "support/hex_fixture.h"
 #include "support/log_recorder.h"
 
 namespace vorn {
@@ -570,7 +573,8 @@ TEST_F(CallManTest, SavedStateBytesSpelledOut) {
 
 TEST_F(CallManTest, HostileSavedStatesFailClearly) {
   MakePage("main.vsb", {Plain(false)});
-  auto state = [](std::int32_t mode, std::int32_t count, std::int32_t state_length, std::uint8_t type) {
+  auto state = [](std::int32_t mode, std::int32_t count, std::int32_t state_length, std::uint8_t type,
+                  std::int32_t level = 2, std::int32_t arguments = 0) {
     TMemoryStream s;
     WriteStrToStream(s, "");
     WriteIntToStream(s, 0);
@@ -578,7 +582,7 @@ TEST_F(CallManTest, HostileSavedStatesFailClearly) {
     WriteByteToStream(s, 0);
     WriteIntToStream(s, mode);
     WriteStrToStream(s, "");
-    WriteIntToStream(s, 0);
+    WriteIntToStream(s, arguments);
     // spare frame
     WriteStrToStream(s, "");
     WriteIntToStream(s, 0);
@@ -590,7 +594,7 @@ TEST_F(CallManTest, HostileSavedStatesFailClearly) {
     WriteIntToStream(s, state_length);
     WriteByteToStream(s, type);
     WriteIntToStream(s, count);
-    WriteIntToStream(s, 2);
+    WriteIntToStream(s, level);
     return s.TakeBytes();
   };
   struct Case {
@@ -602,15 +606,36 @@ TEST_F(CallManTest, HostileSavedStatesFailClearly) {
       {"count -1", state(0, -1, 0, 0)},      {"count huge", state(0, 0x7FFFFFFF, 0, 0)},
       {"state beyond", state(0, 0, 1000, 0)}, {"state negative", state(0, 0, -3, 0)},
       {"value type 9", state(0, 0, 0, 9)},
+      {"arguments -1", state(0, 0, 0, 0, 2, -1)},
+      {"level 0", state(0, 0, 0, 0, 0)},
+      {"level -1 waiting", state(2, 0, 0, 0, -1)},
+      {"level 1 in a handler during a wait", state(3, 0, 0, 0, 1)},
+      {"level lowest int", state(3, 0, 0, 0, INT32_MIN)},
+      {"level highest int", state(2, 0, 0, 0, INT32_MAX)},
+      {"level beyond any nesting", state(3, 0, 0, 0, (1 << 16) + 1)},
+      // Found by fuzzing: a handler during a wait at the lowest level, which the next return
+      // would have lowered past the end of the integer.
+      {"fuzzed", testing::ParseHexFixture("080000006d61696e2e7673620400000001100300000000000000000000000000000000000010010000"
+                          "0008000000000000000000000000000001000000080000006d61696e2e76736200000000000000000000"
+                          "000000000100000000230000000000000000000001000000000900000000000000000000000000000000"
+                          "04000000001100000000008000000000000000000000000000000000000000000000")},
   };
+  // The fuzzed state names main.vsb, which a fresh interpreter reads from the files.
+  files_.files["main.vsb"] = PageWriter(110).Add(PageWriter::Label("a")).Add(PageWriter::Label("b")).Bytes();
   for (const Case& c : cases) {
     TCallMan restored;
+    restored.SetScene(&scene_);
     TMemoryStream stream(c.bytes);
     EXPECT_THROW(restored.LoadFromStream(stream, 116), EReadError) << c.what;
   }
-  TCallMan fine;
-  TMemoryStream stream(state(0, 0, 0, 0));
-  EXPECT_NO_THROW(fine.LoadFromStream(stream, 116));
+  // Levels a running interpreter reaches: 1 after a game saved before levels were stored went on,
+  // and far above the stack when handlers deleted their frames.
+  for (const auto& [mode, level] : {std::pair{0, 1}, {1, 1}, {2, 1}, {3, 2}, {2, 40}, {3, 1 << 16}}) {
+    TCallMan fine;
+    TMemoryStream stream(state(mode, 0, 0, 0, level));
+    EXPECT_NO_THROW(fine.LoadFromStream(stream, 116)) << mode << " " << level;
+    EXPECT_EQ(fine.Level(), level);
+  }
 }
 
 TEST_F(CallManTest, CallReturnsAndAssignsTheReturnValueConverted) {

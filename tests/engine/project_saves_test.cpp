@@ -131,7 +131,7 @@ TEST(ProjectSaves, ScriptSaveIsListedAndALaterRunLoadsIt) {
 
 // A save.dat that is no archive ends the start with an error naming it, and stays as it was: the
 // player must never write an empty archive over the user's saved games.
-TEST(ProjectSaves, UnreadableSaveFileStopsTheStartAndIsKept) {
+TEST(ProjectSaves, UnreadableSaveFileIsSetAsideAndTheStoryStarts) {
   const std::vector<Bytes> damaged = {
       Bytes{'n', 'o', 't', ' ', 'a', 'n', ' ', 'a', 'r', 'c', 'h', 'i', 'v', 'e'},
       Bytes(3, 0xFF),
@@ -141,16 +141,12 @@ TEST(ProjectSaves, UnreadableSaveFileStopsTheStartAndIsKept) {
     engine.AddFile("save.dat", bytes);
     engine.AddProject(SavingProject());
     engine.AddPage("start.vsb", Page({flow::Calc("visits = 5", 0, 1)}));
-    try {
-      engine.Start();
-      ADD_FAILURE() << "the start went on";
-    } catch (const ESaveFileError& error) {
-      EXPECT_NE(std::string(error.what()).find("save.dat"), std::string::npos) << error.what();
-    }
-    EXPECT_EQ(engine.project(), nullptr);
-    EXPECT_EQ(CurrentProject(), nullptr);
-    EXPECT_EQ(CurrentSaveData(), nullptr);
-    EXPECT_EQ(testing::ReadWholeFile(engine.Root() / "save.dat"), bytes);
+    engine.Start();
+    ASSERT_NE(engine.project(), nullptr);
+    EXPECT_FALSE(StopFlag);
+    EXPECT_TRUE(engine.project()->SlotCaptions().empty());
+    EXPECT_EQ(testing::ReadWholeFile(engine.Root() / "save.dat.damaged"), bytes);
+    EXPECT_FALSE(std::filesystem::exists(engine.Root() / "save.dat"));
   }
 }
 

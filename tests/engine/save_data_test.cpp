@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -22,6 +23,7 @@
 #include "platform/file_replace.h"
 #include "platform/message_box.h"
 #include "platform/mode_check_user.h"
+#include "support/log_recorder.h"
 #include "support/temp_folder.h"
 #include "support/whole_file.h"
 
@@ -464,6 +466,69 @@ TEST_F(SaveDataTest, DamagedStatusEntryIsAnErrorNamingSaveFile) {
   } catch (const ESaveFileError& error) {
     EXPECT_NE(std::string(error.what()).find("save.dat"), std::string::npos);
   }
+}
+
+TEST_F(SaveDataTest, DamagedSaveFileAtTheStartIsSetAsideAndTheStoryStartsWithoutSavedGames) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> write;
+  };
+  static const char kGarbage[] = "vf\x66\0\0\0\xff\xff\xff\x7f garbage";  // a huge member count
+  const Case cases[] = {
+      {"the directory", [](const fs::path& path) { PutFile(path, std::string(kGarbage, sizeof kGarbage - 1)); }},
+      {"the status entry",
+       [](const fs::path& path) {
+         WriteArchive(path, {{"GAMESAVEDATA1", Cat({Int32(kGameSaveVersion), Str("kept")})},
+                             {"STATUSSAVEDATA", {'S', 't', 'a', 't', 'u', 's', '1', '0', '3', 0x05}}});
+       }},
+  };
+  for (const Case& c : cases) {
+    testing::TempFolder folder;
+    const fs::path path = folder.path() / "save.dat";
+    c.write(path);
+    const Bytes damaged = testing::ReadWholeFile(path);
+    PutFile(folder.path() / "save.dat.damaged", std::string("an older copy"));
+    TSaveData save(SaveFilePathIn(folder.Path()));
+    save.SetInterpreter(&callman_);
+    save.SetVariables(&params_);
+    save.SetTables(&tables_);
+    save.SetSceneParts(&parts_);
+    platform::HeadlessMessageBoxes boxes;
+    save.SetMessageBoxes(&boxes);
+    test::LogRecorder log;
+    EXPECT_NO_THROW(save.ReadAtStart()) << c.what;
+    EXPECT_TRUE(save.SlotCaptions().empty()) << c.what;
+    ASSERT_EQ(boxes.shown().size(), 1u) << c.what;
+    EXPECT_NE(boxes.shown()[0].text.find("save.dat"), std::string::npos) << c.what;
+    EXPECT_FALSE(fs::exists(path)) << c.what;
+    EXPECT_EQ(testing::ReadWholeText(folder.path() / "save.dat.damaged"), "an older copy") << c.what;
+    EXPECT_EQ(testing::ReadWholeFile(folder.path() / "save.dat.damaged-2"), damaged) << c.what;
+    EXPECT_TRUE(log.Contains("save.dat.damaged-2, the story starts with no saved games")) << c.what;
+
+    // The next save makes a fresh save.dat that loads.
+    Var("v", 7);
+    save.SaveGame(1, "one", "", 0);
+    Var("v", 0);
+    EXPECT_TRUE(save.LoadGame(1)) << c.what;
+    EXPECT_FALSE(StopFlag) << c.what;
+    EXPECT_EQ(VarValue("v"), 7) << c.what;
+    EXPECT_EQ(testing::ReadWholeFile(folder.path() / "save.dat.damaged-2"), damaged) << c.what;
+  }
+}
+
+TEST_F(SaveDataTest, ReadableSaveFileAtTheStartStaysWhereItIs) {
+  save_->SaveGame(2, "two", "", 0);
+  const Bytes before = testing::ReadWholeFile(SavePath());
+  TSaveData fresh(SaveFilePathIn(dir_.string()));
+  fresh.SetVariables(&params_);
+  fresh.SetTables(&tables_);
+  fresh.SetSceneParts(&parts_);
+  fresh.SetMessageBoxes(&boxes_);
+  fresh.ReadAtStart();
+  EXPECT_TRUE(boxes_.shown().empty());
+  EXPECT_EQ(fresh.GetSlotCaption(2), "two");
+  EXPECT_EQ(testing::ReadWholeFile(SavePath()), before);
+  EXPECT_FALSE(fs::exists(dir_ / "save.dat.damaged"));
 }
 
 TEST_F(SaveDataTest, StrayPlainFileNeverReplacesASlot) {

@@ -245,6 +245,17 @@ TEST(OggWaveItem, RepeatingSourceNeverEndsAndASwitchedOffManagerWaits) {
   EXPECT_TRUE(later.IsPlaying());
 }
 
+TEST(OggItem, ADirectSoundThatDoesNotStartIsToldInUtf8) {
+  VornDirectSoundHandedOver = false;
+  TDXSound no_device{nullptr, true};
+  test::LogRecorder log;
+  HandOverDirectSound(&no_device);
+  VornDirectSoundHandedOver = false;
+  EXPECT_EQ(log.Lines(), std::vector<std::string>{
+                             "media library: DirectSound did not start, its sounds run silent: "
+                             "DirectSound を初期化できません"});
+}
+
 TEST(OggItem, WithoutAnOutputRunsSilentOnTheClockAndReportsItsEndOnce) {
   World world(true, 100, false);
   TDMediaItem& item = world.Add("s16-stereo-44100.wav");

@@ -23,11 +23,10 @@ namespace {
 
 constexpr unsigned long long kMaxFrames = 100000000;
 
-int Usage() {
-  std::cerr
-      << "usage: headless-run [--frames N] [--png FILE] [--shot N=FILE]... [--input FILE] [--log FILE]\n"
+void PrintUsage(std::ostream& out) {
+  out << "usage: headless-run [--frames N] [--png FILE] [--shot N=FILE]... [--input FILE] [--log FILE]\n"
          "                    [--seed S] [--exe-dir DIR] [--config-png FILE] [--dialog-keys K,K,...]\n"
-         "                    [player arguments]\n"
+         "                    [--answer ok|cancel|yes|no]... [--help] [player arguments]\n"
          "  --png writes the window after the last frame, --shot after frame N (repeatable).\n"
          "  --input reads timed events, one a line: <frame> <event> <args>, events arriving before\n"
          "  that frame runs: keydown KEY, keyup KEY, move X Y, down left|right X Y, up left|right X Y,\n"
@@ -38,10 +37,25 @@ int Usage() {
          "  'compose CURSOR UTF-8' (CURSOR in characters; 'compose 0' alone ends it); key lines type\n"
          "  nothing by themselves.\n"
          "  --log copies the player's log lines to FILE.\n"
+         "  --answer answers the next message box (repeatable, in order); a box with no answer given\n"
+         "  makes the run fail.\n"
          "  --audio (or --wav) writes the whole run's sound output to FILE as a 44100 Hz 16-bit stereo WAV.\n"
          "  --config-png and --dialog-keys run the settings dialog (\"/config\"); its keys are the names\n"
          "  above with Alt+ or Shift+ in front if wanted (Alt+S, Shift+Tab)\n";
+}
+
+int Usage() {
+  PrintUsage(std::cerr);
   return 2;
+}
+
+std::optional<vorn::platform::MessageAnswer> ParseAnswer(const std::string& name) {
+  using vorn::platform::MessageAnswer;
+  if (name == "ok") return MessageAnswer::kOk;
+  if (name == "cancel") return MessageAnswer::kCancel;
+  if (name == "yes") return MessageAnswer::kYes;
+  if (name == "no") return MessageAnswer::kNo;
+  return std::nullopt;
 }
 
 // One scripted key of the dialog: "Alt+S", "Shift+Tab", "Return", a letter.
@@ -102,12 +116,16 @@ int main(int argc, char** argv) {
   std::string log_path;
   std::string audio_path;
   std::vector<Shot> shots;
+  std::vector<vorn::platform::MessageAnswer> answers;
   bool dialog = false;
   std::vector<std::string> player_arguments;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     const bool has_value = i + 1 < argc;
-    if (argument == "--frames" && has_value) {
+    if ((argument == "--help" || argument == "-h") && player_arguments.empty()) {
+      PrintUsage(std::cout);
+      return 0;
+    } else if (argument == "--frames" && has_value) {
       if (!ParseNumber(argv[++i], frames) || frames == 0 || frames > kMaxFrames) return Usage();
     } else if (argument == "--seed" && has_value) {
       if (!ParseNumber(argv[++i], seed)) return Usage();
@@ -130,6 +148,10 @@ int main(int argc, char** argv) {
       log_path = argv[++i];
     } else if ((argument == "--audio" || argument == "--wav") && has_value) {
       audio_path = argv[++i];
+    } else if (argument == "--answer" && has_value) {
+      const std::optional<vorn::platform::MessageAnswer> answer = ParseAnswer(argv[++i]);
+      if (!answer) return Usage();
+      answers.push_back(*answer);
     } else if (argument == "--exe-dir" && has_value) {
       exe_dir = argv[++i];
     } else if (argument == "--config-png" && has_value) {
@@ -152,6 +174,7 @@ int main(int argc, char** argv) {
   }
 
   vorn::platform::HeadlessPlatform headless;
+  for (const vorn::platform::MessageAnswer answer : answers) headless.boxes.Script(answer);
   if (audio_path.empty()) {
     headless.midi_out.RecordOnly();
   } else {
@@ -209,6 +232,7 @@ int main(int argc, char** argv) {
 
   bool close_posted = false;
   bool shots_written = true;
+  bool png_written = png_path.empty();
   headless.application.set_after_idle([&](vorn::platform::Window& window) {
     const auto done = static_cast<unsigned long long>(static_cast<std::uint32_t>(vorn::FrameCount));
     for (Shot& shot : shots) {
@@ -218,6 +242,9 @@ int main(int argc, char** argv) {
       }
     }
     if (!close_posted && done >= frames) {
+      // Taken while the window is whole, like a shot: once the close has begun the form is
+      // being taken apart.
+      if (!png_path.empty()) png_written = WritePicture(window.Canvas(), png_path);
       window.PostClose();
       close_posted = true;
     }
@@ -252,8 +279,7 @@ int main(int argc, char** argv) {
     std::cerr << "headless-run: the player ended before frame " << frames << "\n";
     return 1;
   }
-  if (!shots_written) return 1;
-  if (!png_path.empty() && !WritePicture(headless.application.last_canvas(), png_path)) return 1;
+  if (!shots_written || !png_written) return 1;
   if (!audio_path.empty()) {
     std::string reason;
     if (!vorn::tools::WriteWav(headless.audio.Captured(), audio_path, reason)) {
