@@ -474,10 +474,19 @@ void TVornBaseList::ResetScene() {
   layers_[0].reset();
   layers_[1].reset();
   MakeLayers(&MakePlainLayer);
+  // No step on the way makes surfaces larger than the scene's own (a loaded scene of 810,000,000 x
+  // 0 pixels has none at all): the old size goes first, and the smaller side comes back first.
+  width_ = 0;
+  height_ = 0;
   SetWidth(8);
   SetHeight(8);
-  SetWidth(width);
-  SetHeight(height);
+  if (width <= height) {
+    SetWidth(width);
+    SetHeight(height);
+  } else {
+    SetHeight(height);
+    SetWidth(width);
+  }
   for (auto& layer : layers_) layer->SetMousePos(mouse.x, mouse.y);
 }
 

@@ -177,10 +177,14 @@ bool IsDelimiter(std::string_view delimiters, std::string_view s, std::int64_t i
 
 std::string StringOfChar(std::string_view s, std::int32_t n) {
   if (n < 1 || s.empty()) return {};
-  CheckTextSize(static_cast<std::int64_t>(s.size()) * n);
+  const std::int64_t total = static_cast<std::int64_t>(s.size()) * n;
+  CheckTextSize(total);
+  // Doubling: a one-byte text repeated 16 million times takes two dozen copies, not 16 million.
   std::string result;
-  result.reserve(s.size() * static_cast<std::size_t>(n));
-  for (std::int32_t i = 0; i < n; ++i) result += s;
+  result.reserve(static_cast<std::size_t>(total));
+  result += s;
+  while (static_cast<std::int64_t>(result.size()) * 2 <= total) result.append(result);
+  result.append(result, 0, static_cast<std::size_t>(total) - result.size());
   return result;
 }
 

@@ -91,8 +91,10 @@ struct TVibrant : TMidiStdData {
 
 class TMidiV {
  public:
-  // The grid stops here: a few huge deltas could otherwise ask for millions of beats.
-  static constexpr std::size_t kMaxGridEntries = std::size_t{1} << 20;
+  // The grid stops here: a few huge deltas could otherwise ask for millions of beats, and a 40-byte
+  // file would cost every load tens of megabytes for a grid the player never reads. 65,536 beats
+  // are hours of music even in beats of a 32nd note.
+  static constexpr std::size_t kMaxGridEntries = std::size_t{1} << 16;
 
   TMidiV() = default;
   TMidiV(TMidiV&&) = default;

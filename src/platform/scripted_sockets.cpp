@@ -9,6 +9,16 @@ void ScriptedSocketApi::QueueReply(std::vector<std::string> pieces, bool then_cl
   replies_.push_back({std::move(pieces), then_close});
 }
 
+void ScriptedSocketApi::Answer(std::vector<std::string> pieces, bool then_close) {
+  for (auto& [handle, connection] : sockets_) {
+    if (connection.type != 1 || !connection.connected) continue;
+    for (const std::string& piece : pieces) {
+      if (!piece.empty()) connection.pieces.push_back(piece);
+    }
+    connection.then_close = then_close;
+  }
+}
+
 ScriptedSocketApi::Connection* ScriptedSocketApi::Find(SocketHandle handle, int& error) {
   auto found = sockets_.find(handle);
   if (found == sockets_.end()) {

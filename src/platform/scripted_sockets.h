@@ -28,6 +28,9 @@ class ScriptedSocketApi final : public SocketApi {
   // The reply of the next stream connection, in the pieces its reads hand over; the peer then
   // closes, or stays silent and open when `then_close` is false.
   void QueueReply(std::vector<std::string> pieces, bool then_close = true);
+  // More pieces for the stream connections already made, as a server sends them after reading a
+  // request; `then_close` as above. A server that answers request by request is scripted this way.
+  void Answer(std::vector<std::string> pieces, bool then_close = true);
   // Every later connect fails with this code when its outcome is polled (0: connects succeed).
   void set_connect_error(int error) { connect_error_ = error; }
   // At most this many bytes per send call (0: everything), to leave data queued in the socket.

@@ -235,6 +235,7 @@ TEST_F(SysFuncs, TextFunctionsTable) {
       {F::IsDelimiter, {S(","), S("a,"), 3}, "FALSE"},
       {F::IsDelimiter, {S(","), S("a,"), 0}, "FALSE"},
       {F::StringOfChar, {S("ab"), 3}, "ababab"},
+      {F::StringOfChar, {S("abc"), 5}, "abcabcabcabcabc"},
       {F::StringOfChar, {S("ab"), 0}, ""},
       {F::StringOfChar, {S("ab"), -1}, ""},
       {F::StringOfChar, {S(""), 5}, ""},

@@ -1,6 +1,7 @@
 // A file kept in volumes (save.dat, then save.001, save.002 ...). Byte 0: the volume size
 // (1 to 64); byte 1: bit 7 set cuts the rest at (byte 1 & 0x7F) into save.dat and save.001
-// whatever the volume size, else every volume but the last is full. The rest is the content.
+// whatever the volume size, else every volume but the last is full. The rest is the content (at
+// most eight full volumes of it).
 // Full volumes read back as the content; any layout reads, seeks and opens as an archive without
 // reading past what the volumes hold.
 #include <algorithm>
@@ -17,6 +18,8 @@
 #include "foundation/errors.h"
 
 namespace {
+
+constexpr std::size_t kMaxVolumes = 8;
 
 const std::filesystem::path& ScratchDir() {
   static const std::filesystem::path dir = [] {
@@ -41,7 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int64_t volume = data[0] % 64 + 1;
   const bool free_cut = (data[1] & 0x80) != 0;
   const std::uint8_t* content = data + 2;
-  const std::size_t length = size - 2;
+  // A handful of volumes shows every seam; each more costs files to write, open and remove in
+  // every run, so longer contents are cut.
+  const std::size_t length =
+      free_cut ? size - 2 : std::min<std::size_t>(size - 2, static_cast<std::size_t>(volume) * kMaxVolumes);
 
   for (const auto& entry : std::filesystem::directory_iterator(ScratchDir())) std::filesystem::remove(entry.path());
   const std::string name = (ScratchDir() / "save.dat").string();
@@ -53,7 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t at = 0; at < length || sizes.empty(); at += static_cast<std::size_t>(volume))
       sizes.push_back(std::min<std::size_t>(static_cast<std::size_t>(volume), length - at));
   }
-  if (sizes.size() > 200) return 0;  // a handful of volumes shows every seam
   std::size_t at = 0;
   for (std::size_t i = 0; i < sizes.size(); ++i) {
     WriteVolume(std::filesystem::path(TZkBigFileStream::VolumeName(name, static_cast<int>(i))).filename().string(),

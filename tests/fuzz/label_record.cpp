@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "components/pelk_collection.h"
 #include "components/vorn_base_list.h"
 #include "components/vorn_label.h"
 #include "foundation/errors.h"
@@ -38,6 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int32_t version = kVersions[data[0] % kVersions.size()];
   // Loaded without a glyph cache: nothing is measured, so the load lays out nothing large.
   vorn::TFontPixelManager* previous = vorn::ExchangeFontPixelManager(nullptr);
+  // Pictures a label's motion names come from the cache (blank ones: there is no project); it
+  // outlives the scene.
+  vorn::TPelkCollection pictures;
+  vorn::TPelkCollection* previous_pictures = vorn::PelkMan;
+  vorn::PelkMan = &pictures;
   {
     HarnessScreen screen;
     vorn::TVornBaseList scene;
@@ -69,6 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     scene.ResetScene();
   }
+  vorn::PelkMan = previous_pictures;
   vorn::ExchangeFontPixelManager(previous);
   return 0;
 }

@@ -27,8 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   vorn::TMemoryStream stream(std::vector<std::uint8_t>(data, data + size));
   try {
     film.LoadFromStream(stream, "fuzz\\film.vmn");
+    // A damaged film may claim any length, the most negative one too.
     const std::int32_t length = film.GetLength();
-    for (const std::int32_t t : {0, 1, 2, 19, 40, length - 1, length, -5, INT32_MAX, INT32_MIN}) film.SetTime(t);
+    const std::int32_t before_end = length == INT32_MIN ? length : length - 1;
+    for (const std::int32_t t : {0, 1, 2, 19, 40, before_end, length, -5, INT32_MAX, INT32_MIN}) film.SetTime(t);
   } catch (const vorn::Exception&) {
     // A damaged film, or a picture it names that cannot be loaded: the error the player reports.
   }

@@ -9,6 +9,7 @@
 #include "foundation/errors.h"
 #include "foundation/stream.h"
 #include "foundation/vr_errors.h"
+#include "motion/motion_components.h"
 
 namespace {
 
@@ -16,8 +17,9 @@ namespace {
 // byte of older seeds keeps its version).
 constexpr std::array<std::int32_t, 17> kVersions = {101, 103, 107, 113, 114, 117, 118, 119, 120, 129, 130, 134,
                                                     104, 115, 124, 125, 126};
-// Larger scenes are the player's to load, but their surfaces would exceed the fuzzer's memory.
-constexpr std::int64_t kMaxHarnessPixels = std::int64_t{1} << 22;
+// Larger scenes are the player's to load, but making, clearing and painting their surfaces in
+// every run would starve the fuzzer.
+constexpr std::int64_t kMaxHarnessPixels = std::int64_t{1} << 18;
 
 std::int32_t Int32At(const std::uint8_t* bytes) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
@@ -35,6 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int64_t height = Int32At(data + 5);
     if (width > 0 && height > 0 && width * height > kMaxHarnessPixels) return 0;
   }
+  // The player registers the kinds that live with the films (cinema, preview menu) at start-up.
+  vorn::RegisterMotionComponents();
   // Pictures come from the cache (blank ones: there is no project); it outlives the scene.
   vorn::TPelkCollection cache;
   vorn::TPelkCollection* previous_cache = vorn::PelkMan;

@@ -1,6 +1,8 @@
 // The text, number and date functions over arbitrary bytes: broken CP932 (lone lead bytes at the
-// end, trail bytes in the ASCII range), script positions and counts anywhere in 32 bits, and raw
-// 80-bit floats (NaN, infinities, unnormals). Script errors are fine; anything else is a fault.
+// end, trail bytes in the ASCII range), script positions and counts small or beyond the text bound,
+// and raw 80-bit floats (NaN, infinities, unnormals). Script errors are fine; anything else is a
+// fault.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +12,7 @@
 
 #include "engine/extended_float.h"
 #include "engine/param_collection.h"
+#include "engine/script_text.h"
 #include "engine/sys_func_families.h"
 #include "engine/sys_func_man.h"
 #include "engine/typed_params.h"
@@ -21,6 +24,19 @@ std::int32_t ReadInt(const std::uint8_t* p) {
   std::uint32_t v = 0;
   std::memcpy(&v, p, 4);
   return static_cast<std::int32_t>(v);
+}
+
+// A position, count or digit count within the text bound costs time in proportion to it: a 16 MB
+// text is a script's to ask for, but a few of them in each run, read back as numbers, starve the
+// fuzzer. Such values fold into a small range; values beyond the bound stay as they are and still
+// reach the refusals there.
+constexpr std::int32_t kSmallRange = 256;
+// Texts longer than this are cut, for the same reason: their copies are counted in thousands.
+constexpr std::size_t kMaxTextBytes = 1024;
+
+std::int32_t Spread(std::int32_t v) {
+  if (v > vorn::script_text::kMaxScriptTextBytes || v < -vorn::script_text::kMaxScriptTextBytes) return v;
+  return v % (kSmallRange + 1);
 }
 
 std::unique_ptr<vorn::TCustomParam> Str(std::string text) {
@@ -61,11 +77,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return item;
   }();
 
-  const std::int32_t index = ReadInt(data);
-  const std::int32_t count = ReadInt(data + 4);
+  const std::int32_t index = Spread(ReadInt(data));
+  const std::int32_t count = Spread(ReadInt(data + 4));
   const std::uint8_t flags = data[8];
   const vorn::TExtended raw = vorn::UnpackExtended(data + 9);
-  const std::string text(reinterpret_cast<const char*>(data + kHead), size - kHead);
+  const std::string text(reinterpret_cast<const char*>(data + kHead), std::min(size - kHead, kMaxTextBytes));
   const std::string sub = text.substr(0, text.size() / 3);
   const std::string rest = text.substr(text.size() / 3);
 

@@ -132,5 +132,41 @@ TEST(SocksSettings, BytesTheServerSentBeforeOurNextRequestFailTheNegotiation) {
   EXPECT_EQ(net.sockets.sent(), std::string("\x05\x01\x00", 3));
 }
 
+TEST(SocksSettings, AServerAnsweringEachRequestInTurnGrantsTheSessionByName) {
+  // The scripted server answers only what it has read: method, then user, then the connect.
+  test::ScriptedNet net;
+  net.sockets.QueueReply({}, false);
+  TWSocket socket;
+  socket.SetSocksServer("10.0.0.9");
+  socket.SetSocksPort("1080");
+  socket.SocksAuthentication = TSocksAuthentication::socksAuthenticateUsercode;
+  socket.SocksUsercode = "u";
+  socket.SocksPassword = "pw";
+  socket.SetAddr("target.test");
+  socket.SetPort("80");
+  int connected = -1;
+  std::string got;
+  socket.OnSessionConnected = [&](TCustomWSocket&, int e) { connected = e; };
+  socket.OnDataAvailable = [&](TCustomWSocket& s, int) { got += s.ReceiveStr(); };
+  socket.Connect();
+  const std::vector<std::string> answers = {std::string("\x05\x02", 2), std::string("\x01\x00", 2),
+                                            std::string("\x05\x00\x00\x01\x7f\x00\x00\x01\x00\x50", 10) + "hi"};
+  std::size_t sent_seen = 0;
+  std::size_t next = 0;
+  net.PumpUntil([&] {
+    if (net.sockets.sent().size() != sent_seen && next < answers.size()) {
+      sent_seen = net.sockets.sent().size();
+      net.sockets.Answer({answers[next]}, next + 1 == answers.size());
+      ++next;
+    }
+    return got == "hi";
+  }, 200);
+  EXPECT_EQ(connected, 0);
+  EXPECT_EQ(got, "hi");
+  EXPECT_EQ(net.sockets.sent(), std::string("\x05\x01\x02"
+                                            "\x01\x01u\x02pw"
+                                            "\x05\x01\x00\x03\x0btarget.test\x00\x50", 3 + 6 + 18));
+}
+
 }  // namespace
 }  // namespace vorn

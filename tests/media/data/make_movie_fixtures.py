@@ -9,7 +9,8 @@ each (red, lime, blue, white; 13 frames at 25 frames a second); the sound is a 1
 as the pictures.
 
 With "--seeds DIR" it writes the fuzz seeds instead: tiny 16 x 16 movies in each container and a
-short media-player sound (tests/fuzz/corpus/media_container).
+short media-player sound (tests/fuzz/corpus/media_container), each once as a movie and once as
+media-player sound.
 """
 import pathlib
 import subprocess
@@ -69,8 +70,14 @@ def seeds():
         (["-filter_complex", picture, "-map", "[v]", "-c:v", "mpeg1video", "-q:v", "31", "-f", "mpeg1video"], "seed.m1v"),
         (sine + ["-c:a", "wmav2", "-b:a", "32k"], "seed.wma"),
     ]
+    # The fuzz target reads byte 0 first: bit 0 clear opens the rest as a movie, set as sound.
     for args, name in made:
         run("ffmpeg", "-v", "error", "-y", *args, out / name)
+        data = (out / name).read_bytes()
+        (out / name).unlink()
+        extension = name.split(".")[1]
+        (out / f"movie-{extension}.bin").write_bytes(b"\x00" + data)
+        (out / f"sound-{extension}.bin").write_bytes(b"\x01" + data)
 
 
 if "--seeds" in sys.argv:
