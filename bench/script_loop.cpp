@@ -7,7 +7,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -28,6 +27,7 @@ extern "C" {
 #include "engine/script_scene.h"
 #include "fixture/flow_page_commands.h"
 #include "fixture/page_writer.h"
+#include "nanos_per_call.h"
 
 namespace {
 
@@ -83,14 +83,21 @@ void Declare(TParamCollection& params, const char* name, std::uint8_t type, long
   }
 }
 
-// The loop of the report: three assignments on project variables, counted by a While.
-LoopCase Globals() {
+// The values the loop of the report leaves in a and f, computed natively.
+struct ReportLoop {
+  ReportLoop() {
+    for (int i = 0; i < kTurns; ++i) {
+      a = (a * 7 + 5) % 1000003;
+      f = f * 1.0001L;
+    }
+  }
   std::int64_t a = 1;
   long double f = 1;
-  for (int i = 0; i < kTurns; ++i) {
-    a = (a * 7 + 5) % 1000003;
-    f = f * 1.0001L;
-  }
+};
+
+// The loop of the report: three assignments on project variables, counted by a While.
+LoopCase Globals() {
+  const ReportLoop want;
   LoopCase c;
   c.pages.emplace_back("loop.vsb", Page({flow::Calc("a = 1"), flow::Calc("s = 0"), flow::Calc("f = 1.0"),
                                          flow::WhileInit("i = 0"), flow::While("i < " + Turns(), 9),
@@ -109,7 +116,7 @@ LoopCase Globals() {
                "  f = f * 1.0001\n"
                "  i = i + 1\n"
                "end\n";
-  c.expected = {{"a", static_cast<long double>(a)}, {"s", kTurns}, {"f", f}, {"i", kTurns}};
+  c.expected = {{"a", static_cast<long double>(want.a)}, {"s", kTurns}, {"f", want.f}, {"i", kTurns}};
   c.commands_per_turn = 5;
   return c;
 }
@@ -168,12 +175,7 @@ LoopCase ArrayBranch() {
 
 // The loop of the report on the locals of a called page; the results go back through globals.
 LoopCase Locals() {
-  std::int64_t a = 1;
-  long double f = 1;
-  for (int i = 0; i < kTurns; ++i) {
-    a = (a * 7 + 5) % 1000003;
-    f = f * 1.0001L;
-  }
+  const ReportLoop want;
   LoopCase c;
   c.pages.emplace_back("main.vsb", Page({flow::Call("sub.vsb", 0, "", {})}));
   c.pages.emplace_back(
@@ -201,7 +203,7 @@ LoopCase Locals() {
                "  ra, rs, rf = a, s, f\n"
                "end\n"
                "sub()\n";
-  c.expected = {{"ra", static_cast<long double>(a)}, {"rs", kTurns}, {"rf", f}};
+  c.expected = {{"ra", static_cast<long double>(want.a)}, {"rs", kTurns}, {"rf", want.f}};
   c.commands_per_turn = 5;
   return c;
 }
@@ -276,14 +278,6 @@ struct Runner {
   std::string error;
 };
 
-template <typename F>
-double Nanos(F&& f, int calls) {
-  const auto start = std::chrono::steady_clock::now();
-  for (int k = 0; k < calls; ++k) f();
-  const auto stop = std::chrono::steady_clock::now();
-  return std::chrono::duration<double, std::nano>(stop - start).count() / calls;
-}
-
 void RunCase(benchmark::State& state, const LoopCase& loop) {
   Runner runner(loop);
   for (auto _ : state) runner.RunPage();
@@ -297,8 +291,8 @@ void RunCase(benchmark::State& state, const LoopCase& loop) {
   double ours = 1e300;
   double theirs = 1e300;
   for (int round = 0; round < 3; ++round) {
-    ours = std::min(ours, Nanos([&] { runner.RunPage(); }, calls));
-    theirs = std::min(theirs, Nanos([&] { runner.RunLua(); }, calls));
+    ours = std::min(ours, NanosPerCall([&] { runner.RunPage(); }, calls));
+    theirs = std::min(theirs, NanosPerCall([&] { runner.RunLua(); }, calls));
   }
   if (const std::string problem = runner.Check(); !problem.empty()) {
     state.SkipWithError(problem.c_str());
