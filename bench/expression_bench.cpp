@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
 #include <string>
 
@@ -18,6 +17,7 @@ extern "C" {
 #include "engine/param_collection.h"
 #include "engine/typed_params.h"
 #include "engine/vorn_parser.h"
+#include "nanos_per_call.h"
 
 namespace {
 
@@ -101,14 +101,6 @@ int LuaChunk(lua_State* lua, const char* text) {
 void RunLua(lua_State* lua, int chunk) {
   lua_rawgeti(lua, LUA_REGISTRYINDEX, chunk);
   lua_pcall(lua, 0, 0, 0);
-}
-
-template <typename F>
-double NanosPerCall(F&& f, int calls) {
-  const auto start = std::chrono::steady_clock::now();
-  for (int k = 0; k < calls; ++k) f();
-  const auto stop = std::chrono::steady_clock::now();
-  return std::chrono::duration<double, std::nano>(stop - start).count() / calls;
 }
 
 void RunCase(benchmark::State& state, const Case& c) {

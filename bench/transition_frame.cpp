@@ -6,7 +6,6 @@
 // the mask effects, which skip a step whose progress has not changed, draw at every step.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "graphics/dibx.h"
 #include "transitions/create_wipe.h"
 #include "transitions/wipe_mask.h"
+#include "nanos_per_call.h"
 
 namespace {
 
@@ -58,14 +58,6 @@ class BenchMaskWipe : public TWipeMask {
     return true;
   }
 };
-
-template <typename F>
-double NanosPerCall(F&& f, int calls) {
-  const auto start = std::chrono::steady_clock::now();
-  for (int k = 0; k < calls; ++k) f();
-  const auto stop = std::chrono::steady_clock::now();
-  return std::chrono::duration<double, std::nano>(stop - start).count() / calls;
-}
 
 void RunStep(benchmark::State& state, TCustomWipe& wipe, TDIBX& target) {
   wipe.Total = kTotal;

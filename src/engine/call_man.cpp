@@ -343,11 +343,12 @@ bool TCallMan::DispatchEvent(std::int32_t level) {
   if (current && entered_ && current->BlocksEvents()) return false;
   TScriptEventQueue* queue = Queue();
   if (!queue) return false;
-  TScriptEvent* event = nullptr;
+  // Most steps find the queue empty.
+  TScriptEvent* event = queue->NextEvent();
+  if (!event) return false;
   std::string label;
   std::string file;
-  for (;;) {
-    event = queue->NextEvent();
+  for (;; event = queue->NextEvent()) {
     if (!event) return false;
     std::string page_part = event->GetLabel();
     label = SplitPageLabel(page_part);

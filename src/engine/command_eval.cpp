@@ -7,10 +7,10 @@ namespace vorn {
 
 namespace {
 
-TCustomParam* Run(TVornParser* expression) {
+// The value is read at once and never kept, so it need not be copied out of the run.
+const TCustomParam* Run(TVornParser* expression) {
   if (expression == nullptr) return nullptr;
-  expression->Execute();
-  return expression->Result();
+  return expression->ResultOfRun();
 }
 
 }  // namespace

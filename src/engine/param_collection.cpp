@@ -48,6 +48,7 @@ void TParamCollectionItem::SetType(std::uint8_t code) {
   auto value = CreateParamByType(code);
   if (!value) throw EReadError("unknown variable type " + std::to_string(code));
   value_ = std::move(value);
+  ValueReplaced();
 }
 
 void TParamCollectionItem::MakeSystem(int number) {
@@ -112,6 +113,8 @@ void TParamCollectionItem::SetLocalFlag(std::uint8_t value) {
 void TParamCollectionItem::ScopeChanged() {
   if (Index() >= 0) static_cast<TParamCollection&>(Collection()).Touch();
 }
+
+void TParamCollectionItem::ValueReplaced() { ScopeChanged(); }
 
 void TParamCollectionItem::SaveToStream(TStream& stream) const {
   // The class code: a reference is 0 whatever type its target has.

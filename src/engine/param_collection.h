@@ -30,7 +30,10 @@ class TParamCollectionItem : public THashCollectionItem, public TValueHolder {
   void SetName(std::string_view name);
 
   TCustomParam& Value() const { return *value_; }
-  void SetValue(std::unique_ptr<TCustomParam> value) { value_ = std::move(value); }
+  void SetValue(std::unique_ptr<TCustomParam> value) {
+    value_ = std::move(value);
+    ValueReplaced();
+  }
   // Replaces the value with a fresh one of the type code; an unknown code raises.
   void SetType(std::uint8_t code);
   // Turns the item into system variable `number`, named from the vocabulary.
@@ -98,6 +101,7 @@ class TParamCollectionItem : public THashCollectionItem, public TValueHolder {
  private:
   friend class TParamCollection;
   void ScopeChanged();
+  void ValueReplaced();
 
   std::unique_ptr<TCustomParam> value_ = CreateParamByType(PT_INT);
   TFoldedName folded_;
@@ -175,7 +179,8 @@ class TParamCollection : public THashCollection, public TReferenceResolver {
   TValueHolder* FindForReference(std::string_view name) override { return FindParam(name); }
 
   // Changes whenever a lookup by name could find another item than before: an item added, freed
-  // or renamed, an item's scope or the frame id changed. Items named as the evaluator's
+  // or renamed, an item's scope or the frame id changed; and when an item's value is replaced by
+  // another, so that what an item was found holding may be kept as long as the item. Items named as the evaluator's
   // temporaries ("____...") come and go without changing it, so lookups of such names must never
   // be kept; a kept lookup of any other name stays right while the generation is unchanged. No
   // two variable sets ever share a generation.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 #include <type_traits>
+#include <utility>
 
 #include "engine/number_text.h"
 #include "engine/param_collection.h"
@@ -470,11 +471,20 @@ bool IsSystemVariableName(const std::string& folded) {
   return std::find(names.begin(), names.end(), folded) != names.end();
 }
 
+TParamCollectionItem* LookupAfresh(const TParamCollection& params, const TFoldedName& name,
+                                   std::shared_ptr<TValueAnchor>& found);
+
 // The item a name stands for now: the one found at the kept generation, or a fresh lookup, kept
 // for later runs unless the name is a temporary's. Null when there is none.
 TParamCollectionItem* Lookup(const TParamCollection& params, const TFoldedName& name, bool kept,
                              std::shared_ptr<TValueAnchor>& found) {
   if (kept && found && found->holder != nullptr) return static_cast<TParamCollectionItem*>(found->holder);
+  return LookupAfresh(params, name, found);
+}
+
+// Lookup of a name whose kept item, if any, is no longer valid.
+TParamCollectionItem* LookupAfresh(const TParamCollection& params, const TFoldedName& name,
+                                   std::shared_ptr<TValueAnchor>& found) {
   TParamCollectionItem* item = params.FindParamFolded(name);
   if (item != nullptr && !IsTemporary(name)) {
     found = item->Anchor();
@@ -534,7 +544,10 @@ TSysFuncDispatcher* SetSysFuncDispatcher(TSysFuncDispatcher* dispatcher) {
 TVornParser::~TVornParser() = default;
 
 void TVornParser::Clear() {
+  // The result outlives the list it came from.
+  if (result_item_ != nullptr) TakeResult();
   operations_.clear();
+  ends_with_arg_ = false;
   own_temps_.clear();
   temp_slots_.clear();
   shares_temporaries_ = false;
@@ -544,6 +557,7 @@ void TVornParser::AddOperation(std::unique_ptr<TOpeData> operation) {
   Prepare(*operation);
   NumberTemporaries(*operation);
   operations_.push_back(std::move(operation));
+  ends_with_arg_ = EndsWithArg(operations_);
 }
 
 void TVornParser::NumberTemporaries(TOpeData& operation) {
@@ -588,6 +602,7 @@ void TVornParser::LoadFromStream(TStream& stream) {
   }
   operations_ = std::move(operations);
   for (auto& operation : operations_) NumberTemporaries(*operation);
+  ends_with_arg_ = EndsWithArg(operations_);
 }
 
 void TVornParser::SaveToStream(TStream& stream) const {
@@ -690,13 +705,24 @@ void TVornParser::RunOperationAlone(TParamCollection& params, TOpeData& operatio
   for (TReferenceOperand& reference : operation.references) {
     TParamCollectionItem* item = nullptr;
     if (reference.slot < 0) {
-      item = Lookup(params, reference.reference->FoldedName(), kept, reference.found);
+      // A variable read straight from its value in an earlier run of this generation: the same
+      // item holds the same value, and the source still points at it.
+      if (kept && direct && reference.source_kept) continue;
+      if (kept && reference.found && reference.found->holder != nullptr) {
+        item = static_cast<TParamCollectionItem*>(reference.found->holder);
+      } else {
+        item = LookupAfresh(params, reference.reference->FoldedName(), reference.found);
+      }
     } else if (const TOwnTemp& temp = own_temps_[static_cast<std::size_t>(reference.slot)]; temp.made) {
       item = temp.item.get();
     }
+    reference.source_kept = false;
     if (item == nullptr) throw EScriptError(FormatText(texts::kVariableMissingFormat, reference.reference->Name()));
     reference.resolved = item;
-    if (direct) direct = PointAt(operation.sources[reference.position], *reference.reference, *item);
+    if (!direct) continue;
+    TOperandSource& source = operation.sources[reference.position];
+    direct = PointAt(source, *reference.reference, *item);
+    reference.source_kept = direct && reference.slot < 0 && source.value == item->TParamCollectionItem::HeldValue();
   }
   // Anything a direct read cannot stand for exactly goes through the linked references.
   std::optional<UnlinkOperands> unlink;
@@ -766,12 +792,30 @@ void TVornParser::ExecuteAlone(TParamCollection& params) {
   // depth limit on its own reads, which only the linked references do.
   reads_directly_ = !ReadingThroughReference();
   RunInOrder(operations_, last_error_, [&](TOpeData& operation) { RunOperationAlone(params, operation); });
-  if (!EndsWithArg(operations_)) return;
+  if (!ends_with_arg_) return;
   const TOwnTemp& arg = own_temps_[static_cast<std::size_t>(operations_.back()->target_slot)];
-  if (arg.made) result_ = CopyVariableValue(*arg.item, kArgTempName);
+  if (!arg.made) return;
+  result_item_ = arg.item.get();
+  // A value that cannot be a result raises now, as copying it would; a reference is copied at
+  // once, since what it reads may change before the copy is asked for.
+  if (arg.item->Value().AsReference() != nullptr || arg.item->ParamType() < PT_INT || arg.item->ParamType() > PT_STR) {
+    TakeResult();
+  }
+}
+
+void TVornParser::TakeResult() const {
+  const TParamCollectionItem* item = std::exchange(result_item_, nullptr);
+  result_ = CopyVariableValue(*item, kArgTempName);
+}
+
+const TCustomParam* TVornParser::ResultOfRun() {
+  Execute();
+  if (result_item_ != nullptr) return &result_item_->Value();
+  return result_.get();
 }
 
 void TVornParser::Execute() {
+  result_item_ = nullptr;
   result_.reset();
   last_error_.clear();
   TParamCollection* params = CurrentParams();
@@ -789,7 +833,7 @@ void TVornParser::Execute() {
   } guard{*this, *params, {}};
   guard.temps.reserve(operations_.size());
   RunInOrder(operations_, last_error_, [&](TOpeData& operation) { RunOperation(*params, operation, guard.temps); });
-  if (!EndsWithArg(operations_)) return;
+  if (!ends_with_arg_) return;
   if (params->FindParam(kArgTempName) == nullptr) return;
   result_ = params->CopyParam(kArgTempName);
 }

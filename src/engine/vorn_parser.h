@@ -51,6 +51,9 @@ struct TReferenceOperand {
   std::shared_ptr<TValueAnchor> found;
   // The item found in the current run.
   TParamCollectionItem* resolved = nullptr;
+  // Whether the operation's source for this operand was filled from a plain value of the item
+  // found, at the operation's found_generation: while the generation holds, item and value stay.
+  bool source_kept = false;
 };
 
 struct TOpeData {
@@ -105,8 +108,14 @@ class TVornParser {
   // operations skipped, earlier assignments kept); only a "____arg" of a type that cannot be a
   // result reaches the caller, as "%s:不正な変数です".
   void Execute();
+  // Execute for a caller that only reads the value at once: the value the last Result() would
+  // copy, without copying it (valid until the list runs again or is changed), or null.
+  const TCustomParam* ResultOfRun();
   // The expression's value after the last Execute, or null.
-  TCustomParam* Result() const { return result_.get(); }
+  TCustomParam* Result() const {
+    if (result_item_ != nullptr) TakeResult();
+    return result_.get();
+  }
   // Why the last run ended early (the swallowed error's text), or empty when it ran to the end.
   const std::string& LastError() const { return last_error_; }
 
@@ -145,8 +154,16 @@ class TVornParser {
   // Whether the current run alone reads operands straight from their values.
   bool reads_directly_ = false;
 
+  // Copies the value result_item_ holds into result_.
+  void TakeResult() const;
+
   std::vector<std::unique_ptr<TOpeData>> operations_;
-  std::unique_ptr<TCustomParam> result_;
+  mutable std::unique_ptr<TCustomParam> result_;
+  // The own temporary "____arg" when its value is the result and has not been copied yet: a
+  // condition read at once needs no copy of its own.
+  mutable const TParamCollectionItem* result_item_ = nullptr;
+  // Whether the last operation copies into "____arg", taken when the list changes.
+  bool ends_with_arg_ = false;
   std::string last_error_;
 };
 

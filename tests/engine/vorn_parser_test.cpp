@@ -405,6 +405,65 @@ TEST(VornParser, RepeatedRunsFollowVariablesMadeFreedRenamedOrScoped) {
   EXPECT_EQ(run(), "17");
 }
 
+// A variable read straight from its value is kept with that value: a value replaced in the
+// same item must be read afresh (the old one is gone).
+TEST(VornParser, RepeatedRunsFollowAValueReplacedInItsVariable) {
+  TParamCollection params;
+  auto& n = Declare(params, "n", PT_INT);
+  n.SetAsInt(1);
+  auto parser = Load({{ocPlus, "____0", {V("n"), I(10)}}, {ocTo, "____arg", {V("____0")}}});
+  const auto run = [&] {
+    parser->Execute();
+    return parser->Result() == nullptr ? std::string("none") : parser->Result()->GetAsString();
+  };
+  EXPECT_EQ(run(), "11");
+  EXPECT_EQ(run(), "11");
+  n.SetType(PT_FLOAT);
+  n.SetAsFloat(2.5L);
+  EXPECT_EQ(run(), "12.5");
+  auto value = std::make_unique<TParamInt>();
+  value->SetAsInt(7);
+  n.SetValue(std::move(value));
+  EXPECT_EQ(run(), "17");
+}
+
+// A condition reads the value of the run in place; Result() still hands out a copy of the same
+// value, which outlives the next run and a cleared list.
+TEST(VornParser, ValueReadInPlaceMatchesTheCopiedResult) {
+  TParamCollection params;
+  auto& n = Declare(params, "n", PT_INT);
+  auto parser = Load({{ocPlus, "____0", {V("n"), I(1)}}, {ocTo, "n", {V("____0")}}, {ocBig, "____1", {V("n"), I(1)}},
+                      {ocTo, "____arg", {V("____1")}}});
+  const TCustomParam* in_place = parser->ResultOfRun();
+  ASSERT_NE(in_place, nullptr);
+  EXPECT_EQ(in_place->ParamType(), PT_BOOL);
+  EXPECT_FALSE(in_place->GetAsBool());
+  TCustomParam* copy = parser->Result();
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy, in_place);
+  EXPECT_FALSE(copy->GetAsBool());
+  in_place = parser->ResultOfRun();
+  ASSERT_NE(in_place, nullptr);
+  EXPECT_TRUE(in_place->GetAsBool());
+  EXPECT_EQ(n.GetAsInt(), 2);
+  parser->Clear();
+  ASSERT_NE(parser->Result(), nullptr);
+  EXPECT_TRUE(parser->Result()->GetAsBool());
+  // A run that ends before "____arg" has no value either way.
+  auto failing = Load({{ocDiv, "____0", {I(1), I(0)}}, {ocTo, "____arg", {V("____0")}}});
+  EXPECT_EQ(failing->ResultOfRun(), nullptr);
+  EXPECT_EQ(failing->Result(), nullptr);
+  // A value that cannot be a result raises as the copy would.
+  Declare(params, "r", PT_NONE);
+  auto reference = Load({{ocTo, "____arg", {V("r")}}});
+  try {
+    reference->ResultOfRun();
+    ADD_FAILURE() << "no error";
+  } catch (const EScriptError& e) {
+    EXPECT_EQ(std::string(e.what()), FormatText(texts::kVariableInvalidFormat, "____arg"));
+  }
+}
+
 // A renamed variable is a different name for kept lookups, whether or not its new name is a
 // temporary's.
 TEST(VornParser, KeptLookupsFollowARenameToATemporaryName) {
