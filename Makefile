@@ -35,6 +35,8 @@ test: configure
 # clang, so that CI builds everything with both compilers; the libraries carry libFuzzer's coverage
 # counters. Line tables are all the debug information a sanitizer report needs.
 build-asan/build.ninja: Makefile | deps
+	@# A folder configured for GCC before would drop the options below when CMake swaps compilers.
+	@grep -qs '^CMAKE_CXX_COMPILER:.*clang++' build-asan/CMakeCache.txt || rm -f build-asan/CMakeCache.txt
 	cmake -S . -B build-asan -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DCMAKE_BUILD_TYPE=Debug -DVORN_SANITIZE=ON -DVORN_FUZZ=ON -DVORN_WERROR=ON \
 	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only"
