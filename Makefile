@@ -1,9 +1,10 @@
 # make test  : install what is missing, build and run every test
-# make asan  : the whole suite again under AddressSanitizer + UndefinedBehaviorSanitizer
+# make asan  : the whole suite again under AddressSanitizer + UndefinedBehaviorSanitizer, built with
+#              clang: the fuzz targets are libFuzzer binaries there, and CTest replays their corpora
 # make demo  : the demo story in the player (headless to build/demo/ without a display)
 # make demo-sheet : docs/demo-sheet.png, the README's small copy of the headless demo's contact sheet
 # make bench : the benchmarks, for real
-# make fuzz  : the fuzz targets as libFuzzer binaries (clang)
+# make fuzz  : the ASan build without running the suite: build-asan/tests/fuzz/fuzz_<reader>
 # make tsan  : the suites of libraries that run worker threads again under ThreadSanitizer
 # make release : the libraries and the player in the Release configuration (-O3), build only
 # Every build here treats warnings as errors (VORN_WERROR); a plain cmake configuration does not.
@@ -31,9 +32,14 @@ test: configure
 	cmake --build build -j $(JOBS)
 	cd build && ctest $(CTEST_FLAGS)
 
+# clang, so that CI builds everything with both compilers; the libraries carry libFuzzer's coverage
+# counters. Line tables are all the debug information a sanitizer report needs.
 build-asan/build.ninja: Makefile | deps
-	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORN_SANITIZE=ON -DVORN_WERROR=ON \
-	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g"
+	@# A folder configured for GCC before would drop the options below when CMake swaps compilers.
+	@grep -qs '^CMAKE_CXX_COMPILER:.*clang++' build-asan/CMakeCache.txt || rm -f build-asan/CMakeCache.txt
+	cmake -S . -B build-asan -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_BUILD_TYPE=Debug -DVORN_SANITIZE=ON -DVORN_FUZZ=ON -DVORN_WERROR=ON \
+	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only"
 	@touch $@
 
 asan: deps build-asan/build.ninja
@@ -45,7 +51,7 @@ asan: deps build-asan/build.ninja
 
 build-tsan/build.ninja: Makefile | deps
 	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORN_TSAN=ON -DVORN_WERROR=ON \
-	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g"
+	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1"
 	@touch $@
 
 tsan: deps build-tsan/build.ninja
@@ -74,13 +80,8 @@ bench: configure
 	cmake --build build -j $(JOBS)
 	@for b in build/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
 
-build-fuzz/build.ninja: Makefile | deps
-	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_FUZZ=ON \
-	  -DVORN_SANITIZE=ON -DVORN_WERROR=ON
-	@touch $@
-
-fuzz: deps build-fuzz/build.ninja
-	cmake --build build-fuzz -j $(JOBS)
+fuzz: deps build-asan/build.ninja
+	cmake --build build-asan -j $(JOBS)
 
 clean:
-	rm -rf build build-asan build-tsan build-release build-fuzz
+	rm -rf build build-asan build-tsan build-release
