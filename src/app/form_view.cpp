@@ -449,7 +449,26 @@ void TFormView::HandleEvent(const platform::Event& event) {
     case EventType::kTextEditing:
       // No field holds the keyboard: the scene has no use for text.
       break;
+    case EventType::kResize:
+      WindowResized();
+      break;
   }
+}
+
+void TFormView::WindowResized() {
+  // The window manager had the last word on the size (a display that keeps its mode gives a full
+  // screen the desktop's): the panel goes where step 6 puts it in what the window really got.
+  if (!Bases) return;
+  PlacePanel();
+  RepaintFrame();
+  TScreenManager* screen = screen_manager();
+  if (screen == nullptr || screen->GetSurface() == nullptr) return;
+  TScenePresentation frame;
+  frame.Surface = screen->GetSurface();
+  frame.OwnDirty = TRect{0, 0, Bases->GetWidth(), Bases->GetHeight()};
+  frame.Zoom = Bases->GetDisplayScale();
+  screen->Present(&frame);
+  if (base_panel_) base_panel_->RepaintVideos();
 }
 
 void TFormView::UserMessage(const platform::Event& event) {

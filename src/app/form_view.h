@@ -144,6 +144,8 @@ class TFormView final : public platform::EventSink {
   void UserMessage(const platform::Event& event);
   void Activate();
   void Deactivate();
+  // The window got another client size than it asked for.
+  void WindowResized();
 
   // Every media manager in a fixed order; deactivation only touches sound that holds items.
   void PauseAllMedia(bool deactivation);

@@ -7,15 +7,17 @@ namespace vorn::platform {
 
 bool AudioOutput::Open() {
   std::lock_guard lock(open_mutex_);
-  if (clients_ == 0 && !OpenDevice()) return false;
+  if (!device_open_) {
+    if (!OpenDevice()) return false;
+    device_open_ = true;
+  }
   ++clients_;
   return true;
 }
 
 void AudioOutput::Close() {
   std::lock_guard lock(open_mutex_);
-  if (clients_ == 0) return;
-  if (--clients_ == 0) CloseDevice();
+  if (clients_ > 0) --clients_;
 }
 
 bool AudioOutput::IsOpen() const {
@@ -46,11 +48,12 @@ void AudioOutput::HandleDeviceLoss() {
   std::function<void()> handler;
   {
     std::lock_guard lock(open_mutex_);
-    if (clients_ == 0) return;
+    if (!device_open_) return;
     CloseDevice();
-    // A device that cannot come back leaves the clients silent, as an empty device would.
-    OpenDevice();
-    handler = lost_handler_;
+    // A device that cannot come back leaves the clients silent, as an empty device would; the
+    // next client tries again.
+    device_open_ = OpenDevice();
+    if (clients_ > 0) handler = lost_handler_;
   }
   if (handler) handler();
 }

@@ -35,8 +35,10 @@ class AudioOutput {
   AudioOutput(const AudioOutput&) = delete;
   AudioOutput& operator=(const AudioOutput&) = delete;
 
-  // The device opens with its first client and closes with its last; every Open that answered
-  // true is matched by one Close.
+  // The device opens with the first client and then stays open until the output goes away, however
+  // often clients come and go: reopening a device costs a gap in the sound (and on a recording
+  // driver the recording so far). Only a lost device is opened again. Every Open that answered
+  // true is matched by one Close; IsOpen tells whether a client holds the device.
   bool Open();
   void Close();
   bool IsOpen() const;
@@ -70,6 +72,7 @@ class AudioOutput {
  private:
   mutable std::mutex open_mutex_;
   int clients_ = 0;
+  bool device_open_ = false;
   std::function<void()> lost_handler_;
 
   // Held for a whole mix, so RemoveVoice waits for a pull in progress.

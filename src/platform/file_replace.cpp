@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "platform/file_sync.h"
+#include "platform/stop_signals.h"
 
 namespace vorn::platform {
 namespace {
@@ -61,6 +62,8 @@ std::string ResolveWriteTarget(const std::string& path) {
 }
 
 ReplaceResult ReplaceFileBytes(const std::string& path, const void* data, std::size_t size) {
+  // A stop signal that ends the process at once waits until this file is whole.
+  FileWriteHold hold;
   ReplaceResult result;
   result.target = ResolveWriteTarget(path);
   const std::string& target = result.target;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/background_work.h"
+#include "platform/stop_signals.h"
 
 namespace vorn::platform {
 
@@ -35,6 +36,12 @@ bool HeadlessApplication::DispatchPending(Window* main, EventSink& sink) {
       event = queue_.front();
       queue_.pop_front();
     }
+    if (event.type == EventType::kResize) {
+      // The answer to a full-screen request; stale once the window went back.
+      auto* window = dynamic_cast<HeadlessWindow*>(main);
+      if (window == nullptr || !window->full_screen()) continue;
+      window->SetClientSize(Size{event.x, event.y});
+    }
     if (event.type == EventType::kClose) {
       terminating_ = true;
       sink.HandleEvent(event);
@@ -49,6 +56,8 @@ bool HeadlessApplication::DispatchPending(Window* main, EventSink& sink) {
 void HeadlessApplication::Run(Window& main, EventSink& sink) {
   bool waiting = false;
   while (!main.Closed()) {
+    // A stop signal closes the window as the close box does.
+    if (StopSignal() != 0) Post(Event{.type = EventType::kClose});
     if (before_dispatch_) before_dispatch_(main, waiting);
     if (waiting && QueueEmpty()) {
       BackgroundWork* work = CurrentBackgroundWork();
@@ -63,6 +72,7 @@ void HeadlessApplication::Run(Window& main, EventSink& sink) {
 }
 
 void HeadlessApplication::ProcessMessages(EventSink& sink) {
+  if (StopSignal() != 0) Post(Event{.type = EventType::kClose});
   if (QueueEmpty()) throw HeadlessStall("waiting for a message with no event left");
   DispatchPending(nullptr, sink);
 }
@@ -99,6 +109,10 @@ bool HeadlessWindow::SetFullScreenMode(const DisplayMode* mode) {
   full_screen_ = true;
   SetClientSize(Size{mode->width, mode->height});
   SetPosition(0, 0);
+  const Size real = application_.full_screen_client_;
+  if (real.width > 0 && real.height > 0 && !(real == ClientSize())) {
+    application_.Post(Event{.type = EventType::kResize, .x = real.width, .y = real.height});
+  }
   return true;
 }
 

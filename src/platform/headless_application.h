@@ -50,6 +50,12 @@ class HeadlessApplication final : public Application {
     queue_.push_back(event);
   }
   void set_work_area(const Rect& area) { work_area_ = area; }
+  // The client size a main window really gets in full screen, whatever mode it asked for, as on a
+  // display that keeps its mode (the desktop's size); empty: the mode's. Like a window manager's
+  // answer it arrives after the request, as a kResize event.
+  void set_full_screen_client(Size size) { full_screen_client_ = size; }
+  // Dispatches the queued events without an idle call (tests that step the loop by hand).
+  void DeliverPosted(Window& main, EventSink& sink) { DispatchPending(&main, sink); }
   void set_initialize_failure(std::string reason) { initialize_failure_ = std::move(reason); }
   // Called after every idle call of Run, with the main window (tests post events from here).
   void set_after_idle(std::function<void(Window&)> hook) { after_idle_ = std::move(hook); }
@@ -78,6 +84,7 @@ class HeadlessApplication final : public Application {
   std::deque<Event> queue_;
   Rect work_area_{0, 0, 1280, 1000};
   Size frame_extra_{8, 31};
+  Size full_screen_client_{};
   std::string title_ = "unset";
   std::string initialize_failure_;
   std::function<void(Window&)> after_idle_;

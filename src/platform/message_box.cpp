@@ -1,5 +1,7 @@
 #include "platform/message_box.h"
 
+#include "platform/stop_signals.h"
+
 namespace vorn::platform {
 
 MessageAnswer AnswerWithoutDisplay(const MessageBoxRequest& request) {
@@ -19,6 +21,14 @@ MessageAnswer HeadlessMessageBoxes::Show(const MessageBoxRequest& request) {
   shown_.push_back(request);
   if (answers_.empty()) {
     ++unscripted_;
+    if (waits_for_user_) {
+      // Up until a stop signal ends the process; without the signals nothing could.
+      ModalWait wait;
+      if (!wait.stopped()) {
+        if (on_waiting_) on_waiting_(request);
+        WaitForStop();
+      }
+    }
     return AnswerWithoutDisplay(request);
   }
   const MessageAnswer answer = answers_.front();

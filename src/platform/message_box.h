@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +43,12 @@ class HeadlessMessageBoxes final : public MessageBoxes {
   MessageAnswer Show(const MessageBoxRequest& request) override;
 
   void Script(MessageAnswer answer) { answers_.push_back(answer); }
+  // An unscripted box then stays up like one nobody answers, until a stop signal ends the
+  // process (platform/stop_signals.h); waiting is told when it goes up.
+  void WaitForUser(std::function<void(const MessageBoxRequest&)> waiting) {
+    waits_for_user_ = true;
+    on_waiting_ = std::move(waiting);
+  }
   const std::vector<MessageBoxRequest>& shown() const { return shown_; }
   int unscripted() const { return unscripted_; }
 
@@ -49,6 +56,8 @@ class HeadlessMessageBoxes final : public MessageBoxes {
   std::deque<MessageAnswer> answers_;
   std::vector<MessageBoxRequest> shown_;
   int unscripted_ = 0;
+  bool waits_for_user_ = false;
+  std::function<void(const MessageBoxRequest&)> on_waiting_;
 };
 
 }  // namespace vorn::platform

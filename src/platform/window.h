@@ -37,6 +37,9 @@ enum class EventType {
   // composed (empty when the composition ends) with its cursor.
   kTextInput,
   kTextEditing,
+  // The window manager gave the main window another client size than was asked for (x, y: the
+  // new width and height); the client area already has it.
+  kResize,
 };
 
 enum class MouseButton { kLeft, kRight, kMiddle };

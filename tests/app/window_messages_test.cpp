@@ -270,6 +270,52 @@ TEST(FullScreen, RoundTripRestoresTheWindow) {
   EXPECT_EQ(s.window().Canvas().Pixel(200, 5), platform::FaceXrgb(platform::kFaceColors.face));  // the strip is back
 }
 
+// A display that keeps its mode (Xvfb, Wayland, many desktops): the window manager answers the
+// full-screen request with the desktop's size, after the request. The panel goes to the middle of
+// what the window really got, the strip comes at the top edge, and its button leads back.
+TEST(FullScreen, ThePanelIsCentredInTheSizeTheWindowReallyGot) {
+  Started s("realsize", Prefer800());
+  s.form.headless.application.set_full_screen_client(platform::Size{1280, 1024});
+  s.Start();
+  const int kDock = s.view().dock().Height();
+  s.window().SetPosition(100, 70);
+  const platform::WindowPlacement before = s.window().GetPlacement();
+  s.view().RunFrame();
+
+  s.view().ScreenSwitchButtonClick();
+  ASSERT_TRUE(s.view().IsFullScreen());
+  EXPECT_EQ(s.window().ClientSize(), (platform::Size{800, 600}));  // what was asked for
+  s.view().RunFrame();
+  s.form.headless.application.DeliverPosted(s.window(), s.view());
+  ASSERT_EQ(s.window().ClientSize(), (platform::Size{1280, 1024}));
+  EXPECT_EQ(s.view().panel().bounds(), (platform::Rect{320, 272, 640, 480}));
+  // The whole scene shows at once, centred on black, without waiting for a frame that changes it.
+  const platform::Framebuffer& canvas = s.window().Canvas();
+  EXPECT_EQ(canvas.Pixel(320 + 120, 272 + 100), 0x0000FFu);
+  EXPECT_EQ(canvas.Pixel(320 + 639, 272 + 479), 0x0000FFu);
+  EXPECT_EQ(canvas.Pixel(319, 500), 0u);
+  EXPECT_EQ(canvas.Pixel(1279, 1023), 0u);
+  s.view().RunFrame();
+  EXPECT_EQ(s.window().Canvas().Pixel(320 + 120, 272 + 100), 0x0000FFu);
+
+  // The way back: the pointer at the top edge shows the strip, its switch button restores the window.
+  EXPECT_FALSE(s.view().StripShown());
+  s.Send(Event{.type = EventType::kMouseMove, .x = 600, .y = 0});
+  ASSERT_TRUE(s.view().StripShown());
+  const platform::Rect button = s.view().switch_button().WindowRect();
+  const int x = button.left + button.width / 2;
+  const int y = button.top + button.height / 2;
+  s.Send(Event{.type = EventType::kMouseMove, .x = x, .y = y});
+  s.Send(Event{.type = EventType::kMouseDown, .button = MouseButton::kLeft, .x = x, .y = y});
+  s.Send(Event{.type = EventType::kMouseUp, .button = MouseButton::kLeft, .x = x, .y = y});
+  EXPECT_FALSE(s.view().IsFullScreen());
+  s.form.headless.application.DeliverPosted(s.window(), s.view());
+  EXPECT_EQ(s.window().GetPlacement(), (platform::WindowPlacement{before.left, before.top, {640, 480 + kDock}}));
+  EXPECT_TRUE(s.window().Bordered());
+  EXPECT_TRUE(s.view().StripShown());
+  EXPECT_EQ(s.view().panel().bounds(), (platform::Rect{0, kDock, 640, 480}));
+}
+
 TEST(FullScreen, RefusedSwitchRestoresTheFrameWithTheStripHidden) {
   Started s("refused");
   s.Start();

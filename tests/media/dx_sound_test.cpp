@@ -55,6 +55,8 @@ TEST(DXSound, InitializeRunsItsStepsAndEventsInOrder) {
   sound.Finalize();
   EXPECT_FALSE(r.audio.IsOpen());
   EXPECT_EQ(sound.DSound(), nullptr);
+  // The object went twice, the sound device stayed open: one opening per run.
+  EXPECT_EQ(r.audio.device_opens(), 1);
 }
 
 TEST(DXSound, FailuresRaiseTheSystemsTextsAndLeaveNothingOpen) {

@@ -87,9 +87,10 @@ TEST(HeadlessAudio, OpenIsCountedAndTheSwitchesRefuse) {
   EXPECT_FALSE(audio.PrepareBlock());
   audio.Close();
   EXPECT_FALSE(audio.IsOpen());
-  audio.set_fail_open(true);
-  EXPECT_FALSE(audio.Open());
-  EXPECT_FALSE(audio.IsOpen());
+  HeadlessAudioOutput refusing(clock);
+  refusing.set_fail_open(true);
+  EXPECT_FALSE(refusing.Open());
+  EXPECT_FALSE(refusing.IsOpen());
 }
 
 TEST(HeadlessAudio, DeviceLossReopensAndTellsTheHandlerOnce) {
@@ -108,6 +109,36 @@ TEST(HeadlessAudio, DeviceLossReopensAndTellsTheHandlerOnce) {
   clock.Advance(1);
   EXPECT_EQ(audio.Captured().at(0), 7);
   audio.RemoveVoice(voice);
+  audio.Close();
+}
+
+// Clients come and go (the DirectSound stand-in initialises twice, MIDI and CD sound open and
+// close): the device itself opens once and is opened again only after it was lost.
+TEST(HeadlessAudio, TheDeviceOpensOnceHoweverClientsComeAndGo) {
+  VirtualClock clock;
+  HeadlessAudioOutput audio(clock);
+  int told = 0;
+  audio.SetDeviceLostHandler([&] { ++told; });
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_TRUE(audio.Open());
+    audio.Close();
+  }
+  EXPECT_FALSE(audio.IsOpen());
+  EXPECT_EQ(audio.device_opens(), 1);
+  // Lost while no client holds it: opened again for the next one, nobody to tell.
+  audio.SimulateDeviceLoss();
+  EXPECT_EQ(audio.device_opens(), 2);
+  EXPECT_EQ(told, 0);
+  ASSERT_TRUE(audio.Open());
+  EXPECT_EQ(audio.device_opens(), 2);
+  audio.Close();
+  // A device that does not come back is tried again by the next client.
+  audio.set_fail_open(true);
+  audio.SimulateDeviceLoss();
+  EXPECT_FALSE(audio.Open());
+  audio.set_fail_open(false);
+  ASSERT_TRUE(audio.Open());
+  EXPECT_EQ(audio.device_opens(), 3);
   audio.Close();
 }
 

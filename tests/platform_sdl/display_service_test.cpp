@@ -62,6 +62,29 @@ void RunDisplayUnder(const char* driver, bool fullScreenExpected) {
     EXPECT_FALSE(screen.IsFullScreen());
     ASSERT_NE(screen.GetSurface(), nullptr);
   }
+  if (fullScreenExpected) {
+    // A mode the display cannot switch to (it keeps its own): a borderless window over the whole
+    // desktop instead, whose client area is the window's real size, and back to the window as it was.
+    screen.Release();
+    auto connection = display.Open(*window);
+    ASSERT_NE(connection, nullptr);
+    platform::DisplayMode desktop;
+    ASSERT_TRUE(connection->CurrentMode(desktop));
+    platform::DisplayMode odd = desktop;
+    odd.width = desktop.width - 37;
+    odd.height = desktop.height - 23;
+    const platform::Size windowed = window->ClientSize();
+    ASSERT_TRUE(connection->EnterFullScreen(odd));
+    EXPECT_EQ(window->ClientSize(), (platform::Size{desktop.width, desktop.height}));
+    EXPECT_EQ(window->GetPlacement().left, 0);
+    EXPECT_EQ(window->GetPlacement().top, 0);
+    platform::DisplayMode running;
+    ASSERT_TRUE(connection->CurrentMode(running));
+    EXPECT_EQ(running.width, desktop.width);  // the display kept its mode
+    connection->LeaveFullScreen();
+    window->SetPlacement(platform::WindowPlacement{10, 20, windowed});
+    EXPECT_EQ(window->ClientSize(), windowed);
+  }
 }
 
 TEST(SdlDisplay, ModesAndWindowedScreenUnderTheOffscreenDriver) { RunDisplayUnder("offscreen", false); }

@@ -15,6 +15,7 @@
 #include "platform/headless_application.h"
 #include "platform/headless_input_script.h"
 #include "platform/paths.h"
+#include "platform/stop_signals.h"
 #include "platform/text_converter.h"
 #include "fixture/png_writer.h"
 #include "fixture/wav_writer.h"
@@ -39,6 +40,8 @@ void PrintUsage(std::ostream& out) {
          "  --log copies the player's log lines to FILE.\n"
          "  --answer answers the next message box (repeatable, in order); a box with no answer given\n"
          "  makes the run fail.\n"
+         "  --hold-boxes keeps a message box without a scripted answer up, as if nobody answered it, and\n"
+         "  says so on stderr (\"message box up: TEXT\"); SIGTERM, SIGINT or SIGHUP then end the run.\n"
          "  --audio (or --wav) writes the whole run's sound output to FILE as a 44100 Hz 16-bit stereo WAV.\n"
          "  --config-png and --dialog-keys run the settings dialog (\"/config\"); its keys are the names\n"
          "  above with Alt+ or Shift+ in front if wanted (Alt+S, Shift+Tab)\n";
@@ -118,6 +121,7 @@ int main(int argc, char** argv) {
   std::vector<Shot> shots;
   std::vector<vorn::platform::MessageAnswer> answers;
   bool dialog = false;
+  bool hold_boxes = false;
   std::vector<std::string> player_arguments;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
@@ -152,6 +156,8 @@ int main(int argc, char** argv) {
       const std::optional<vorn::platform::MessageAnswer> answer = ParseAnswer(argv[++i]);
       if (!answer) return Usage();
       answers.push_back(*answer);
+    } else if (argument == "--hold-boxes") {
+      hold_boxes = true;
     } else if (argument == "--exe-dir" && has_value) {
       exe_dir = argv[++i];
     } else if (argument == "--config-png" && has_value) {
@@ -173,8 +179,15 @@ int main(int argc, char** argv) {
     }
   }
 
+  // A stop signal ends the run as it ends the player: exit 128 + the signal.
+  vorn::platform::StopSignals stop_signals;
   vorn::platform::HeadlessPlatform headless;
   for (const vorn::platform::MessageAnswer answer : answers) headless.boxes.Script(answer);
+  if (hold_boxes) {
+    headless.boxes.WaitForUser([](const vorn::platform::MessageBoxRequest& box) {
+      std::cerr << "message box up: " << vorn::platform::Cp932ToUtf8(box.text) << std::endl;
+    });
+  }
   if (audio_path.empty()) {
     headless.midi_out.RecordOnly();
   } else {
@@ -273,6 +286,7 @@ int main(int argc, char** argv) {
   const std::uint32_t start_ms = headless.clock.TimeGetTime();
   const int code = vorn::RunPlayer(services, player_arguments, vorn::PlayerOptions{seed});
   PrintMessageBoxes(headless.boxes);
+  if (vorn::platform::StopSignal() != 0) return vorn::platform::StopExitCode();
   if (code != 0) return code;
   if (headless.boxes.unscripted() > 0) return 1;
   if (!close_posted) {

@@ -10,6 +10,7 @@
 #include "platform/sdl/sdl_key_codes.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/sdl/sdl_surfaces.h"
+#include "platform/stop_signals.h"
 #include "platform/text_converter.h"
 
 namespace vorn::platform::sdl {
@@ -31,6 +32,14 @@ unsigned ShiftState() {
   if (buttons & SDL_BUTTON(SDL_BUTTON_RIGHT)) shift |= kRightButtonHeld;
   if (buttons & SDL_BUTTON(SDL_BUTTON_MIDDLE)) shift |= kMiddleButtonHeld;
   return shift;
+}
+
+constexpr const char* kNoDisplay =
+    "no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY names one that answers)";
+
+bool HasValue(const char* variable) {
+  const char* value = SDL_getenv(variable);
+  return value != nullptr && *value != '\0';
 }
 
 MouseButton ButtonOf(Uint8 button) {
@@ -153,29 +162,41 @@ class SdlWindow final : public Window {
     SetClientSize(placement.client);
     SetPosition(placement.left, placement.top);
   }
+  // Full screen in the mode where the display really switches to it; where it keeps its mode
+  // (Xvfb, Wayland, many desktops, or a mode of the desktop's own size) a borderless window over
+  // the whole desktop instead. Either way the client area is what the window really got.
   bool SetFullScreenMode(const DisplayMode* mode) override {
     if (mode == nullptr) {
-      if (!full_screen_) return true;
+      if (full_screen_ == FullScreen::kNone) return true;
       SDL_SetWindowFullscreen(window_, 0);
-      full_screen_ = false;
+      full_screen_ = FullScreen::kNone;
       SyncCanvasSize();
       return true;
     }
-    SDL_DisplayMode wanted{};
-    wanted.w = mode->width;
-    wanted.h = mode->height;
-    wanted.refresh_rate = mode->refreshRate;
-    const int bits = mode->bitsPerPixel == 16 && Is555(*mode) ? 15 : mode->bitsPerPixel;
-    wanted.format = SDL_MasksToPixelFormatEnum(bits, mode->redMask, mode->greenMask, mode->blueMask, 0);
-    if (SDL_SetWindowDisplayMode(window_, &wanted) != 0) return false;
-    if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) != 0) return false;
-    SDL_DisplayMode got{};
-    if (SDL_GetWindowDisplayMode(window_, &got) != 0 || got.w != mode->width || got.h != mode->height) {
-      SDL_SetWindowFullscreen(window_, 0);
-      return false;
+    if (mode->width <= 0 || mode->height <= 0) return false;
+    const int display = DisplayIndex();
+    SDL_Rect bounds{};
+    SDL_DisplayMode desktop{};
+    if (SDL_GetDisplayBounds(display, &bounds) != 0 || SDL_GetDesktopDisplayMode(display, &desktop) != 0) return false;
+    if (mode->width != desktop.w || mode->height != desktop.h) {
+      // Without a window manager nothing moves the window for the new mode: it covers the
+      // screen by itself.
+      SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+      SDL_SetWindowSize(window_, mode->width, mode->height);
+      if (SwitchMode(*mode, display)) {
+        full_screen_ = FullScreen::kMode;
+        SyncCanvasSize();
+        return true;
+      }
     }
-    full_screen_ = true;
-    canvas_.Resize(got.w, got.h);
+    SDL_SetWindowBordered(window_, SDL_FALSE);
+    SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+    SDL_SetWindowSize(window_, bounds.w, bounds.h);
+    // A window manager also takes it for a full-screen window (above its panels); without one the
+    // size and place above already hold.
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    full_screen_ = FullScreen::kDesktop;
+    SyncCanvasSize();
     return true;
   }
   void WarpPointer(int x, int y) override { SDL_WarpMouseInWindow(window_, x, y); }
@@ -197,14 +218,44 @@ class SdlWindow final : public Window {
     SDL_HideWindow(window_);
   }
   Uint32 id() const { return SDL_GetWindowID(window_); }
-  bool full_screen() const { return full_screen_; }
+  // In full screen with the display switched to the mode (not a desktop-sized window).
+  bool in_display_mode() const { return full_screen_ == FullScreen::kMode; }
   SDL_Window* sdl_window() const { return window_; }
-
- private:
-  void SyncCanvasSize() {
+  int DisplayIndex() const {
+    const int index = SDL_GetWindowDisplayIndex(window_);
+    return index < 0 ? 0 : index;
+  }
+  // The client area takes the window's size as SDL knows it now; true when that changed it.
+  bool SyncCanvasSize() {
     int width = 0, height = 0;
     SDL_GetWindowSize(window_, &width, &height);
+    if (width <= 0 || height <= 0 || (width == canvas_.width() && height == canvas_.height())) return false;
     canvas_.Resize(width, height);
+    return true;
+  }
+
+ private:
+  enum class FullScreen { kNone, kMode, kDesktop };
+
+  // The display really runs the mode afterwards, or the window is left as it was.
+  bool SwitchMode(const DisplayMode& mode, int display) {
+    SDL_DisplayMode wanted{};
+    wanted.w = mode.width;
+    wanted.h = mode.height;
+    wanted.refresh_rate = mode.refreshRate;
+    const int bits = mode.bitsPerPixel == 16 && Is555(mode) ? 15 : mode.bitsPerPixel;
+    wanted.format = SDL_MasksToPixelFormatEnum(bits, mode.redMask, mode.greenMask, mode.blueMask, 0);
+    if (SDL_SetWindowDisplayMode(window_, &wanted) != 0) return false;
+    if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) != 0) return false;
+    // SDL reports the window's mode even where the display kept its own: ask the display.
+    SDL_DisplayMode got{};
+    SDL_DisplayMode running{};
+    if (SDL_GetWindowDisplayMode(window_, &got) != 0 || got.w != mode.width || got.h != mode.height ||
+        SDL_GetCurrentDisplayMode(display, &running) != 0 || running.w != mode.width || running.h != mode.height) {
+      SDL_SetWindowFullscreen(window_, 0);
+      return false;
+    }
+    return true;
   }
 
   void Push(Sint32 code, std::intptr_t wparam, std::intptr_t lparam) {
@@ -222,7 +273,7 @@ class SdlWindow final : public Window {
   std::uint32_t user_event_type_;
   bool closed_ = false;
   bool bordered_ = true;
-  bool full_screen_ = false;
+  FullScreen full_screen_ = FullScreen::kNone;
 };
 
 // Bits as the display reports them: 32 for every four-byte format, 16 for 5-5-5 and 5-6-5.
@@ -250,8 +301,8 @@ class SdlDisplayConnection final : public DisplayConnection {
 
   bool CurrentMode(DisplayMode& mode) override {
     SDL_DisplayMode sdl{};
-    const int result = window_.full_screen() ? SDL_GetWindowDisplayMode(window_.sdl_window(), &sdl)
-                                             : SDL_GetCurrentDisplayMode(DisplayIndex(), &sdl);
+    const int result = window_.in_display_mode() ? SDL_GetWindowDisplayMode(window_.sdl_window(), &sdl)
+                                                 : SDL_GetCurrentDisplayMode(DisplayIndex(), &sdl);
     if (result != 0 || sdl.format == 0) return false;
     mode = ModeFromSdl(sdl);
     return true;
@@ -273,10 +324,7 @@ class SdlDisplayConnection final : public DisplayConnection {
   }
 
  private:
-  int DisplayIndex() const {
-    const int index = SDL_GetWindowDisplayIndex(window_.sdl_window());
-    return index < 0 ? 0 : index;
-  }
+  int DisplayIndex() const { return window_.DisplayIndex(); }
 
   SdlWindow& window_;
 };
@@ -306,8 +354,23 @@ bool SdlApplication::Initialize(std::string& reason) {
   // Compositions of any length arrive whole, and the input method shows its candidate window.
   SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
   SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+  // The stop signals are the player's own (platform/stop_signals.h).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  const bool driver_asked = !video_driver_.empty() || HasValue("SDL_VIDEODRIVER");
+  if (!driver_asked && !HasValue("DISPLAY") && !HasValue("WAYLAND_DISPLAY") && !HasValue("WAYLAND_SOCKET")) {
+    reason = kNoDisplay;
+    return false;
+  }
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     reason = SDL_GetError();
+    return false;
+  }
+  // Without a display SDL falls back to drawing into memory, where nobody sees the window: unless
+  // such a driver was asked for, there is no display to play on.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver_asked && driver != nullptr && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)) {
+    SDL_Quit();
+    reason = kNoDisplay;
     return false;
   }
   initialized_ = true;
@@ -379,8 +442,19 @@ bool SdlApplication::Dispatch(const void* sdl_event, Window* main, EventSink& si
       case SDL_WINDOWEVENT_FOCUS_GAINED: event.type = EventType::kActivate; break;
       case SDL_WINDOWEVENT_FOCUS_LOST: event.type = EventType::kDeactivate; break;
       case SDL_WINDOWEVENT_LEAVE: event.type = EventType::kMouseLeave; break;
-      case SDL_WINDOWEVENT_EXPOSED:
       case SDL_WINDOWEVENT_SIZE_CHANGED:
+        // A window manager that gives the window another size than was asked for.
+        if (window != nullptr && e.window.windowID == window->id() && window->SyncCanvasSize()) {
+          event.type = EventType::kResize;
+          event.x = window->ClientSize().width;
+          event.y = window->ClientSize().height;
+          sink.HandleEvent(event);
+        }
+        if (window != nullptr) window->FlushAll();
+        event = Event{};
+        event.type = EventType::kExpose;
+        break;
+      case SDL_WINDOWEVENT_EXPOSED:
         if (window != nullptr) window->FlushAll();
         event.type = EventType::kExpose;
         break;
@@ -460,6 +534,10 @@ void SdlApplication::Run(Window& main, EventSink& sink) {
     while (SDL_PollEvent(&event)) {
       if (Dispatch(&event, &main, sink)) return;
     }
+    if (StopSignal() != 0) {
+      CloseForStop(&main, sink);
+      return;
+    }
     const bool done = sink.Idle();
     if (after_idle_) after_idle_(main);
     if (main.Closed()) return;
@@ -487,10 +565,18 @@ bool SdlApplication::WaitEvent(void* sdl_event) {
 
 void SdlApplication::ProcessMessages(EventSink& sink) {
   SDL_Event event;
-  if (!SDL_WaitEvent(&event)) return;
-  do {
-    Dispatch(&event, nullptr, sink);
-  } while (SDL_PollEvent(&event));
+  if (StopSignal() == 0 && SDL_WaitEvent(&event)) {
+    do {
+      Dispatch(&event, nullptr, sink);
+    } while (SDL_PollEvent(&event));
+  }
+  if (StopSignal() != 0) CloseForStop(nullptr, sink);
+}
+
+void SdlApplication::CloseForStop(Window* main, EventSink& sink) {
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  Dispatch(&quit, main, sink);
 }
 
 }  // namespace vorn::platform::sdl

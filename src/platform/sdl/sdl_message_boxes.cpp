@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/sdl/sdl_platform.h"
+#include "platform/stop_signals.h"
 #include "platform/text_converter.h"
 
 namespace vorn::platform::sdl {
@@ -34,6 +35,10 @@ MessageAnswer SdlMessageBoxes::Show(const MessageBoxRequest& request) {
   if (request.owner != nullptr) owner = static_cast<SDL_Window*>(request.owner->NativeHandle());
   const SDL_MessageBoxData data{flags, owner, caption.c_str(), text.c_str(), static_cast<int>(buttons.size()),
                                 buttons.data(), nullptr};
+  // A stop signal while the box is up ends the process (its loop is SDL's, not ours); one that
+  // came before shows no box.
+  ModalWait wait;
+  if (wait.stopped()) return AnswerWithoutDisplay(request);
   int pressed = -1;
   const int result = SDL_ShowMessageBox(&data, &pressed);
   application_.DropFocusEvents();

@@ -48,6 +48,8 @@ class SdlApplication final : public Application {
 
  private:
   bool Dispatch(const void* sdl_event, Window* main, EventSink& sink);
+  // A stop signal came: the window (or the dialog) closes as its close box closes it.
+  void CloseForStop(Window* main, EventSink& sink);
   // Blocks for the next event, stepping the cursor animation meanwhile; false when SDL fails.
   bool WaitEvent(void* sdl_event);
 
