@@ -141,7 +141,7 @@ TEST_F(PelkCollection, AnUndecodablePictureGivesTheBlankFrameOfAMissingOne) {
     EXPECT_EQ(&cache().Acquire(&user_b, "bad.pel", false, mask), item);
   }
   ASSERT_EQ(log.Lines().size(), 2u);
-  EXPECT_TRUE(log.Contains("bad.pel: cannot be read"));
+  EXPECT_TRUE(log.Contains("bad.pel does not decode"));
   cache().Find("bad.pel")->Release(&user_a);
   cache().Find("bad.pel")->Release(&user_b);
   cache().Find("bad.pel?m")->Release(&user_a);

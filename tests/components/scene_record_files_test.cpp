@@ -140,11 +140,13 @@ TEST_F(SceneRecordFiles, ADamagedFileNamedAtRunTimeLeavesTheComponentEmptyAndLog
   }
   EXPECT_NO_THROW(particle->SetSource("bad.vmn"));
   EXPECT_EQ(images->GetSource(), "bad.vmn");
-  // The cache decodes each variant once: the plain picture and the image map's mask variant.
-  EXPECT_EQ(LinesNaming(log, "bad.pel"), 2);
+  // Each file is told once, however many components and variants (the image map's mask) name it;
+  // the absent picture is told as one the project does not hold.
+  EXPECT_EQ(LinesNaming(log, "bad.pel"), 1);
   EXPECT_EQ(LinesNaming(log, "broken.dat"), 1);
-  EXPECT_EQ(LinesNaming(log, "bad.vmn"), 4);
-  EXPECT_EQ(LinesNaming(log, "absent.pel"), 0);
+  EXPECT_EQ(LinesNaming(log, "bad.vmn"), 1);
+  EXPECT_EQ(LinesNaming(log, "absent.pel"), 1);
+  EXPECT_TRUE(log.Contains("absent.pel is not in the project"));
 }
 
 TEST_F(SceneRecordFiles, ASavedSceneNamingADamagedPictureLoadsAndSavesTheSameBytes) {
@@ -196,7 +198,7 @@ TEST_F(SceneRecordFiles, FilesDamagedOrGoneSinceTheSaveLeaveTheirComponentsEmpty
   ASSERT_NE(map, nullptr);
   EXPECT_EQ(map->RegionCount(), 0);
   EXPECT_EQ(LinesNaming(log, "good.pel"), 1);
-  EXPECT_EQ(LinesNaming(log, "walk.vmn"), 2);
+  EXPECT_EQ(LinesNaming(log, "walk.vmn"), 1);  // two components name it: told once
   EXPECT_EQ(LinesNaming(log, "map.dat"), 1);
   // The names stay: the game may hold the files again at the next load.
   EXPECT_EQ(loaded->GetSource(), "good.pel");

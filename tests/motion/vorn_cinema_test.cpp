@@ -196,7 +196,7 @@ TEST_F(Cinema, ABrokenFilmLeavesNoFilmAndNamesTheFile) {
   files.files["broken.vmn"] = fixture::WriteMotionFixture(broken);
   test::LogRecorder log;
   EXPECT_NO_THROW(cinema->SetSource("broken.vmn"));
-  EXPECT_TRUE(log.Contains("broken.vmn: cannot be read"));
+  EXPECT_TRUE(log.Contains("broken.vmn does not decode"));
   EXPECT_EQ(cinema->Film(), nullptr);
   EXPECT_EQ(cinema->GetFilmTime(), 0);
   EXPECT_EQ(cinema->GetSource(), "broken.vmn");

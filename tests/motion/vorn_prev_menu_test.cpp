@@ -205,7 +205,7 @@ TEST_F(PrevMenu, AMissingOrBrokenFileEmptiesTheMenu) {
   Load(ThreeItems());
   test::LogRecorder log;
   EXPECT_NO_THROW(menu->SetSource("bad.pmn"));
-  EXPECT_TRUE(log.Contains("bad.pmn: cannot be read"));
+  EXPECT_TRUE(log.Contains("bad.pmn does not decode"));
   EXPECT_EQ(menu->GetCount(), 0);
   EXPECT_EQ(menu->GetWidth(), 0);
   scene.FreePendingDeletes();

@@ -1,5 +1,7 @@
 #include "support/log_recorder.h"
 
+#include "foundation/script_faults.h"
+
 namespace vorn::test {
 
 LogRecorder::LogRecorder()
@@ -8,6 +10,8 @@ LogRecorder::LogRecorder()
         lines_.emplace_back(line);
       }) {
   SetLogToStderr(false);
+  // Lines told once per run would otherwise stay silent for every test after the first.
+  ForgetScriptFaults();
 }
 
 LogRecorder::~LogRecorder() { SetLogToStderr(true); }

@@ -9,7 +9,8 @@
 
 namespace vorn::test {
 
-// Collects the log channel's lines while it lives; stderr stays quiet meanwhile.
+// Collects the log channel's lines while it lives; stderr stays quiet meanwhile. It starts with
+// nothing told, so a mistake told once per run is told again for it.
 class LogRecorder {
  public:
   LogRecorder();

@@ -21,7 +21,7 @@ namespace {
 using test::ScriptedRasteriser;
 
 // Colours as 0x00BBGGRR values and as the pixels of a 32-bit surface.
-constexpr std::int32_t kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000, kWhite = 0xFFFFFF;
+constexpr std::int32_t kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000;
 constexpr std::uint32_t kRedPixel = 0xFF0000, kGreenPixel = 0x00FF00, kBluePixel = 0x0000FF;
 // Red written through a mask of 255 onto white by the colour-mask blit: 255 / 256 of the colour.
 constexpr std::uint32_t kMaskedRed = 0xFE0000;
