@@ -48,13 +48,13 @@ struct StretchTimes {
 
 // Plays the story up to the end of the mask transition and times each frame in it.
 StretchTimes PlayThroughTheMask(const DemoFolder& folder) {
-  const auto last = static_cast<std::uint32_t>(demo::kSceneTwoStart + 2);
+  constexpr auto last = static_cast<std::uint32_t>(demo::kSceneTwoStart + 2);
   std::filesystem::remove(folder.root / "data" / "save.dat");
   vorn::platform::HeadlessPlatform headless;
   headless.executable.set_path((folder.root / "exe" / "vornplayer").string());
   std::istringstream script(demo::InputScript());
   std::vector<vorn::platform::TimedInputEvent> events = vorn::platform::ParseInputScript(script, 100000);
-  std::erase_if(events, [last](const vorn::platform::TimedInputEvent& event) { return event.frame > last; });
+  std::erase_if(events, [](const vorn::platform::TimedInputEvent& event) { return event.frame > last; });
   vorn::platform::HeadlessInputFeeder input(headless.application, std::move(events));
   headless.application.set_before_dispatch([&input](vorn::platform::Window&, bool waiting) {
     if (waiting) {
