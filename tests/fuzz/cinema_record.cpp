@@ -7,16 +7,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "components/pelk_collection.h"
-#include "components/vorn_base_list.h"
 #include "fixture/motion_fixture.h"
-#include "fixture/scene_record_writer.h"
 #include "fixture/scratch_project.h"
-#include "foundation/errors.h"
-#include "foundation/stream.h"
 #include "foundation/vocabulary_codes.h"
+#include "fuzz/saved_component_run.h"
 #include "motion/custom_frame_list.h"
-#include "motion/motion_components.h"
 
 namespace {
 
@@ -24,7 +19,6 @@ using namespace vorn;
 
 // Either side of every version at which a field of the record appears.
 constexpr std::array<std::int32_t, 9> kVersions = {134, 103, 104, 116, 117, 128, 129, 132, 133};
-constexpr int kFrames = 4;
 
 fixture::MotionFixtureTrack Track(std::uint8_t type, std::vector<std::uint8_t> own_part) {
   fixture::MotionFixtureTrack track;
@@ -66,39 +60,12 @@ fixture::ScratchProject& Project() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   Project();
-  // The player registers the kinds that live with the films at start-up.
-  RegisterMotionComponents();
-  const std::int32_t version = kVersions[data[0] % kVersions.size()];
-  fixture::SavedScene saved;
-  saved.width = 64;
-  saved.height = 48;
   fixture::SavedComponent cinema;
   cinema.kind = LT_CINEMA;
   cinema.name = "c";
   cinema.control.width = 40;
   cinema.control.height = 30;
-  cinema.class_bytes.assign(data + 1, data + size);
-  saved.layers[0].children.push_back(cinema);
-  TPelkCollection cache;
-  TPelkCollection* previous_cache = PelkMan;
-  PelkMan = &cache;
-  {
-    TVornBaseList scene;
-    TMemoryStream stream(fixture::SceneRecordBytes(saved, version));
-    try {
-      scene.LoadFromStream(stream, version);
-      for (int frame = 0; frame < kFrames; ++frame) {
-        scene.Tick();
-        scene.Paint();
-        scene.FreePendingDeletes();
-      }
-      TMemoryStream out;
-      scene.SaveToStream(out);
-    } catch (const Exception&) {
-      // A damaged record, or a film it names that is missing or broken: the error the player reports.
-    }
-    scene.ResetScene();
-  }
-  PelkMan = previous_cache;
+  fuzz::RunSavedComponent(cinema, {data + 1, data + size}, kVersions[data[0] % kVersions.size()], 64, 48,
+                          [](TVornBaseList&) {});
   return 0;
 }

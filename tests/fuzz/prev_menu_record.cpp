@@ -9,15 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "components/pelk_collection.h"
 #include "components/vorn_base_list.h"
 #include "fixture/prevmenu_writer.h"
-#include "fixture/scene_record_writer.h"
 #include "fixture/scratch_project.h"
-#include "foundation/errors.h"
-#include "foundation/stream.h"
 #include "foundation/vocabulary_codes.h"
-#include "motion/motion_components.h"
+#include "fuzz/saved_component_run.h"
 #include "motion/vorn_prev_menu.h"
 
 namespace {
@@ -27,7 +23,6 @@ using namespace vorn;
 // Either side of the versions at which the item flags appear.
 constexpr std::array<std::int32_t, 5> kVersions = {134, 126, 127, 131, 132};
 constexpr int kItems = 3;
-constexpr int kFrames = 4;
 constexpr int kKeyRight = 39;
 constexpr int kKeyEnter = 13;
 
@@ -72,45 +67,19 @@ void PressKey(TVornBaseList& scene, int code) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   Project();
-  // The player registers the kinds that live with the films at start-up.
-  RegisterMotionComponents();
-  const std::int32_t version = kVersions[data[0] % kVersions.size()];
-  fixture::SavedScene saved;
-  saved.width = 160;
-  saved.height = 60;
   fixture::SavedComponent menu;
   menu.kind = LT_PREVMENU;
   menu.name = "pm";
   menu.control.width = 120;
   menu.control.height = 40;
   menu.control.handle_key = 1;
-  menu.class_bytes.assign(data + 1, data + size);
-  saved.layers[0].children.push_back(menu);
-  TPelkCollection cache;
-  TPelkCollection* previous_cache = PelkMan;
-  PelkMan = &cache;
-  {
-    TVornBaseList scene;
-    TMemoryStream stream(fixture::SceneRecordBytes(saved, version));
-    try {
-      scene.LoadFromStream(stream, version);
-      if (auto* loaded = dynamic_cast<TVornPrevMenu*>(scene.FindControl("pm"))) {
-        scene.SetFocusedControl(loaded);
-        for (int i = 0; i < kItems; ++i) PressKey(scene, kKeyRight);
-        PressKey(scene, kKeyEnter);
-      }
-      for (int frame = 0; frame < kFrames; ++frame) {
-        scene.Tick();
-        scene.Paint();
-        scene.FreePendingDeletes();
-      }
-      TMemoryStream out;
-      scene.SaveToStream(out);
-    } catch (const Exception&) {
-      // A damaged record, or a menu file it names that is missing or broken.
-    }
-    scene.ResetScene();
-  }
-  PelkMan = previous_cache;
+  fuzz::RunSavedComponent(menu, {data + 1, data + size}, kVersions[data[0] % kVersions.size()], 160, 60,
+                          [](TVornBaseList& scene) {
+                            auto* loaded = dynamic_cast<TVornPrevMenu*>(scene.FindControl("pm"));
+                            if (loaded == nullptr) return;
+                            scene.SetFocusedControl(loaded);
+                            for (int i = 0; i < kItems; ++i) PressKey(scene, kKeyRight);
+                            PressKey(scene, kKeyEnter);
+                          });
   return 0;
 }
