@@ -103,7 +103,8 @@ with tempfile.TemporaryDirectory() as work:
     first = Shot(shots[1], 0)
     dock = first.height - screen[1]
     check(dock == layout["dock_height"], f"the scene lies under the dock: {dock} rows")
-    pictures = {n: Shot(path, dock) for n, path in shots.items() if path.exists()}
+    written = {n: path for n, path in shots.items() if path.exists()}
+    pictures = dict(zip(written, Shot.read_all(written.values(), dock)))
     check(len(pictures) == len(shots), "every shot was written")
 
     check_title(layout, pictures[1])

@@ -19,6 +19,8 @@ import sys
 import tempfile
 from pathlib import Path
 
+from magick_shot import magick_rgb
+
 HEADLESS_RUN = sys.argv[1]
 MAKE_MESSAGE_DEMO = sys.argv[2]
 CHECK_ARCHIVE = str(Path(__file__).resolve().parent.parent / "python" / "check_archive.py")
@@ -56,13 +58,14 @@ def cp932(text):
 
 
 class Picture:
-    def __init__(self, path):
-        height = int(subprocess.run(["identify", "-format", "%h", str(path)], capture_output=True, text=True,
-                                    check=True).stdout)
+    def __init__(self, picture):
+        _, height, pixels = picture
         self.strip = height - SCREEN[1]  # the tool strip above the scene
-        pixels = subprocess.run(["convert", str(path), "-depth", "8", "rgb:-"], capture_output=True,
-                                check=True).stdout
         self.rows = [pixels[y * SCREEN[0] * 3:(y + 1) * SCREEN[0] * 3] for y in range(height)]
+
+    @classmethod
+    def read(cls, paths):
+        return [cls(picture) for picture in magick_rgb(paths)]
 
     def pixel(self, x, y):
         row = self.rows[self.strip + y]
@@ -107,7 +110,7 @@ def run(work, shots):
     data = work / "data"
     pictures = work / f"shots-{len(list(work.glob('shots-*')))}"
     pictures.mkdir()
-    strip = Picture(first).strip
+    strip = Picture.read([first])[0].strip
     script = work / "input.txt"
     script.write_text("".join(f"{frame} {event} {x} {y + strip}\n" for frame, event, (x, y) in [
         (60, "move", LINK_POINT), (64, "down left", LINK_POINT), (65, "up left", LINK_POINT),
@@ -123,7 +126,8 @@ def run(work, shots):
     saved = subprocess.run([sys.executable, CHECK_ARCHIVE, "member", str(data / "save.dat"), "GAMESAVEDATA2"],
                            capture_output=True)
     check(saved.returncode == 0, "save.dat holds the game of slot 2")
-    return {frame: Picture(pictures / f"{frame}.png") for frame in shots}, saved.stdout
+    read = Picture.read([pictures / f"{frame}.png" for frame in shots])
+    return dict(zip(shots, read)), saved.stdout
 
 
 def string_variable(game, name):

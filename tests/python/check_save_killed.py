@@ -7,6 +7,7 @@ never gone. Every write has its own expect file. The same points against a write
 save.dat in place must find a broken file, which shows the check can fail."""
 import pathlib
 import re
+import shutil
 import signal
 import subprocess
 import sys
@@ -46,13 +47,19 @@ def points(counts):
                     yield w, step, k
 
 
-def check(w, step, k, in_place):
+def first_save(folder):
+    """The folder every kill run starts from: the first round saved, and its expect files."""
+    first = run(folder, 0, 1)
+    if first.returncode != 0:
+        sys.exit(f"the first save failed: {first.stderr}")
+
+
+def check(w, step, k, in_place, start):
     """None when save.dat is what it must be after the kill, else what is wrong."""
     with tempfile.TemporaryDirectory(prefix="vorn_save_kill_") as folder:
-        root = pathlib.Path(folder)
-        first = run(folder, 0, 1)
-        if first.returncode != 0:
-            return f"the first save failed: {first.stderr}"
+        root = pathlib.Path(folder) / "run"
+        shutil.copytree(start, root)
+        folder = str(root)
         options = [f"kill={w}:{step}:{k}"] + (["in-place"] if in_place else [])
         killed = run(folder, 1, 2, *options)
         if killed.returncode != -signal.SIGKILL:
@@ -84,13 +91,16 @@ for w in WRITES:
 
 failures = []
 tried = 0
-for point in points(counts):
-    tried += 1
-    problem = check(*point, in_place=False)
-    if problem:
-        failures.append(f"write {point[0]}, {point[1]} #{point[2]}: {problem}")
+# The first round is the same for every kill run: saved once, copied for each.
+with tempfile.TemporaryDirectory(prefix="vorn_save_kill_") as start:
+    first_save(start)
+    for point in points(counts):
+        tried += 1
+        problem = check(*point, in_place=False, start=start)
+        if problem:
+            failures.append(f"write {point[0]}, {point[1]} #{point[2]}: {problem}")
 
-caught = [point for point in points(counts) if check(*point, in_place=True)]
+    caught = [point for point in points(counts) if check(*point, in_place=True, start=start)]
 if not caught:
     failures.append("a writer that rewrites save.dat in place passed every point: the check is blind")
 
