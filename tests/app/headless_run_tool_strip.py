@@ -2,11 +2,12 @@
 """The tool strip as a user meets it: headless-run with a scripted pointer, pictures read back with
 ImageMagick. The strip shows the face colour with a lit line on its last row; the button under the
 pointer is raised, and the one held down is sunken until a release outside lets it go unclicked."""
-import re
 import subprocess
 import sys
 import tempfile
 from pathlib import Path
+
+from magick_shot import magick_rgb
 
 HEADLESS_RUN = sys.argv[1]
 MAKE_INPUT_DEMO = sys.argv[2]
@@ -22,16 +23,17 @@ def check(condition, what):
         failures.append(what)
 
 
+pictures = {}  # path: (width, height, RGB), read once for all three shots
+
+
 def pixel(path, x, y):
-    out = subprocess.run(["convert", str(path), "-crop", f"1x1+{x}+{y}", "-depth", "8", "txt:-"],
-                         capture_output=True, text=True, check=True).stdout
-    hex_colour = re.search(r"#([0-9A-Fa-f]{6})", out).group(1)
-    return tuple(int(hex_colour[i:i + 2], 16) for i in (0, 2, 4))
+    width, _, rgb = pictures[path]
+    at = (y * width + x) * 3
+    return tuple(rgb[at:at + 3])
 
 
 def height(path):
-    return int(subprocess.run(["identify", "-format", "%h", str(path)], capture_output=True, text=True,
-                              check=True).stdout.strip())
+    return pictures[path][1]
 
 
 def edges(path, rect):
@@ -56,6 +58,7 @@ with tempfile.TemporaryDirectory() as work:
                              str(Path(work) / "data")], capture_output=True, text=True, timeout=120)
     print(result.stdout, result.stderr, sep="")
     check(result.returncode == 0 and "frames 8," in result.stdout, f"the run ends well (exit {result.returncode})")
+    pictures.update(zip((hot, held, after), magick_rgb([hot, held, after])))
 
     dock = height(hot) - 480
     check(dock == 23, f"the strip is its row, frame and bottom line high: {dock}")
