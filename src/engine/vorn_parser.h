@@ -19,6 +19,7 @@ namespace vorn {
 
 class TParamCollection;
 class TParamCollectionItem;
+class TTypedOperations;
 
 // Prefixes of the compiler's temporaries: "____N" values, "____d_N" element references and
 // "____arg", the value of an expression that is not an assignment.
@@ -92,7 +93,7 @@ TSysFuncDispatcher* SetSysFuncDispatcher(TSysFuncDispatcher* dispatcher);
 
 class TVornParser {
  public:
-  TVornParser() = default;
+  TVornParser();
   TVornParser(const TVornParser&) = delete;
   TVornParser& operator=(const TVornParser&) = delete;
   ~TVornParser();
@@ -153,6 +154,15 @@ class TVornParser {
   bool shares_temporaries_ = false;
   // Whether the current run alone reads operands straight from their values.
   bool reads_directly_ = false;
+
+  // The list compiled into typed steps for the variable set's generation typed_generation_ (when
+  // typed_ok_), tried from the second run in one generation on.
+  bool RunTyped(TParamCollection& params);
+  void ForgetTyped();
+  std::unique_ptr<TTypedOperations> typed_;
+  std::uint64_t typed_generation_ = 0;
+  std::uint64_t seen_generation_ = 0;
+  bool typed_ok_ = false;
 
   // Copies the value result_item_ holds into result_.
   void TakeResult() const;
