@@ -245,7 +245,7 @@ bool TCallMan::PageStep(bool& waiting) {
       }
     }
     // Whatever the command finds wrong on its way is told with its page and line.
-    const ScopedScriptLocation running(page_->GetName(), command->Line());
+    ScopedScriptLocation running(page_->GetName(), command->Line());
     if (!entered_) {
       command->Enter(*this);
       entered_ = true;
@@ -265,6 +265,7 @@ bool TCallMan::PageStep(bool& waiting) {
     if (page_ != before_page || index_ != before_index) entered_ = false;
     // A command that leaves no page (Exit, Break or Continue to -1) ends the page.
     if (!page_) return true;
+    if (!waiting && page_ == before_page) RunComputing(running);
   } catch (const EPageError&) {
     // The page that cannot be read has told its fault with its own name and line.
     step_raised_ = true;
@@ -282,6 +283,36 @@ bool TCallMan::PageStep(bool& waiting) {
     }
   }
   return false;
+}
+
+bool TCallMan::RunsNextAtOnce() const {
+  if (!run_flag_ || mode_ != 0 || StopFlag || entered_ || HasTraceCallback()) return false;
+  if (!page_->Contains(index_)) return false;
+  // The frame's loop would look for an event first and run it instead.
+  TScriptEventQueue* queue = Queue();
+  return queue == nullptr || queue->NextEvent() == nullptr;
+}
+
+// Runs the commands that follow and only compute, one after another, as the frame's loop would
+// run them while no event waits: each with its own line, skipped ones passed over, and a command
+// that raises leaving the index on itself.
+void TCallMan::RunComputing(ScopedScriptLocation& running) {
+  while (RunsNextAtOnce()) {
+    TCommand* command = page_->GetCommand(index_);
+    if (!command->OnlyComputes()) return;
+    if (command->GetSkip()) {
+      ++index_;
+      continue;
+    }
+    running.MoveToLine(command->Line());
+    run_flag_ = command->GetRunFlag();
+    TPage* page = page_;
+    std::int32_t index = index_;
+    command->Execute(*this, page, index);
+    // A command that stays where it is counts as entered, as a step leaves it.
+    entered_ = index == index_;
+    index_ = index;
+  }
 }
 
 int TCallMan::Step() {

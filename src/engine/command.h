@@ -54,6 +54,10 @@ class TCommand {
   virtual void LoadState(TStream& /*stream*/) {}
   virtual void Finish() {}
   virtual bool IsWaiting() const { return false; }
+  // Whether the command only computes on script variables (expressions that call nothing and name
+  // no system variable) and moves the index within its page: entering it does nothing, it never
+  // waits, and the interpreter may run it straight after the command before it.
+  virtual bool OnlyComputes() const { return false; }
 
   TPage* Page() const { return page_; }
   std::int32_t Indent() const { return indent_; }

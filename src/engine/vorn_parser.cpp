@@ -484,6 +484,7 @@ void TVornParser::Clear() {
   own_temps_.clear();
   temp_slots_.clear();
   shares_temporaries_ = false;
+  reaches_out_ = false;
   ForgetTyped();
 }
 
@@ -510,12 +511,14 @@ void TVornParser::NumberTemporaries(TOpeData& operation) {
   for (TReferenceOperand& reference : operation.references) {
     const TFoldedName& name = reference.reference->FoldedName();
     reference.slot = IsTemporary(name) ? slot_of(name.text) : -1;
+    if (reference.slot < 0 && IsSystemVariableName(name.text)) reaches_out_ = true;
   }
   operation.target_slot = StartsWith(operation.target, kTempPrefix) ? slot_of(operation.folded_target.text) : -1;
   // A system variable's write may act on the player (the screen mode, the cursor), which could
   // run other expressions while this one runs, as a function call can.
   if (operation.op == ocFunc || (operation.target_slot < 0 && IsSystemVariableName(operation.folded_target.text))) {
     shares_temporaries_ = true;
+    reaches_out_ = true;
   }
 }
 

@@ -123,6 +123,9 @@ class TVornParser {
   const std::vector<std::unique_ptr<TOpeData>>& Operations() const { return operations_; }
   void AddOperation(std::unique_ptr<TOpeData> operation);
   bool Empty() const { return operations_.empty(); }
+  // Whether a run may act outside the variable set: it calls a system function or names a
+  // system variable.
+  bool ReachesOut() const { return reaches_out_; }
 
  private:
   void RunOperation(TParamCollection& params, TOpeData& operation, std::vector<std::shared_ptr<TValueAnchor>>& temps);
@@ -152,6 +155,7 @@ class TVornParser {
   std::vector<TOwnTemp> own_temps_;
   std::unordered_map<std::string, int> temp_slots_;  // by folded name
   bool shares_temporaries_ = false;
+  bool reaches_out_ = false;
   // Whether the current run alone reads operands straight from their values.
   bool reads_directly_ = false;
 
