@@ -309,8 +309,9 @@ bool TTypedOperations::Compile(const std::vector<std::unique_ptr<TOpeData>>& ope
     if (operation.target_slot >= 0) {
       Slot& slot = slots_[static_cast<std::size_t>(operation.target_slot)];
       if (slot.first_write >= 0) {
-        // Written again: as a value of the class it was made with; an element link only once.
-        if (op == ocDimTo || slot.element) return false;
+        // Written again: as a value of the class it was made with, or into the element it
+        // links; linking it again does nothing in the general run, and is left to it.
+        if (op == ocDimTo) return false;
       } else {
         slot.first_write = static_cast<std::ptrdiff_t>(n);
         slot.element = op == ocDimTo;
@@ -359,6 +360,7 @@ bool TTypedOperations::FailedAtFirstWrite(int slot, std::size_t reached, bool ra
   return raised && slots_[static_cast<std::size_t>(slot)].first_write == static_cast<std::ptrdiff_t>(reached);
 }
 
+bool TTypedOperations::IsElement(int slot) const { return slots_[static_cast<std::size_t>(slot)].element; }
 std::uint8_t TTypedOperations::TempType(int slot) const { return slots_[static_cast<std::size_t>(slot)].type; }
 std::int32_t TTypedOperations::IntOf(int slot) const { return registers_[static_cast<std::size_t>(slot)].i; }
 TExtended TTypedOperations::FloatOf(int slot) const { return registers_[static_cast<std::size_t>(slot)].f; }

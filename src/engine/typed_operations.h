@@ -37,6 +37,7 @@ class TTypedOperations {
   bool Made(int slot, std::size_t reached) const;
   bool FailedAtFirstWrite(int slot, std::size_t reached, bool raised) const;
   std::uint8_t TempType(int slot) const;
+  bool IsElement(int slot) const;
   std::int32_t IntOf(int slot) const;
   TExtended FloatOf(int slot) const;
 

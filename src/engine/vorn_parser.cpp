@@ -759,6 +759,8 @@ bool TVornParser::RunTyped(TParamCollection& params) {
     if (!typed_) typed_ = std::make_unique<TTypedOperations>();
     typed_generation_ = generation;
     typed_ok_ = typed_->Compile(operations_, params, own_temps_.size());
+    // A result that is an element reference is copied through the reference: the general run's.
+    if (typed_ok_ && ends_with_arg_) typed_ok_ = !typed_->IsElement(operations_.back()->target_slot);
   }
   if (!typed_ok_) return false;
   const std::size_t reached = typed_->Run(last_error_);

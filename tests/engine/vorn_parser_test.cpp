@@ -561,12 +561,41 @@ AloneOrShared RunAgainstVariables(const std::vector<OpRecord>& list, bool with_f
   return outcome;
 }
 
+// "op target operands; ..." for a failure's message.
+std::string Describe(const std::vector<OpRecord>& list) {
+  std::string text;
+  for (const OpRecord& record : list) {
+    text += std::to_string(record.op) + " " + record.target;
+    for (const OpOperand& operand : record.operands) {
+      switch (operand.type) {
+        case 1:
+          text += " i" + std::to_string(operand.int_value);
+          break;
+        case 2:
+          text += " f" + std::to_string(static_cast<double>(operand.float_value));
+          break;
+        case 3:
+          text += operand.flag_byte != 0 ? " TRUE" : " FALSE";
+          break;
+        case 4:
+          text += " '" + operand.text + "'";
+          break;
+        default:
+          text += " " + operand.text;
+          break;
+      }
+    }
+    text += "; ";
+  }
+  return text;
+}
+
 void ExpectAloneMatchesShared(const std::vector<std::vector<OpRecord>>& lists, Rounds rounds = {}) {
   for (std::size_t i = 0; i < lists.size(); ++i) {
     const AloneOrShared alone = RunAgainstVariables(lists[i], false, rounds);
     AloneOrShared shared = RunAgainstVariables(lists[i], true, rounds);
     shared.variables.resize(shared.variables.rfind("____zz="));
-    EXPECT_EQ(alone, shared) << "list " << i << ": " << alone.result << " / " << shared.result << "; "
+    EXPECT_EQ(alone, shared) << "list " << i << " (" << Describe(lists[i]) << "): " << alone.result << " / " << shared.result << "; "
                              << alone.error << " / " << shared.error;
   }
 }
