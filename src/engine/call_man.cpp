@@ -285,21 +285,18 @@ bool TCallMan::PageStep(bool& waiting) {
   return false;
 }
 
-bool TCallMan::RunsNextAtOnce() const {
-  if (!run_flag_ || mode_ != 0 || StopFlag || entered_ || HasTraceCallback()) return false;
-  if (!page_->Contains(index_)) return false;
-  // The frame's loop would look for an event first and run it instead.
-  TScriptEventQueue* queue = Queue();
-  return queue == nullptr || queue->NextEvent() == nullptr;
-}
-
 // Runs the commands that follow and only compute, one after another, as the frame's loop would
 // run them while no event waits: each with its own line, skipped ones passed over, and a command
 // that raises leaving the index on itself.
 void TCallMan::RunComputing(ScopedScriptLocation& running) {
-  while (RunsNextAtOnce()) {
+  if (HasTraceCallback()) return;
+  // Computing changes neither the scene nor its queue; the frame's loop would look for an event
+  // before each step and run it instead.
+  TScriptEventQueue* const queue = Queue();
+  while (run_flag_ && mode_ == 0 && !StopFlag && !entered_ && page_->Contains(index_) &&
+         (queue == nullptr || queue->NextEvent() == nullptr)) {
     TCommand* command = page_->GetCommand(index_);
-    if (!command->OnlyComputes()) return;
+    if (!command->ComputesInLane()) return;
     if (command->GetSkip()) {
       ++index_;
       continue;

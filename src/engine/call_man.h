@@ -172,7 +172,6 @@ class TCallMan {
   TScriptEventQueue* Queue() const;
   // The page's part of a step; true when the index has left the page.
   bool PageStep(bool& waiting);
-  bool RunsNextAtOnce() const;
   void RunComputing(ScopedScriptLocation& running);
   // The main page has run out with nothing to return to.
   bool ScriptEnded() const;

@@ -175,7 +175,7 @@ std::int32_t LinkElement(const Step& step, const Register* regs) {
   const std::uint8_t op = step.op;
   switch (op) {
     case ocTo:
-      switch (step.target_type) {
+      switch (step.compute_type) {
         case PT_INT:
           return WriteInt(step, regs, ReadInt(step.a, regs));
         case PT_FLOAT:
@@ -187,7 +187,7 @@ std::int32_t LinkElement(const Step& step, const Register* regs) {
     case ocMinus:
     case ocMul:
     case ocDiv:
-      if (step.target_type == PT_FLOAT) {
+      if (step.compute_type == PT_FLOAT) {
         return WriteFloat(step, regs, FloatArithmetic(op, ReadFloat(step.a, regs), ReadFloat(step.b, regs)));
       }
       return WriteInt(step, regs, IntegerArithmetic(op, ReadInt(step.a, regs), ReadInt(step.b, regs)));
@@ -234,8 +234,10 @@ std::uint8_t NewTempType(std::uint8_t op, std::uint8_t first) {
 }  // namespace
 
 bool TTypedOperations::Compile(const std::vector<std::unique_ptr<TOpeData>>& operations,
-                               const TParamCollection& params, std::size_t temp_slots) {
+                               const TParamCollection& params, std::size_t temp_slots, int result_slot) {
   steps_.clear();
+  operation_count_ = operations.size();
+  result_slot_ = result_slot;
   slots_.assign(temp_slots, Slot{});
   registers_.assign(temp_slots, Register{});
   std::vector<Step> steps;
@@ -334,26 +336,70 @@ bool TTypedOperations::Compile(const std::vector<std::unique_ptr<TOpeData>>& ope
       step.target = Where::kElement;
       step.target_value = slots_[static_cast<std::size_t>(step.target_reg)].array;
     }
+    step.compute_type = step.target_type;
+    step.operation = n;
     steps.push_back(std::move(step));
   }
-  steps_ = std::move(steps);
+  steps_ = FuseCopies(std::move(steps));
   return true;
+}
+
+// Joins a step that makes a temporary with the copy that follows it when nothing else reads the
+// temporary: the step computes in the temporary's class and the copy's conversion is the one the
+// write makes. A copy into an element stays a step of its own, its write may raise.
+std::vector<Step> TTypedOperations::FuseCopies(std::vector<Step> steps) const {
+  std::vector<int> reads(slots_.size(), 0);
+  std::vector<int> writes(slots_.size(), 0);
+  const auto count_read = [&](const Source& source) {
+    if (source.where == Where::kRegister || source.where == Where::kElement) ++reads[static_cast<std::size_t>(source.reg)];
+  };
+  for (const Step& step : steps) {
+    if (step.op != ocDimTo) {
+      count_read(step.a);
+      if (step.op != ocTo) count_read(step.b);
+    }
+    for (const Source& index : step.indices) count_read(index);
+    if (step.target_reg >= 0) ++writes[static_cast<std::size_t>(step.target_reg)];
+  }
+  std::vector<Step> fused;
+  fused.reserve(steps.size());
+  for (std::size_t n = 0; n < steps.size(); ++n) {
+    Step& step = steps[n];
+    if (n + 1 < steps.size() && step.target == Where::kRegister && step.op != ocDimTo) {
+      const Step& copy = steps[n + 1];
+      const auto temp = static_cast<std::size_t>(step.target_reg);
+      if (copy.op == ocTo && copy.a.where == Where::kRegister && copy.a.reg == step.target_reg &&
+          copy.target != Where::kElement && reads[temp] == 1 && writes[temp] == 1 && step.target_reg != result_slot_) {
+        step.target = copy.target;
+        step.target_reg = copy.target_reg;
+        step.target_value = copy.target_value;
+        step.target_type = copy.target_type;
+        fused.push_back(std::move(step));
+        ++n;
+        continue;
+      }
+    }
+    fused.push_back(std::move(step));
+  }
+  return fused;
 }
 
 std::size_t TTypedOperations::Run(std::string& error) {
   Register* regs = registers_.data();
-  std::size_t n = 0;
+  const Step* step = steps_.data();
+  const Step* const end = step + steps_.size();
   try {
-    for (; n < steps_.size(); ++n) RunStep(steps_[n], regs);
+    for (; step != end; ++step) RunStep(*step, regs);
   } catch (const std::exception& e) {
     error = e.what();
+    return step->operation;
   }
-  return n;
+  return operation_count_;
 }
 
 bool TTypedOperations::Made(int slot, std::size_t reached) const {
   const std::ptrdiff_t first = slots_[static_cast<std::size_t>(slot)].first_write;
-  return first >= 0 && static_cast<std::size_t>(first) <= reached && static_cast<std::size_t>(first) < steps_.size();
+  return first >= 0 && static_cast<std::size_t>(first) <= reached;
 }
 
 bool TTypedOperations::FailedAtFirstWrite(int slot, std::size_t reached, bool raised) const {

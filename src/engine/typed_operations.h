@@ -25,8 +25,9 @@ class TTypedOperations {
  public:
   // Compiles the list against the variable set as it stands now, with temp_slots slots for the
   // list's temporaries. False when some operation needs the general run; nothing is kept then.
+  // result_slot is the slot of the list's result ("____arg"), -1 for none: its value is kept.
   bool Compile(const std::vector<std::unique_ptr<TOpeData>>& operations, const TParamCollection& params,
-               std::size_t temp_slots);
+               std::size_t temp_slots, int result_slot);
   // Runs the compiled list while the variable set is in the generation it was compiled for. The
   // first error ends the run, its text kept in error; returns the index of the operation that
   // raised, or the operation count when none did.
@@ -55,6 +56,10 @@ class TTypedOperations {
   struct Step {
     std::uint8_t op = ocNone;
     std::uint8_t target_type = PT_INT;  // the class the written value takes
+    // The class the operation computes in: the target's, or that of the temporary a following
+    // copy read it from when the two are one step.
+    std::uint8_t compute_type = PT_INT;
+    std::size_t operation = 0;  // the first operation the step stands for
     Where target = Where::kVariable;    // kVariable, kRegister or kElement
     int target_reg = -1;                // kRegister; kElement: the flat index's register
     TCustomParam* target_value = nullptr;  // kVariable; kElement: the array
@@ -77,7 +82,11 @@ class TTypedOperations {
     std::ptrdiff_t first_write = -1;
   };
 
+  std::vector<Step> FuseCopies(std::vector<Step> steps) const;
+
   std::vector<Step> steps_;
+  std::size_t operation_count_ = 0;
+  int result_slot_ = -1;
   std::vector<Register> registers_;
   std::vector<Slot> slots_;
 };

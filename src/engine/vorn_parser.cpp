@@ -489,6 +489,7 @@ void TVornParser::Clear() {
 }
 
 void TVornParser::ForgetTyped() {
+  typed_result_ = nullptr;
   typed_generation_ = 0;
   seen_generation_ = 0;
   typed_ok_ = false;
@@ -732,6 +733,8 @@ void TVornParser::MakeOwnTemp(TOpeData& operation, TOwnTemp& temp, bool bare) {
 }
 
 void TVornParser::ExecuteAlone(TParamCollection& params) {
+  // The general run may give "____arg" another value of its own.
+  typed_result_ = nullptr;
   for (TOwnTemp& temp : own_temps_) temp.made = false;
   // A run started by a value that is read through references counts those levels against the
   // depth limit on its own reads, which only the linked references do.
@@ -758,7 +761,9 @@ bool TVornParser::RunTyped(TParamCollection& params) {
     }
     if (!typed_) typed_ = std::make_unique<TTypedOperations>();
     typed_generation_ = generation;
-    typed_ok_ = typed_->Compile(operations_, params, own_temps_.size());
+    typed_result_ = nullptr;
+    typed_ok_ = typed_->Compile(operations_, params, own_temps_.size(),
+                                ends_with_arg_ ? operations_.back()->target_slot : -1);
     // A result that is an element reference is copied through the reference: the general run's.
     if (typed_ok_ && ends_with_arg_) typed_ok_ = !typed_->IsElement(operations_.back()->target_slot);
   }
@@ -770,21 +775,23 @@ bool TVornParser::RunTyped(TParamCollection& params) {
   // The result is handed out in the own temporary "____arg", as the general run leaves it.
   TOwnTemp& arg = own_temps_[static_cast<std::size_t>(slot)];
   const std::uint8_t type = typed_->TempType(slot);
-  if (arg.item == nullptr) {
-    arg.item = std::make_unique<TParamCollectionItem>();
-    arg.item->SetType(type);
-  } else if (arg.item->Value().AsReference() != nullptr || arg.item->ParamType() != type) {
-    if (!arg.item->ResetForReuse(type)) arg.item->SetType(type);
+  if (typed_result_ == nullptr) {
+    if (arg.item == nullptr) {
+      arg.item = std::make_unique<TParamCollectionItem>();
+      arg.item->SetType(type);
+    } else if (arg.item->Value().AsReference() != nullptr || arg.item->ParamType() != type) {
+      if (!arg.item->ResetForReuse(type)) arg.item->SetType(type);
+    }
+    typed_result_ = &arg.item->Value();
   }
-  TCustomParam& value = arg.item->Value();
   if (typed_->FailedAtFirstWrite(slot, reached, reached < operations_.size())) {
     arg.item->ResetForReuse(type);
   } else if (type == PT_FLOAT) {
-    value.SetAsFloat(typed_->FloatOf(slot));
+    static_cast<TTypedParam<param_detail::FloatElement>*>(typed_result_)->SetFirst(typed_->FloatOf(slot));
   } else if (type == PT_BOOL) {
-    value.SetAsBool(typed_->IntOf(slot) != 0);
+    static_cast<TTypedParam<param_detail::FlagElement>*>(typed_result_)->SetFirst(typed_->IntOf(slot) != 0 ? 1 : 0);
   } else {
-    value.SetAsInt(typed_->IntOf(slot));
+    static_cast<TTypedParam<param_detail::IntElement>*>(typed_result_)->SetFirst(typed_->IntOf(slot));
   }
   result_item_ = arg.item.get();
   return true;

@@ -167,6 +167,8 @@ class TVornParser {
   std::uint64_t typed_generation_ = 0;
   std::uint64_t seen_generation_ = 0;
   bool typed_ok_ = false;
+  // The value of "____arg" as the typed run last prepared it, of the class its result takes.
+  TCustomParam* typed_result_ = nullptr;
 
   // Copies the value result_item_ holds into result_.
   void TakeResult() const;
