@@ -297,12 +297,13 @@ void TCallMan::RunComputing(ScopedScriptLocation& running) {
          (queue == nullptr || queue->NextEvent() == nullptr)) {
     TCommand* command = page_->GetCommand(index_);
     if (!command->ComputesInLane()) return;
-    if (command->GetSkip()) {
+    // The computing commands take skipping from their record.
+    if (command->SkipByte() != 0) {
       ++index_;
       continue;
     }
     running.MoveToLine(command->Line());
-    run_flag_ = command->GetRunFlag();
+    run_flag_ = command->LaneRunFlag();
     TPage* page = page_;
     std::int32_t index = index_;
     command->Execute(*this, page, index);

@@ -58,11 +58,13 @@ class TCommand {
   // no system variable) and moves the index within its page: entering it does nothing, it never
   // waits, and the interpreter may run it straight after the command before it.
   virtual bool OnlyComputes() const { return false; }
-  // OnlyComputes, asked once: the page is complete and its commands fixed by then.
+  // OnlyComputes and GetRunFlag, asked once: the page is complete and its commands fixed by then.
   bool ComputesInLane() const {
-    if (lane_ < 0) lane_ = OnlyComputes() ? 1 : 0;
-    return lane_ != 0;
+    if (lane_ < 0) lane_ = static_cast<std::int8_t>((OnlyComputes() ? 1 : 0) | (GetRunFlag() ? 2 : 0));
+    return (lane_ & 1) != 0;
   }
+  // GetRunFlag of a command ComputesInLane has been asked of.
+  bool LaneRunFlag() const { return (lane_ & 2) != 0; }
 
   TPage* Page() const { return page_; }
   std::int32_t Indent() const { return indent_; }

@@ -397,18 +397,4 @@ std::size_t TTypedOperations::Run(std::string& error) {
   return operation_count_;
 }
 
-bool TTypedOperations::Made(int slot, std::size_t reached) const {
-  const std::ptrdiff_t first = slots_[static_cast<std::size_t>(slot)].first_write;
-  return first >= 0 && static_cast<std::size_t>(first) <= reached;
-}
-
-bool TTypedOperations::FailedAtFirstWrite(int slot, std::size_t reached, bool raised) const {
-  return raised && slots_[static_cast<std::size_t>(slot)].first_write == static_cast<std::ptrdiff_t>(reached);
-}
-
-bool TTypedOperations::IsElement(int slot) const { return slots_[static_cast<std::size_t>(slot)].element; }
-std::uint8_t TTypedOperations::TempType(int slot) const { return slots_[static_cast<std::size_t>(slot)].type; }
-std::int32_t TTypedOperations::IntOf(int slot) const { return registers_[static_cast<std::size_t>(slot)].i; }
-TExtended TTypedOperations::FloatOf(int slot) const { return registers_[static_cast<std::size_t>(slot)].f; }
-
 }  // namespace vorn

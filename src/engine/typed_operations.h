@@ -35,12 +35,17 @@ class TTypedOperations {
 
   // What temporary slot `slot` holds after a run that reached `reached`: whether its first write
   // was reached, whether that write raised (the temporary is then fresh), and its type and value.
-  bool Made(int slot, std::size_t reached) const;
-  bool FailedAtFirstWrite(int slot, std::size_t reached, bool raised) const;
-  std::uint8_t TempType(int slot) const;
-  bool IsElement(int slot) const;
-  std::int32_t IntOf(int slot) const;
-  TExtended FloatOf(int slot) const;
+  bool Made(int slot, std::size_t reached) const {
+    const std::ptrdiff_t first = SlotAt(slot).first_write;
+    return first >= 0 && static_cast<std::size_t>(first) <= reached;
+  }
+  bool FailedAtFirstWrite(int slot, std::size_t reached, bool raised) const {
+    return raised && SlotAt(slot).first_write == static_cast<std::ptrdiff_t>(reached);
+  }
+  std::uint8_t TempType(int slot) const { return SlotAt(slot).type; }
+  bool IsElement(int slot) const { return SlotAt(slot).element; }
+  std::int32_t IntOf(int slot) const { return registers_[static_cast<std::size_t>(slot)].i; }
+  TExtended FloatOf(int slot) const { return registers_[static_cast<std::size_t>(slot)].f; }
 
   enum class Where : std::uint8_t { kConst, kVariable, kRegister, kElement };
   struct Source {
@@ -83,6 +88,7 @@ class TTypedOperations {
   };
 
   std::vector<Step> FuseCopies(std::vector<Step> steps) const;
+  const Slot& SlotAt(int slot) const { return slots_[static_cast<std::size_t>(slot)]; }
 
   std::vector<Step> steps_;
   std::size_t operation_count_ = 0;
