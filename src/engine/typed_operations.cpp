@@ -222,6 +222,162 @@ std::int32_t LinkElement(const Step& step, const Register* regs) {
   }
 }
 
+void RunGeneric(const Step& step, Register* regs) { RunStep(step, regs); }
+
+// Steps of the common shapes, each compiled for its operation and where its operands are read:
+// integers and floats computed from literals, plain variables and registers of their own class
+// into a plain variable or a register of their own class.
+template <Where W>
+[[gnu::always_inline]] inline std::int32_t IntFrom(const Source& s, const Register* regs) {
+  if constexpr (W == Where::kConst) {
+    return s.as_int;
+  } else if constexpr (W == Where::kRegister) {
+    return regs[s.reg].i;
+  } else {
+    return static_cast<const IntParam*>(s.value)->At(s.index);
+  }
+}
+
+template <Where W>
+[[gnu::always_inline]] inline TExtended FloatFrom(const Source& s, const Register* regs) {
+  if constexpr (W == Where::kConst) {
+    return s.as_float;
+  } else if constexpr (W == Where::kRegister) {
+    return regs[s.reg].f;
+  } else {
+    return static_cast<const FloatParam*>(s.value)->At(s.index);
+  }
+}
+
+template <std::uint8_t Op, Where A, Where B>
+struct IntArithmeticStep {
+  static void Run(const Step& step, Register* regs) {
+    const std::int32_t v = IntegerArithmetic(Op, IntFrom<A>(step.a, regs), IntFrom<B>(step.b, regs));
+    if (step.target == Where::kVariable) {
+      static_cast<IntParam*>(step.target_value)->SetFirst(v);
+    } else {
+      regs[step.target_reg].i = v;
+    }
+  }
+};
+
+template <std::uint8_t Op, Where A, Where B>
+struct IntComparisonStep {
+  static void Run(const Step& step, Register* regs) {
+    const bool holds = OrderHolds(Op, OrderOf(IntFrom<A>(step.a, regs), IntFrom<B>(step.b, regs)));
+    if (step.target == Where::kVariable) {
+      static_cast<FlagParam*>(step.target_value)->SetFirst(holds ? 1 : 0);
+    } else {
+      regs[step.target_reg].i = holds ? 1 : 0;
+    }
+  }
+};
+
+template <std::uint8_t Op, Where A, Where B>
+struct FloatArithmeticStep {
+  static void Run(const Step& step, Register* regs) {
+    const TExtended x = FloatArithmetic(Op, FloatFrom<A>(step.a, regs), FloatFrom<B>(step.b, regs));
+    if (step.target == Where::kVariable) {
+      static_cast<FloatParam*>(step.target_value)->SetFirst(x);
+    } else {
+      regs[step.target_reg].f = x;
+    }
+  }
+};
+
+using StepRun = TTypedOperations::StepRun;
+
+template <template <std::uint8_t, Where, Where> class Kind, std::uint8_t Op, Where A>
+StepRun WithSecond(Where b) {
+  switch (b) {
+    case Where::kConst:
+      return &Kind<Op, A, Where::kConst>::Run;
+    case Where::kVariable:
+      return &Kind<Op, A, Where::kVariable>::Run;
+    default:
+      return &Kind<Op, A, Where::kRegister>::Run;
+  }
+}
+
+template <template <std::uint8_t, Where, Where> class Kind, std::uint8_t Op>
+StepRun WithOperands(Where a, Where b) {
+  switch (a) {
+    case Where::kConst:
+      return WithSecond<Kind, Op, Where::kConst>(b);
+    case Where::kVariable:
+      return WithSecond<Kind, Op, Where::kVariable>(b);
+    default:
+      return WithSecond<Kind, Op, Where::kRegister>(b);
+  }
+}
+
+// Whether a source is read in the class `type` without conversion (a literal holds every class).
+bool ReadsAs(const Source& source, std::uint8_t type) {
+  if (source.where == Where::kElement) return false;
+  return source.where == Where::kConst || source.type == type;
+}
+
+// The step's compiled shape, or the general step.
+StepRun PickRun(const Step& step) {
+  if (step.target != Where::kVariable && step.target != Where::kRegister) return &RunGeneric;
+  const Where a = step.a.where;
+  const Where b = step.b.where;
+  if (IsComparison(step.op)) {
+    if (step.target_type != PT_BOOL || step.a.type != PT_INT || !ReadsAs(step.a, PT_INT) || !ReadsAs(step.b, PT_INT)) {
+      return &RunGeneric;
+    }
+    switch (step.op) {
+      case ocEqual:
+        return WithOperands<IntComparisonStep, ocEqual>(a, b);
+      case ocBig:
+        return WithOperands<IntComparisonStep, ocBig>(a, b);
+      case ocSmall:
+        return WithOperands<IntComparisonStep, ocSmall>(a, b);
+      case ocEBig:
+        return WithOperands<IntComparisonStep, ocEBig>(a, b);
+      case ocESmall:
+        return WithOperands<IntComparisonStep, ocESmall>(a, b);
+      default:
+        return WithOperands<IntComparisonStep, ocNEqual>(a, b);
+    }
+  }
+  if (step.target_type != step.compute_type || !ReadsAs(step.a, step.compute_type) ||
+      !ReadsAs(step.b, step.compute_type)) {
+    return &RunGeneric;
+  }
+  if (step.compute_type == PT_INT) {
+    switch (step.op) {
+      case ocPlus:
+        return WithOperands<IntArithmeticStep, ocPlus>(a, b);
+      case ocMinus:
+        return WithOperands<IntArithmeticStep, ocMinus>(a, b);
+      case ocMul:
+        return WithOperands<IntArithmeticStep, ocMul>(a, b);
+      case ocDiv:
+        return WithOperands<IntArithmeticStep, ocDiv>(a, b);
+      case ocMod:
+        return WithOperands<IntArithmeticStep, ocMod>(a, b);
+      default:
+        return &RunGeneric;
+    }
+  }
+  if (step.compute_type == PT_FLOAT) {
+    switch (step.op) {
+      case ocPlus:
+        return WithOperands<FloatArithmeticStep, ocPlus>(a, b);
+      case ocMinus:
+        return WithOperands<FloatArithmeticStep, ocMinus>(a, b);
+      case ocMul:
+        return WithOperands<FloatArithmeticStep, ocMul>(a, b);
+      case ocDiv:
+        return WithOperands<FloatArithmeticStep, ocDiv>(a, b);
+      default:
+        return &RunGeneric;
+    }
+  }
+  return &RunGeneric;
+}
+
 // The type a new temporary takes from the operation that first writes it, given the class of
 // the first operand (the general run's rule, strings excluded).
 std::uint8_t NewTempType(std::uint8_t op, std::uint8_t first) {
@@ -341,6 +497,7 @@ bool TTypedOperations::Compile(const std::vector<std::unique_ptr<TOpeData>>& ope
     steps.push_back(std::move(step));
   }
   steps_ = FuseCopies(std::move(steps));
+  for (Step& step : steps_) step.run = PickRun(step);
   return true;
 }
 
@@ -389,7 +546,7 @@ std::size_t TTypedOperations::Run(std::string& error) {
   const Step* step = steps_.data();
   const Step* const end = step + steps_.size();
   try {
-    for (; step != end; ++step) RunStep(*step, regs);
+    for (; step != end; ++step) step->run(*step, regs);
   } catch (const std::exception& e) {
     error = e.what();
     return step->operation;

@@ -58,7 +58,11 @@ class TTypedOperations {
     TExtended as_float = 0;      // kConst
     bool as_bool = false;        // kConst
   };
+  struct Step;
+  struct Register;
+  using StepRun = void (*)(const Step&, Register*);
   struct Step {
+    StepRun run = nullptr;
     std::uint8_t op = ocNone;
     std::uint8_t target_type = PT_INT;  // the class the written value takes
     // The class the operation computes in: the target's, or that of the temporary a following
