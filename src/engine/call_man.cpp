@@ -245,7 +245,7 @@ bool TCallMan::PageStep(bool& waiting) {
       }
     }
     // Whatever the command finds wrong on its way is told with its page and line.
-    const ScopedScriptLocation running(page_->GetName(), command->Line());
+    ScopedScriptLocation running(page_->GetName(), command->Line());
     if (!entered_) {
       command->Enter(*this);
       entered_ = true;
@@ -265,6 +265,7 @@ bool TCallMan::PageStep(bool& waiting) {
     if (page_ != before_page || index_ != before_index) entered_ = false;
     // A command that leaves no page (Exit, Break or Continue to -1) ends the page.
     if (!page_) return true;
+    if (!waiting && page_ == before_page) RunComputing(running);
   } catch (const EPageError&) {
     // The page that cannot be read has told its fault with its own name and line.
     step_raised_ = true;
@@ -282,6 +283,34 @@ bool TCallMan::PageStep(bool& waiting) {
     }
   }
   return false;
+}
+
+// Runs the commands that follow and only compute, one after another, as the frame's loop would
+// run them while no event waits: each with its own line, skipped ones passed over, and a command
+// that raises leaving the index on itself.
+void TCallMan::RunComputing(ScopedScriptLocation& running) {
+  if (HasTraceCallback()) return;
+  // Computing changes neither the scene nor its queue; the frame's loop would look for an event
+  // before each step and run it instead.
+  TScriptEventQueue* const queue = Queue();
+  while (run_flag_ && mode_ == 0 && !StopFlag && !entered_ && page_->Contains(index_) &&
+         (queue == nullptr || queue->NextEvent() == nullptr)) {
+    TCommand* command = page_->GetCommand(index_);
+    if (!command->ComputesInLane()) return;
+    // The computing commands take skipping from their record.
+    if (command->SkipByte() != 0) {
+      ++index_;
+      continue;
+    }
+    running.MoveToLine(command->Line());
+    run_flag_ = command->LaneRunFlag();
+    TPage* page = page_;
+    std::int32_t index = index_;
+    command->Execute(*this, page, index);
+    // A command that stays where it is counts as entered, as a step leaves it.
+    entered_ = index == index_;
+    index_ = index;
+  }
 }
 
 int TCallMan::Step() {

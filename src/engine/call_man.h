@@ -18,6 +18,8 @@
 
 namespace vorn {
 
+class ScopedScriptLocation;
+
 inline constexpr int kMaxCachedPages = 10;
 // Saved games from this version on store the event level.
 inline constexpr std::int32_t kLevelSaveVersion = 116;
@@ -170,6 +172,7 @@ class TCallMan {
   TScriptEventQueue* Queue() const;
   // The page's part of a step; true when the index has left the page.
   bool PageStep(bool& waiting);
+  void RunComputing(ScopedScriptLocation& running);
   // The main page has run out with nothing to return to.
   bool ScriptEnded() const;
   // Ends the script where a return finds no page: no page, an empty stack, mode 0, the events of

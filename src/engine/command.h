@@ -54,6 +54,17 @@ class TCommand {
   virtual void LoadState(TStream& /*stream*/) {}
   virtual void Finish() {}
   virtual bool IsWaiting() const { return false; }
+  // Whether the command only computes on script variables (expressions that call nothing and name
+  // no system variable) and moves the index within its page: entering it does nothing, it never
+  // waits, and the interpreter may run it straight after the command before it.
+  virtual bool OnlyComputes() const { return false; }
+  // OnlyComputes and GetRunFlag, asked once: the page is complete and its commands fixed by then.
+  bool ComputesInLane() const {
+    if (lane_ < 0) lane_ = static_cast<std::int8_t>((OnlyComputes() ? 1 : 0) | (GetRunFlag() ? 2 : 0));
+    return (lane_ & 1) != 0;
+  }
+  // GetRunFlag of a command ComputesInLane has been asked of.
+  bool LaneRunFlag() const { return (lane_ & 2) != 0; }
 
   TPage* Page() const { return page_; }
   std::int32_t Indent() const { return indent_; }
@@ -67,6 +78,9 @@ class TCommand {
   std::uint8_t skip_ = 0;
   std::uint8_t run_flag_ = 0;
   std::int32_t line_ = 0;
+
+ private:
+  mutable std::int8_t lane_ = -1;
 };
 
 // A command read field by field from the layout of its code. It keeps what it read, and the raw

@@ -15,8 +15,6 @@
 namespace vorn {
 namespace {
 
-TParamCollection* g_current = nullptr;
-
 TSystemParamFactory& SystemFactory() {
   static TSystemParamFactory factory = CreateSystemParam;
   return factory;
@@ -33,7 +31,9 @@ void SetSystemParamFactory(TSystemParamFactory factory) {
   SystemFactory() = factory ? std::move(factory) : TSystemParamFactory(CreateSystemParam);
 }
 
-TParamCollection* CurrentParams() { return g_current; }
+namespace param_detail {
+constinit TParamCollection* current_params = nullptr;
+}  // namespace param_detail
 
 void TParamCollectionItem::SetName(std::string_view name) {
   const bool bad = name.empty() || name.find(' ') != std::string_view::npos || (name[0] >= '0' && name[0] <= '9');
@@ -134,13 +134,13 @@ TParamCollection::TParamCollection() {
   }
   ResetGame();
   previous_resolver_ = SetReferenceResolver(this);
-  previous_current_ = g_current;
-  g_current = this;
+  previous_current_ = param_detail::current_params;
+  param_detail::current_params = this;
 }
 
 TParamCollection::~TParamCollection() {
   if (CurrentReferenceResolver() == this) SetReferenceResolver(previous_resolver_);
-  if (g_current == this) g_current = previous_current_;
+  if (param_detail::current_params == this) param_detail::current_params = previous_current_;
   // Items die before the buckets they are chained in.
   Clear();
 }

@@ -214,7 +214,11 @@ class TParamCollection : public THashCollection, public TReferenceResolver {
 // CopyParam of an item found already; name is the one the error names.
 std::unique_ptr<TCustomParam> CopyVariableValue(const TParamCollectionItem& item, std::string_view name);
 
+namespace param_detail {
+extern constinit TParamCollection* current_params;
+}  // namespace param_detail
+
 // The variable set scripts run against (the one created last and not yet destroyed).
-TParamCollection* CurrentParams();
+inline TParamCollection* CurrentParams() { return param_detail::current_params; }
 
 }  // namespace vorn

@@ -7,6 +7,10 @@
 #include "foundation/system_texts.h"
 
 namespace vorn {
+
+namespace param_detail {
+constinit thread_local int reference_depth = 0;
+}  // namespace param_detail
 namespace {
 
 TReferenceResolver* g_resolver = nullptr;
@@ -14,12 +18,11 @@ TReferenceResolver* g_resolver = nullptr;
 // References may point at references; a chain that loops (possible from a hostile save) must
 // not recurse forever, so a chain deeper than this reads as unresolved.
 constexpr int kMaxReferenceDepth = 16;
-thread_local int t_reference_depth = 0;
 
 struct DepthGuard {
-  DepthGuard() { ++t_reference_depth; }
-  ~DepthGuard() { --t_reference_depth; }
-  bool TooDeep() const { return t_reference_depth > kMaxReferenceDepth; }
+  DepthGuard() { ++param_detail::reference_depth; }
+  ~DepthGuard() { --param_detail::reference_depth; }
+  bool TooDeep() const { return param_detail::reference_depth > kMaxReferenceDepth; }
 };
 
 }  // namespace
@@ -43,7 +46,6 @@ void TValueHolder::DetachAnchor() {
   }
 }
 
-bool ReadingThroughReference() { return t_reference_depth > 0; }
 
 TReferenceResolver* SetReferenceResolver(TReferenceResolver* resolver) {
   TReferenceResolver* previous = g_resolver;

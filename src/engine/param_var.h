@@ -56,9 +56,13 @@ class TReferenceResolver {
   virtual TValueHolder* FindForReference(std::string_view name) = 0;
 };
 
+namespace param_detail {
+extern constinit thread_local int reference_depth;
+}  // namespace param_detail
+
 // Whether this thread is inside a read or write through a reference (which counts against the
 // depth limit of reference chains).
-bool ReadingThroughReference();
+inline bool ReadingThroughReference() { return param_detail::reference_depth > 0; }
 
 // Installs the resolver (null removes it); returns the previous one.
 TReferenceResolver* SetReferenceResolver(TReferenceResolver* resolver);

@@ -121,6 +121,11 @@ class TTypedParam : public TCustomParam {
 
   const std::vector<Type>& Items() const { return items_; }
   std::vector<Type>& Items() { return items_; }
+  // Element i, raising as GetIntAt and the other element reads do for an index out of range.
+  const Type& At(std::int32_t i) const { return items_[Checked(i)]; }
+  Type& At(std::int32_t i) { return items_[Checked(i)]; }
+  // A scalar write of an element value, as SetAsInt and the other scalar writes make it.
+  void SetFirst(const Type& v) { First() = v; }
 
  protected:
   std::size_t Checked(std::int32_t i) const {
@@ -129,7 +134,7 @@ class TTypedParam : public TCustomParam {
   }
   // Element 0 for a scalar write: the value loses its shape first.
   Type& First() {
-    DropDims();
+    if (!dims_.empty()) DropDims();
     if (items_.empty()) items_.resize(1);
     return items_[0];
   }

@@ -8,8 +8,10 @@
 #include <utility>
 
 #include "engine/number_text.h"
+#include "engine/operation_arithmetic.h"
 #include "engine/param_collection.h"
 #include "engine/script_error.h"
+#include "engine/typed_operations.h"
 #include "engine/typed_params.h"
 #include "foundation/errors.h"
 #include "foundation/sjis.h"
@@ -184,91 +186,19 @@ void LinkElementThroughOperand(const TOpeData& operation, TParamCollectionItem& 
   LinkElement(operation, temp, array != nullptr ? array->Target() : nullptr, LinkedOperands{operation});
 }
 
-std::int32_t Wrap(std::int64_t value) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value)));
-}
-
-std::int32_t IntegerArithmetic(std::uint8_t op, std::int32_t a, std::int32_t b) {
-  switch (op) {
-    case ocPlus:
-      return Wrap(std::int64_t{a} + b);
-    case ocMinus:
-      return Wrap(std::int64_t{a} - b);
-    case ocMul:
-      return Wrap(std::int64_t{a} * b);
-    case ocDiv:
-      if (b == 0) Fail("Division by zero");
-      return Wrap(std::int64_t{a} / b);  // INT_MIN / -1 wraps to INT_MIN
-    default:  // ocMod
-      if (b == 0) Fail("Division by zero");
-      return static_cast<std::int32_t>(std::int64_t{a} % b);
-  }
-}
-
-TExtended FloatArithmetic(std::uint8_t op, TExtended a, TExtended b) {
-  TExtended result = 0;
-  switch (op) {
-    case ocPlus:
-      result = a + b;
-      break;
-    case ocMinus:
-      result = a - b;
-      break;
-    case ocMul:
-      result = a * b;
-      break;
-    default:  // ocDiv
-      if (b == 0) Fail("Floating point division by zero");
-      result = a / b;
-      break;
-  }
-  // No infinity or NaN is ever stored by arithmetic: overflow and invalid operations end the run.
-  if (!std::isfinite(result)) Fail("Invalid floating point operation");
-  return result;
-}
-
 template <typename Value>
 bool Compare(std::uint8_t op, const Value& a, const Value& b) {
-  int order = 0;  // <0, 0, >0
   switch (a.ParamType()) {
     case PT_STR: {
       const int c = a.GetAsString().compare(b.GetAsString());
-      order = c < 0 ? -1 : c > 0 ? 1 : 0;
-      break;
+      return OrderHolds(op, c < 0 ? -1 : c > 0 ? 1 : 0);
     }
-    case PT_FLOAT: {
-      const TExtended x = a.GetAsFloat();
-      const TExtended y = b.GetAsFloat();
-      if (std::isnan(x) || std::isnan(y)) return op == ocEqual || op == ocSmall || op == ocESmall;
-      order = x < y ? -1 : x > y ? 1 : 0;
-      break;
-    }
-    case PT_BOOL: {
-      const int x = a.GetAsBool() ? 1 : 0;
-      const int y = b.GetAsBool() ? 1 : 0;
-      order = x - y;
-      break;
-    }
-    default: {
-      const std::int32_t x = a.GetAsInt();
-      const std::int32_t y = b.GetAsInt();
-      order = x < y ? -1 : x > y ? 1 : 0;
-      break;
-    }
-  }
-  switch (op) {
-    case ocEqual:
-      return order == 0;
-    case ocBig:
-      return order > 0;
-    case ocSmall:
-      return order < 0;
-    case ocEBig:
-      return order >= 0;
-    case ocESmall:
-      return order <= 0;
-    default:  // ocNEqual
-      return order != 0;
+    case PT_FLOAT:
+      return FloatComparisonHolds(op, a.GetAsFloat(), b.GetAsFloat());
+    case PT_BOOL:
+      return OrderHolds(op, OrderOf(a.GetAsBool() ? 1 : 0, b.GetAsBool() ? 1 : 0));
+    default:
+      return OrderHolds(op, OrderOf(a.GetAsInt(), b.GetAsInt()));
   }
 }
 
@@ -535,12 +465,15 @@ bool EndsWithArg(const std::vector<std::unique_ptr<TOpeData>>& operations) {
 
 }  // namespace
 
+void FailArithmetic(const char* what) { throw EScriptError(what); }
+
 TSysFuncDispatcher* SetSysFuncDispatcher(TSysFuncDispatcher* dispatcher) {
   TSysFuncDispatcher* previous = g_dispatcher == &g_missing_dispatcher ? nullptr : g_dispatcher;
   g_dispatcher = dispatcher != nullptr ? dispatcher : &g_missing_dispatcher;
   return previous;
 }
 
+TVornParser::TVornParser() = default;
 TVornParser::~TVornParser() = default;
 
 void TVornParser::Clear() {
@@ -551,6 +484,15 @@ void TVornParser::Clear() {
   own_temps_.clear();
   temp_slots_.clear();
   shares_temporaries_ = false;
+  reaches_out_ = false;
+  ForgetTyped();
+}
+
+void TVornParser::ForgetTyped() {
+  typed_result_ = nullptr;
+  typed_generation_ = 0;
+  seen_generation_ = 0;
+  typed_ok_ = false;
 }
 
 void TVornParser::AddOperation(std::unique_ptr<TOpeData> operation) {
@@ -558,6 +500,7 @@ void TVornParser::AddOperation(std::unique_ptr<TOpeData> operation) {
   NumberTemporaries(*operation);
   operations_.push_back(std::move(operation));
   ends_with_arg_ = EndsWithArg(operations_);
+  ForgetTyped();
 }
 
 void TVornParser::NumberTemporaries(TOpeData& operation) {
@@ -569,12 +512,14 @@ void TVornParser::NumberTemporaries(TOpeData& operation) {
   for (TReferenceOperand& reference : operation.references) {
     const TFoldedName& name = reference.reference->FoldedName();
     reference.slot = IsTemporary(name) ? slot_of(name.text) : -1;
+    if (reference.slot < 0 && IsSystemVariableName(name.text)) reaches_out_ = true;
   }
   operation.target_slot = StartsWith(operation.target, kTempPrefix) ? slot_of(operation.folded_target.text) : -1;
   // A system variable's write may act on the player (the screen mode, the cursor), which could
   // run other expressions while this one runs, as a function call can.
   if (operation.op == ocFunc || (operation.target_slot < 0 && IsSystemVariableName(operation.folded_target.text))) {
     shares_temporaries_ = true;
+    reaches_out_ = true;
   }
 }
 
@@ -603,6 +548,7 @@ void TVornParser::LoadFromStream(TStream& stream) {
   operations_ = std::move(operations);
   for (auto& operation : operations_) NumberTemporaries(*operation);
   ends_with_arg_ = EndsWithArg(operations_);
+  ForgetTyped();
 }
 
 void TVornParser::SaveToStream(TStream& stream) const {
@@ -787,6 +733,8 @@ void TVornParser::MakeOwnTemp(TOpeData& operation, TOwnTemp& temp, bool bare) {
 }
 
 void TVornParser::ExecuteAlone(TParamCollection& params) {
+  // The general run may give "____arg" another value of its own.
+  typed_result_ = nullptr;
   for (TOwnTemp& temp : own_temps_) temp.made = false;
   // A run started by a value that is read through references counts those levels against the
   // depth limit on its own reads, which only the linked references do.
@@ -801,6 +749,52 @@ void TVornParser::ExecuteAlone(TParamCollection& params) {
   if (arg.item->Value().AsReference() != nullptr || arg.item->ParamType() < PT_INT || arg.item->ParamType() > PT_STR) {
     TakeResult();
   }
+}
+
+bool TVornParser::RunTyped(TParamCollection& params) {
+  const std::uint64_t generation = params.Generation();
+  if (typed_generation_ != generation) {
+    // A list run once in a generation may never run in it again: compile on the second run.
+    if (seen_generation_ != generation) {
+      seen_generation_ = generation;
+      return false;
+    }
+    if (!typed_) typed_ = std::make_unique<TTypedOperations>();
+    typed_generation_ = generation;
+    typed_result_ = nullptr;
+    typed_ok_ = typed_->Compile(operations_, params, own_temps_.size(),
+                                ends_with_arg_ ? operations_.back()->target_slot : -1);
+    // A result that is an element reference is copied through the reference: the general run's.
+    if (typed_ok_ && ends_with_arg_) typed_ok_ = !typed_->IsElement(operations_.back()->target_slot);
+  }
+  if (!typed_ok_) return false;
+  const std::size_t reached = typed_->Run(last_error_);
+  if (!ends_with_arg_) return true;
+  const int slot = operations_.back()->target_slot;
+  if (!typed_->Made(slot, reached)) return true;
+  // The result is handed out in the own temporary "____arg", as the general run leaves it.
+  TOwnTemp& arg = own_temps_[static_cast<std::size_t>(slot)];
+  const std::uint8_t type = typed_->TempType(slot);
+  if (typed_result_ == nullptr) {
+    if (arg.item == nullptr) {
+      arg.item = std::make_unique<TParamCollectionItem>();
+      arg.item->SetType(type);
+    } else if (arg.item->Value().AsReference() != nullptr || arg.item->ParamType() != type) {
+      if (!arg.item->ResetForReuse(type)) arg.item->SetType(type);
+    }
+    typed_result_ = &arg.item->Value();
+  }
+  if (typed_->FailedAtFirstWrite(slot, reached, reached < operations_.size())) {
+    arg.item->ResetForReuse(type);
+  } else if (type == PT_FLOAT) {
+    static_cast<TTypedParam<param_detail::FloatElement>*>(typed_result_)->SetFirst(typed_->FloatOf(slot));
+  } else if (type == PT_BOOL) {
+    static_cast<TTypedParam<param_detail::FlagElement>*>(typed_result_)->SetFirst(typed_->IntOf(slot) != 0 ? 1 : 0);
+  } else {
+    static_cast<TTypedParam<param_detail::IntElement>*>(typed_result_)->SetFirst(typed_->IntOf(slot));
+  }
+  result_item_ = arg.item.get();
+  return true;
 }
 
 void TVornParser::TakeResult() const {
@@ -821,6 +815,9 @@ void TVornParser::Execute() {
   TParamCollection* params = CurrentParams();
   if (params == nullptr) return;
   if (RunsAlone(*params)) {
+    // A run started by a value read through references counts those levels against the depth
+    // limit on its own reads, which only the general run does.
+    if (!ReadingThroughReference() && RunTyped(*params)) return;
     ExecuteAlone(*params);
     return;
   }

@@ -19,6 +19,7 @@ namespace vorn {
 
 class TParamCollection;
 class TParamCollectionItem;
+class TTypedOperations;
 
 // Prefixes of the compiler's temporaries: "____N" values, "____d_N" element references and
 // "____arg", the value of an expression that is not an assignment.
@@ -92,7 +93,7 @@ TSysFuncDispatcher* SetSysFuncDispatcher(TSysFuncDispatcher* dispatcher);
 
 class TVornParser {
  public:
-  TVornParser() = default;
+  TVornParser();
   TVornParser(const TVornParser&) = delete;
   TVornParser& operator=(const TVornParser&) = delete;
   ~TVornParser();
@@ -122,6 +123,9 @@ class TVornParser {
   const std::vector<std::unique_ptr<TOpeData>>& Operations() const { return operations_; }
   void AddOperation(std::unique_ptr<TOpeData> operation);
   bool Empty() const { return operations_.empty(); }
+  // Whether a run may act outside the variable set: it calls a system function or names a
+  // system variable.
+  bool ReachesOut() const { return reaches_out_; }
 
  private:
   void RunOperation(TParamCollection& params, TOpeData& operation, std::vector<std::shared_ptr<TValueAnchor>>& temps);
@@ -151,8 +155,20 @@ class TVornParser {
   std::vector<TOwnTemp> own_temps_;
   std::unordered_map<std::string, int> temp_slots_;  // by folded name
   bool shares_temporaries_ = false;
+  bool reaches_out_ = false;
   // Whether the current run alone reads operands straight from their values.
   bool reads_directly_ = false;
+
+  // The list compiled into typed steps for the variable set's generation typed_generation_ (when
+  // typed_ok_), tried from the second run in one generation on.
+  bool RunTyped(TParamCollection& params);
+  void ForgetTyped();
+  std::unique_ptr<TTypedOperations> typed_;
+  std::uint64_t typed_generation_ = 0;
+  std::uint64_t seen_generation_ = 0;
+  bool typed_ok_ = false;
+  // The value of "____arg" as the typed run last prepared it, of the class its result takes.
+  TCustomParam* typed_result_ = nullptr;
 
   // Copies the value result_item_ holds into result_.
   void TakeResult() const;

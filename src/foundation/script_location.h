@@ -25,6 +25,8 @@ class ScopedScriptLocation {
   ~ScopedScriptLocation();
   ScopedScriptLocation(const ScopedScriptLocation&) = delete;
   ScopedScriptLocation& operator=(const ScopedScriptLocation&) = delete;
+  // The next command of the same page runs now.
+  void MoveToLine(std::int32_t line) { location_.line = line; }
 
  private:
   ScriptLocation location_;

@@ -693,5 +693,57 @@ TEST(EventPageFileTest, TailBecomesVsb) {
   EXPECT_EQ(EventPageFile("abc"), "vsb");
 }
 
+
+// The commands that only compute run straight after one another within a frame. A trace steps
+// them one at a time, as the frame's loop does any command: with it and without it every frame
+// ends at the same command with the same variables (a Calc without its run flag ends a frame, a
+// skipped one is passed over, If, Elseif and Else pick their blocks).
+TEST_F(CallManTest, ComputingCommandsRunTogetherAsTheFrameWouldRunThem) {
+  namespace flow = fixture::flow;
+  PageCommand frame_break = flow::Calc("t = t + 1", 2, 6);
+  frame_break.run = 0;
+  PageCommand skipped = flow::Calc("v = v * 1000", 2, 10);
+  skipped.skip = 1;
+  PageWriter page(110);
+  for (PageCommand& command : std::vector<PageCommand>{
+           flow::Calc("n = 0", 0, 1), flow::WhileInit("i = 0", 0, 2), flow::While("i < 30", 13, 0, 3),
+           flow::Calc("n = n + i", 1, 4), flow::If("i % 3 == 0", 1, 5), frame_break, flow::Elseif("i % 3 == 1", 1, 7),
+           flow::Calc("u = u + i", 2, 8), flow::Else(1, 9), skipped, flow::Calc("v = v + 1", 2, 11),
+           flow::Calc("m[i % 4] = m[i % 4] + i", 1, 12), flow::WhileLoop("i = i + 1", 2, 1, 13),
+           flow::Calc("done = 1", 0, 14)}) {
+    page.Add(std::move(command));
+  }
+  files_.files["lane.vsb"] = page.Bytes();
+  const std::vector<std::string> names = {"n", "i", "t", "u", "v", "m", "done"};
+  const auto frames = [&](bool traced) {
+    TParamCollection params;
+    for (const std::string& name : names) params.AddParam(PT_INT).SetName(name);
+    const std::int32_t extents[] = {4};
+    params.FindParam("m")->SetDims(extents);
+    TTraceCallback previous = SetTraceCallback(traced ? [](const char*) {} : TTraceCallback());
+    TCallMan callman;
+    callman.SetScene(&scene_);
+    callman.Call("lane.vsb");
+    std::vector<std::string> seen;
+    for (int frame = 0; frame < 200; ++frame) {
+      callman.Run();
+      std::string state = std::to_string(callman.Index()) + ":";
+      for (const std::string& name : names) {
+        const TParamCollectionItem& item = *params.FindParam(name);
+        for (std::int32_t k = 0; k < item.Count(); ++k) state += item.GetStrAt(k) + ",";
+      }
+      seen.push_back(state);
+      const TPage* running = callman.CurrentPage();
+      if (running == nullptr || (!running->Contains(callman.Index()) && callman.Stack().Empty())) break;
+    }
+    SetTraceCallback(previous);
+    return seen;
+  };
+  const std::vector<std::string> stepped = frames(true);
+  EXPECT_EQ(frames(false), stepped);
+  // Ten frames end at the Calc without its run flag, one at the page's end.
+  ASSERT_EQ(stepped.size(), 11u);
+  EXPECT_EQ(stepped.back(), "14:435,30,10,145,10,112,120,98,105,1,");
+}
 }  // namespace
 }  // namespace vorn

@@ -493,9 +493,17 @@ struct AloneOrShared {
   bool operator==(const AloneOrShared&) const = default;
 };
 
-// Runs the list twice against a set of plain, reference and array variables, keeping its
-// temporaries to itself or (with a temporary already in the set) putting them there.
-AloneOrShared RunAgainstVariables(const std::vector<OpRecord>& list, bool with_foreign_temporary) {
+// How a list is run against the variables: how often, and whether the array m takes another
+// shape and values (its item and value staying the same) before the last run.
+struct Rounds {
+  int count = 2;
+  bool reshape_before_last = false;
+};
+
+// Runs the list against a set of plain, reference and array variables, keeping its temporaries
+// to itself or (with a temporary already in the set) putting them there.
+AloneOrShared RunAgainstVariables(const std::vector<OpRecord>& list, bool with_foreign_temporary,
+                                  Rounds rounds = {}) {
   TParamCollection params;
   Declare(params, "a", PT_INT).SetAsInt(17);
   Declare(params, "b", PT_INT).SetAsInt(5);
@@ -523,7 +531,12 @@ AloneOrShared RunAgainstVariables(const std::vector<OpRecord>& list, bool with_f
   if (with_foreign_temporary) Declare(params, "____zz", PT_INT);
   auto parser = Load(list);
   AloneOrShared outcome;
-  for (int round = 0; round < 2; ++round) {
+  for (int round = 0; round < rounds.count; ++round) {
+    if (rounds.reshape_before_last && round == rounds.count - 1) {
+      const std::int32_t other[] = {3, 1};
+      m.SetDims(other);
+      m.SetIntAt(2, -6);
+    }
     const std::uint64_t before = params.Generation();
     try {
       parser->Execute();
@@ -548,12 +561,41 @@ AloneOrShared RunAgainstVariables(const std::vector<OpRecord>& list, bool with_f
   return outcome;
 }
 
-void ExpectAloneMatchesShared(const std::vector<std::vector<OpRecord>>& lists) {
+// "op target operands; ..." for a failure's message.
+std::string Describe(const std::vector<OpRecord>& list) {
+  std::string text;
+  for (const OpRecord& record : list) {
+    text += std::to_string(record.op) + " " + record.target;
+    for (const OpOperand& operand : record.operands) {
+      switch (operand.type) {
+        case 1:
+          text += " i" + std::to_string(operand.int_value);
+          break;
+        case 2:
+          text += " f" + std::to_string(static_cast<double>(operand.float_value));
+          break;
+        case 3:
+          text += operand.flag_byte != 0 ? " TRUE" : " FALSE";
+          break;
+        case 4:
+          text += " '" + operand.text + "'";
+          break;
+        default:
+          text += " " + operand.text;
+          break;
+      }
+    }
+    text += "; ";
+  }
+  return text;
+}
+
+void ExpectAloneMatchesShared(const std::vector<std::vector<OpRecord>>& lists, Rounds rounds = {}) {
   for (std::size_t i = 0; i < lists.size(); ++i) {
-    const AloneOrShared alone = RunAgainstVariables(lists[i], false);
-    AloneOrShared shared = RunAgainstVariables(lists[i], true);
+    const AloneOrShared alone = RunAgainstVariables(lists[i], false, rounds);
+    AloneOrShared shared = RunAgainstVariables(lists[i], true, rounds);
     shared.variables.resize(shared.variables.rfind("____zz="));
-    EXPECT_EQ(alone, shared) << "list " << i << ": " << alone.result << " / " << shared.result << "; "
+    EXPECT_EQ(alone, shared) << "list " << i << " (" << Describe(lists[i]) << "): " << alone.result << " / " << shared.result << "; "
                              << alone.error << " / " << shared.error;
   }
 }
@@ -660,6 +702,52 @@ TEST(VornParser, RandomListsRunAloneMatchRunsInTheVariableSet) {
     if (rng() % 2 != 0) list.push_back({ocTo, "____arg", {operand()}});
   }
   ExpectAloneMatchesShared(lists);
+}
+
+// Random lists of numbers, plain variables, elements of m and temporaries, the kind a list that
+// runs again in one generation of the variable set runs as typed steps: every class converted
+// into every other, failed arithmetic and element links, temporaries read before they are made
+// and written twice, and m reshaped under a compiled list before its last run.
+TEST(VornParser, RandomNumericListsRunAloneMatchRunsInTheVariableSet) {
+  std::mt19937 rng(4242);
+  const auto pick = [&](std::initializer_list<const char*> names) {
+    return std::string(names.begin()[rng() % names.size()]);
+  };
+  const auto operand = [&]() -> OpOperand {
+    switch (rng() % 5) {
+      case 0:
+        return I(static_cast<std::int32_t>(rng() % 9) - 3 + (rng() % 8 == 0 ? 2147483640 : 0));
+      case 1:
+        return F(static_cast<long double>(static_cast<int>(rng() % 9) - 3) / 2);
+      case 2:
+        return B(rng() % 2 != 0);
+      default:
+        return V(pick({"a", "b", "c", "r", "f", "____0", "____1", "____2", "____d_0", "____d_1", "____arg"}));
+    }
+  };
+  const std::uint8_t ops[] = {ocTo,  ocPlus, ocMinus, ocMul, ocDiv, ocMod,    ocOr,     ocAnd,    ocXor,
+                              ocDimTo, ocEqual, ocBig, ocSmall, ocEBig, ocESmall, ocShiftL, ocShiftR, ocNEqual};
+  std::vector<std::vector<OpRecord>> lists(3000);
+  for (auto& list : lists) {
+    for (std::size_t count = 1 + rng() % 7; list.size() < count;) {
+      const std::uint8_t op = ops[rng() % std::size(ops)];
+      std::vector<OpOperand> operands;
+      if (op == ocDimTo) {
+        operands.push_back(V("m"));
+        for (std::size_t k = rng() % 8 == 0 ? 1 : 2; k > 0; --k) {
+          operands.push_back(rng() % 2 != 0 ? I(static_cast<std::int32_t>(rng() % 4) - 1) : operand());
+        }
+      } else {
+        for (std::size_t k = op == ocTo ? 1 : 2; k > 0; --k) operands.push_back(operand());
+      }
+      const std::string target = op == ocDimTo ? pick({"____d_0", "____d_1"})
+                                               : pick({"____0", "____1", "____2", "____d_0", "a", "f", "r", "____arg"});
+      list.push_back({op, target, std::move(operands)});
+    }
+    list.push_back({ocTo, "____arg", {operand()}});
+  }
+  ExpectAloneMatchesShared(lists, {4, false});
+  ExpectAloneMatchesShared(lists, {4, true});
 }
 
 // A system function that runs another expression while the first is still going, as Calc does.

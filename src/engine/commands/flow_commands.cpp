@@ -51,6 +51,13 @@ TVornParser* TComFlowBase::Expr(std::size_t index) const {
   return index < Expressions().size() ? Expressions()[index].get() : nullptr;
 }
 
+bool TComFlowBase::ExpressionsStayInside() const {
+  for (const auto& expression : Expressions()) {
+    if (expression && expression->ReachesOut()) return false;
+  }
+  return true;
+}
+
 const std::string& TComFlowBase::Str(std::size_t index) const {
   static const std::string empty;
   return index < Strings().size() ? Strings()[index] : empty;
@@ -83,6 +90,25 @@ void TComIf::Execute(TCallMan& /*callman*/, TPage*& page, std::int32_t& index) {
     // Any other command of the If's level (a Comment too) ends the chain.
     return;
   }
+}
+
+bool TComIf::OnlyComputes() const {
+  if (only_computes_ >= 0) return only_computes_ != 0;
+  bool inside = ExpressionsStayInside();
+  // The chain Execute walks: deeper commands passed over, Elseifs of this level tested.
+  for (std::int32_t index = 0; inside && page_ && page_->Contains(index); ++index) {
+    if (page_->GetCommand(index) != this) continue;
+    for (++index; page_->Contains(index); ++index) {
+      const TCommand* next = page_->GetCommand(index);
+      if (next->Indent() > Indent()) continue;
+      const auto* elseif = next->GetCode() == kElseifCode ? dynamic_cast<const TComIf*>(next) : nullptr;
+      if (next->Indent() < Indent() || elseif == nullptr) break;
+      if (elseif->Condition() && elseif->Condition()->ReachesOut()) inside = false;
+    }
+    break;
+  }
+  only_computes_ = inside ? 1 : 0;
+  return inside;
 }
 
 void TComElseif::Execute(TCallMan& /*callman*/, TPage*& page, std::int32_t& index) { PassOverBlock(*this, page, index); }

@@ -18,6 +18,8 @@ class TComFlowBase : public TComRecord {
 
  protected:
   TVornParser* Expr(std::size_t index) const;
+  // Whether every expression of the command stays inside the variable set.
+  bool ExpressionsStayInside() const;
   const std::string& Str(std::size_t index) const;
   std::int32_t Int(std::size_t index, std::int32_t fallback = -1) const;
   std::uint8_t Byte(std::size_t index) const;
@@ -27,7 +29,12 @@ class TComIf : public TComFlowBase {
  public:
   explicit TComIf(TPage* page, int code = 0) : TComFlowBase(page, code) {}
   void Execute(TCallMan& callman, TPage*& page, std::int32_t& index) override;
+  // Its own condition and those of the Elseifs its chain may test.
+  bool OnlyComputes() const override;
   TVornParser* Condition() const { return Expr(0); }
+
+ private:
+  mutable std::int8_t only_computes_ = -1;  // unknown until asked: the page is complete by then
 };
 
 // Reached only by falling out of the block before it: passes over its own block. Its condition
@@ -36,6 +43,7 @@ class TComElseif : public TComIf {
  public:
   explicit TComElseif(TPage* page) : TComIf(page, 1) {}
   void Execute(TCallMan& callman, TPage*& page, std::int32_t& index) override;
+  bool OnlyComputes() const override { return true; }
 };
 
 class TComElse : public TComFlowBase {
@@ -43,6 +51,7 @@ class TComElse : public TComFlowBase {
   explicit TComElse(TPage* page) : TComFlowBase(page, 2) {}
   bool GetRunFlag() const override { return true; }
   void Execute(TCallMan& callman, TPage*& page, std::int32_t& index) override;
+  bool OnlyComputes() const override { return true; }
 };
 
 class TComJump : public TComFlowBase {
@@ -84,6 +93,7 @@ class TComWhile : public TComFlowBase {
  public:
   explicit TComWhile(TPage* page) : TComFlowBase(page, 31) {}
   void Execute(TCallMan& callman, TPage*& page, std::int32_t& index) override;
+  bool OnlyComputes() const override { return ExpressionsStayInside(); }
 };
 
 // Base of the loop commands that run an expression for its effect.
@@ -97,6 +107,7 @@ class TComWhileInit : public TComRuntime {
   explicit TComWhileInit(TPage* page, int code = 32) : TComRuntime(page, code) {}
   bool GetRunFlag() const override { return true; }
   void Execute(TCallMan& callman, TPage*& page, std::int32_t& index) override;
+  bool OnlyComputes() const override { return ExpressionsStayInside(); }
 };
 
 class TComWhileLoop : public TComWhileInit {
@@ -109,6 +120,7 @@ class TComCalc : public TComFlowBase {
  public:
   explicit TComCalc(TPage* page) : TComFlowBase(page, 14) {}
   void Execute(TCallMan& callman, TPage*& page, std::int32_t& index) override;
+  bool OnlyComputes() const override { return ExpressionsStayInside(); }
 };
 
 class TComVarNew : public TComFlowBase {
