@@ -49,9 +49,12 @@ asan: deps build-asan/build.ninja
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest $(CTEST_FLAGS)
 
+# clang as well: its ThreadSanitizer build costs a fraction of GCC's (docs/build-cost.md).
 build-tsan/build.ninja: Makefile | deps
-	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORN_TSAN=ON -DVORN_WERROR=ON \
-	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1"
+	@grep -qs '^CMAKE_CXX_COMPILER:.*clang++' build-tsan/CMakeCache.txt || rm -f build-tsan/CMakeCache.txt
+	cmake -S . -B build-tsan -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_BUILD_TYPE=Debug -DVORN_TSAN=ON -DVORN_WERROR=ON \
+	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only"
 	@touch $@
 
 tsan: deps build-tsan/build.ninja
