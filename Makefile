@@ -62,7 +62,7 @@ tsan: deps build-tsan/build.ninja
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/.ci/tsan.supp \
 	  ctest $(CTEST_FLAGS) -L '$(TSAN_LABELS)'
 
-# The libraries in batches (VORN_UNITY): at -O3 a third of the compile time. The other builds
+# The libraries in batches (VORN_UNITY): at -O3 less than half the compile time. The other builds
 # compile every source on its own, so that a source missing an include still fails.
 build-release/build.ninja: Makefile | deps
 	cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORN_WERROR=ON -DVORN_UNITY=ON
