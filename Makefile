@@ -49,9 +49,12 @@ asan: deps build-asan/build.ninja
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest $(CTEST_FLAGS)
 
+# clang as well: its ThreadSanitizer build costs a fraction of GCC's (docs/build-cost.md).
 build-tsan/build.ninja: Makefile | deps
-	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORN_TSAN=ON -DVORN_WERROR=ON \
-	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1"
+	@grep -qs '^CMAKE_CXX_COMPILER:.*clang++' build-tsan/CMakeCache.txt || rm -f build-tsan/CMakeCache.txt
+	cmake -S . -B build-tsan -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_BUILD_TYPE=Debug -DVORN_TSAN=ON -DVORN_WERROR=ON \
+	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only"
 	@touch $@
 
 tsan: deps build-tsan/build.ninja
@@ -59,8 +62,10 @@ tsan: deps build-tsan/build.ninja
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/.ci/tsan.supp \
 	  ctest $(CTEST_FLAGS) -L '$(TSAN_LABELS)'
 
+# The libraries in batches (VORN_UNITY): at -O3 less than half the compile time. The other builds
+# compile every source on its own, so that a source missing an include still fails.
 build-release/build.ninja: Makefile | deps
-	cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORN_WERROR=ON
+	cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORN_WERROR=ON -DVORN_UNITY=ON
 	@touch $@
 
 release: deps build-release/build.ninja
