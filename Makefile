@@ -33,12 +33,13 @@ test: configure
 	cd build && ctest $(CTEST_FLAGS)
 
 # clang, so that CI builds everything with both compilers; the libraries carry libFuzzer's coverage
-# counters. Line tables are all the debug information a sanitizer report needs.
+# counters. Line tables are all the debug information a sanitizer report needs. The libraries are
+# compiled in batches (VORN_UNITY) as in the Release build: the GCC build still compiles each on its own.
 build-asan/build.ninja: Makefile | deps
 	@# A folder configured for GCC before would drop the options below when CMake swaps compilers.
 	@grep -qs '^CMAKE_CXX_COMPILER:.*clang++' build-asan/CMakeCache.txt || rm -f build-asan/CMakeCache.txt
 	cmake -S . -B build-asan -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-	  -DCMAKE_BUILD_TYPE=Debug -DVORN_SANITIZE=ON -DVORN_FUZZ=ON -DVORN_WERROR=ON \
+	  -DCMAKE_BUILD_TYPE=Debug -DVORN_SANITIZE=ON -DVORN_FUZZ=ON -DVORN_WERROR=ON -DVORN_UNITY=ON \
 	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only"
 	@touch $@
 
@@ -62,8 +63,8 @@ tsan: deps build-tsan/build.ninja
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/.ci/tsan.supp \
 	  ctest $(CTEST_FLAGS) -L '$(TSAN_LABELS)'
 
-# The libraries in batches (VORN_UNITY): at -O3 less than half the compile time. The other builds
-# compile every source on its own, so that a source missing an include still fails.
+# The libraries in batches (VORN_UNITY): at -O3 less than half the compile time. The GCC test build
+# and the TSan build compile every source on its own, so that a source missing an include still fails.
 build-release/build.ninja: Makefile | deps
 	cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORN_WERROR=ON -DVORN_UNITY=ON
 	@touch $@

@@ -82,10 +82,16 @@ function(vorn_library name)
   add_library(vorn::${name} ALIAS vorn_${name})
 endfunction()
 
-# vorn_test_suite(NAME LIBS lib...)
-# Builds tests/NAME/**/*.cpp into one GoogleTest binary NAME_tests and registers its cases.
+# vorn_test_suite(NAME LIBS lib... [PARTS n])
+# Builds tests/NAME/**/*.cpp into one GoogleTest binary NAME_tests and registers its cases as n CTest
+# tests (2 by default), NAME.part1_of_n ...: GoogleTest's sharding splits the cases between them,
+# each part running its share in one process. A process per case would cost more than most cases
+# take (0.1 s to start under the sanitizers). A failing part prints its cases' output.
 function(vorn_test_suite name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "PARTS" "LIBS" ${ARGN})
+  if(NOT ARG_PARTS)
+    set(ARG_PARTS 2)
+  endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
   if(NOT sources)
     return()
@@ -94,8 +100,12 @@ function(vorn_test_suite name)
   target_include_directories(${name}_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name}_tests PRIVATE ${ARG_LIBS} vorn_test_support GTest::gmock GTest::gtest_main)
   target_include_directories(${name}_tests PRIVATE ${VORN_TEST_PATHS_DIR})
-  gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    TEST_PREFIX ${name}.
-    PROPERTIES LABELS ${name})
+  math(EXPR last_shard "${ARG_PARTS} - 1")
+  foreach(shard RANGE ${last_shard})
+    math(EXPR part "${shard} + 1")
+    set(test_name ${name}.part${part}_of_${ARG_PARTS})
+    add_test(NAME ${test_name} COMMAND ${name}_tests WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${test_name} PROPERTIES LABELS ${name}
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${ARG_PARTS};GTEST_SHARD_INDEX=${shard}")
+  endforeach()
 endfunction()
