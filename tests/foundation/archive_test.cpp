@@ -657,9 +657,11 @@ TEST(ArchiveResources, OwnExecutableByIdentity) {
   for (const char* mode : {"section", "trailer"}) {
     const std::string binary = dir.Path(std::string("with-") + mode);
     int status = -1;
-    const std::string output = RunCommand("VORN_OWN_ARCHIVE=" + std::string(mode) + " '" + binary +
-                                       "' --gtest_filter=ArchiveResourcesChild.* 2>&1",
-                                   &status);
+    // The child runs its one case whatever share of the suite this process was given.
+    const std::string output = RunCommand("env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX VORN_OWN_ARCHIVE=" +
+                                              std::string(mode) + " '" + binary +
+                                              "' --gtest_filter=ArchiveResourcesChild.* 2>&1",
+                                          &status);
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
   }
