@@ -1,16 +1,15 @@
 #include "engine/typed_operations.h"
 
-#include <array>
 #include <exception>
 #include <span>
 
+#include "engine/element_index.h"
 #include "engine/number_text.h"
 #include "engine/operation_arithmetic.h"
 #include "engine/param_collection.h"
 #include "engine/script_error.h"
 #include "engine/typed_params.h"
 #include "engine/vorn_parser.h"
-#include "foundation/system_texts.h"
 
 namespace vorn {
 namespace {
@@ -142,33 +141,10 @@ template <typename Element>
 // The element link of ocDimTo: the flat index of element [i1, i2, ...] of the array, with the
 // errors of a subscript count that does not fit the array and of an index past its end.
 std::int32_t LinkElement(const Step& step, const Register* regs) {
-  const std::size_t count = step.indices.size();
-  std::array<std::int32_t, 4> few{};
-  std::vector<std::int32_t> many;
-  if (count > few.size()) many.resize(count);
-  const std::span<std::int32_t> indices(count > few.size() ? many.data() : few.data(), count);
-  for (std::size_t k = 0; k < count; ++k) indices[k] = ReadInt(step.indices[k], regs);
-  const auto prefix = [&] {
-    std::string text = step.array_name + "[";
-    for (std::size_t k = 0; k < indices.size(); ++k) {
-      if (k > 0) text += ',';
-      text += IntToText(indices[k]);
-    }
-    return text + "]\r\n";
-  };
-  const TCustomParam& array = *step.target_value;
-  if (static_cast<std::int64_t>(count) != array.DimCount()) {
-    throw EScriptError(prefix() + std::string(texts::kElementSubscriptInvalidSuffix));
-  }
-  // Row-major, the last index varying fastest; 64-bit so hostile indices cannot overflow.
-  std::int64_t flat = 0;
-  for (std::size_t k = 0; k < count; ++k) {
-    flat = flat * array.DimSize(static_cast<std::int32_t>(k)) + indices[k];
-    if (flat > INT32_MAX) flat = INT32_MAX;
-    if (flat < INT32_MIN) flat = -1;
-  }
-  if (flat >= array.Count()) throw EScriptError(prefix() + std::string(texts::kElementIndexOverflowSuffix));
-  return static_cast<std::int32_t>(flat);
+  TElementIndices buffer(step.indices.size());
+  const std::span<std::int32_t> indices = buffer.Span();
+  for (std::size_t k = 0; k < indices.size(); ++k) indices[k] = ReadInt(step.indices[k], regs);
+  return FlatElementIndex(step.array_name, indices, *step.target_value);
 }
 
 [[gnu::always_inline]] inline void RunStep(const Step& step, Register* regs) {

@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "engine/element_index.h"
 #include "engine/number_text.h"
 #include "engine/operation_arithmetic.h"
 #include "engine/param_collection.h"
@@ -146,38 +147,15 @@ void LinkElement(const TOpeData& operation, TParamCollectionItem& temp, TValueHo
   TParamVar* reference = temp.Value().AsReference();
   reference->SetName(array->Name());
   reference->Link(array_item);
-  const std::size_t index_count = operation.operands.size() - 1;
-  std::array<std::int32_t, 4> few{};
-  std::vector<std::int32_t> many;
-  if (index_count > few.size()) many.resize(index_count);
-  const std::span<std::int32_t> indices(index_count > few.size() ? many.data() : few.data(), index_count);
-  for (std::size_t k = 0; k < index_count; ++k) indices[k] = in.At(k + 1).GetAsInt();
-  const auto prefix = [&] {
-    std::string text = array->Name() + "[";
-    for (std::size_t k = 0; k < indices.size(); ++k) {
-      if (k > 0) text += ',';
-      text += IntToText(indices[k]);
-    }
-    return text + "]\r\n";
-  };
+  TElementIndices buffer(operation.operands.size() - 1);
+  const std::span<std::int32_t> indices = buffer.Span();
+  for (std::size_t k = 0; k < indices.size(); ++k) indices[k] = in.At(k + 1).GetAsInt();
   // The shape the reference now forwards to; a direct run reads a plain value's own.
   const TCustomParam* shape = reference;
   if constexpr (std::is_same_v<Operands, DirectOperands>) {
     if (const TCustomParam* value = PlainValue(*array_item)) shape = value;
   }
-  const TCustomParam& target = *shape;
-  if (static_cast<std::int64_t>(index_count) != target.DimCount()) {
-    throw EScriptError(prefix() + std::string(texts::kElementSubscriptInvalidSuffix));
-  }
-  // Row-major, the last index varying fastest; 64-bit so hostile indices cannot overflow.
-  std::int64_t flat = 0;
-  for (std::size_t k = 0; k < index_count; ++k) {
-    flat = flat * target.DimSize(static_cast<std::int32_t>(k)) + indices[k];
-    if (flat > INT32_MAX) flat = INT32_MAX;
-    if (flat < INT32_MIN) flat = -1;
-  }
-  if (flat >= target.Count()) throw EScriptError(prefix() + std::string(texts::kElementIndexOverflowSuffix));
-  reference->SetElementIndex(static_cast<std::int32_t>(flat));
+  reference->SetElementIndex(FlatElementIndex(array->Name(), indices, *shape));
 }
 
 // LinkElement for a run whose array operand is linked to the item it names.
