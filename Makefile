@@ -13,6 +13,9 @@ JOBS ?= $(shell nproc)
 CTEST_FLAGS ?= --output-on-failure -j $(JOBS)
 # Test suites of the libraries that run worker threads (binary <suite>_tests, CTest label <suite>).
 TSAN_SUITES ?= foundation net platform media components_net
+# The libraries those suites do not link, built too: the TSan build is the one that compiles every
+# library source on its own (the others compile them in batches).
+TSAN_ALSO ?= vorn_motion vorn_app vorn_platform_sdl
 empty :=
 space := $(empty) $(empty)
 TSAN_LABELS = ^($(subst $(space),|,$(strip $(TSAN_SUITES))))$$
@@ -22,8 +25,10 @@ TSAN_LABELS = ^($(subst $(space),|,$(strip $(TSAN_SUITES))))$$
 deps:
 	@scripts/install-deps.sh
 
+# The libraries in batches (VORN_UNITY), as in the ASan and Release builds: the TSan build compiles
+# every library source on its own, so that a source missing an include still fails.
 build/build.ninja: Makefile | deps
-	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_WERROR=ON
+	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_WERROR=ON -DVORN_UNITY=ON
 	@touch $@
 
 configure: deps build/build.ninja
@@ -34,7 +39,7 @@ test: configure
 
 # clang, so that CI builds everything with both compilers; the libraries carry libFuzzer's coverage
 # counters. Line tables are all the debug information a sanitizer report needs. The libraries are
-# compiled in batches (VORN_UNITY) as in the Release build: the GCC build still compiles each on its own.
+# compiled in batches (VORN_UNITY), as in the GCC builds.
 build-asan/build.ninja: Makefile | deps
 	@# A folder configured for GCC before would drop the options below when CMake swaps compilers.
 	@grep -qs '^CMAKE_CXX_COMPILER:.*clang++' build-asan/CMakeCache.txt || rm -f build-asan/CMakeCache.txt
@@ -59,12 +64,11 @@ build-tsan/build.ninja: Makefile | deps
 	@touch $@
 
 tsan: deps build-tsan/build.ninja
-	cmake --build build-tsan -j $(JOBS) --target $(addsuffix _tests,$(TSAN_SUITES))
+	cmake --build build-tsan -j $(JOBS) --target $(addsuffix _tests,$(TSAN_SUITES)) $(TSAN_ALSO)
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/.ci/tsan.supp \
 	  ctest $(CTEST_FLAGS) -L '$(TSAN_LABELS)'
 
-# The libraries in batches (VORN_UNITY): at -O3 less than half the compile time. The GCC test build
-# and the TSan build compile every source on its own, so that a source missing an include still fails.
+# The libraries in batches (VORN_UNITY): at -O3 less than half the compile time.
 build-release/build.ninja: Makefile | deps
 	cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORN_WERROR=ON -DVORN_UNITY=ON
 	@touch $@
