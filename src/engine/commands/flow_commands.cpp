@@ -93,7 +93,6 @@ void TComIf::Execute(TCallMan& /*callman*/, TPage*& page, std::int32_t& index) {
 }
 
 bool TComIf::OnlyComputes() const {
-  if (only_computes_ >= 0) return only_computes_ != 0;
   bool inside = ExpressionsStayInside();
   // The chain Execute walks: deeper commands passed over, Elseifs of this level tested.
   for (std::int32_t index = 0; inside && page_ && page_->Contains(index); ++index) {
@@ -107,7 +106,6 @@ bool TComIf::OnlyComputes() const {
     }
     break;
   }
-  only_computes_ = inside ? 1 : 0;
   return inside;
 }
 

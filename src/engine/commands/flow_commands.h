@@ -32,9 +32,6 @@ class TComIf : public TComFlowBase {
   // Its own condition and those of the Elseifs its chain may test.
   bool OnlyComputes() const override;
   TVornParser* Condition() const { return Expr(0); }
-
- private:
-  mutable std::int8_t only_computes_ = -1;  // unknown until asked: the page is complete by then
 };
 
 // Reached only by falling out of the block before it: passes over its own block. Its condition
