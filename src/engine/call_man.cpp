@@ -285,16 +285,46 @@ bool TCallMan::PageStep(bool& waiting) {
   return false;
 }
 
+namespace {
+
+// What the command's Execute does, with its expression run on the lane.
+void RunLaneStep(const TLaneStep& step, TParamCollection& params, std::int32_t& index) {
+  TVornParser* const expression = step.expression;
+  switch (step.move) {
+    case TLaneStep::Move::kNextWhileHolds: {
+      ++index;
+      const TCustomParam* holds = expression != nullptr ? expression->ResultOfLaneRun(params) : nullptr;
+      if (holds == nullptr || !holds->GetAsBool()) index = step.target;
+      return;
+    }
+    case TLaneStep::Move::kJumpThenRun:
+      index = step.target;
+      if (expression != nullptr) expression->ExecuteInLane(params);
+      return;
+    default:  // kNext
+      ++index;
+      if (expression != nullptr) expression->ExecuteInLane(params);
+      return;
+  }
+}
+
+}  // namespace
+
 // Runs the commands that follow and only compute, one after another, as the frame's loop would
 // run them while no event waits: each with its own line, skipped ones passed over, and a command
 // that raises leaving the index on itself.
 void TCallMan::RunComputing(ScopedScriptLocation& running) {
   if (HasTraceCallback()) return;
-  // Computing changes neither the scene nor its queue; the frame's loop would look for an event
-  // before each step and run it instead.
-  TScriptEventQueue* const queue = Queue();
-  while (run_flag_ && mode_ == 0 && !StopFlag && !entered_ && page_->Contains(index_) &&
-         (queue == nullptr || queue->NextEvent() == nullptr)) {
+  // The frame's loop would look for an event, the mode and the stop flag before each step.
+  // Computing changes none of them, nor the scene the queue belongs to: one look holds for the
+  // whole run.
+  if (mode_ != 0 || StopFlag) return;
+  if (TScriptEventQueue* const queue = Queue(); queue != nullptr && queue->NextEvent() != nullptr) return;
+  // Where the variable set lets lists run alone, the commands' expressions run their compiled
+  // steps straight from here; computing keeps the set so.
+  TParamCollection* const params = CurrentParams();
+  const bool alone = params != nullptr && !ReadingThroughReference() && TVornParser::SetLetsListsRunAlone(*params);
+  while (run_flag_ && !entered_ && page_->Contains(index_)) {
     TCommand* command = page_->GetCommand(index_);
     if (!command->ComputesInLane()) return;
     // The computing commands take skipping from their record.
@@ -306,7 +336,12 @@ void TCallMan::RunComputing(ScopedScriptLocation& running) {
     run_flag_ = command->LaneRunFlag();
     TPage* page = page_;
     std::int32_t index = index_;
-    command->Execute(*this, page, index);
+    const TLaneStep& step = command->CachedLaneStep();
+    if (alone && step.move != TLaneStep::Move::kExecute) {
+      RunLaneStep(step, *params, index);
+    } else {
+      command->Execute(*this, page, index);
+    }
     // A command that stays where it is counts as entered, as a step leaves it.
     entered_ = index == index_;
     index_ = index;

@@ -31,6 +31,17 @@ class EBadCommand : public EPageError {
   using EPageError::EPageError;
 };
 
+// How a command that only computes moves on the computing lane, where the interpreter runs its
+// expression and moves the index itself instead of calling Execute: run the expression and go to
+// the next command, go on to the next while it holds and to `target` when it does not, or go to
+// `target` and run it. kExecute: the interpreter calls Execute.
+struct TLaneStep {
+  enum class Move : std::uint8_t { kExecute, kNext, kNextWhileHolds, kJumpThenRun };
+  Move move = Move::kExecute;
+  TVornParser* expression = nullptr;  // none: nothing runs, and nothing holds
+  std::int32_t target = 0;
+};
+
 class TCommand {
  public:
   explicit TCommand(TPage* page) : page_(page) {}
@@ -58,13 +69,20 @@ class TCommand {
   // no system variable) and moves the index within its page: entering it does nothing, it never
   // waits, and the interpreter may run it straight after the command before it.
   virtual bool OnlyComputes() const { return false; }
-  // OnlyComputes and GetRunFlag, asked once: the page is complete and its commands fixed by then.
+  // How a command that only computes steps on the lane; what Execute does, in its own order.
+  virtual TLaneStep LaneStep() const { return {}; }
+  // OnlyComputes, GetRunFlag and LaneStep, asked once: the page is complete and its commands
+  // fixed by then.
   bool ComputesInLane() const {
-    if (lane_ < 0) lane_ = static_cast<std::int8_t>((OnlyComputes() ? 1 : 0) | (GetRunFlag() ? 2 : 0));
+    if (lane_ < 0) {
+      lane_ = static_cast<std::int8_t>((OnlyComputes() ? 1 : 0) | (GetRunFlag() ? 2 : 0));
+      if ((lane_ & 1) != 0) lane_step_ = LaneStep();
+    }
     return (lane_ & 1) != 0;
   }
-  // GetRunFlag of a command ComputesInLane has been asked of.
+  // GetRunFlag and LaneStep of a command ComputesInLane has been asked of.
   bool LaneRunFlag() const { return (lane_ & 2) != 0; }
+  const TLaneStep& CachedLaneStep() const { return lane_step_; }
 
   TPage* Page() const { return page_; }
   std::int32_t Indent() const { return indent_; }
@@ -81,6 +99,7 @@ class TCommand {
 
  private:
   mutable std::int8_t lane_ = -1;
+  mutable TLaneStep lane_step_;
 };
 
 // A command read field by field from the layout of its code. It keeps what it read, and the raw

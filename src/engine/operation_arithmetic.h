@@ -55,7 +55,9 @@ inline std::int32_t WrapToInt32(std::int64_t value) {
       result = a / b;
       break;
   }
-  if (!std::isfinite(result)) FailArithmetic("Invalid floating point operation");
+  // Finite exactly when x - x is zero (infinity and NaN give NaN): cheaper on x87 extended
+  // values than isfinite's comparison with the largest value, which is read from memory.
+  if (!(result - result == 0)) FailArithmetic("Invalid floating point operation");
   return result;
 }
 

@@ -225,11 +225,11 @@ template <Where W>
   }
 }
 
-template <std::uint8_t Op, Where A, Where B>
+template <std::uint8_t Op, Where A, Where B, Where Target>
 struct IntArithmeticStep {
   static void Run(const Step& step, Register* regs) {
     const std::int32_t v = IntegerArithmetic(Op, IntFrom<A>(step.a, regs), IntFrom<B>(step.b, regs));
-    if (step.target == Where::kVariable) {
+    if constexpr (Target == Where::kVariable) {
       static_cast<IntParam*>(step.target_value)->SetFirst(v);
     } else {
       regs[step.target_reg].i = v;
@@ -237,11 +237,11 @@ struct IntArithmeticStep {
   }
 };
 
-template <std::uint8_t Op, Where A, Where B>
+template <std::uint8_t Op, Where A, Where B, Where Target>
 struct IntComparisonStep {
   static void Run(const Step& step, Register* regs) {
     const bool holds = OrderHolds(Op, OrderOf(IntFrom<A>(step.a, regs), IntFrom<B>(step.b, regs)));
-    if (step.target == Where::kVariable) {
+    if constexpr (Target == Where::kVariable) {
       static_cast<FlagParam*>(step.target_value)->SetFirst(holds ? 1 : 0);
     } else {
       regs[step.target_reg].i = holds ? 1 : 0;
@@ -249,11 +249,11 @@ struct IntComparisonStep {
   }
 };
 
-template <std::uint8_t Op, Where A, Where B>
+template <std::uint8_t Op, Where A, Where B, Where Target>
 struct FloatArithmeticStep {
   static void Run(const Step& step, Register* regs) {
     const TExtended x = FloatArithmetic(Op, FloatFrom<A>(step.a, regs), FloatFrom<B>(step.b, regs));
-    if (step.target == Where::kVariable) {
+    if constexpr (Target == Where::kVariable) {
       static_cast<FloatParam*>(step.target_value)->SetFirst(x);
     } else {
       regs[step.target_reg].f = x;
@@ -263,27 +263,34 @@ struct FloatArithmeticStep {
 
 using StepRun = TTypedOperations::StepRun;
 
-template <template <std::uint8_t, Where, Where> class Kind, std::uint8_t Op, Where A>
-StepRun WithSecond(Where b) {
+template <template <std::uint8_t, Where, Where, Where> class Kind, std::uint8_t Op, Where A, Where B>
+StepRun WithTarget(Where target) {
+  return target == Where::kVariable ? &Kind<Op, A, B, Where::kVariable>::Run : &Kind<Op, A, B, Where::kRegister>::Run;
+}
+
+template <template <std::uint8_t, Where, Where, Where> class Kind, std::uint8_t Op, Where A>
+StepRun WithSecond(Where b, Where target) {
   switch (b) {
     case Where::kConst:
-      return &Kind<Op, A, Where::kConst>::Run;
+      return WithTarget<Kind, Op, A, Where::kConst>(target);
     case Where::kVariable:
-      return &Kind<Op, A, Where::kVariable>::Run;
+      return WithTarget<Kind, Op, A, Where::kVariable>(target);
     default:
-      return &Kind<Op, A, Where::kRegister>::Run;
+      return WithTarget<Kind, Op, A, Where::kRegister>(target);
   }
 }
 
-template <template <std::uint8_t, Where, Where> class Kind, std::uint8_t Op>
-StepRun WithOperands(Where a, Where b) {
-  switch (a) {
+// The step compiled for where its operands are read and where it writes (a plain variable or a
+// register).
+template <template <std::uint8_t, Where, Where, Where> class Kind, std::uint8_t Op>
+StepRun WithOperands(const Step& step) {
+  switch (step.a.where) {
     case Where::kConst:
-      return WithSecond<Kind, Op, Where::kConst>(b);
+      return WithSecond<Kind, Op, Where::kConst>(step.b.where, step.target);
     case Where::kVariable:
-      return WithSecond<Kind, Op, Where::kVariable>(b);
+      return WithSecond<Kind, Op, Where::kVariable>(step.b.where, step.target);
     default:
-      return WithSecond<Kind, Op, Where::kRegister>(b);
+      return WithSecond<Kind, Op, Where::kRegister>(step.b.where, step.target);
   }
 }
 
@@ -296,25 +303,23 @@ bool ReadsAs(const Source& source, std::uint8_t type) {
 // The step's compiled shape, or the general step.
 StepRun PickRun(const Step& step) {
   if (step.target != Where::kVariable && step.target != Where::kRegister) return &RunGeneric;
-  const Where a = step.a.where;
-  const Where b = step.b.where;
   if (IsComparison(step.op)) {
     if (step.target_type != PT_BOOL || step.a.type != PT_INT || !ReadsAs(step.a, PT_INT) || !ReadsAs(step.b, PT_INT)) {
       return &RunGeneric;
     }
     switch (step.op) {
       case ocEqual:
-        return WithOperands<IntComparisonStep, ocEqual>(a, b);
+        return WithOperands<IntComparisonStep, ocEqual>(step);
       case ocBig:
-        return WithOperands<IntComparisonStep, ocBig>(a, b);
+        return WithOperands<IntComparisonStep, ocBig>(step);
       case ocSmall:
-        return WithOperands<IntComparisonStep, ocSmall>(a, b);
+        return WithOperands<IntComparisonStep, ocSmall>(step);
       case ocEBig:
-        return WithOperands<IntComparisonStep, ocEBig>(a, b);
+        return WithOperands<IntComparisonStep, ocEBig>(step);
       case ocESmall:
-        return WithOperands<IntComparisonStep, ocESmall>(a, b);
+        return WithOperands<IntComparisonStep, ocESmall>(step);
       default:
-        return WithOperands<IntComparisonStep, ocNEqual>(a, b);
+        return WithOperands<IntComparisonStep, ocNEqual>(step);
     }
   }
   if (step.target_type != step.compute_type || !ReadsAs(step.a, step.compute_type) ||
@@ -324,15 +329,15 @@ StepRun PickRun(const Step& step) {
   if (step.compute_type == PT_INT) {
     switch (step.op) {
       case ocPlus:
-        return WithOperands<IntArithmeticStep, ocPlus>(a, b);
+        return WithOperands<IntArithmeticStep, ocPlus>(step);
       case ocMinus:
-        return WithOperands<IntArithmeticStep, ocMinus>(a, b);
+        return WithOperands<IntArithmeticStep, ocMinus>(step);
       case ocMul:
-        return WithOperands<IntArithmeticStep, ocMul>(a, b);
+        return WithOperands<IntArithmeticStep, ocMul>(step);
       case ocDiv:
-        return WithOperands<IntArithmeticStep, ocDiv>(a, b);
+        return WithOperands<IntArithmeticStep, ocDiv>(step);
       case ocMod:
-        return WithOperands<IntArithmeticStep, ocMod>(a, b);
+        return WithOperands<IntArithmeticStep, ocMod>(step);
       default:
         return &RunGeneric;
     }
@@ -340,13 +345,13 @@ StepRun PickRun(const Step& step) {
   if (step.compute_type == PT_FLOAT) {
     switch (step.op) {
       case ocPlus:
-        return WithOperands<FloatArithmeticStep, ocPlus>(a, b);
+        return WithOperands<FloatArithmeticStep, ocPlus>(step);
       case ocMinus:
-        return WithOperands<FloatArithmeticStep, ocMinus>(a, b);
+        return WithOperands<FloatArithmeticStep, ocMinus>(step);
       case ocMul:
-        return WithOperands<FloatArithmeticStep, ocMul>(a, b);
+        return WithOperands<FloatArithmeticStep, ocMul>(step);
       case ocDiv:
-        return WithOperands<FloatArithmeticStep, ocDiv>(a, b);
+        return WithOperands<FloatArithmeticStep, ocDiv>(step);
       default:
         return &RunGeneric;
     }
@@ -517,17 +522,5 @@ std::vector<Step> TTypedOperations::FuseCopies(std::vector<Step> steps) const {
   return fused;
 }
 
-std::size_t TTypedOperations::Run(std::string& error) {
-  Register* regs = registers_.data();
-  const Step* step = steps_.data();
-  const Step* const end = step + steps_.size();
-  try {
-    for (; step != end; ++step) step->run(*step, regs);
-  } catch (const std::exception& e) {
-    error = e.what();
-    return step->operation;
-  }
-  return operation_count_;
-}
 
 }  // namespace vorn

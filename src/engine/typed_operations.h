@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,7 +32,18 @@ class TTypedOperations {
   // Runs the compiled list while the variable set is in the generation it was compiled for. The
   // first error ends the run, its text kept in error; returns the index of the operation that
   // raised, or the operation count when none did.
-  std::size_t Run(std::string& error);
+  std::size_t Run(std::string& error) {
+    Register* regs = registers_.data();
+    const Step* step = steps_.data();
+    const Step* const end = step + steps_.size();
+    try {
+      for (; step != end; ++step) step->run(*step, regs);
+    } catch (const std::exception& e) {
+      error = e.what();
+      return step->operation;
+    }
+    return operation_count_;
+  }
 
   // What temporary slot `slot` holds after a run that reached `reached`: whether its first write
   // was reached, whether that write raised (the temporary is then fresh), and its type and value.

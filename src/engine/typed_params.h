@@ -125,7 +125,10 @@ class TTypedParam : public TCustomParam {
   const Type& At(std::int32_t i) const { return items_[Checked(i)]; }
   Type& At(std::int32_t i) { return items_[Checked(i)]; }
   // A scalar write of an element value, as SetAsInt and the other scalar writes make it.
-  void SetFirst(const Type& v) { First() = v; }
+  [[gnu::always_inline]] void SetFirst(const Type& v) {
+    if (!dims_.empty() || items_.empty()) [[unlikely]] MakeScalar();
+    items_[0] = v;
+  }
 
  protected:
   std::size_t Checked(std::int32_t i) const {
@@ -134,9 +137,12 @@ class TTypedParam : public TCustomParam {
   }
   // Element 0 for a scalar write: the value loses its shape first.
   Type& First() {
+    MakeScalar();
+    return items_[0];
+  }
+  [[gnu::noinline]] void MakeScalar() {
     if (!dims_.empty()) DropDims();
     if (items_.empty()) items_.resize(1);
-    return items_[0];
   }
 
   std::vector<Type> items_;

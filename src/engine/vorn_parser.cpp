@@ -618,8 +618,12 @@ void TVornParser::ReleaseTemps(TParamCollection& params, std::vector<std::shared
   temps.clear();
 }
 
+bool TVornParser::SetLetsListsRunAlone(const TParamCollection& params) {
+  return !params.HasTemporaries() && !params.TempName().starts_with(kTempPrefix);
+}
+
 bool TVornParser::RunsAlone(const TParamCollection& params) const {
-  return !shares_temporaries_ && !params.HasTemporaries() && !params.TempName().starts_with(kTempPrefix);
+  return !shares_temporaries_ && SetLetsListsRunAlone(params);
 }
 
 void TVornParser::RunOperationAlone(TParamCollection& params, TOpeData& operation) {
@@ -729,6 +733,11 @@ void TVornParser::ExecuteAlone(TParamCollection& params) {
   }
 }
 
+inline void TVornParser::RunCompiled() {
+  const std::size_t reached = typed_->Run(last_error_);
+  if (ends_with_arg_) HandOutCompiledResult(reached);
+}
+
 bool TVornParser::RunTyped(TParamCollection& params) {
   const std::uint64_t generation = params.Generation();
   if (typed_generation_ != generation) {
@@ -746,10 +755,30 @@ bool TVornParser::RunTyped(TParamCollection& params) {
     if (typed_ok_ && ends_with_arg_) typed_ok_ = !typed_->IsElement(operations_.back()->target_slot);
   }
   if (!typed_ok_) return false;
-  const std::size_t reached = typed_->Run(last_error_);
-  if (!ends_with_arg_) return true;
+  RunCompiled();
+  return true;
+}
+
+void TVornParser::ExecuteInLane(TParamCollection& params) {
+  if (!typed_ok_ || typed_generation_ != params.Generation() || shares_temporaries_) {
+    Execute();
+    return;
+  }
+  result_item_ = nullptr;
+  result_.reset();
+  last_error_.clear();
+  RunCompiled();
+}
+
+const TCustomParam* TVornParser::ResultOfLaneRun(TParamCollection& params) {
+  ExecuteInLane(params);
+  if (result_item_ != nullptr) return &result_item_->Value();
+  return result_.get();
+}
+
+void TVornParser::HandOutCompiledResult(std::size_t reached) {
   const int slot = operations_.back()->target_slot;
-  if (!typed_->Made(slot, reached)) return true;
+  if (!typed_->Made(slot, reached)) return;
   // The result is handed out in the own temporary "____arg", as the general run leaves it.
   TOwnTemp& arg = own_temps_[static_cast<std::size_t>(slot)];
   const std::uint8_t type = typed_->TempType(slot);
@@ -772,7 +801,6 @@ bool TVornParser::RunTyped(TParamCollection& params) {
     static_cast<TTypedParam<param_detail::IntElement>*>(typed_result_)->SetFirst(typed_->IntOf(slot));
   }
   result_item_ = arg.item.get();
-  return true;
 }
 
 void TVornParser::TakeResult() const {

@@ -112,6 +112,15 @@ class TVornParser {
   // Execute for a caller that only reads the value at once: the value the last Result() would
   // copy, without copying it (valid until the list runs again or is changed), or null.
   const TCustomParam* ResultOfRun();
+  // Whether lists may run alone in the variable set `params` (see the own temporaries below). A
+  // set keeps that while only lists that call nothing and name no system variable run in it.
+  static bool SetLetsListsRunAlone(const TParamCollection& params);
+  // Execute on the computing lane, whose caller has found that `params`, the current variable
+  // set, lets lists run alone and that no value is being read through references: the compiled
+  // steps at once when they stand for the set as it is.
+  void ExecuteInLane(TParamCollection& params);
+  // ResultOfRun by way of ExecuteInLane.
+  const TCustomParam* ResultOfLaneRun(TParamCollection& params);
   // The expression's value after the last Execute, or null.
   TCustomParam* Result() const {
     if (result_item_ != nullptr) TakeResult();
@@ -162,6 +171,8 @@ class TVornParser {
   // The list compiled into typed steps for the variable set's generation typed_generation_ (when
   // typed_ok_), tried from the second run in one generation on.
   bool RunTyped(TParamCollection& params);
+  void RunCompiled();
+  void HandOutCompiledResult(std::size_t reached);
   void ForgetTyped();
   std::unique_ptr<TTypedOperations> typed_;
   std::uint64_t typed_generation_ = 0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <cstdint>
 #include <memory>
@@ -694,10 +695,38 @@ TEST(EventPageFileTest, TailBecomesVsb) {
 }
 
 
-// The commands that only compute run straight after one another within a frame. A trace steps
-// them one at a time, as the frame's loop does any command: with it and without it every frame
-// ends at the same command with the same variables (a Calc without its run flag ends a frame, a
-// skipped one is passed over, If, Elseif and Else pick their blocks).
+// The variables of a page and the interpreter's index after each frame of running it, with a
+// trace (which steps every command on its own, as the frame's loop does any command) or without.
+struct LanePage {
+  std::vector<std::pair<std::string, std::uint8_t>> variables;
+  std::function<void(TParamCollection&)> prepare;  // before the run, after the variables
+};
+
+std::vector<std::string> FramesOf(TCallMan& callman, const std::string& page, const LanePage& lane, bool traced) {
+  TParamCollection params;
+  for (const auto& [name, type] : lane.variables) params.AddParam(type).SetName(name);
+  if (lane.prepare) lane.prepare(params);
+  TTraceCallback previous = SetTraceCallback(traced ? [](const char*) {} : TTraceCallback());
+  callman.Call(page);
+  std::vector<std::string> seen;
+  for (int frame = 0; frame < 200; ++frame) {
+    callman.Run();
+    std::string state = std::to_string(callman.Index()) + ":";
+    for (const auto& [name, type] : lane.variables) {
+      const TParamCollectionItem& item = *params.FindParam(name);
+      for (std::int32_t k = 0; k < item.Count(); ++k) state += item.GetStrAt(k) + ",";
+    }
+    seen.push_back(state);
+    const TPage* running = callman.CurrentPage();
+    if (running == nullptr || (!running->Contains(callman.Index()) && callman.Stack().Empty())) break;
+  }
+  SetTraceCallback(previous);
+  return seen;
+}
+
+// The commands that only compute run straight after one another within a frame. With a trace and
+// without it every frame ends at the same command with the same variables (a Calc without its
+// run flag ends a frame, a skipped one is passed over, If, Elseif and Else pick their blocks).
 TEST_F(CallManTest, ComputingCommandsRunTogetherAsTheFrameWouldRunThem) {
   namespace flow = fixture::flow;
   PageCommand frame_break = flow::Calc("t = t + 1", 2, 6);
@@ -714,36 +743,70 @@ TEST_F(CallManTest, ComputingCommandsRunTogetherAsTheFrameWouldRunThem) {
     page.Add(std::move(command));
   }
   files_.files["lane.vsb"] = page.Bytes();
-  const std::vector<std::string> names = {"n", "i", "t", "u", "v", "m", "done"};
-  const auto frames = [&](bool traced) {
-    TParamCollection params;
-    for (const std::string& name : names) params.AddParam(PT_INT).SetName(name);
+  LanePage lane;
+  for (const char* name : {"n", "i", "t", "u", "v", "m", "done"}) lane.variables.emplace_back(name, PT_INT);
+  lane.prepare = [](TParamCollection& params) {
     const std::int32_t extents[] = {4};
     params.FindParam("m")->SetDims(extents);
-    TTraceCallback previous = SetTraceCallback(traced ? [](const char*) {} : TTraceCallback());
-    TCallMan callman;
-    callman.SetScene(&scene_);
-    callman.Call("lane.vsb");
-    std::vector<std::string> seen;
-    for (int frame = 0; frame < 200; ++frame) {
-      callman.Run();
-      std::string state = std::to_string(callman.Index()) + ":";
-      for (const std::string& name : names) {
-        const TParamCollectionItem& item = *params.FindParam(name);
-        for (std::int32_t k = 0; k < item.Count(); ++k) state += item.GetStrAt(k) + ",";
-      }
-      seen.push_back(state);
-      const TPage* running = callman.CurrentPage();
-      if (running == nullptr || (!running->Contains(callman.Index()) && callman.Stack().Empty())) break;
-    }
-    SetTraceCallback(previous);
-    return seen;
   };
-  const std::vector<std::string> stepped = frames(true);
-  EXPECT_EQ(frames(false), stepped);
+  TCallMan stepping;
+  stepping.SetScene(&scene_);
+  const std::vector<std::string> stepped = FramesOf(stepping, "lane.vsb", lane, true);
+  TCallMan running;
+  running.SetScene(&scene_);
+  EXPECT_EQ(FramesOf(running, "lane.vsb", lane, false), stepped);
   // Ten frames end at the Calc without its run flag, one at the page's end.
   ASSERT_EQ(stepped.size(), 11u);
   EXPECT_EQ(stepped.back(), "14:435,30,10,145,10,112,120,98,105,1,");
+}
+
+// Loops whose expressions fail part way (a division by zero, an overflow) and whose conditions
+// are integers, floats and comparisons run to the same frames with and without a trace, whether
+// the lists run alone or, with a temporary in the variable set or "@Temp" naming one, among the
+// variables. Every run leaves the same values, and from the second turn on the lists run compiled.
+TEST_F(CallManTest, ComputingLaneKeepsFailuresAndConditionsOfEveryKind) {
+  namespace flow = fixture::flow;
+  PageCommand frame_break = flow::Calc("c = c + 1", 1, 4);
+  frame_break.run = 0;
+  PageWriter page(110);
+  for (PageCommand& command : std::vector<PageCommand>{
+           flow::Calc("f = 1.0", 0, 1), flow::Calc("big = 10.0", 0, 2), flow::WhileInit("i = 0", 0, 3),
+           flow::While("i < 20", 10, 0, 4), frame_break, flow::Calc("f = f * 1.5", 1, 5),
+           flow::Calc("q = q + 100 / (i - 7)", 1, 6), flow::Calc("big = big * big", 1, 7),
+           flow::Calc("r = r + f / (i - 3)", 1, 8), flow::WhileLoop("i = i + 1", 3, 1, 9),
+           flow::WhileInit("k = 0", 0, 10), flow::While("5 - k", 14, 0, 11), flow::Calc("k = k + 1", 1, 12),
+           flow::WhileLoop("n = n + k", 11, 1, 13), flow::While("f > 2.5", 17, 0, 14), flow::Calc("f = f / 3", 1, 15),
+           flow::WhileLoop("c = c * 2", 14, 1, 16), flow::Calc("done = 1", 0, 17)}) {
+    page.Add(std::move(command));
+  }
+  files_.files["lane.vsb"] = page.Bytes();
+  LanePage alone;
+  for (const char* name : {"f", "big", "r"}) alone.variables.emplace_back(name, PT_FLOAT);
+  for (const char* name : {"i", "q", "k", "n", "c", "done"}) alone.variables.emplace_back(name, PT_INT);
+  LanePage with_temporary = alone;
+  with_temporary.prepare = [](TParamCollection& params) { params.AddParam(PT_INT).SetName("____held"); };
+  LanePage through_temp = alone;
+  through_temp.prepare = [](TParamCollection& params) { params.SetTempName("____t"); };
+
+  TCallMan reference_run;
+  reference_run.SetScene(&scene_);
+  const std::vector<std::string> reference = FramesOf(reference_run, "lane.vsb", alone, true);
+  // One frame for each turn of the first loop, one for the rest.
+  ASSERT_EQ(reference.size(), 21u);
+  // big keeps 10^4096 when squaring it overflows, q misses the turn that divides by zero (sum 50)
+  // and r the one at i = 3; c counts the twenty frame breaks, doubled by each of the seven turns
+  // that take f below 2.5.
+  EXPECT_EQ(reference.back(), "18:1.52046489715576,1E4096,748.599553594639,20,50,5,15,2560,1,");
+  const std::vector<std::pair<const char*, const LanePage*>> variants = {
+      {"alone", &alone}, {"with a temporary in the set", &with_temporary}, {"with @Temp naming one", &through_temp}};
+  for (const auto& [name, lane] : variants) {
+    for (const bool traced : {true, false}) {
+      SCOPED_TRACE(std::string(name) + (traced ? ", traced" : ", on the lane"));
+      TCallMan callman;
+      callman.SetScene(&scene_);
+      EXPECT_EQ(FramesOf(callman, "lane.vsb", *lane, traced), reference);
+    }
+  }
 }
 }  // namespace
 }  // namespace vorn

@@ -188,20 +188,28 @@ void TComWhile::Execute(TCallMan& /*callman*/, TPage*& /*page*/, std::int32_t& i
   if (!YieldsTrue(Expr(0))) index = Int(0);
 }
 
+TLaneStep TComWhile::LaneStep() const { return {TLaneStep::Move::kNextWhileHolds, Expr(0), Int(0)}; }
+
 void TComWhileInit::Execute(TCallMan& /*callman*/, TPage*& /*page*/, std::int32_t& index) {
   ++index;
   RunForEffect(Expr(0));
 }
+
+TLaneStep TComWhileInit::LaneStep() const { return {TLaneStep::Move::kNext, Expr(0)}; }
 
 void TComWhileLoop::Execute(TCallMan& /*callman*/, TPage*& /*page*/, std::int32_t& index) {
   index = Int(0);
   RunForEffect(Expr(0));
 }
 
+TLaneStep TComWhileLoop::LaneStep() const { return {TLaneStep::Move::kJumpThenRun, Expr(0), Int(0)}; }
+
 void TComCalc::Execute(TCallMan& /*callman*/, TPage*& /*page*/, std::int32_t& index) {
   ++index;
   RunForEffect(Expr(0));
 }
+
+TLaneStep TComCalc::LaneStep() const { return {TLaneStep::Move::kNext, Expr(0)}; }
 
 void TComVarNew::Execute(TCallMan& /*callman*/, TPage*& /*page*/, std::int32_t& index) {
   ++index;

@@ -91,6 +91,7 @@ class TComWhile : public TComFlowBase {
   explicit TComWhile(TPage* page) : TComFlowBase(page, 31) {}
   void Execute(TCallMan& callman, TPage*& page, std::int32_t& index) override;
   bool OnlyComputes() const override { return ExpressionsStayInside(); }
+  TLaneStep LaneStep() const override;
 };
 
 // Base of the loop commands that run an expression for its effect.
@@ -105,12 +106,14 @@ class TComWhileInit : public TComRuntime {
   bool GetRunFlag() const override { return true; }
   void Execute(TCallMan& callman, TPage*& page, std::int32_t& index) override;
   bool OnlyComputes() const override { return ExpressionsStayInside(); }
+  TLaneStep LaneStep() const override;
 };
 
 class TComWhileLoop : public TComWhileInit {
  public:
   explicit TComWhileLoop(TPage* page) : TComWhileInit(page, 33) {}
   void Execute(TCallMan& callman, TPage*& page, std::int32_t& index) override;
+  TLaneStep LaneStep() const override;
 };
 
 class TComCalc : public TComFlowBase {
@@ -118,6 +121,7 @@ class TComCalc : public TComFlowBase {
   explicit TComCalc(TPage* page) : TComFlowBase(page, 14) {}
   void Execute(TCallMan& callman, TPage*& page, std::int32_t& index) override;
   bool OnlyComputes() const override { return ExpressionsStayInside(); }
+  TLaneStep LaneStep() const override;
 };
 
 class TComVarNew : public TComFlowBase {
