@@ -125,10 +125,7 @@ class TTypedParam : public TCustomParam {
   const Type& At(std::int32_t i) const { return items_[Checked(i)]; }
   Type& At(std::int32_t i) { return items_[Checked(i)]; }
   // A scalar write of an element value, as SetAsInt and the other scalar writes make it.
-  [[gnu::always_inline]] void SetFirst(const Type& v) {
-    if (!dims_.empty() || items_.empty()) [[unlikely]] MakeScalar();
-    items_[0] = v;
-  }
+  [[gnu::always_inline]] void SetFirst(const Type& v) { First() = v; }
 
  protected:
   std::size_t Checked(std::int32_t i) const {
@@ -136,8 +133,8 @@ class TTypedParam : public TCustomParam {
     return static_cast<std::size_t>(i);
   }
   // Element 0 for a scalar write: the value loses its shape first.
-  Type& First() {
-    MakeScalar();
+  [[gnu::always_inline]] Type& First() {
+    if (!dims_.empty() || items_.empty()) [[unlikely]] MakeScalar();
     return items_[0];
   }
   [[gnu::noinline]] void MakeScalar() {
