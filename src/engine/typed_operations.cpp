@@ -522,5 +522,4 @@ std::vector<Step> TTypedOperations::FuseCopies(std::vector<Step> steps) const {
   return fused;
 }
 
-
 }  // namespace vorn
