@@ -6,20 +6,41 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "platform/instance_lock.h"
 
 namespace vorn::platform {
 namespace {
 
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Whether the path still names the file open on fd (a holder that leaves unlinks its file; a
+// file opened just before that is no lock any more).
+bool PathNamesOpenFile(const std::string& path, int fd) {
+  struct stat opened {};
+  struct stat named {};
+  return fstat(fd, &opened) == 0 && lstat(path.c_str(), &named) == 0 && SameFile(opened, named);
+}
+
 class FileLock final : public InstanceLock {
  public:
-  explicit FileLock(int fd) : fd_(fd) {}
-  ~FileLock() override { close(fd_); }  // closing drops the flock
+  FileLock(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  // Unlinked while still locked, so a player that opens the name afterwards makes a new file; one
+  // that opened the old file before checks the name after its flock and starts over.
+  ~FileLock() override {
+    if (PathNamesOpenFile(path_, fd_)) unlink(path_.c_str());
+    close(fd_);  // closing drops the flock
+  }
 
  private:
   int fd_;
+  std::string path_;
 };
+
+// Another player left between our open and our flock, often enough to give up.
+constexpr int kMaxLockTries = 100;
 
 // /tmp/vornplayer-<uid>, made private to this user; nothing when it cannot be made safe.
 std::string PrivateTempDir(std::string& diagnostic) {
@@ -39,7 +60,8 @@ std::string PrivateTempDir(std::string& diagnostic) {
 
 }  // namespace
 
-FileInstanceLocks::FileInstanceLocks(std::string dir) : dir_(std::move(dir)) {}
+FileInstanceLocks::FileInstanceLocks(std::string dir, std::function<void()> between_open_and_lock)
+    : dir_(std::move(dir)), between_open_and_lock_(std::move(between_open_and_lock)) {}
 
 LockResult FileInstanceLocks::Acquire(const std::string& key) {
   LockResult result;
@@ -54,23 +76,31 @@ LockResult FileInstanceLocks::Acquire(const std::string& key) {
     }
   }
   const std::string path = dir + "/" + LockFileName(key);
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) {
-    result.diagnostic = path + ": " + std::strerror(errno);
-    return result;
-  }
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    const int error = errno;
-    close(fd);
-    if (error == EWOULDBLOCK) {
-      result.outcome = LockOutcome::kHeldElsewhere;
-    } else {
-      result.diagnostic = path + ": " + std::strerror(error);
+  for (int attempt = 0; attempt < kMaxLockTries; ++attempt) {
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+      result.diagnostic = path + ": " + std::strerror(errno);
+      return result;
     }
-    return result;
+    if (between_open_and_lock_) between_open_and_lock_();
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int error = errno;
+      close(fd);
+      if (error == EWOULDBLOCK) {
+        result.outcome = LockOutcome::kHeldElsewhere;
+      } else {
+        result.diagnostic = path + ": " + std::strerror(error);
+      }
+      return result;
+    }
+    if (PathNamesOpenFile(path, fd)) {
+      result.outcome = LockOutcome::kAcquired;
+      result.lock = std::make_unique<FileLock>(fd, path);
+      return result;
+    }
+    close(fd);
   }
-  result.outcome = LockOutcome::kAcquired;
-  result.lock = std::make_unique<FileLock>(fd);
+  result.diagnostic = path + ": removed and made anew by other players on every try";
   return result;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -33,16 +34,19 @@ class InstanceLocks {
 std::string LockFileName(const std::string& key);
 
 // open + flock(LOCK_EX | LOCK_NB) on <dir>/vornplayer-<key>.lock. The flock is atomic, so of two
-// players started at the same moment exactly one wins.
+// players started at the same moment exactly one wins. The holder removes the file when it lets
+// go, so no file stays behind after a clean exit.
 class FileInstanceLocks final : public InstanceLocks {
  public:
   // dir empty: $XDG_RUNTIME_DIR, else /tmp/vornplayer-<uid> (created 0700; a shared /tmp folder
-  // would let another user's file lock us out).
-  explicit FileInstanceLocks(std::string dir = std::string());
+  // would let another user's file lock us out). between_open_and_lock runs at that moment of every
+  // try (tests let another player leave there).
+  explicit FileInstanceLocks(std::string dir = std::string(), std::function<void()> between_open_and_lock = {});
   LockResult Acquire(const std::string& key) override;
 
  private:
   std::string dir_;
+  std::function<void()> between_open_and_lock_;
 };
 
 // Headless: a process-wide set of held names.

@@ -28,16 +28,23 @@ with tempfile.TemporaryDirectory() as work:
     base.update(XDG_CONFIG_HOME=str(Path(work) / "config"), XDG_DATA_HOME=str(Path(work) / "share"),
                 XDG_RUNTIME_DIR=work, TMPDIR=work)
     (Path(work) / "data").mkdir()
-    for case, extra in (("no display variable", {}), ("a display nobody serves", {"DISPLAY": unused_display()})):
+    no_runtime_folder = {k: v for k, v in base.items() if k != "XDG_RUNTIME_DIR"}
+    # Without XDG_RUNTIME_DIR nothing may probe for a Wayland display: libwayland would add its own
+    # complaint about the missing folder.
+    for case, env in (("no display variable", base),
+                      ("a display nobody serves", dict(base, DISPLAY=unused_display())),
+                      ("a display nobody serves, no runtime folder",
+                       dict(no_runtime_folder, DISPLAY=unused_display()))):
         try:
-            done = subprocess.run([VORNPLAYER, str(Path(work) / "data")], env=dict(base, **extra),
+            done = subprocess.run([VORNPLAYER, str(Path(work) / "data")], env=env,
                                   capture_output=True, text=True, timeout=GUARD_SECONDS)
         except subprocess.TimeoutExpired:
             check(False, f"{case}: the player ends")
             continue
-        lines = [line for line in done.stderr.splitlines() if line.startswith("vornplayer:")]
+        lines = done.stderr.splitlines()
         print(done.stdout + done.stderr, end="")
         check(done.returncode == 1, f"{case}: exit status 1 (got {done.returncode})")
-        check(len(lines) == 1 and "no display" in lines[0], f"{case}: one line says there is no display")
+        check(len(lines) == 1 and lines[0].startswith("vornplayer:") and "no display" in lines[0],
+              f"{case}: stderr is one line, saying there is no display")
 
 finish()

@@ -361,8 +361,13 @@ bool SdlApplication::Initialize(std::string& reason) {
     reason = kNoDisplay;
     return false;
   }
+  // Nothing names a Wayland display: probing for one anyway only makes libwayland complain on
+  // stderr (about XDG_RUNTIME_DIR, say) when the X display does not answer.
+  if (!driver_asked && !HasValue("WAYLAND_DISPLAY") && !HasValue("WAYLAND_SOCKET")) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  }
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    reason = SDL_GetError();
+    reason = driver_asked ? std::string(SDL_GetError()) : std::string(kNoDisplay);
     return false;
   }
   // Without a display SDL falls back to drawing into memory, where nobody sees the window: unless
