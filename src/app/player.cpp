@@ -121,6 +121,20 @@ int RunPlayer(platform::Platform& platform, const std::vector<std::string>& argu
     ~ClearClock() { SetEngineClock(nullptr); }
   } clear_clock;
 
+  // Every client of the sound device fails while there is none; one line says why.
+  struct TellMissingSound {
+    platform::AudioOutput* audio;
+    explicit TellMissingSound(platform::AudioOutput* output) : audio(output) {
+      if (audio == nullptr) return;
+      audio->SetMissingDeviceListener([](const std::string& reason) {
+        LogLine("no sound device, the player goes on without sound: " + LogText(reason));
+      });
+    }
+    ~TellMissingSound() {
+      if (audio != nullptr) audio->SetMissingDeviceListener(nullptr);
+    }
+  } tell_missing_sound(platform.audio);
+
   // The host's fonts answer the scripts' font questions and draw the text while the player runs.
   ScopedSeam<platform::FontCatalog> active_fonts(platform::ExchangeActiveFontCatalog);
   if (platform.fonts != nullptr) active_fonts.Install(platform.fonts);

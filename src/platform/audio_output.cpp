@@ -5,14 +5,45 @@
 
 namespace vorn::platform {
 
-bool AudioOutput::Open() {
-  std::lock_guard lock(open_mutex_);
-  if (!device_open_) {
-    if (!OpenDevice()) return false;
+bool AudioOutput::TryOpenDevice(std::string& missing) {
+  const bool added = device_added_.exchange(false);
+  if (device_missing_ && !added) return false;
+  std::string reason;
+  if (OpenDevice(reason)) {
     device_open_ = true;
+    device_missing_ = false;
+    missing_told_ = false;
+    return true;
   }
-  ++clients_;
-  return true;
+  device_missing_ = true;
+  if (!missing_told_) {
+    missing_told_ = true;
+    missing = reason.empty() ? std::string("the host gave no reason") : reason;
+  }
+  return false;
+}
+
+void AudioOutput::TellMissing(const std::string& reason) {
+  if (reason.empty()) return;
+  std::function<void(const std::string&)> listener;
+  {
+    std::lock_guard lock(open_mutex_);
+    listener = missing_listener_;
+  }
+  if (listener) listener(reason);
+}
+
+bool AudioOutput::Open() {
+  std::string missing;
+  {
+    std::lock_guard lock(open_mutex_);
+    if (device_open_ || TryOpenDevice(missing)) {
+      ++clients_;
+      return true;
+    }
+  }
+  TellMissing(missing);
+  return false;
 }
 
 void AudioOutput::Close() {
@@ -44,17 +75,25 @@ void AudioOutput::SetDeviceLostHandler(std::function<void()> handler) {
   lost_handler_ = std::move(handler);
 }
 
+void AudioOutput::SetMissingDeviceListener(std::function<void(const std::string& reason)> listener) {
+  std::lock_guard lock(open_mutex_);
+  missing_listener_ = std::move(listener);
+}
+
 void AudioOutput::HandleDeviceLoss() {
   std::function<void()> handler;
+  std::string missing;
   {
     std::lock_guard lock(open_mutex_);
     if (!device_open_) return;
+    device_open_ = false;
     CloseDevice();
-    // A device that cannot come back leaves the clients silent, as an empty device would; the
-    // next client tries again.
-    device_open_ = OpenDevice();
+    // A device that cannot come back leaves the clients silent, as an empty device would; a
+    // device added later is tried by the next client.
+    TryOpenDevice(missing);
     if (clients_ > 0) handler = lost_handler_;
   }
+  TellMissing(missing);
   if (handler) handler();
 }
 

@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace vorn::platform {
@@ -39,6 +40,8 @@ class AudioOutput {
   // often clients come and go: reopening a device costs a gap in the sound (and on a recording
   // driver the recording so far). Only a lost device is opened again. Every Open that answered
   // true is matched by one Close; IsOpen tells whether a client holds the device.
+  // Once the device failed to open, Open answers false at once without asking the host again
+  // until a device was added (each try can cost the host's libraries a burst of complaints).
   bool Open();
   void Close();
   bool IsOpen() const;
@@ -63,17 +66,35 @@ class AudioOutput {
   // Reopens the default device and tells the handler; the back end calls it on the main thread.
   void HandleDeviceLoss();
 
+  // From any thread: a playback device appeared, so a device that failed to open is tried again.
+  void NoticeDeviceAdded() { device_added_.store(true); }
+  // Told the host's reason when the device is found missing: at the first failed open, and again
+  // only after the device had opened since. Runs on the thread that tried, outside the output's
+  // locks.
+  void SetMissingDeviceListener(std::function<void(const std::string& reason)> listener);
+
  protected:
-  virtual bool OpenDevice() = 0;
+  // `reason` says why the device did not open.
+  virtual bool OpenDevice(std::string& reason) = 0;
   virtual void CloseDevice() = 0;
   // Sums every voice into out; the back end calls it from its device thread.
   void MixVoices(std::int16_t* out, std::size_t frames);
+  // Whether the device is open, for the device's own thread (no lock taken).
+  bool DeviceOpen() const { return device_open_.load(); }
 
  private:
+  // Under open_mutex_. On failure `missing` is the reason to tell, empty when there is nothing new.
+  bool TryOpenDevice(std::string& missing);
+  void TellMissing(const std::string& reason);
+
   mutable std::mutex open_mutex_;
   int clients_ = 0;
-  bool device_open_ = false;
+  std::atomic<bool> device_open_{false};  // written under open_mutex_
+  bool device_missing_ = false;           // the last try failed and no device was added since
+  bool missing_told_ = false;
+  std::atomic<bool> device_added_{false};
   std::function<void()> lost_handler_;
+  std::function<void(const std::string&)> missing_listener_;
 
   // Held for a whole mix, so RemoveVoice waits for a pull in progress.
   std::mutex voices_mutex_;

@@ -8,14 +8,16 @@ HeadlessAudioOutput::HeadlessAudioOutput(VirtualClock& clock) : clock_(clock) {
 
 HeadlessAudioOutput::~HeadlessAudioOutput() { clock_.RemoveAdvanceListener(listener_); }
 
-bool HeadlessAudioOutput::OpenDevice() {
-  if (fail_open_) return false;
-  device_open_ = true;
+bool HeadlessAudioOutput::OpenDevice(std::string& reason) {
+  if (fail_open_) {
+    reason = "the headless device is set to fail";
+    return false;
+  }
   ++device_opens_;
   return true;
 }
 
-void HeadlessAudioOutput::CloseDevice() { device_open_ = false; }
+void HeadlessAudioOutput::CloseDevice() {}
 
 bool HeadlessAudioOutput::CreatePrimaryBuffer() { return !fail_primary_ && AudioOutput::CreatePrimaryBuffer(); }
 
@@ -31,7 +33,7 @@ void HeadlessAudioOutput::Render(std::uint32_t milliseconds) {
   frames_rendered_ = target;
   if (frames == 0) return;
   block_.assign(frames * kAudioChannels, 0);
-  if (device_open_) MixVoices(block_.data(), frames);
+  if (DeviceOpen()) MixVoices(block_.data(), frames);
   capture_.insert(capture_.end(), block_.begin(), block_.end());
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/audio_output.h"
@@ -27,6 +29,7 @@ class HeadlessAudioOutput final : public AudioOutput {
   void set_refuse_format(bool refuse) { refuse_format_ = refuse; }
   void set_fail_prepare(bool fail) { fail_prepare_ = fail; }
   void SimulateDeviceLoss() { HandleDeviceLoss(); }
+  void SimulateDeviceAdded() { NoticeDeviceAdded(); }
 
   // Interleaved stereo samples of everything pulled so far.
   std::vector<std::int16_t> Captured() const;
@@ -35,7 +38,7 @@ class HeadlessAudioOutput final : public AudioOutput {
   int device_opens() const { return device_opens_; }
 
  protected:
-  bool OpenDevice() override;
+  bool OpenDevice(std::string& reason) override;
   void CloseDevice() override;
 
  private:
@@ -47,7 +50,6 @@ class HeadlessAudioOutput final : public AudioOutput {
   std::atomic<bool> fail_primary_{false};
   std::atomic<bool> refuse_format_{false};
   std::atomic<bool> fail_prepare_{false};
-  std::atomic<bool> device_open_{false};
   std::atomic<int> device_opens_{0};
 
   mutable std::mutex capture_mutex_;

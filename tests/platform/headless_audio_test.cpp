@@ -132,11 +132,12 @@ TEST(HeadlessAudio, TheDeviceOpensOnceHoweverClientsComeAndGo) {
   ASSERT_TRUE(audio.Open());
   EXPECT_EQ(audio.device_opens(), 2);
   audio.Close();
-  // A device that does not come back is tried again by the next client.
+  // A device that does not come back is tried again once a device was added.
   audio.set_fail_open(true);
   audio.SimulateDeviceLoss();
-  EXPECT_FALSE(audio.Open());
   audio.set_fail_open(false);
+  EXPECT_FALSE(audio.Open());
+  audio.SimulateDeviceAdded();
   ASSERT_TRUE(audio.Open());
   EXPECT_EQ(audio.device_opens(), 3);
   audio.Close();

@@ -66,7 +66,7 @@ class RealTimeOutput final : public AudioOutput {
   }
 
  protected:
-  bool OpenDevice() override { return true; }
+  bool OpenDevice(std::string&) override { return true; }
   void CloseDevice() override {}
 };
 

@@ -1,8 +1,12 @@
 #include "platform/sdl/sdl_audio_output.h"
 
 #include <SDL.h>
+#include <alsa/asoundlib.h>
+
+#include <mutex>
 
 #include "platform/main_thread_tasks.h"
+#include "platform/shared_library.h"
 
 namespace vorn::platform::sdl {
 
@@ -11,8 +15,26 @@ namespace {
 int WatchAudioEvents(void* self, SDL_Event* event) {
   if (event->type == SDL_AUDIODEVICEREMOVED && event->adevice.iscapture == 0) {
     static_cast<SdlAudioOutput*>(self)->NoticeRemoved(event->adevice.which);
+  } else if (event->type == SDL_AUDIODEVICEADDED && event->adevice.iscapture == 0) {
+    static_cast<SdlAudioOutput*>(self)->NoticeDeviceAdded();
   }
   return 1;
+}
+
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// libasound writes every failed step of finding a device to stderr (eight lines for a machine
+// without a sound card); SDL's error already says why the open failed. The library stays loaded
+// for the process, so the handler stays set.
+void QuietAlsa() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    SharedLibrary alsa = SharedLibrary::Open("libasound.so.2", nullptr);
+    int (*set_handler)(snd_lib_error_handler_t) = nullptr;
+    if (!alsa.is_open() || !alsa.Bind(set_handler, "snd_lib_error_set_handler", nullptr)) return;
+    set_handler(&IgnoreAlsaError);
+    alsa.Keep();
+  });
 }
 
 }  // namespace
@@ -25,9 +47,13 @@ SdlAudioOutput::~SdlAudioOutput() {
   if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-bool SdlAudioOutput::OpenDevice() {
+bool SdlAudioOutput::OpenDevice(std::string& reason) {
   if (!subsystem_) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    QuietAlsa();
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      reason = SDL_GetError();
+      return false;
+    }
     subsystem_ = true;
   }
   if (!watching_) {
@@ -43,7 +69,10 @@ bool SdlAudioOutput::OpenDevice() {
   want.userdata = this;
   SDL_AudioSpec have{};
   const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (device == 0) return false;
+  if (device == 0) {
+    reason = SDL_GetError();
+    return false;
+  }
   device_ = device;
   SDL_PauseAudioDevice(device, 0);
   return true;

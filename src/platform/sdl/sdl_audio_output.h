@@ -2,13 +2,15 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "platform/audio_output.h"
 
 namespace vorn::platform::sdl {
 
 // The default SDL audio device at the output format; SDL converts to whatever the host wants.
-// A removed device is reopened on the main thread.
+// A removed device is reopened on the main thread; an added one lets a missing device be tried
+// again.
 class SdlAudioOutput final : public AudioOutput {
  public:
   SdlAudioOutput();
@@ -17,7 +19,7 @@ class SdlAudioOutput final : public AudioOutput {
   void NoticeRemoved(std::uint32_t device);
 
  protected:
-  bool OpenDevice() override;
+  bool OpenDevice(std::string& reason) override;
   void CloseDevice() override;
 
  private:
