@@ -8,7 +8,6 @@
 #include "foundation/range_stream.h"
 #include "foundation/script_faults.h"
 #include "media/vorn_binding.h"
-#include "platform/text_converter.h"
 
 namespace vorn {
 namespace {

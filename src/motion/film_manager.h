@@ -130,8 +130,6 @@ class TFilmManager {
   std::int32_t GetLoopStart() const { return loop_start_; }
   void SetLoopStart(std::int32_t value) { loop_start_ = value; }
   const std::string& GetFolder() const { return folder_; }
-  // The film and the command that loaded it: what its tracks load while it plays is told there.
-  const ScriptLocation& StartedAt() const { return started_at_; }
 
   // Writes the film as a file of the newest version (editors and tests).
   void SaveToStream(TStream& stream) const;
@@ -172,6 +170,7 @@ class TFilmManager {
   std::int32_t written_priority_ = 0;
   std::int32_t added_priority_ = 0;
   std::string folder_;
+  // The film and the command that loaded it: what the tracks load while it plays names them.
   ScriptLocation started_at_;
   mutable bool timing_valid_ = false;
   mutable std::uint64_t timing_pass_ = 0;
