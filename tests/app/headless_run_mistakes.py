@@ -3,7 +3,7 @@
 by a command or a property; pages that do not exist, named by a Jump, a Call or a timer's event;
 commands of an unknown code; files used later or more than once: a transition's mask picture that is
 missing or damaged in two flips, a damaged MIDI song played twice, a picture that a film's particle
-track loads while the film plays. Each mistake leaves one log line naming the file and the page and
+track loads while the film plays, pictures a preview menu shows on hover. Each mistake leaves one log line naming the file and the page and
 line that caused it (for the film: the film and the command that started it), however often the
 script comes back to it; a command the player cannot run also ends the run with exit code 1."""
 import subprocess
@@ -44,10 +44,13 @@ CASES = [
                      " (start.vsb line 4)", 0, None),
     ("midi", "MIDI file broken.mid does not decode: it has no MIDI header, nothing plays (start.vsb line 4)", 0, None),
     ("film-picture", "picture flake.pel is not in the project (film snow.vmn, started at start.vsb line 4)", 0, None),
+    ("menu-pictures", "picture Hover.pel is not in the project (start.vsb line 4)", 0, None),
+    ("menu-pictures", "picture Flake.pel is not in the project (start.vsb line 4)", 0, None),
 ]
-# The file of these cases is named by no other line: one told twice, or once more without the
+# The files of these projects are named by one line each: one told twice, or once more without the
 # place, is a fault too.
-ONLY_LINE = {"mask-missing": "ramp.pel", "mask-damaged": "ramp.pel", "midi": "broken.mid", "film-picture": "flake.pel"}
+ONLY_LINE = {"mask-missing": ["ramp.pel"], "mask-damaged": ["ramp.pel"], "midi": ["broken.mid"],
+             "film-picture": ["flake.pel"], "menu-pictures": ["Hover.pel", "Flake.pel"]}
 
 with tempfile.TemporaryDirectory() as work:
     subprocess.run([MAKE_MISTAKES_DEMO, work], check=True)
@@ -59,9 +62,9 @@ with tempfile.TemporaryDirectory() as work:
                                 capture_output=True, text=True, encoding="utf-8", errors="strict", timeout=120)
         lines = log.read_text(encoding="utf-8").splitlines() if log.exists() else []
         check(lines.count(expected) == 1, f"{project}: the log tells {expected!r} once: {lines}")
-        if project in ONLY_LINE:
-            naming = [line for line in lines if ONLY_LINE[project] in line]
-            check(naming == [expected], f"{project}: no other line names {ONLY_LINE[project]}: {naming}")
+        for name in ONLY_LINE.get(project, []):
+            naming = [line for line in lines if name in line]
+            check(len(naming) == 1, f"{project}: one line names {name}: {naming}")
         check(result.returncode == exit_code, f"{project}: exit {exit_code} (got {result.returncode}): "
                                               f"{result.stderr.strip()[-300:]}")
         boxes = [line for line in result.stderr.splitlines() if line.startswith("message box: ")]

@@ -22,6 +22,7 @@
 #include "fixture/flow_page_commands.h"
 #include "fixture/motion_fixture.h"
 #include "fixture/page_writer.h"
+#include "fixture/prevmenu_writer.h"
 #include "fixture/project_writer.h"
 
 namespace flow = vorn::fixture::flow;
@@ -188,6 +189,23 @@ void WriteAll(const std::string& root) {
     start.Add(scene::Create(start, kCinema, {{kName, "\"snow\""}, {kSource, "\"snow.vmn\""}}, 4));
     EndInIdleLoop(start, 1);
     WriteBytes(dir, "snow.vmn", SnowFilm("flake.pel"));
+  });
+  // A preview menu whose item shows a film whose particles' picture the project does not hold, and
+  // on hover a picture it does not hold: both are read when the menu is made, not first when the
+  // pointer comes, and named as the menu names them.
+  WriteProject(root + "/menu-pictures", [](PageWriter& start, const std::string& dir) {
+    start.Add(scene::Create(start, kPrevMenuNew, {{kName, "\"menu\""}, {kSource, "\"menu.vpm\""}}, 4));
+    EndInIdleLoop(start, 1);
+    vorn::fixture::PrevMenuButton button;
+    button.image = "rest.vmn";
+    button.name = "item";
+    button.hoverImage = "Hover.pel";
+    vorn::fixture::PrevMenuFixture menu;
+    menu.width = 100;
+    menu.height = 100;
+    menu.buttons = {button};
+    WriteBytes(dir, "menu.vpm", vorn::fixture::WritePrevMenuFixture(menu));
+    WriteBytes(dir, "rest.vmn", SnowFilm("Flake.pel"));
   });
   // The Jump to the missing page comes round every frame.
   WriteProject(root + "/loop", [](PageWriter& start, const std::string&) {
