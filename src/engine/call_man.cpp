@@ -274,7 +274,7 @@ bool TCallMan::PageStep(bool& waiting) {
     // The command is tried again at the next step; its reason is told once, not every frame.
     std::string where;
     if (page_ && page_->Contains(index_)) {
-      where = DescribeScriptLocation({page_->GetName(), page_->GetCommand(index_)->Line()});
+      where = DescribeScriptLocation({page_->GetName(), page_->GetCommand(index_)->Line(), {}});
     }
     const std::string reason = where + ": " + ErrorText(error);
     if (reason != last_step_error_) {

@@ -8,6 +8,7 @@
 #include "engine/operation_arithmetic.h"
 #include "engine/param_collection.h"
 #include "engine/script_error.h"
+#include "engine/temp_type.h"
 #include "engine/typed_params.h"
 #include "engine/vorn_parser.h"
 
@@ -359,15 +360,6 @@ StepRun PickRun(const Step& step) {
   return &RunGeneric;
 }
 
-// The type a new temporary takes from the operation that first writes it, given the class of
-// the first operand (the general run's rule, strings excluded).
-std::uint8_t NewTempType(std::uint8_t op, std::uint8_t first) {
-  if (op == ocTo) return first;
-  if (op == ocPlus || op == ocMinus || op == ocMul || op == ocDiv) return first == PT_FLOAT ? PT_FLOAT : PT_INT;
-  if (IsComparison(op)) return PT_BOOL;
-  return PT_INT;  // ocMod and the bitwise operations
-}
-
 }  // namespace
 
 bool TTypedOperations::Compile(const std::vector<std::unique_ptr<TOpeData>>& operations,
@@ -454,7 +446,7 @@ bool TTypedOperations::Compile(const std::vector<std::unique_ptr<TOpeData>>& ope
       } else {
         slot.first_write = static_cast<std::ptrdiff_t>(n);
         slot.element = op == ocDimTo;
-        slot.type = op == ocDimTo ? sources[0].type : NewTempType(op, sources[0].type);
+        slot.type = op == ocDimTo ? sources[0].type : NewTempType(op, [&] { return sources[0].type; }).value_or(PT_NONE);
         slot.array = op == ocDimTo ? sources[0].value : nullptr;
       }
       step.target = Where::kRegister;

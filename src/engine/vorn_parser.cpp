@@ -12,6 +12,7 @@
 #include "engine/operation_arithmetic.h"
 #include "engine/param_collection.h"
 #include "engine/script_error.h"
+#include "engine/temp_type.h"
 #include "engine/typed_operations.h"
 #include "engine/typed_params.h"
 #include "foundation/errors.h"
@@ -76,54 +77,25 @@ struct DirectOperands {
 template <typename Operands>
 std::uint8_t TempType(const TOpeData& operation, const Operands& in) {
   const std::uint8_t op = operation.op;
-  switch (op) {
-    case ocTo:
-      return in.At(0).ParamType();
-    case ocPlus: {
-      const std::uint8_t a = in.At(0).ParamType();
-      return a == PT_STR ? PT_STR : a == PT_FLOAT ? PT_FLOAT : PT_INT;
+  if (op == ocFunc) {
+    if (operation.func_index >= vocabulary::kSysFuncCount) Fail("unknown system function");
+    if (operation.func_index == kGetPropIndex) {
+      const std::int32_t property = in.At(1).GetAsInt() & 0xFF;
+      if (property >= vocabulary::kPropertyCount) throw EScriptError(std::string(texts::kGetPropArgumentInvalid));
+      return vocabulary::kProperties[static_cast<std::size_t>(property)].type;
     }
-    case ocMinus:
-    case ocMul:
-    case ocDiv:
-      return in.At(0).ParamType() == PT_FLOAT ? PT_FLOAT : PT_INT;
-    case ocMod:
-    case ocOr:
-    case ocAnd:
-    case ocXor:
-    case ocShiftL:
-    case ocShiftR:
-      return PT_INT;
-    case ocEqual:
-    case ocBig:
-    case ocSmall:
-    case ocEBig:
-    case ocESmall:
-    case ocNEqual:
-      return PT_BOOL;
-    case ocComboStr:
-      return PT_STR;
-    case ocFunc: {
-      if (operation.func_index >= vocabulary::kSysFuncCount) Fail("unknown system function");
-      if (operation.func_index == kGetPropIndex) {
-        const std::int32_t property = in.At(1).GetAsInt() & 0xFF;
-        if (property >= vocabulary::kPropertyCount) throw EScriptError(std::string(texts::kGetPropArgumentInvalid));
-        return vocabulary::kProperties[static_cast<std::size_t>(property)].type;
-      }
-      return vocabulary::kSysFuncResultTypes[operation.func_index];
-    }
-    default: {
-      std::string text(texts::kExpressionInvalidHead);
-      text += operation.target;
-      text += texts::kExpressionInvalidOperation;
-      text += OpName(op);
-      for (const auto& operand : operation.operands) {
-        text += "\r\n";
-        text += operand->GetAsString();
-      }
-      throw EScriptError(text);
-    }
+    return vocabulary::kSysFuncResultTypes[operation.func_index];
   }
+  if (const std::optional<std::uint8_t> type = NewTempType(op, [&] { return in.At(0).ParamType(); })) return *type;
+  std::string text(texts::kExpressionInvalidHead);
+  text += operation.target;
+  text += texts::kExpressionInvalidOperation;
+  text += OpName(op);
+  for (const auto& operand : operation.operands) {
+    text += "\r\n";
+    text += operand->GetAsString();
+  }
+  throw EScriptError(text);
 }
 
 // The value a holder keeps when reading it goes through no further reference: neither a reference

@@ -12,6 +12,10 @@ namespace vorn {
 struct ScriptLocation {
   std::string page;  // CP932, as the page is named
   std::int32_t line = 0;
+  // What runs on after the command that started it has ended and loads files as it goes, in
+  // UTF-8 ("film effects.vmn"); page and line are then those of the starting command (empty and
+  // 0 when no command started it). Empty while the command itself runs.
+  std::string runner;
 };
 
 // The command running on this thread, or null while none runs (a frame's drawing, a worker).
@@ -22,10 +26,12 @@ const ScriptLocation* CurrentScriptLocation();
 class ScopedScriptLocation {
  public:
   ScopedScriptLocation(std::string_view page, std::int32_t line);
+  // A place kept elsewhere (a runner's), which must outlive the guard: nothing is copied.
+  explicit ScopedScriptLocation(const ScriptLocation& location);
   ~ScopedScriptLocation();
   ScopedScriptLocation(const ScopedScriptLocation&) = delete;
   ScopedScriptLocation& operator=(const ScopedScriptLocation&) = delete;
-  // The next command of the same page runs now.
+  // The next command of the same page runs now (guards made with page and line).
   void MoveToLine(std::int32_t line) { location_.line = line; }
 
  private:
@@ -33,7 +39,13 @@ class ScopedScriptLocation {
   const ScriptLocation* previous_;
 };
 
-// "start.vsb line 12" in UTF-8.
+// "start.vsb line 12" in UTF-8; for a runner "film effects.vmn, started at start.vsb line 12", or
+// only the runner when no command started it.
 std::string DescribeScriptLocation(const ScriptLocation& location);
+
+// The place of a runner that the running command starts now: its files, loaded later, are then
+// told with the runner and that command. A runner started by another runner names the command
+// that started the outer one.
+ScriptLocation StartedByRunningCommand(std::string runner);
 
 }  // namespace vorn

@@ -59,6 +59,7 @@ class TMidiV::Reader {
 
   bool ReadHeader() {
     if (!TakeTag("MThd")) return false;
+    model_.has_header_ = true;
     (void)Take32();
     model_.format_ = Take16();
     model_.track_count_ = Take16();
@@ -216,12 +217,20 @@ void TMidiV::Clear() {
   tracks_.clear();
   rhythms_.clear();
   grid_.clear();
+  has_header_ = false;
   format_ = 0;
   track_count_ = 0;
   division_ = 0;
   unit_ = 1;
   total_length_ = 0;
   end_tick_ = 0;
+}
+
+std::string TMidiV::WhyEmpty() const {
+  if (!events_.empty()) return {};
+  if (!has_header_) return "it has no MIDI header";
+  if (division_ == 0 || (division_ & 0x8000) != 0) return "its division " + std::to_string(division_) + " gives no tempo";
+  return "it holds no events";
 }
 
 void TMidiV::LoadFromStream(TStream& stream, std::string_view name) {
@@ -236,11 +245,8 @@ void TMidiV::LoadFromStream(TStream& stream, std::string_view name) {
   } catch (const StopReading&) {
     return;
   }
-  if (division_ == 0 || (division_ & 0x8000) != 0) {
-    // Frame-based timing and a zero division give no milliseconds per tick.
-    LogLine("MIDI file " + std::string(name) + ": unsupported division " + std::to_string(division_) + ", nothing to play");
-    return;
-  }
+  // Frame-based timing and a zero division give no milliseconds per tick: nothing to play.
+  if (division_ == 0 || (division_ & 0x8000) != 0) return;
   unit_ = std::max(1, division_ / kGridUnitsPerQuarter);
   try {
     for (std::int32_t index = 0; index < track_count_; ++index) reader.ReadTrack(index);

@@ -121,6 +121,8 @@ class TMidiV {
   std::int32_t unit() const { return unit_; }
   std::int32_t total_length() const { return total_length_; }
   std::int32_t end_tick() const { return end_tick_; }
+  // Why a loaded song holds no events ("it has no MIDI header"); empty when it holds some.
+  std::string WhyEmpty() const;
 
  private:
   class Reader;
@@ -136,6 +138,7 @@ class TMidiV {
   std::vector<TVibrant> grid_;
   std::int32_t format_ = 0;
   std::int32_t track_count_ = 0;
+  bool has_header_ = false;
   std::int32_t division_ = 0;
   std::int32_t unit_ = 1;
   std::int32_t total_length_ = 0;

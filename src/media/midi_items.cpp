@@ -4,6 +4,7 @@
 
 #include "foundation/log_line.h"
 #include "foundation/range_stream.h"
+#include "foundation/script_faults.h"
 #include "foundation/system_texts.h"
 #include "media/ogg_items.h"
 #include "platform/cp932_codec.h"
@@ -14,6 +15,13 @@ namespace {
 constexpr int kVolumeController = 7;
 
 std::string LogName(const std::string& name) { return platform::StrictCp932ToUtf8(name).value_or(name); }
+
+// A song without events loads as an empty one rather than being refused, so a script waiting on
+// it sees its end. The file is told once, with the command that first played or measured it.
+void ReportIfEmpty(const std::string& name, const TMidiV& song) {
+  const std::string why = song.WhyEmpty();
+  if (!why.empty()) LogFileFault("MIDI file", name, FileFault::kDoesNotDecode, why + ", nothing plays");
+}
 
 }  // namespace
 
@@ -52,8 +60,7 @@ void TMidiItem::Prepare() {
   midi_manager_->set_current(this);
   TMemoryStream stream(std::move(bytes));
   midi.LoadFromStream(stream, LogName(name_));
-  // Loaded as an empty song rather than refused, so a script waiting on it sees its end.
-  if (midi.events().empty()) LogLine("MIDI file " + LogName(name_) + " holds no events; nothing plays");
+  ReportIfEmpty(name_, midi);
   length_ = midi.total_length();
 }
 
@@ -101,6 +108,7 @@ std::int32_t TMidiItem::GetLength() {
     TMemoryStream stream(ReadFile());
     TMidiV model;
     model.LoadFromStream(stream, LogName(name_));
+    ReportIfEmpty(name_, model);
     length_ = model.total_length();
   }
   return length_;

@@ -6,8 +6,8 @@
 #include "engine/engine_values.h"
 #include "foundation/log_line.h"
 #include "foundation/range_stream.h"
+#include "foundation/script_faults.h"
 #include "media/vorn_binding.h"
-#include "platform/text_converter.h"
 
 namespace vorn {
 namespace {
@@ -106,11 +106,13 @@ void TOggItem::Pause() { library_.vornOggPause(handle_); }
 
 TOggWaveItem::TOggWaveItem(TOggManager& manager, const std::string& name) : TCustomOggItem(manager, name) {
   source_ = OpenSoundSource(manager.files(), name);
+  // Bytes that hold no sound leave an empty sound, as the library's own playing does: a refusal
+  // would stop the script at its command for good (the interpreter runs a raising command again).
   try {
     decoder_ = std::make_unique<TOggStream>(manager.library(), *source_, is_ogg_);
   } catch (const ESoundDataError&) {
     manager.ReportUnreadable(name);
-    throw;
+    return;
   }
   buffer_ = manager.wav_out().AddBuffer(decoder_->format(), *decoder_);
 }
@@ -154,9 +156,10 @@ void TOggWaveItem::SetPosition(std::int32_t milliseconds) {
   buffer_->SetPosition(std::min<std::int64_t>(RoundHalfEven(bytes), decoder_->Size()));
 }
 
-std::int32_t TOggWaveItem::GetLength() { return decoder_->GetLength(); }
+std::int32_t TOggWaveItem::GetLength() { return decoder_ != nullptr ? decoder_->GetLength() : 0; }
 
 bool TOggWaveItem::IsEnd() {
+  if (decoder_ == nullptr) return played_;
   if (buffer_ == nullptr) return true;
   if (buffer_->Repeat() && buffer_->IsFinished()) {
     buffer_->Play();
@@ -170,6 +173,7 @@ bool TOggWaveItem::IsPlaying() {
 }
 
 void TOggWaveItem::Play() {
+  if (decoder_ == nullptr) played_ = true;
   if (buffer_ == nullptr) return;
   // While sound is switched off a new sound waits for the switch, as a library-played one does.
   if (!manager()->active()) {
@@ -201,8 +205,7 @@ TDMediaItem* TOggManager::Add(const std::string& name) {
 void TOggManager::Restore() { library_.vornOggmanRestore(); }
 
 void TOggManager::ReportUnreadable(const std::string& name) {
-  if (!unreadable_reported_.insert(name).second) return;
-  LogLine("sound file " + platform::Cp932ToUtf8(name) + ": no sound this player plays in it");
+  LogFileFault("sound", name, FileFault::kDoesNotDecode, "no sound this player plays in it");
 }
 
 }  // namespace vorn

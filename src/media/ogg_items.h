@@ -5,7 +5,6 @@
 // (TOggWaveItem). Both belong to the Ogg manager.
 
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
 
@@ -88,11 +87,12 @@ class TOggWaveItem final : public TCustomOggItem {
   void Pause() override;
 
   TWavBuffer* source() const { return buffer_; }
-  TOggStream& decoder() const { return *decoder_; }
 
  private:
+  // Null when the bytes hold no sound: the item is then an empty sound that ends once played.
   std::unique_ptr<TOggStream> decoder_;
   TWavBuffer* buffer_ = nullptr;
+  bool played_ = false;
   bool paused_ = false;
   std::int32_t volume_ = 0;
 };
@@ -115,8 +115,8 @@ class TOggManager final : public TMediaManager {
   ~TOggManager() override;
 
   // A library-played item with the DirectSound option on, else one of the player's own mixer
-  // (the wave output opened first). Raises what opening the file raises, and what decoding it
-  // raises for the player's own mixer; the library plays bytes it cannot read as an empty sound.
+  // (the wave output opened first). Raises what opening the file raises; bytes that hold no
+  // sound give an empty sound either way.
   TDMediaItem* Add(const std::string& name) override;
   void Restore();
 
@@ -125,7 +125,7 @@ class TOggManager final : public TMediaManager {
   TDXSound* dx_sound() const { return dx_sound_; }
   TWavOut& wav_out() { return wav_out_; }
   // One log line for each file whose bytes hold no sound this player plays, however often it is
-  // opened.
+  // opened, with the command that opened it first.
   void ReportUnreadable(const std::string& name);
 
  private:
@@ -134,7 +134,6 @@ class TOggManager final : public TMediaManager {
   TDXSound* dx_sound_;
   // Closed after the items are freed (the destructor frees them first).
   TWavOut wav_out_;
-  std::set<std::string> unreadable_reported_;
 };
 
 // The first library-played sound initialises the main window's DirectSound component again and

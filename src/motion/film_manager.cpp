@@ -10,6 +10,7 @@
 #include "foundation/log_line.h"
 #include "foundation/path_utils.h"
 #include "foundation/script_faults.h"
+#include "foundation/script_location.h"
 #include "foundation/stream.h"
 #include "foundation/stream_encoding.h"
 #include "motion/film_errors.h"
@@ -22,6 +23,7 @@
 #include "motion/sound_frame_list.h"
 #include "motion/tile_frame_list.h"
 #include "motion/wipe_frame_list.h"
+#include "platform/text_converter.h"
 
 namespace vorn {
 namespace {
@@ -86,6 +88,7 @@ void TFilmManager::LoadFromFile(const std::string& name) {
 void TFilmManager::LoadFromStream(TStream& stream, const std::string& name) {
   Clear();
   folder_ = FolderOfName(name);
+  started_at_ = StartedByRunningCommand("film " + platform::Cp932ToUtf8(name));
   short_read_ = false;
 
   char head[kFilmHeadBytes] = {};
@@ -268,6 +271,9 @@ void TFilmManager::UpdateLength() {
 }
 
 void TFilmManager::SetTime(std::int32_t t) {
+  // Tracks make their components, and those load their files, long after the command that
+  // started the film: a file they miss names the film and that command.
+  const ScopedScriptLocation running(started_at_);
   // By index: a track's drawing may make components in the scene but never changes this list.
   for (std::size_t i = 0; i < tracks_.size(); ++i) tracks_[i]->DrawAt(t);
   TVornBaseList* scene = GetOwnerList();
@@ -317,6 +323,7 @@ int TFilmManager::GetPageParity(std::int32_t t) const {
 }
 
 void TFilmManager::Apply() {
+  const ScopedScriptLocation running(started_at_);
   if (!direct_ && !IsHosted()) {
     SetSize(width_, height_);
     SetColor(color_);

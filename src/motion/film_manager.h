@@ -8,6 +8,7 @@
 
 #include "engine/script_object.h"
 #include "foundation/rect.h"
+#include "foundation/script_location.h"
 #include "motion/custom_frame_list.h"
 
 namespace vorn {
@@ -169,6 +170,8 @@ class TFilmManager {
   std::int32_t written_priority_ = 0;
   std::int32_t added_priority_ = 0;
   std::string folder_;
+  // The film and the command that loaded it: what the tracks load while it plays names them.
+  ScriptLocation started_at_;
   mutable bool timing_valid_ = false;
   mutable std::uint64_t timing_pass_ = 0;
   mutable bool short_read_ = false;

@@ -103,7 +103,7 @@ void TPrevMenuList::PreloadFrom(const std::string& name, std::set<std::string>& 
   const std::string key = Cp932UpperCase(name);
   if (std::find(preloaded_.begin(), preloaded_.end(), key) != preloaded_.end()) return;
   if (PictureExtension(key) != ".vmn") {
-    if (PelkMan != nullptr) PelkMan->Acquire(this, key, false, false);
+    if (PelkMan != nullptr) PelkMan->Acquire(this, name, false, false);
     preloaded_.push_back(key);
     return;
   }

@@ -5,6 +5,7 @@
 
 #include "engine/project.h"
 #include "foundation/log_line.h"
+#include "foundation/script_faults.h"
 #include "foundation/stream.h"
 #include "foundation/vr_file_manager.h"
 #include "graphics/pelk_frame_list.h"
@@ -14,8 +15,11 @@ namespace vorn {
 
 namespace {
 
-void Complain(const std::string& name, const std::string& reason) {
-  LogLine("mask picture " + platform::Cp932ToUtf8(name) + " not used, the screen fades evenly: " + reason);
+constexpr char kFadesEvenly[] = "the screen fades evenly";
+
+// Once per file and cause, with the command that started the transition.
+void Complain(const std::string& name, FileFault fault, const std::string& reason = {}) {
+  LogFileFault("mask picture", name, fault, reason.empty() ? std::string(kFadesEvenly) : reason + ", " + kFadesEvenly);
 }
 
 // The picture's grey levels row by row; empty when there is no picture to use.
@@ -23,11 +27,11 @@ std::vector<std::uint8_t> PictureGreys(const std::string& name, bool invert, int
                                        int& pictureHeight) {
   TProject* project = CurrentProject();
   if (project == nullptr) {
-    Complain(name, "no project is running");
+    LogLine("mask picture " + platform::Cp932ToUtf8(name) + " not used, no project is running: " + kFadesEvenly);
     return {};
   }
   if (!project->CheckFile(name)) {
-    Complain(name, "no such file");
+    Complain(name, FileFault::kNotInProject);
     return {};
   }
   TMemoryStream stream;
@@ -36,14 +40,14 @@ std::vector<std::uint8_t> PictureGreys(const std::string& name, bool invert, int
   TPelkFrameList frames(static_cast<std::uint32_t>(project->settings.identification_code));
   frames.LoadFromStream(stream, true, false);
   if (frames.Count() == 0) {
-    Complain(name, "it holds no frame");
+    Complain(name, FileFault::kDoesNotDecode, "it holds no frame");
     return {};
   }
   TDIBSurface& picture = frames.GetFrame(0).Composite();
   pictureWidth = picture.Width();
   pictureHeight = picture.Height();
   if (pictureWidth <= 0 || pictureHeight <= 0) {
-    Complain(name, "its frame is empty");
+    Complain(name, FileFault::kDoesNotDecode, "its frame is empty");
     return {};
   }
   if (invert) picture.Negative();
@@ -72,7 +76,7 @@ std::vector<std::int16_t> MaskImageOffsets(const std::string& name, bool invert,
   try {
     greys = PictureGreys(name, invert, pictureWidth, pictureHeight);
   } catch (const std::exception& error) {
-    Complain(name, ErrorText(error));
+    Complain(name, FileFault::kDoesNotDecode, ErrorText(error));
     greys.clear();
   }
   if (greys.empty()) return offsets;

@@ -510,6 +510,7 @@ AloneOrShared RunAgainstVariables(const std::vector<OpRecord>& list, bool with_f
   Declare(params, "c", PT_INT).SetAsInt(23);
   Declare(params, "r", PT_INT);
   Declare(params, "f", PT_FLOAT).SetAsFloat(1.25L);
+  Declare(params, "g", PT_BOOL).SetAsBool(true);
   Declare(params, "s", PT_STR).SetAsString("abc");
   Declare(params, "r0", PT_NONE);
   auto& m = Declare(params, "m", PT_INT);
@@ -557,7 +558,7 @@ AloneOrShared RunAgainstVariables(const std::vector<OpRecord>& list, bool with_f
     outcome.variables += std::string(item.Name()) + "=";
     for (std::int32_t k = 0; k < item.Count(); ++k) outcome.variables += item.GetStrAt(k) + ",";
   }
-  EXPECT_EQ(params.Count(), with_foreign_temporary ? 78 : 77);
+  EXPECT_EQ(params.Count(), with_foreign_temporary ? 79 : 78);
   return outcome;
 }
 
@@ -678,7 +679,7 @@ TEST(VornParser, RandomListsRunAloneMatchRunsInTheVariableSet) {
       case 3:
         return B(rng() % 2 != 0);
       default:
-        return V(pick({"a", "b", "c", "r", "f", "s", "p", "q", "m", "c15", "c16", "@Temp", "r0", "@MouseX", "____0",
+        return V(pick({"a", "b", "c", "r", "f", "g", "s", "p", "q", "m", "c15", "c16", "@Temp", "r0", "@MouseX", "____0",
                        "____1", "____2", "____d_0", "____d_1", "____arg"}));
     }
   };
@@ -696,7 +697,7 @@ TEST(VornParser, RandomListsRunAloneMatchRunsInTheVariableSet) {
       while (operands.size() < arity) operands.push_back(operand());
       const std::string target =
           op == ocDimTo ? pick({"____d_0", "____d_1", "____arg"})
-                        : pick({"____0", "____1", "____2", "____d_0", "____arg", "a", "f", "s", "p", "r"});
+                        : pick({"____0", "____1", "____2", "____d_0", "____arg", "a", "f", "g", "s", "p", "r"});
       list.push_back({op, target, std::move(operands)});
     }
     if (rng() % 2 != 0) list.push_back({ocTo, "____arg", {operand()}});
@@ -704,10 +705,11 @@ TEST(VornParser, RandomListsRunAloneMatchRunsInTheVariableSet) {
   ExpectAloneMatchesShared(lists);
 }
 
-// Random lists of numbers, plain variables, elements of m and temporaries, the kind a list that
-// runs again in one generation of the variable set runs as typed steps: every class converted
-// into every other, failed arithmetic and element links, temporaries read before they are made
-// and written twice, and m reshaped under a compiled list before its last run.
+// Random lists of numbers, flags, plain variables (the flag g among them), elements of m and
+// temporaries, the kind a list that runs again in one generation of the variable set runs as
+// typed steps: every class converted into every other, failed arithmetic and element links,
+// temporaries read before they are made and written twice, and m reshaped under a compiled list
+// before its last run.
 TEST(VornParser, RandomNumericListsRunAloneMatchRunsInTheVariableSet) {
   std::mt19937 rng(4242);
   const auto pick = [&](std::initializer_list<const char*> names) {
@@ -722,7 +724,7 @@ TEST(VornParser, RandomNumericListsRunAloneMatchRunsInTheVariableSet) {
       case 2:
         return B(rng() % 2 != 0);
       default:
-        return V(pick({"a", "b", "c", "r", "f", "____0", "____1", "____2", "____d_0", "____d_1", "____arg"}));
+        return V(pick({"a", "b", "c", "r", "f", "g", "____0", "____1", "____2", "____d_0", "____d_1", "____arg"}));
     }
   };
   const std::uint8_t ops[] = {ocTo,  ocPlus, ocMinus, ocMul, ocDiv, ocMod,    ocOr,     ocAnd,    ocXor,
@@ -741,7 +743,7 @@ TEST(VornParser, RandomNumericListsRunAloneMatchRunsInTheVariableSet) {
         for (std::size_t k = op == ocTo ? 1 : 2; k > 0; --k) operands.push_back(operand());
       }
       const std::string target = op == ocDimTo ? pick({"____d_0", "____d_1"})
-                                               : pick({"____0", "____1", "____2", "____d_0", "a", "f", "r", "____arg"});
+                                               : pick({"____0", "____1", "____2", "____d_0", "a", "f", "g", "r", "____arg"});
       list.push_back({op, target, std::move(operands)});
     }
     list.push_back({ocTo, "____arg", {operand()}});

@@ -51,6 +51,39 @@ TEST_F(ScriptFaults, TheInnermostRunningCommandIsNamedAndNoneOutsideCommands) {
                               }));
 }
 
+// A runner (a film) started by a command loads its files later, outside any command: they name
+// the runner and the command that started it; a runner that a runner starts names the command
+// that started the outer one; without a command only the runner is named.
+TEST_F(ScriptFaults, WhatARunnerLoadsLaterNamesTheRunnerAndTheCommandThatStartedIt) {
+  ScriptLocation film;
+  ScriptLocation inner_film;
+  {
+    const ScopedScriptLocation running("scene2.vsb", 14);
+    film = StartedByRunningCommand("film weather.vmn");
+  }
+  const ScriptLocation orphan = StartedByRunningCommand("film saved.vmn");
+  {
+    const ScopedScriptLocation playing(film);
+    LogFileFault("picture", "snowflake.pel", FileFault::kNotInProject);
+    inner_film = StartedByRunningCommand("film flake.vmn");
+  }
+  {
+    const ScopedScriptLocation playing(inner_film);
+    LogFileFault("picture", "flake.pel", FileFault::kNotInProject);
+  }
+  {
+    const ScopedScriptLocation playing(orphan);
+    LogFileFault("sound", "wind.ogg", FileFault::kNotInProject);
+  }
+  EXPECT_EQ(CurrentScriptLocation(), nullptr);
+  EXPECT_EQ(recorder.Lines(), (std::vector<std::string>{
+                                  "picture snowflake.pel is not in the project (film weather.vmn, started at scene2.vsb "
+                                  "line 14)",
+                                  "picture flake.pel is not in the project (film flake.vmn, started at scene2.vsb line 14)",
+                                  "sound wind.ogg is not in the project (film saved.vmn)",
+                              }));
+}
+
 TEST_F(ScriptFaults, AScriptFaultNamesItsOwnPageAndTheCommandThatLedThereAndFailsTheRun) {
   {
     const ScopedScriptLocation jump("start.vsb", 2);

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/script_faults.h"
+#include "foundation/script_location.h"
 #include "foundation/system_texts.h"
 #include "media/midi_items.h"
 #include "platform/clock.h"
@@ -259,15 +261,37 @@ TEST_F(MidiPlayer, ItemsTakeTurnsAndTheLastFreedClosesTheDevice) {
   EXPECT_EQ(out_.resets(), 1);
 }
 
-TEST_F(MidiPlayer, NotAMidiFileLoadsAsAnEmptySongThatHasEnded) {
-  test::LogRecorder log;
-  TMidiItem& item = Add(Bytes{'R', 'I', 'F', 'F', 1, 2, 3}, "broken.mid");
-  item.Play();
-  EXPECT_TRUE(item.IsEnd());
-  EXPECT_EQ(item.GetLength(), 0);
-  clock_.Advance(100);
-  EXPECT_EQ(BytesOf(Sent()), Join({{kGmSystemOn}, OnAllChannels(7, 127)}));
-  EXPECT_TRUE(log.Contains("broken.mid"));
+// A damaged song loads as an empty one that has ended; one log line names the file, why it holds
+// nothing and the command that first played it, however often it is made and played again.
+TEST_F(MidiPlayer, DamagedSongsLoadAsEmptySongsThatHaveEndedWithOneLogLine) {
+  const struct {
+    const char* leaf;
+    Bytes bytes;
+    const char* why;
+  } cases[] = {
+      {"riff.mid", Bytes{'R', 'I', 'F', 'F', 1, 2, 3}, "it has no MIDI header"},
+      {"frames.mid", Smf(0, 0xE728, {Track({0x00, 0x90, 0x3C, 0x40, 0x00, 0xFF, 0x2F, 0x00})}),
+       "its division 59176 gives no tempo"},
+      {"no-tracks.mid", Smf(0, 96, {}), "it holds no events"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.leaf);
+    ForgetScriptFaults();
+    test::LogRecorder log;
+    for (int round = 0; round < 3; ++round) {
+      const ScopedScriptLocation running("title.vsb", 7 + round);
+      TMidiItem& item = Add(c.bytes, c.leaf);
+      EXPECT_EQ(item.GetLength(), 0);
+      item.Play();
+      EXPECT_TRUE(item.IsEnd());
+      clock_.Advance(100);
+      for (const Bytes& message : BytesOf(Sent())) EXPECT_NE(message[0] & 0xF0, 0x90) << "no note sounds";
+      manager_.Remove(&item);
+    }
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{"MIDI file " + (folder_ / c.leaf) + " does not decode: " +
+                                                    std::string(c.why) + ", nothing plays (title.vsb line 7)"});
+  }
+  ForgetScriptFaults();
 }
 
 TEST_F(MidiPlayer, ClosedDeviceSendsNothingWhileThePositionStillRuns) {

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "engine/engine_values.h"
+#include "foundation/script_faults.h"
+#include "foundation/script_location.h"
 #include "foundation/system_texts.h"
 #include "media/library_sounds.h"
 #include "media/stream_callbacks.h"
@@ -125,17 +127,21 @@ TEST(OggManager, EveryFixturePlaysToItsEndWithTheOptionOnAndOff) {
   }
 }
 
-// Bytes the library cannot read: played by the library (the default) the sound is made and stays
-// silent, ending as an empty sound ends, so the script that plays it goes on; the player's own
-// mixer refuses them. Either way one log line names the file, however often it is opened.
-TEST(OggManager, UnreadableDataPlaysAsAnEmptySoundOrIsRefusedWithOneLogLine) {
+// Bytes that hold no sound, played by the library (the default) or by the player's own mixer: the
+// sound is made, stays silent and ends as soon as it is played, so the script that plays it goes
+// on. One log line names the file and the command that first opened it, however often it is
+// opened.
+TEST(OggManager, UnreadableDataPlaysAsAnEmptySoundWithOneLogLine) {
   testing::TempFolder folder("broken-sound");
   const std::string path = folder.Dir() + "broken.wav";
   testing::WriteWholeFile(path, std::vector<std::uint8_t>{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'});
-  {
+  for (const bool option : {true, false}) {
+    SCOPED_TRACE(option ? "through the library" : "through the mixer");
+    ForgetScriptFaults();
     test::LogRecorder log;
-    World world(true);
+    World world(option);
     for (int i = 0; i < 3; ++i) {
+      const ScopedScriptLocation running("start.vsb", 4 + i);
       TDMediaItem* item = world.Manager().Add(path);
       ASSERT_NE(item, nullptr);
       EXPECT_EQ(item->GetLength(), 0);
@@ -145,25 +151,17 @@ TEST(OggManager, UnreadableDataPlaysAsAnEmptySoundOrIsRefusedWithOneLogLine) {
       item->Play();
       EXPECT_FALSE(item->IsPlaying());
       EXPECT_TRUE(item->IsEnd());
-      EXPECT_FALSE(item->IsEnd()) << "the end is reported once";
+      item->SetPosition(100);
+      item->SetVolume(0);
+      EXPECT_FALSE(item->IsPlaying());
       world.clock.Sleep(100);
       for (const std::int16_t sample : world.audio.Captured()) ASSERT_EQ(sample, 0);
       world.Manager().Remove(item);
     }
-    EXPECT_EQ(log.Lines(), std::vector<std::string>{"sound file " + path + ": no sound this player plays in it"});
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{"sound " + path +
+                                                    " does not decode: no sound this player plays in it (start.vsb line 4)"});
   }
-  test::LogRecorder log;
-  World world(false);
-  for (int i = 0; i < 2; ++i) {
-    try {
-      world.Manager().Add(path);
-      ADD_FAILURE() << "no error";
-    } catch (const ESoundDataError& error) {
-      EXPECT_STREQ(error.what(), std::string(texts::kSoundDataInvalid).c_str());
-    }
-  }
-  EXPECT_TRUE(world.Manager().items().empty());
-  EXPECT_EQ(log.Lines(), std::vector<std::string>{"sound file " + path + ": no sound this player plays in it"});
+  ForgetScriptFaults();
 }
 
 TEST(OggStream, ReadsTheDecodedPcmAndClampsItsSeeks) {

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "fixture/page_writer.h"
+#include "foundation/script_faults.h"
+#include "foundation/script_location.h"
 #include "foundation/vocabulary_codes.h"
 #include "transitions/create_wipe.h"
 #include "fixture/pel_fixture.h"
@@ -221,20 +223,26 @@ TEST_F(MaskPicture, FlashesSaturatePerChannelAtFifteenBits) {
   }
 }
 
-// Each unusable picture leaves the screen to fade evenly, logs one line naming the file, and
-// never throws.
+// Each unusable picture leaves the screen to fade evenly and never throws. It logs one line naming
+// the file and the command of the first transition that asked for it, however often it is asked.
 TEST_F(MaskPicture, UnusablePicturesFadeEvenlyWithOneLogLine) {
   AddFiles();
   engine.Start();
+  ForgetScriptFaults();
   for (const char* name : {"missing.pel", "empty.pel", "truncated.pel", "noframes.pel", "corrupt.pel"}) {
     SCOPED_TRACE(name);
     test::LogRecorder log;
-    Row greys;
-    EXPECT_NO_THROW(greys = Greys(name, false, 3, 2));
-    EXPECT_EQ(greys, (Row(6, 255)));
+    for (int line = 3; line <= 5; ++line) {
+      const ScopedScriptLocation flip("start.vsb", line);
+      Row greys;
+      EXPECT_NO_THROW(greys = Greys(name, false, 3, 2));
+      EXPECT_EQ(greys, (Row(6, 255)));
+    }
     ASSERT_EQ(log.Lines().size(), 1u);
-    EXPECT_TRUE(log.Contains(name));
+    EXPECT_TRUE(log.Contains(std::string("mask picture ") + name));
+    EXPECT_TRUE(log.Lines()[0].ends_with("the screen fades evenly (start.vsb line 3)")) << log.Lines()[0];
   }
+  ForgetScriptFaults();
 }
 
 // A one-pixel picture covers the screen with its grey; a picture larger than the screen is cut.

@@ -2,20 +2,27 @@
 // the directory given on the command line: pictures, a sound, a movie, a film and a preview menu
 // that the project does not hold, named by a creating command or by a property; a Jump, a Call and a
 // timer's event that name pages that do not exist; a command of an unknown code on the start page
-// and on a page reached by a Jump; and a loop that names a missing page every frame. Each mistake
-// stands on a line of its own, so the log can be checked for the page and line that caused it.
+// and on a page reached by a Jump; a loop that names a missing page every frame; files the story
+// uses later or more than once: a transition's mask picture (missing, and damaged) in two flips, a
+// damaged MIDI song played twice, and a picture that a film's particle track loads while the film
+// plays. Each mistake stands on a line of its own, so the log can be checked for the page and
+// line that caused it.
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "fixture/component_page_commands.h"
 #include "fixture/flow_page_commands.h"
+#include "fixture/motion_fixture.h"
 #include "fixture/page_writer.h"
+#include "fixture/prevmenu_writer.h"
 #include "fixture/project_writer.h"
 
 namespace flow = vorn::fixture::flow;
@@ -28,6 +35,7 @@ namespace {
 
 constexpr int kPageVersion = 110;
 constexpr std::uint8_t kImgNew = 9;
+constexpr std::uint8_t kFlip = 13;
 constexpr std::uint8_t kMovie = 12;
 constexpr std::uint8_t kCinema = 23;
 constexpr std::uint8_t kSound = 42;
@@ -39,6 +47,10 @@ constexpr int kName = 0;
 constexpr int kSource = 2;
 constexpr int kDelay = 26;
 constexpr int kOnNotify = 33;
+
+// A fade through a mask picture, as long as this.
+constexpr int kMaskFadeKind = 19;
+constexpr int kMaskFadeMs = 100;
 
 // The line of the idle loop every start page ends in: it ends each frame and goes round again.
 constexpr std::int32_t kIdleLine = 90;
@@ -53,6 +65,41 @@ PageCommand Unknown(std::int32_t line) {
   PageCommand command(kUnknownCode);
   command.Header(0, 0, 1, line);
   return command;
+}
+
+// Flips to the hidden layer through the mask: kind, duration, direction, carry mode, no carried
+// names, then clear-old, the two parameters, the mask picture and the event block.
+PageCommand MaskFlip(const std::string& mask, std::int32_t line) {
+  PageCommand command(kFlip);
+  command.Header(0, 0, 1, line);
+  command.Expr(std::to_string(kMaskFadeKind)).Expr(std::to_string(kMaskFadeMs)).Expr("").Expr("").Int(0);
+  command.Expr("").Expr("").Expr("").Expr("\"" + mask + "\"").Expr("");
+  return command;
+}
+
+void WriteBytes(const std::string& dir, const std::string& name, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream file(std::filesystem::path(dir) / name, std::ios::binary);
+  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!file) throw std::runtime_error("cannot write " + name + " in " + dir);
+}
+
+// A film of one particle track, from its first tick on, whose particles are the given picture.
+std::vector<std::uint8_t> SnowFilm(const std::string& picture) {
+  constexpr std::uint8_t kParticleTrack = 6;
+  vorn::fixture::MotionFixtureParticlePart snow;
+  snow.source = picture;
+  snow.motion = 1;
+  snow.rect.fromWidth = snow.rect.toWidth = 100;
+  snow.rect.fromHeight = snow.rect.toHeight = 100;
+  vorn::fixture::MotionFixtureTrack track;
+  track.type = kParticleTrack;
+  track.length = 600;
+  track.ownPart = vorn::fixture::ParticleTrackPart(snow);
+  vorn::fixture::MotionFixture film;
+  film.width = 100;
+  film.height = 100;
+  film.tracks = {track};
+  return vorn::fixture::WriteMotionFixture(film);
 }
 
 void WriteProject(const std::string& dir, const std::function<void(PageWriter&, const std::string&)>& pages) {
@@ -120,6 +167,45 @@ void WriteAll(const std::string& root) {
     PageWriter bad(kPageVersion);
     bad.Add(flow::Calc("n = 1", 0, 1)).Add(Unknown(9));
     bad.WriteTo(dir, "bad.vsb");
+  });
+  // Two flips through the same mask picture: it is told once, at the first.
+  WriteStart(root + "/mask-missing", [](PageWriter&) {
+    return std::vector<PageCommand>{MaskFlip("ramp.pel", 4), MaskFlip("ramp.pel", 6)};
+  });
+  WriteProject(root + "/mask-damaged", [](PageWriter& start, const std::string& dir) {
+    start.Add(MaskFlip("ramp.pel", 4)).Add(MaskFlip("ramp.pel", 6));
+    EndInIdleLoop(start, 2);
+    WriteBytes(dir, "ramp.pel", {'n', 'o', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'});
+  });
+  // Two sounds play the same damaged song: it is told once, at the first.
+  WriteProject(root + "/midi", [](PageWriter& start, const std::string& dir) {
+    start.Add(scene::Create(start, kSound, {{kName, "\"one\""}, {kSource, "\"broken.mid\""}}, 4))
+        .Add(scene::Create(start, kSound, {{kName, "\"two\""}, {kSource, "\"broken.mid\""}}, 6));
+    EndInIdleLoop(start, 2);
+    WriteBytes(dir, "broken.mid", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'M', 'I', 'D', 'I'});
+  });
+  // The film loads its particles' picture only as it plays, frames after its command has run.
+  WriteProject(root + "/film-picture", [](PageWriter& start, const std::string& dir) {
+    start.Add(scene::Create(start, kCinema, {{kName, "\"snow\""}, {kSource, "\"snow.vmn\""}}, 4));
+    EndInIdleLoop(start, 1);
+    WriteBytes(dir, "snow.vmn", SnowFilm("flake.pel"));
+  });
+  // A preview menu whose item shows a film whose particles' picture the project does not hold, and
+  // on hover a picture it does not hold: both are read when the menu is made, not first when the
+  // pointer comes, and named as the menu names them.
+  WriteProject(root + "/menu-pictures", [](PageWriter& start, const std::string& dir) {
+    start.Add(scene::Create(start, kPrevMenuNew, {{kName, "\"menu\""}, {kSource, "\"menu.vpm\""}}, 4));
+    EndInIdleLoop(start, 1);
+    vorn::fixture::PrevMenuButton button;
+    button.image = "rest.vmn";
+    button.name = "item";
+    button.hoverImage = "Hover.pel";
+    vorn::fixture::PrevMenuFixture menu;
+    menu.width = 100;
+    menu.height = 100;
+    menu.buttons = {button};
+    WriteBytes(dir, "menu.vpm", vorn::fixture::WritePrevMenuFixture(menu));
+    WriteBytes(dir, "rest.vmn", SnowFilm("Flake.pel"));
   });
   // The Jump to the missing page comes round every frame.
   WriteProject(root + "/loop", [](PageWriter& start, const std::string&) {
