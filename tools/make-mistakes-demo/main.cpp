@@ -2,10 +2,12 @@
 // the directory given on the command line: pictures, a sound, a movie, a film and a preview menu
 // that the project does not hold, named by a creating command or by a property; a Jump, a Call and a
 // timer's event that name pages that do not exist; a command of an unknown code on the start page
-// and on a page reached by a Jump; and a loop that names a missing page every frame. Each mistake
-// stands on a line of its own, so the log can be checked for the page and line that caused it.
+// and on a page reached by a Jump or a Call; a page reached by a Jump that is cut short; and a loop
+// that names a missing page every frame. Each mistake stands on a line of its own, so the log can
+// be checked for the page and line that caused it.
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -120,6 +122,24 @@ void WriteAll(const std::string& root) {
     PageWriter bad(kPageVersion);
     bad.Add(flow::Calc("n = 1", 0, 1)).Add(Unknown(9));
     bad.WriteTo(dir, "bad.vsb");
+  });
+  WriteProject(root + "/bad-called", [](PageWriter& start, const std::string& dir) {
+    start.Add(flow::Call("bad.vsb", 0, "", {}, "1", 0, 4));
+    EndInIdleLoop(start, 1);
+    PageWriter bad(kPageVersion);
+    bad.Add(Unknown(3));
+    bad.WriteTo(dir, "bad.vsb");
+  });
+  // The page's last command lost its end.
+  WriteProject(root + "/cut-jumped", [](PageWriter& start, const std::string& dir) {
+    start.Add(flow::Jump("cut.vsb", 0, "1", 0, 5));
+    EndInIdleLoop(start, 1);
+    PageWriter cut(kPageVersion);
+    cut.Add(flow::Calc("n = 1", 0, 1)).Add(flow::Calc("n = 2", 0, 2));
+    std::vector<std::uint8_t> bytes = cut.Bytes();
+    bytes.resize(bytes.size() - 3);
+    std::ofstream(dir + "/cut.vsb", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                           static_cast<std::streamsize>(bytes.size()));
   });
   // The Jump to the missing page comes round every frame.
   WriteProject(root + "/loop", [](PageWriter& start, const std::string&) {
