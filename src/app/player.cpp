@@ -138,7 +138,7 @@ int RunPlayer(platform::Platform& platform, const std::vector<std::string>& argu
     return 1;
   }
   const std::string executable_dir = platform::DirectoryOf(*executable_path);
-  // Every refusal below ends without a word, but not as a run that played a game.
+  // The refusals end without a word on screen, but not as a run that played a game.
   if (platform.drives.TypeOf(executable_dir) == platform::DriveType::kCdRom) return 1;
 
   platform::LockResult lock = platform.locks.Acquire(InstanceLockKey(arguments, executable_dir));
