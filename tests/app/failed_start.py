@@ -11,11 +11,13 @@ the same folder ends with 1 and says nothing. A Jump or Call to a page whose byt
 shows the page's fault in a box and ends the player by itself with 1; a Jump to a page the
 project does not hold only leaves its line, and the story runs on."""
 import os
+import queue
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 from pathlib import Path
 
@@ -175,16 +177,28 @@ def run_player(work):
     check(result.returncode == 1, f"vornplayer on a jump to a bad page: ends by itself with 1 "
                                   f"(got {result.returncode})")
 
-    # A second player on a folder that one already plays.
+    # A second player on a folder that one already plays. The first one's line about the missing
+    # page comes from its first frame: by then it holds the folder.
     first = subprocess.Popen([VORNPLAYER, "jump"], env=env, cwd=work, stdout=subprocess.DEVNULL,
-                             stderr=subprocess.DEVNULL)
+                             stderr=subprocess.PIPE, text=True, encoding="utf-8", errors="replace")
+    lines = queue.Queue()
+    threading.Thread(target=lambda: [lines.put(line) for line in first.stderr], daemon=True).start()
     try:
-        time.sleep(2)
-        check(first.poll() is None, "the first player runs the game")
-        second = player([str(work / "jump") + "/"])
-        check(second.returncode == 1 and second.stderr == "",
-              f"a second player on the same folder ends with 1 and no word (got {second.returncode}, "
-              f"{second.stderr!r})")
+        deadline = time.monotonic() + GUARD_SECONDS
+        running = False
+        while not running and time.monotonic() < deadline and first.poll() is None:
+            try:
+                running = "nowhere.vsb" in lines.get(timeout=1)
+            except queue.Empty:
+                pass
+        check(running, "the first player runs the game")
+        try:
+            second = player([str(work / "jump") + "/"])
+            check(second.returncode == 1 and second.stderr == "",
+                  f"a second player on the same folder ends with 1 and no word (got {second.returncode}, "
+                  f"{second.stderr!r})")
+        except subprocess.TimeoutExpired:
+            check(False, "a second player on the same folder ends")
     finally:
         first.send_signal(signal.SIGTERM)
         try:
