@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "app/data_mount.h"
+#include "app/missing_project.h"
 #include "engine/engine_values.h"
 #include "engine/run_time_random.h"
 #include "engine/script_scene.h"
@@ -213,6 +214,9 @@ void TFormView::StartEngine() {
     environment.save_dir = StartSystemName(first);
   }
   environment.set_title = [this](const std::string& title) { SetProjectTitle(title); };
+  environment.describe_unreadable_project = [this](const std::string& error) {
+    return DescribeUnreadableProject(context_.arguments, context_.executable_dir, error);
+  };
   project_ = std::make_unique<TProject>(std::move(environment));
   const TProjectSettings& settings = project_->settings;
 

@@ -43,8 +43,8 @@ void RunSettingsDialog(platform::Platform& platform, const std::string& executab
   while (dialog.running()) platform.application.ProcessMessages(dialog);
 }
 
-// Returns the exit code: 1 when the start-up refused the data or failed, or the script met a page it
-// cannot run; else 0.
+// Returns the exit code: 1 when no game ran (the start-up refused the data or failed, with a box
+// or a log line) or the script met a page it cannot run; else 0.
 int RunMainWindow(platform::Platform& platform, const std::vector<std::string>& arguments,
                    const std::string& executable_path, const std::string& executable_dir,
                    const PlayerOptions& options) {
@@ -91,8 +91,9 @@ int RunMainWindow(platform::Platform& platform, const std::vector<std::string>& 
                                      options.random_seed, strip_face});
       form.FormCreate();
       strip_face();
-      // A start that failed and a script that met a page it cannot run end the run as failed.
-      failed = form.start_refused() || form.start_failed();
+      // Every start that did not get to run the game leaves the stop flag set: no frame runs, and
+      // the run ends as failed, like a script that met a page it cannot run.
+      failed = StopFlag;
       if (!StopFlag) {
         window->Show();
         platform.application.Run(*window, form);
@@ -112,7 +113,7 @@ int RunPlayer(platform::Platform& platform, const std::vector<std::string>& argu
   // The media library is bound before anything else, also for the settings dialog; without it,
   // or in another version, the user has been told and the player ends.
   ScopedVornBinding media_library(platform.boxes);
-  if (!media_library.bound()) return 0;
+  if (!media_library.bound()) return 1;
 
   ResetEngineValues();
   ForgetScriptFaults();
@@ -151,13 +152,14 @@ int RunPlayer(platform::Platform& platform, const std::vector<std::string>& argu
     return 1;
   }
   const std::string executable_dir = platform::DirectoryOf(*executable_path);
-  if (platform.drives.TypeOf(executable_dir) == platform::DriveType::kCdRom) return 0;
+  // The refusals end without a word on screen, but not as a run that played a game.
+  if (platform.drives.TypeOf(executable_dir) == platform::DriveType::kCdRom) return 1;
 
   platform::LockResult lock = platform.locks.Acquire(InstanceLockKey(arguments, executable_dir));
   if (lock.outcome != platform::LockOutcome::kAcquired) {
     // Refused without a word on screen; a lock that cannot be made at all leaves a line.
     if (!lock.diagnostic.empty()) std::cerr << "vornplayer: no instance lock: " << lock.diagnostic << "\n";
-    return 0;
+    return 1;
   }
 
   try {

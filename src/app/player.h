@@ -17,8 +17,10 @@ struct PlayerOptions {
 };
 
 // The program body: refuses a CD-ROM, takes the instance lock, then shows the settings dialog
-// ("/config") or creates the main window and runs the message loop. Returns the exit code:
-// 0 also for the silent refusals, 1 when the host cannot run the player at all.
+// ("/config") or creates the main window and runs the message loop. Returns the exit code: 0 when
+// a game ran to its end, or the settings dialog was shown; 1 for every end without either (the
+// silent refusals too, a host that cannot run the player, a start that failed) and for a script
+// that met a page it cannot run.
 int RunPlayer(platform::Platform& platform, const std::vector<std::string>& arguments,
               const PlayerOptions& options = {});
 

@@ -266,9 +266,10 @@ bool TCallMan::PageStep(bool& waiting) {
     // A command that leaves no page (Exit, Break or Continue to -1) ends the page.
     if (!page_) return true;
     if (!waiting && page_ == before_page) RunComputing(running);
-  } catch (const EPageError&) {
+  } catch (const EPageError& error) {
     // The page that cannot be read has told its fault with its own name and line.
     step_raised_ = true;
+    EndAtUnreadablePage(error);
   } catch (const Exception& error) {
     step_raised_ = true;
     // The command is tried again at the next step; its reason is told once, not every frame.
@@ -283,6 +284,22 @@ bool TCallMan::PageStep(bool& waiting) {
     }
   }
   return false;
+}
+
+void TCallMan::EndAtUnreadablePage(const EPageError& error) {
+  // Its bytes never change: trying again would hold the story on this command for ever. The game
+  // ends as one whose start page cannot be read: the page's fault in a box, then the window closes.
+  StopFlag = true;
+  if (ended_at_unreadable_page_) return;
+  ended_at_unreadable_page_ = true;
+  TScriptHost* host = GetScriptHost();
+  if (host == nullptr) return;
+  platform::MessageBoxRequest request;
+  request.text = error.what();
+  request.icon = platform::MessageIcon::kWarning;
+  request.buttons = platform::MessageButtons::kOk;
+  host->ShowMessage(std::move(request));
+  host->CloseMainWindow();
 }
 
 namespace {

@@ -173,6 +173,9 @@ class TCallMan {
   // The page's part of a step; true when the index has left the page.
   bool PageStep(bool& waiting);
   void RunComputing(ScopedScriptLocation& running);
+  // A page a command reached cannot be read (a bad command code, a damaged page): the stop flag
+  // is set, and the first time the fault is shown in a box and the main window closed.
+  void EndAtUnreadablePage(const EPageError& error);
   // The main page has run out with nothing to return to.
   bool ScriptEnded() const;
   // Ends the script where a return finds no page: no page, an empty stack, mode 0, the events of
@@ -200,6 +203,7 @@ class TCallMan {
   const TCommand* last_traced_ = nullptr;
   bool step_raised_ = false;
   bool script_ended_ = false;
+  bool ended_at_unreadable_page_ = false;
   std::string last_step_error_;
   TCallMan* previous_current_ = nullptr;
   TScriptScene* scene_ = nullptr;

@@ -13,6 +13,7 @@
 #include "foundation/install_set.h"
 #include "foundation/log_line.h"
 #include "foundation/path_utils.h"
+#include "foundation/script_faults.h"
 #include "foundation/sjis.h"
 #include "foundation/stream_encoding.h"
 #include "foundation/system_texts.h"
@@ -223,10 +224,13 @@ bool TProject::ReadProjectFile() {
     Files().LoadToStream(stream, kProjectFileName);
   } catch (const Exception& error) {
     // The program ends without a box; the line tells why.
-    Diagnose(std::string(kProjectFileName) + " cannot be read: " + error.what());
+    Diagnose(environment_.describe_unreadable_project
+                 ? environment_.describe_unreadable_project(LogText(error.what()))
+                 : std::string(kProjectFileName) + " cannot be read: " + error.what());
     return false;
   }
   if (stream.Size() == 0) {
+    Diagnose(std::string(kProjectFileName) + " is empty");
     Ask(std::string(texts::kProjectMissing), std::string(texts::kWarningCaption), platform::MessageIcon::kWarning,
         platform::MessageButtons::kOk, platform::MessageAnswer::kOk);
     return false;
@@ -270,6 +274,7 @@ void TProject::StartInterpreter() {
     callman_->Call(settings.start_page);
     return;
   }
+  LogFileFault("start page", settings.start_page, FileFault::kNotInProject);
   Ask(std::string(texts::kStartPageMissing), std::string(texts::kWarningCaption), platform::MessageIcon::kWarning,
       platform::MessageButtons::kOk, platform::MessageAnswer::kOk);
   StopFlag = true;
@@ -326,6 +331,8 @@ bool TProject::FindDataLocation() {
   if (!files.Exists("install.dat")) {
     Ask(std::string(texts::kReinstall), std::string(texts::kApplicationTitleInformation),
         platform::MessageIcon::kInformation, platform::MessageButtons::kOk, platform::MessageAnswer::kOk);
+    Diagnose("no install.dat in the executable's folder " + base +
+             " nor in the executable: start the player with the game's data folder as its argument");
     return false;
   }
   {
@@ -351,7 +358,11 @@ bool TProject::FindDataLocation() {
     if (insert == platform::MessageAnswer::kOk) continue;
     const platform::MessageAnswer quit = Ask(settings.quit_text, settings.title, platform::MessageIcon::kInformation,
                                              platform::MessageButtons::kOkCancel, platform::MessageAnswer::kOk);
-    if (quit == platform::MessageAnswer::kOk) return false;
+    if (quit == platform::MessageAnswer::kOk) {
+      Diagnose("the game's data was not found: no game.dat beside the executable in " + base +
+               " and no disc with the game's install.dat was given");
+      return false;
+    }
   }
 }
 

@@ -82,6 +82,9 @@ struct TProjectEnvironment {
   std::string save_dir;
   // Makes the CP932 title the application title and the main window's caption.
   std::function<void(const std::string& title)> set_title;
+  // The log line for a vorn.vpb that cannot be read, given the file error: the program knows the
+  // data folder as the user named it and what it holds. Unset: vorn.vpb and the error.
+  std::function<std::string(const std::string& error)> describe_unreadable_project;
 };
 
 class TProject {

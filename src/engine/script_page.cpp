@@ -11,6 +11,7 @@
 #include "foundation/script_faults.h"
 #include "foundation/stream_encoding.h"
 #include "foundation/system_texts.h"
+#include "foundation/vr_errors.h"
 #include "platform/text_converter.h"
 
 namespace vorn {
@@ -46,7 +47,15 @@ TPage::~TPage() {
 void TPage::LoadPage(const std::string& name) {
   commands_.clear();
   name_ = name;
-  LoadFromBytes(name, GetScriptFiles().ReadFile(name));
+  std::vector<std::uint8_t> bytes;
+  try {
+    bytes = GetScriptFiles().ReadFile(name);
+  } catch (const EVrArchiveError& error) {
+    // The archive holds the page, but not its bytes: a page that cannot be read, like a bad one.
+    LogScriptFault(name, 0, error.what());
+    throw EPageError(name + ":" + error.what());
+  }
+  LoadFromBytes(name, std::move(bytes));
 }
 
 void TPage::LoadFromBytes(const std::string& name, std::vector<std::uint8_t> bytes) {

@@ -3,9 +3,10 @@
 by a command or a property; pages that do not exist, named by a Jump, a Call or a timer's event;
 commands of an unknown code; files used later or more than once: a transition's mask picture that is
 missing or damaged in two flips, a damaged MIDI song played twice, a picture that a film's particle
-track loads while the film plays, pictures a preview menu shows on hover. Each mistake leaves one log line naming the file and the page and
-line that caused it (for the film: the film and the command that started it), however often the
-script comes back to it; a command the player cannot run also ends the run with exit code 1."""
+track loads while the film plays, pictures a preview menu shows on hover. Each mistake leaves one
+log line naming the file and the page and line that caused it (for the film: the film and the
+command that started it), however often the script comes back to it; a command the player cannot
+run also ends the run with its box and exit code 1."""
 import subprocess
 import sys
 import tempfile
@@ -36,7 +37,7 @@ CASES = [
     ("handler", "event handler page handler.vsb is not in the project: the event handler.vsb:go of tick is dropped"
                 " (made at start.vsb line 3)", 0, None),
     ("bad-start", "start.vsb line 7: 不正なコマンド", 1, "不正なコマンド"),
-    ("bad-jumped", "bad.vsb line 9: 不正なコマンド (reached from start.vsb line 2)", 1, None),
+    ("bad-jumped", "bad.vsb line 9: 不正なコマンド (reached from start.vsb line 2)", 1, "不正なコマンド"),
     ("loop", "page nowhere.vsb is not in the project (start.vsb line 3)", 0, None),
     ("mask-missing", "mask picture ramp.pel is not in the project: the screen fades evenly (start.vsb line 4)", 0,
      None),

@@ -149,7 +149,8 @@ TEST(MainWindow, StopAtStartFreesEverythingWithoutTheLoopOrExitPage) {
   headless.executable.set_path(dir.str() + "vornplayer");
   headless.boxes.Script(platform::MessageAnswer::kOk);
   platform::Platform services = headless.services();
-  EXPECT_EQ(RunPlayer(services, {}), 0);  // would throw a stall if it entered the loop
+  // No game ran: 1. It would throw a stall if it entered the loop.
+  EXPECT_EQ(RunPlayer(services, {}), 1);
   EXPECT_EQ(Recording::Only(recording.trace, kShutdownSteps), kShutdownSteps);
   EXPECT_EQ(std::count(recording.trace.begin(), recording.trace.end(), "FormClose"), 0);
   EXPECT_EQ(Recording::Only(recording.trace, kFreeCalls), kFreeCalls);

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "app/player.h"
 #include "fixture/flow_page_commands.h"
+#include "foundation/log_line.h"
 #include "foundation/system_texts.h"
 #include "platform/headless_application.h"
 #include "player_harness.h"
@@ -58,7 +61,8 @@ TEST(ProgramEntry, CdRomRefusesBeforeEverythingAlsoForConfig) {
     Recording recording;
     HeadlessPlayer player(dir.str());
     player.headless.drives.Set(dir.str(), platform::DriveType::kCdRom);
-    EXPECT_EQ(player.Run(arguments), 0);
+    // Silent, but no game ran.
+    EXPECT_EQ(player.Run(arguments), 1);
     EXPECT_FALSE(player.headless.application.initialized());
     EXPECT_EQ(player.headless.application.windows_created(), 0);
     EXPECT_TRUE(recording.calls.empty());
@@ -90,7 +94,7 @@ TEST(ProgramEntry, MediaLibraryIsBoundFirstAndRefusedWhenMissingOrOfAnotherVersi
       HeadlessPlayer player(dir.str());
       // The dialog ends at Escape.
       if (!arguments.empty()) player.headless.application.Post(platform::Event{.type = platform::EventType::kKeyDown, .key = 0x1B});
-      EXPECT_EQ(player.Run(arguments), 0);
+      EXPECT_EQ(player.Run(arguments), c.refusal.empty() ? 0 : 1);
       if (c.refusal.empty()) {
         EXPECT_TRUE(player.headless.application.initialized());
         EXPECT_TRUE(player.headless.boxes.shown().empty());
@@ -140,7 +144,9 @@ TEST(ProgramEntry, LockExclusionTable) {
     HeadlessPlayer player(dir.str());
     // A dialog that runs waits for its close box.
     if (IsConfigArgument(c.run[0])) player.headless.application.Post(platform::Event{.type = platform::EventType::kClose});
-    EXPECT_EQ(player.Run(c.run), 0);
+    // A refused instance ends without a word, but as one that ran no game; so does one that runs
+    // on these folders, which hold none. Only the dialog's run ends with 0.
+    EXPECT_EQ(player.Run(c.run), c.runs && IsConfigArgument(c.run[0]) ? 0 : 1);
     const bool ran = player.headless.application.initialized();
     EXPECT_EQ(ran, c.runs) << c.held << " / " << c.run[0];
     if (!ran) {
@@ -156,7 +162,7 @@ TEST(ProgramEntry, TwoPlayersOnFileLocksExcludeEachOther) {
   platform::LockResult first = locks.Acquire(BuildInstanceKey({}, dir.str()));
   ASSERT_EQ(first.outcome, platform::LockOutcome::kAcquired);
   HeadlessPlayer refused(dir.str());
-  EXPECT_EQ(refused.Run(locks, {}), 0);
+  EXPECT_EQ(refused.Run(locks, {}), 1);
   EXPECT_FALSE(refused.headless.application.initialized());
   first.lock.reset();
   HeadlessPlayer runs(dir.str());
@@ -197,6 +203,53 @@ TEST(ProgramEntry, HostFailuresEndWithOneAndReleaseTheLock) {
   }
 }
 
+TEST(ProgramEntry, EveryStartThatRunsNoGameEndsWithOneAndSaysWhy) {
+  namespace fs = std::filesystem;
+  const auto write = [](const fs::path& file, std::string_view bytes) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  };
+  const struct {
+    const char* name;
+    std::function<void(const fs::path&)> spoil;  // the executable's folder, holding an installed project
+    std::string line;                            // part of the one log line
+    std::string_view box;                        // empty: none
+  } cases[] = {
+      {"no install.dat", [](const fs::path& dir) { fs::remove(dir / "install.dat"); },
+       "no install.dat in the executable's folder", texts::kReinstall},
+      {"no vorn.vpb", [](const fs::path& dir) { fs::remove(dir / "vorn.vpb"); },
+       " holds neither vorn.vpb nor a game.dat", ""},
+      {"vorn.vpb a folder",
+       [](const fs::path& dir) {
+         fs::remove(dir / "vorn.vpb");
+         fs::create_directory(dir / "vorn.vpb");
+       },
+       ": its vorn.vpb is a folder", ""},
+      {"empty vorn.vpb", [&write](const fs::path& dir) { write(dir / "vorn.vpb", ""); }, "vorn.vpb is empty",
+       texts::kProjectMissing},
+      {"newer vorn.vpb", [&write](const fs::path& dir) { write(dir / "vorn.vpb", std::string("\x6f\0\0\0", 4)); },
+       "vorn.vpb has version 111, newer than 110", ""},
+      {"no start page", [](const fs::path& dir) { fs::remove(dir / "start.vsb"); },
+       "start page start.vsb is not in the project", texts::kStartPageMissing},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir("nogame");
+    c.spoil(dir.path());
+    std::vector<std::string> lines;
+    ScopedLogListener listener([&lines](std::string_view line) { lines.emplace_back(line); });
+    HeadlessPlayer player(dir.str());
+    EXPECT_EQ(player.Run({}), 1);
+    EXPECT_FALSE(player.closed);
+    EXPECT_EQ(FrameCount, 0);
+    ASSERT_EQ(lines.size(), 1u) << (lines.empty() ? "" : lines[0]);
+    EXPECT_NE(lines[0].find(c.line), std::string::npos) << lines[0];
+    ASSERT_EQ(player.headless.boxes.shown().size(), c.box.empty() ? 0u : 1u);
+    if (!c.box.empty()) {
+      EXPECT_EQ(player.headless.boxes.shown()[0].text, c.box);
+    }
+  }
+}
+
 TEST(ProgramEntry, AScriptThatMeetsACommandItCannotRunEndsWithOne) {
   // A command code no command has, with its common header: indent, skip, run flag, line.
   fixture::PageCommand unknown(99);
@@ -208,20 +261,22 @@ TEST(ProgramEntry, AScriptThatMeetsACommandItCannotRunEndsWithOne) {
   const struct {
     const char* name;
     const fixture::PageWriter& start;
-    std::size_t boxes;  // the start page's fault stops the engine start with a box; a later one does not
-  } cases[] = {{"on the start page", bad, 1}, {"on a page a Jump reaches", jumps, 0}};
+    std::int32_t frames;  // the frames run before the player ended by itself
+  } cases[] = {{"on the start page", bad, 0}, {"on a page a Jump reaches", jumps, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir("badcommand");
     testing::WriteProject(dir.str(), testing::DefaultProject(), c.start);
     bad.WriteTo(dir.str(), "bad.vsb");
     HeadlessPlayer player(dir.str());
-    player.frames_before_close = 3;
+    player.frames_before_close = 30;
+    // Either way the fault is shown in one box and the player ends by itself, not at frame 30.
     EXPECT_EQ(player.Run({}), 1);
-    ASSERT_EQ(player.headless.boxes.shown().size(), c.boxes);
-    if (c.boxes > 0) {
-      EXPECT_EQ(player.headless.boxes.shown()[0].text, std::string(texts::kBadCommand));
-    }
+    EXPECT_FALSE(player.closed);
+    EXPECT_EQ(FrameCount, c.frames);
+    ASSERT_EQ(player.headless.boxes.shown().size(), 1u);
+    EXPECT_EQ(player.headless.boxes.shown()[0].text, std::string(texts::kBadCommand));
+    EXPECT_EQ(player.headless.boxes.shown()[0].icon, platform::MessageIcon::kWarning);
   }
   // The next run starts clean.
   TempDir good("goodafterbad");
@@ -233,19 +288,19 @@ TEST(ProgramEntry, OddArgumentsDoNotCrash) {
   TempDir dir("oddargs");
   const struct {
     std::vector<std::string> arguments;
-    int exit_code;  // 1: a folder the system has no name for is refused in a box naming it
-  } cases[] = {{{""}, 0},
-               {{"\xff\xfe/\x80"}, 1},
-               {{dir.str() + "missing/dir"}, 0},
-               {{std::string(5000, 'a')}, 0},
-               {{"", ""}, 0},
-               {{dir.str(), "\xff\xfe"}, 1}};
+    bool box;  // a folder the system has no name for is refused in a box naming it
+  } cases[] = {{{""}, false},
+               {{"\xff\xfe/\x80"}, true},
+               {{dir.str() + "missing/dir"}, false},
+               {{std::string(5000, 'a')}, false},
+               {{"", ""}, false},
+               {{dir.str(), "\xff\xfe"}, true}};
   for (const auto& c : cases) {
     HeadlessPlayer player(dir.str());
-    // None of them holds a project: the player ends at start without a frame.
-    EXPECT_EQ(player.Run(c.arguments), c.exit_code);
+    // None of them holds a project: the player ends at start without a frame, as a failed run.
+    EXPECT_EQ(player.Run(c.arguments), 1);
     EXPECT_FALSE(player.closed);
-    if (c.exit_code == 1) {
+    if (c.box) {
       ASSERT_EQ(player.headless.boxes.shown().size(), 1u);
       EXPECT_NE(player.headless.boxes.shown()[0].text.find(c.arguments.back()), std::string::npos);
     }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -15,6 +16,8 @@
 #include "fixture/flow_page_commands.h"
 #include "fixture/page_writer.h"
 #include "fixture/project_writer.h"
+#include "foundation/script_faults.h"
+#include "foundation/system_texts.h"
 #include "support/engine_fixture.h"
 
 namespace vorn {
@@ -258,9 +261,59 @@ TEST(FlowCommands, CallOfAPageThatCannotLoadLeavesNoFrame) {
   run.engine.RunFrames(5);
   TCallMan& callman = *run.engine.project()->Interpreter();
   EXPECT_EQ(callman.Stack().Count(), 0);
-  EXPECT_EQ(callman.Index(), 0);  // the Call stays current and is tried again
+  EXPECT_EQ(callman.Index(), 0);  // the Call stays current
   EXPECT_EQ(callman.ArgCount(), 0);
   EXPECT_EQ(run.engine.Int("after"), 0);
+  // The page can never load: the game ends there instead of trying the Call again.
+  EXPECT_TRUE(StopFlag);
+}
+
+TEST(FlowCommands, APageReachedThatCannotBeReadEndsTheGameWithOneBox) {
+  PageWriter bad(110);
+  bad.Add(flow::Calc("n = 1", 0, 1)).Add(PageCommand(99).Header(0, 0, 1, 2));
+  const std::vector<std::uint8_t> good = Page({flow::Calc("hit = 1", 0, 1)}).Bytes();
+  const std::vector<std::uint8_t> cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() - 3));
+  const struct {
+    const char* name;
+    PageCommand reach;  // the start page's first command, followed by the loop it stands in
+    std::vector<std::uint8_t> page;
+    bool packed;            // zz.vsb goes into game.dat, whose end is then cut off
+    std::string box;        // the box's text; empty: the page is passed over
+  } cases[] = {
+      {"Jump to a bad command", flow::Jump("zz.vsb", 0, "1", 0, 1), bad.Bytes(), false, std::string(texts::kBadCommand)},
+      {"Call of a bad command", flow::Call("zz.vsb", 0, "", {}, "1", 0, 1), bad.Bytes(), false,
+       std::string(texts::kBadCommand)},
+      {"Jump to a page cut short", flow::Jump("zz.vsb", 0, "1", 0, 1), cut, false, "zz.vsb:"},
+      {"Jump to a damaged archive member", flow::Jump("zz.vsb", 0, "1", 0, 1), good, true, "zz.vsb:"},
+      {"Jump to a page the project does not hold", flow::Jump("none.vsb", 0, "1", 0, 1), good, false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ForgetScriptFaults();
+    testing::EngineFixture engine("unreadable");
+    if (c.packed) engine.PackIntoGameDat();
+    engine.AddProject(TestProject());
+    engine.AddPage("start.vsb", Page({c.reach, flow::Calc("after = after + 1", 0, 2).Header(0, 0, 0, 2),
+                                      flow::Jump("start.vsb", 0, "1", 0, 3)}));
+    engine.AddFile("zz.vsb", c.page);
+    engine.Start();
+    if (c.packed) std::filesystem::resize_file(engine.Root() / "game.dat", std::filesystem::file_size(engine.Root() / "game.dat") - 4);
+    engine.RunFrames(5);
+    if (c.box.empty()) {
+      EXPECT_FALSE(StopFlag);
+      EXPECT_TRUE(engine.host.boxes.shown().empty());
+      EXPECT_EQ(engine.Int("after"), 5);
+      continue;
+    }
+    // Not tried again: the story stops at the command, tells the page's fault once and closes.
+    EXPECT_TRUE(StopFlag);
+    EXPECT_EQ(engine.Int("after"), 0);
+    ASSERT_EQ(engine.host.boxes.shown().size(), 1u);
+    EXPECT_EQ(engine.host.boxes.shown()[0].text.rfind(c.box, 0), 0u) << engine.host.boxes.shown()[0].text;
+    EXPECT_EQ(engine.host.boxes.shown()[0].icon, platform::MessageIcon::kWarning);
+    EXPECT_EQ(engine.host.close_requests, 1);
+    EXPECT_TRUE(ScriptFaultSeen());
+  }
 }
 
 TEST(FlowCommands, CallFrameHoldsTheCallersContext) {

@@ -2,11 +2,11 @@
 // the directory given on the command line: pictures, a sound, a movie, a film and a preview menu
 // that the project does not hold, named by a creating command or by a property; a Jump, a Call and a
 // timer's event that name pages that do not exist; a command of an unknown code on the start page
-// and on a page reached by a Jump; a loop that names a missing page every frame; files the story
-// uses later or more than once: a transition's mask picture (missing, and damaged) in two flips, a
-// damaged MIDI song played twice, and a picture that a film's particle track loads while the film
-// plays. Each mistake stands on a line of its own, so the log can be checked for the page and
-// line that caused it.
+// and on a page reached by a Jump or a Call; a page reached by a Jump that is cut short; a loop
+// that names a missing page every frame; files the story uses later or more than once: a
+// transition's mask picture (missing, and damaged) in two flips, a damaged MIDI song played twice,
+// and a picture that a film's particle track loads while the film plays. Each mistake stands on a
+// line of its own, so the log can be checked for the page and line that caused it.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -206,6 +206,24 @@ void WriteAll(const std::string& root) {
     menu.buttons = {button};
     WriteBytes(dir, "menu.vpm", vorn::fixture::WritePrevMenuFixture(menu));
     WriteBytes(dir, "rest.vmn", SnowFilm("Flake.pel"));
+  });
+  WriteProject(root + "/bad-called", [](PageWriter& start, const std::string& dir) {
+    start.Add(flow::Call("bad.vsb", 0, "", {}, "1", 0, 4));
+    EndInIdleLoop(start, 1);
+    PageWriter bad(kPageVersion);
+    bad.Add(Unknown(3));
+    bad.WriteTo(dir, "bad.vsb");
+  });
+  // The page's last command lost its end.
+  WriteProject(root + "/cut-jumped", [](PageWriter& start, const std::string& dir) {
+    start.Add(flow::Jump("cut.vsb", 0, "1", 0, 5));
+    EndInIdleLoop(start, 1);
+    PageWriter cut(kPageVersion);
+    cut.Add(flow::Calc("n = 1", 0, 1)).Add(flow::Calc("n = 2", 0, 2));
+    std::vector<std::uint8_t> bytes = cut.Bytes();
+    bytes.resize(bytes.size() - 3);
+    std::ofstream(dir + "/cut.vsb", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                           static_cast<std::streamsize>(bytes.size()));
   });
   // The Jump to the missing page comes round every frame.
   WriteProject(root + "/loop", [](PageWriter& start, const std::string&) {

@@ -133,7 +133,7 @@ void TComCall::Execute(TCallMan& callman, TPage*& page, std::int32_t& index) {
     if (const TCustomParam* value = argument->Result()) arguments.Add(value->GetAsString());
   }
   // The page is fetched before anything else changes: a page that cannot be loaded leaves no
-  // frame behind, and the Call is tried again like any command that failed.
+  // frame behind (one whose bytes are no page then ends the game).
   const std::string caller = callman.CurrentPage() ? callman.CurrentPage()->GetName() : (page ? page->GetName() : "");
   TPage* target = FetchPage(callman, PageName());
   TStack& frame = callman.Stack().Push();

@@ -60,7 +60,8 @@ void TComPCReset::Execute(TCallMan& callman, TPage*& page, std::int32_t& index) 
 void TComPCReset::FullResetStep(TCallMan& callman, TPage*& page, std::int32_t& index) {
   TStackList& stack = callman.Stack();
   // Every page this step will need is fetched before anything changes: a page that no longer
-  // loads raises here, and the command is tried again with nothing freed or finished twice.
+  // loads raises here with nothing freed or finished twice (a missing one is tried again; one
+  // whose bytes are no page ends the game).
   for (int i = stack.Count() - 1; i >= 0; --i) {
     const TStack& frame = stack.Get(i);
     if (frame.sender.IsNone() && frame.entered) callman.GetPage(frame.page_name, false);
