@@ -244,6 +244,9 @@ void TSaveData::SaveGame(std::int32_t slot, std::string_view caption, std::strin
   {
     TVrFileCollection archive;
     OpenArchive(archive);
+    // The copy kept at the start holds the damaged status entry; carried over, it would meet the
+    // player again at every start while the status is not saved (the project's status-save flag).
+    if (damaged_status_copied_) archive.Delete(kStatusEntryName);
     WriteWithEntry(archive, name, entry, bytes);
   }
   try {
@@ -256,6 +259,7 @@ void TSaveData::SaveGame(std::int32_t slot, std::string_view caption, std::strin
   } catch (const std::exception& error) {
     Fail(error.what());
   }
+  damaged_status_copied_ = false;
   SetSlotCaption(slot, std::string(caption));
   SaveStatus();
 }
@@ -365,6 +369,7 @@ void TSaveData::SaveStatus() {
     } else {
       ReplaceFileContent(path, bytes.Memory(), static_cast<std::size_t>(bytes.Size()));
     }
+    damaged_status_copied_ = false;
   } catch (const std::exception& error) {
     // A status that cannot be written (read-only folder, unreadable save.dat) is skipped quietly.
     LogLine("save.dat: status not saved: " + ErrorText(error));
@@ -394,6 +399,7 @@ void TSaveData::ReadStatusFrom(TVrFileCollection& archive) {
 void TSaveData::ReadAtStart() {
   captions_.clear();
   status_writes_held_ = false;
+  damaged_status_copied_ = false;
   TVrFileCollection archive;
   try {
     OpenArchive(archive);
@@ -443,6 +449,7 @@ void TSaveData::KeepCopyOfDamagedStatus(const ESaveFileError& error) {
   // a copy before the status entry, now as on a first start, is ever written over the damaged one.
   const platform::SetAsideResult copied = platform::CopyToFreeName(ResolvedPath(), kDamagedSaveFileName);
   if (copied) {
+    damaged_status_copied_ = true;
     Warn(FormatText(texts::kSaveStatusResetCopyFormat, FileNameOf(copied.path)));
     LogLine(ErrorText(error) + "; a copy of save.dat is kept as " + copied.path +
             ", the saved games stay and the status starts afresh");

@@ -129,9 +129,9 @@ class TSaveData {
   //   kept byte for byte under the first free name from "save.dat.damaged" (see
   //   platform/file_set_aside.h) and the story starts with no saved games.
   // - Only the status entry does not read: a copy of the file is kept under such a name, save.dat
-  //   stays with every saved game in it, and the status is as on a first start; the status
-  //   written at the end replaces the damaged entry. When no copy can be made, no status entry is
-  //   written in this run, so the damaged one stays as it is.
+  //   stays with every saved game in it, and the status is as on a first start; the next write
+  //   of save.dat (the status at the end, or a game save) drops the damaged entry. When no copy
+  //   can be made, no status entry is written in this run, so the damaged one stays as it is.
   // - A game entry whose caption does not read is left out of the captions, and only it.
   void ReadAtStart();
 
@@ -181,6 +181,8 @@ class TSaveData {
   bool status_save_ = true;
   // A damaged status entry could not be copied: it must not be written over.
   bool status_writes_held_ = false;
+  // A damaged status entry was copied and is still in save.dat: the next write leaves it out.
+  bool damaged_status_copied_ = false;
   TSaveFileWriter writer_;
   std::vector<TSlotCaption> captions_;
 

@@ -600,10 +600,17 @@ TEST_F(SaveDataTest, DamagedStatusEntryAtTheStartKeepsTheSavedGamesAndACopy) {
     EXPECT_FALSE(StopFlag);
     EXPECT_EQ(VarValue("v"), 7);
 
-    // At the end: a readable status entry in place of the damaged one, the game entries as they were.
+    // A game save while the status is not saved leaves the damaged entry out; the copy has it.
+    save.SetStatusSave(false);
+    save.SaveGame(2, "two", "", 0);
+    EXPECT_THROW(EntryOf(path, "STATUSSAVEDATA"), Exception);
+    save.SetStatusSave(true);
+
+    // At the end: a readable status entry, the game entries as they were.
     save.SaveStatus();
     EXPECT_EQ(EntryOf(path, "GAMESAVEDATA1"), slot1);
     EXPECT_EQ(EntryOf(path, "GAMESAVEDATA4"), bad_caption);
+    EXPECT_EQ(save.GetSlotCaption(2), "two");
     TSaveData again(path.string());
     again.SetVariables(&params_);
     again.SetTables(&tables_);
