@@ -620,6 +620,25 @@ TEST_F(SaveDataTest, DamagedStatusEntryAtTheStartKeepsTheSavedGamesAndACopy) {
   }
 }
 
+// A damaged file that cannot be set aside (every name is taken) stays as it was, and the box says
+// so: the story starts with no saved games and cannot save into it.
+TEST_F(SaveDataTest, DamagedSaveFileThatCannotBeSetAsideStaysAndTheBoxSaysSo) {
+  static const char kGarbage[] = "vf\x66\0\0\0\xff\xff\xff\x7f garbage";
+  PutFile(SavePath(), std::string(kGarbage, sizeof kGarbage - 1));
+  const Bytes before = testing::ReadWholeFile(SavePath());
+  PutFile(dir_ / "save.dat.damaged", std::string("taken"));
+  for (int i = 2; i <= 1000; ++i) PutFile(dir_ / ("save.dat.damaged-" + std::to_string(i)), std::string("taken"));
+  test::LogRecorder log;
+  save_->ReadAtStart();
+  ASSERT_EQ(boxes_.shown().size(), 1u);
+  EXPECT_EQ(boxes_.shown()[0].text, texts::kSaveFileKeptUnreadable);
+  EXPECT_TRUE(log.Contains("cannot be set aside"));
+  EXPECT_TRUE(save_->SlotCaptions().empty());
+  EXPECT_EQ(testing::ReadWholeFile(SavePath()), before);
+  EXPECT_THROW(save_->SaveGame(1, "one", "", 0), ESaveFileError);
+  EXPECT_EQ(testing::ReadWholeFile(SavePath()), before);
+}
+
 // No copy can be kept (every name is taken): the damaged status entry must then survive the run,
 // carried over as it is by game saves and never replaced by the status save.
 TEST_F(SaveDataTest, DamagedStatusEntryWithoutACopyIsNeverWrittenOver) {
