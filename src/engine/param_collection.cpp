@@ -199,6 +199,10 @@ void TParamCollection::FreeItem(TParamCollectionItem& item) {
   Touch();
 }
 
+void TParamCollection::FreeItemsFrom(int first) {
+  for (int i = Count(); i-- > first;) FreeItem(GetItem(i));
+}
+
 std::unique_ptr<TParamCollectionItem> TParamCollection::ExtractItem(TParamCollectionItem& item) {
   item.DetachAnchor();
   auto owned = Extract(item.Index());

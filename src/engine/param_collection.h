@@ -133,6 +133,8 @@ class TParamCollection : public THashCollection, public TReferenceResolver {
   TParamCollectionItem& AddParam(std::uint8_t code);
   // Frees the item (never one of the system variables).
   void FreeItem(TParamCollectionItem& item);
+  // Frees the items from index first on: what a reading that failed added after Count() was first.
+  void FreeItemsFrom(int first);
   // Takes a (non-system) item out of the set without freeing it: references to it go unresolved
   // and lookups no longer find it. AdoptItem puts such an item back at the end.
   std::unique_ptr<TParamCollectionItem> ExtractItem(TParamCollectionItem& item);

@@ -10,6 +10,7 @@
 #include "engine/engine_values.h"
 #include "engine/param_collection.h"
 #include "engine/save_scene.h"
+#include "engine/script_error.h"
 #include "foundation/archive.h"
 #include "foundation/log_line.h"
 #include "foundation/replace_file.h"
@@ -243,6 +244,9 @@ void TSaveData::SaveGame(std::int32_t slot, std::string_view caption, std::strin
   {
     TVrFileCollection archive;
     OpenArchive(archive);
+    // The copy kept at the start holds the damaged status entry; carried over, it would meet the
+    // player again at every start while the status is not saved (the project's status-save flag).
+    if (damaged_status_copied_) archive.Delete(kStatusEntryName);
     WriteWithEntry(archive, name, entry, bytes);
   }
   try {
@@ -255,6 +259,7 @@ void TSaveData::SaveGame(std::int32_t slot, std::string_view caption, std::strin
   } catch (const std::exception& error) {
     Fail(error.what());
   }
+  damaged_status_copied_ = false;
   SetSlotCaption(slot, std::string(caption));
   SaveStatus();
 }
@@ -303,6 +308,26 @@ void TSaveData::WriteStatusEntry(TStream& stream) {
 void TSaveData::ReadStatusEntry(TStream& stream) {
   if (!CanWriteStatus()) throw Exception("no variables, read registry, image cache or tables to load");
   TSavedSceneParts& parts = SceneParts();
+  // Nothing of an entry that does not read to its end may stay: the variables it added go, the
+  // registry and the image cache get back what they held. The tables come last and replace
+  // nothing unless they read whole.
+  const int variables_before = variables_->Count();
+  TMemoryStream before;
+  parts.SaveReadRegistry(before);
+  parts.SaveImageCache(before);
+  try {
+    ReadStatusFields(stream);
+  } catch (...) {
+    variables_->FreeItemsFrom(variables_before);
+    before.SetPosition(0);
+    parts.LoadReadRegistry(before, kStatusSaveVersion);
+    parts.LoadImageCache(before, kStatusSaveVersion);
+    throw;
+  }
+}
+
+void TSaveData::ReadStatusFields(TStream& stream) {
+  TSavedSceneParts& parts = SceneParts();
   std::int32_t version = 0;
   char header[kStatusHeaderBytes] = {};
   const std::int64_t start = stream.Position();
@@ -324,7 +349,7 @@ void TSaveData::ReadStatusEntry(TStream& stream) {
 }
 
 void TSaveData::SaveStatus() {
-  if (!CanWriteStatus()) return;
+  if (!CanWriteStatus() || status_writes_held_) return;
   try {
     TMemoryStream entry;
     WriteStatusEntry(entry);
@@ -344,6 +369,7 @@ void TSaveData::SaveStatus() {
     } else {
       ReplaceFileContent(path, bytes.Memory(), static_cast<std::size_t>(bytes.Size()));
     }
+    damaged_status_copied_ = false;
   } catch (const std::exception& error) {
     // A status that cannot be written (read-only folder, unreadable save.dat) is skipped quietly.
     LogLine("save.dat: status not saved: " + ErrorText(error));
@@ -354,6 +380,10 @@ void TSaveData::ReadStatus() {
   if (!CanWriteStatus()) return;
   TVrFileCollection archive;
   OpenArchive(archive);
+  ReadStatusFrom(archive);
+}
+
+void TSaveData::ReadStatusFrom(TVrFileCollection& archive) {
   if (!archive.FindFile(kStatusEntryName)) return;
   TMemoryStream entry;
   ReadEntry(archive, kStatusEntryName, entry);
@@ -367,20 +397,37 @@ void TSaveData::ReadStatus() {
 // --- the start ---
 
 void TSaveData::ReadAtStart() {
+  captions_.clear();
+  status_writes_held_ = false;
+  damaged_status_copied_ = false;
+  TVrFileCollection archive;
   try {
-    ReadSlotCaptions();
-    ReadStatus();
+    OpenArchive(archive);
+    // A member that ends before it starts is a directory that does not read either; left in the
+    // file it would make every later save fail to carry it over.
+    for (int i = 0; i < archive.Count(); ++i) {
+      const TVrFile& member = archive.GetItem(i);
+      if (member.broken_range) Fail(std::string(member.Name()) + ": entry ends before it starts");
+    }
   } catch (const ESaveFileError& error) {
     SetAsideDamaged(error);
+    return;
+  }
+  ReadSlotCaptionsFrom(archive);
+  if (!CanWriteStatus()) return;
+  try {
+    ReadStatusFrom(archive);
+  } catch (const ESaveFileError& error) {
+    KeepCopyOfDamagedStatus(error);
   }
 }
 
 void TSaveData::SetAsideDamaged(const ESaveFileError& error) {
   captions_.clear();
-  Warn(error.what());
   const std::string path = ResolvedPath();
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) {
+    Warn(std::string(texts::kSaveFileKeptUnreadable));
     LogLine(ErrorText(error) + "; it is no file to set aside, so games cannot be saved");
     return;
   }
@@ -388,10 +435,30 @@ void TSaveData::SetAsideDamaged(const ESaveFileError& error) {
   // its own, and a fresh save.dat takes its place with the next save.
   const platform::SetAsideResult moved = platform::RenameToFreeName(path, kDamagedSaveFileName);
   if (moved) {
+    Warn(FormatText(texts::kSaveFileSetAsideFormat, FileNameOf(moved.path)));
     LogLine(ErrorText(error) + "; kept as " + moved.path + ", the story starts with no saved games");
   } else {
+    Warn(std::string(texts::kSaveFileKeptUnreadable));
     LogLine(ErrorText(error) + "; it cannot be set aside (" + moved.reason +
             "), so the story starts with no saved games and games cannot be saved");
+  }
+}
+
+void TSaveData::KeepCopyOfDamagedStatus(const ESaveFileError& error) {
+  // The saved games in the file are sound and stay where they are; the file as it was is kept as
+  // a copy before the status entry, now as on a first start, is ever written over the damaged one.
+  const platform::SetAsideResult copied = platform::CopyToFreeName(ResolvedPath(), kDamagedSaveFileName);
+  if (copied) {
+    damaged_status_copied_ = true;
+    Warn(FormatText(texts::kSaveStatusResetCopyFormat, FileNameOf(copied.path)));
+    LogLine(ErrorText(error) + "; a copy of save.dat is kept as " + copied.path +
+            ", the saved games stay and the status starts afresh");
+  } else {
+    // Without a copy the damaged entry must survive: game saves carry it over as it is.
+    status_writes_held_ = true;
+    Warn(std::string(texts::kSaveStatusResetNoCopy));
+    LogLine(ErrorText(error) + "; no copy of save.dat can be kept (" + copied.reason +
+            "), so the saved games stay, the status starts afresh and is not saved in this run");
   }
 }
 
@@ -403,6 +470,11 @@ void TSaveData::ReadSlotCaptions() {
   if (!std::filesystem::is_regular_file(ResolvedPath(), ec)) return;
   TVrFileCollection archive;
   OpenArchive(archive);
+  ReadSlotCaptionsFrom(archive);
+}
+
+void TSaveData::ReadSlotCaptionsFrom(TVrFileCollection& archive) {
+  captions_.clear();
   for (int i = 0; i < archive.Count(); ++i) {
     const std::string name(archive.GetItem(i).Name());
     const std::int32_t slot = SlotOfEntryName(name);
@@ -413,7 +485,7 @@ void TSaveData::ReadSlotCaptions() {
       ReadIntFromStream(entry);  // the version
       captions_.push_back({slot, ReadStrFromStream(entry)});
     } catch (const std::exception& error) {
-      // One damaged slot must not stop the program starting; loading it gives the message.
+      // One damaged slot costs only that slot; loading it gives the message.
       LogLine("save.dat: " + LogText(name) + ": " + ErrorText(error));
     }
   }

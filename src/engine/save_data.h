@@ -42,7 +42,8 @@ inline constexpr std::int32_t kGameTablesSaveVersion = 123;
 inline constexpr std::int32_t kStatusSaveVersion = 103;
 inline constexpr std::int32_t kStatusTablesSaveVersion = 103;
 inline constexpr char kSaveFileName[] = "save.dat";
-// The first name tried for a save.dat set aside as damaged.
+// The first name tried for a save.dat set aside as damaged, or for the copy kept of one whose
+// status entry is damaged.
 inline constexpr char kDamagedSaveFileName[] = "save.dat.damaged";
 inline constexpr char kStatusEntryName[] = "STATUSSAVEDATA";
 inline constexpr char kGameEntryPrefix[] = "GAMESAVEDATA";
@@ -115,17 +116,23 @@ class TSaveData {
   // No save.dat or no entry: false, nothing happens. A damaged entry sets the stop flag and shows
   // "このセーブデータは使用できません\r\n終了してください" (the state may be half restored).
   bool LoadGame(std::int32_t slot);
-  // Never raises: an unreadable save.dat, a missing folder or a failed write skip the write.
+  // Never raises: an unreadable save.dat, a missing folder or a failed write skip the write. Also
+  // skipped for the rest of the run when a damaged status entry could not be copied at the start.
   void SaveStatus();
-  // Project start: reads the status entry when save.dat has one. Raises ESaveFileError naming
-  // save.dat for an unreadable file or a damaged entry.
+  // Reads the status entry when save.dat has one. Raises ESaveFileError naming save.dat for an
+  // unreadable file or a damaged entry; the status is then as it was before.
   void ReadStatus();
 
-  // Project start: the slot captions, then the status entry. A save.dat whose directory or status
-  // entry cannot be read must not keep the story from starting: its message is shown, the file
-  // is kept byte for byte beside the new one under the first free name from
-  // "save.dat.damaged" (see platform/file_set_aside.h), and the story starts with no saved
-  // games; a log line says so.
+  // Project start: the slot captions, then the status entry; a damaged save.dat must not keep the
+  // story from starting, and a box tells the player what became of it, a log line why.
+  // - The archive does not read (its directory, a member ending before it starts): the file is
+  //   kept byte for byte under the first free name from "save.dat.damaged" (see
+  //   platform/file_set_aside.h) and the story starts with no saved games.
+  // - Only the status entry does not read: a copy of the file is kept under such a name, save.dat
+  //   stays with every saved game in it, and the status is as on a first start; the next write
+  //   of save.dat (the status at the end, or a game save) drops the damaged entry. When no copy
+  //   can be made, no status entry is written in this run, so the damaged one stays as it is.
+  // - A game entry whose caption does not read is left out of the captions, and only it.
   void ReadAtStart();
 
   // --- slot captions ---
@@ -142,7 +149,8 @@ class TSaveData {
   void ReadGameEntry(TStream& stream);
   bool CanWriteStatus() const;
   void WriteStatusEntry(TStream& stream);
-  // Raises on damage.
+  // Raises on damage, after taking back what was read: the variables the entry added, the read
+  // registry and the image cache as they were.
   void ReadStatusEntry(TStream& stream);
 
  private:
@@ -156,7 +164,11 @@ class TSaveData {
   void WriteWithEntry(TVrFileCollection& archive, const std::string& name, const TMemoryStream& entry,
                       TMemoryStream& out) const;
   [[noreturn]] void Fail(const std::string& what) const;
+  void ReadSlotCaptionsFrom(TVrFileCollection& archive);
+  void ReadStatusFrom(TVrFileCollection& archive);
+  void ReadStatusFields(TStream& stream);
   void SetAsideDamaged(const ESaveFileError& error);
+  void KeepCopyOfDamagedStatus(const ESaveFileError& error);
   // A warning box with an OK button; false when there are no boxes to show it in.
   bool Warn(const std::string& text) const;
 
@@ -167,6 +179,10 @@ class TSaveData {
   TSavedSceneParts* scene_parts_ = nullptr;
   platform::MessageBoxes* boxes_ = nullptr;
   bool status_save_ = true;
+  // A damaged status entry could not be copied: it must not be written over.
+  bool status_writes_held_ = false;
+  // A damaged status entry was copied and is still in save.dat: the next write leaves it out.
+  bool damaged_status_copied_ = false;
   TSaveFileWriter writer_;
   std::vector<TSlotCaption> captions_;
 

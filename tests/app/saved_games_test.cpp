@@ -1,6 +1,7 @@
 // Saved games in the running player: save.dat lies beside the executable or in the data directory
 // given as the first argument, a game saved in one run is listed in the next, and a save.dat that
-// is no archive is shown in a box naming it and kept under another name while the story starts.
+// is no archive is shown in a box naming it and kept under another name while the story starts;
+// one whose status entry alone is damaged keeps its saved games and starts the status afresh.
 
 #include <gtest/gtest.h>
 
@@ -12,9 +13,15 @@
 
 #include "app/form_view.h"
 #include "app/player.h"
+#include "components/pelk_collection.h"
+#include "components/scene_globals.h"
+#include "components/vorn_read_list.h"
 #include "engine/engine_values.h"
 #include "engine/save_data.h"
+#include "engine/script_error.h"
 #include "fixture/page_writer.h"
+#include "foundation/archive.h"
+#include "foundation/system_texts.h"
 #include "player_harness.h"
 #include "support/whole_file.h"
 
@@ -103,6 +110,125 @@ TEST(SavedGames, UnreadableSaveFileIsShownSetAsideAndTheStoryStarts) {
     fresh.ReadSlotCaptions();
     EXPECT_EQ(fresh.GetSlotCaption(1), "first") << layout.name;
     EXPECT_EQ(testing::ReadWholeFile(dir + "save.dat.damaged"), garbage) << layout.name;
+  }
+}
+
+Bytes Int32(std::int32_t v) {
+  const auto u = static_cast<std::uint32_t>(v);
+  return {static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8), static_cast<std::uint8_t>(u >> 16),
+          static_cast<std::uint8_t>(u >> 24)};
+}
+Bytes Str(const std::string& s) {
+  Bytes b = Int32(static_cast<std::int32_t>(s.size()));
+  b.insert(b.end(), s.begin(), s.end());
+  return b;
+}
+Bytes Cat(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+// The members of an archive file, inflated, in directory order.
+std::vector<std::pair<std::string, Bytes>> Members(const std::string& path) {
+  TVrFileCollection archive;
+  archive.Open(path);
+  std::vector<std::pair<std::string, Bytes>> members;
+  for (int i = 0; i + 1 < archive.Count(); ++i) {
+    const std::string name(archive.GetItem(i).Name());
+    TMemoryStream data;
+    archive.LoadToStream(data, name);
+    members.emplace_back(name, data.Bytes());
+  }
+  return members;
+}
+
+void WriteMembers(const std::string& path, const std::vector<std::pair<std::string, Bytes>>& members) {
+  TVrFileCollection archive;
+  for (const auto& [name, data] : members) archive.AddMemoryFile(name).own_data->WriteBuffer(data.data(), data.size());
+  TMemoryStream out;
+  archive.SaveToStream(out);
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(out.Memory()), static_cast<std::streamsize>(out.Size()));
+}
+
+// A save.dat of a real run whose status entry is then damaged, beside a game entry whose caption
+// does not read: the story starts with the saved game and without the damaged one, every part of
+// the status as on a first start, the file as it was and a copy of it; at the end the status
+// entry is written anew and the game entries stay.
+TEST(SavedGames, DamagedStatusEntryKeepsTheSavedGameAndStartsTheStatusAfresh) {
+  const Bytes header = {'S', 't', 'a', 't', 'u', 's', '1', '0', '3'};
+  // No variables; one page in the read registry, no pending line; dithering on; then a table
+  // count the bytes cannot hold, so that the registry and the image cache were read already.
+  const Bytes read_then_broken = Cat({header, Int32(0), Int32(1), Str("start.vsb"), Int32(1), Int32(3), Int32(0),
+                                      Str(""), Int32(0), Int32(0), Str(""), {1}, Int32(100), Int32(0x7FFFFFFF)});
+  struct Case {
+    const char* what;
+    Bytes status;
+  };
+  const Case cases[] = {
+      {"a variable count of 0x7fffffff", Cat({header, Int32(0x7FFFFFFF)})},
+      {"status tables that do not read", read_then_broken},
+  };
+  const Bytes bad_caption = Cat({Int32(kGameSaveVersion), Int32(0x7FFFFFFF)});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir exe("status_damaged_exe");
+    const std::string dir = exe.str();
+    WriteProject(dir, testing::DefaultProject(), SavingStart());
+    {
+      HeadlessForm form(dir);
+      form.form->FormCreate();
+      form.form->RunFrame();
+      form.form->FormClose();
+    }
+    std::vector<std::pair<std::string, Bytes>> members = Members(dir + "save.dat");
+    Bytes slot1;
+    for (auto& [name, data] : members) {
+      if (name == "STATUSSAVEDATA") data = c.status;
+      if (name == "GAMESAVEDATA1") slot1 = data;
+    }
+    ASSERT_FALSE(slot1.empty());
+    members.emplace_back("GAMESAVEDATA3", bad_caption);
+    WriteMembers(dir + "save.dat", members);
+    const Bytes before = testing::ReadWholeFile(dir + "save.dat");
+
+    HeadlessForm form(dir);
+    form.headless.boxes.Script(platform::MessageAnswer::kOk);
+    form.form->FormCreate();
+    ASSERT_NE(form.form->project(), nullptr);
+    ASSERT_EQ(form.headless.boxes.shown().size(), 1u);
+    EXPECT_EQ(form.headless.boxes.shown()[0].text,
+              FormatText(texts::kSaveStatusResetCopyFormat, "save.dat.damaged"));
+    EXPECT_FALSE(StopFlag);
+    const std::vector<TSlotCaption>& captions = form.form->project()->SlotCaptions();
+    ASSERT_EQ(captions.size(), 1u);
+    EXPECT_EQ(captions[0].slot, 1);
+    EXPECT_EQ(captions[0].caption, "first");
+    ASSERT_NE(TextRead, nullptr);
+    EXPECT_FALSE(TextRead->IsRead("start.vsb", 3, 0));
+    ASSERT_NE(PelkMan, nullptr);
+    EXPECT_FALSE(PelkMan->GetCGDither());
+    EXPECT_EQ(testing::ReadWholeFile(dir + "save.dat"), before);
+    EXPECT_EQ(testing::ReadWholeFile(dir + "save.dat.damaged"), before);
+
+    form.form->RunFrame();  // the story saves slot 1 again
+    form.form->FormClose();
+    EXPECT_EQ(form.headless.boxes.shown().size(), 1u);
+    EXPECT_EQ(testing::ReadWholeFile(dir + "save.dat.damaged"), before);
+    bool status_written = false;
+    for (const auto& [name, data] : Members(dir + "save.dat")) {
+      if (name == "GAMESAVEDATA3") {
+        EXPECT_EQ(data, bad_caption);
+      }
+      if (name == "STATUSSAVEDATA") status_written = data != c.status;
+    }
+    EXPECT_TRUE(status_written);
+    HeadlessForm again(dir);
+    again.form->FormCreate();
+    EXPECT_TRUE(again.headless.boxes.shown().empty());
+    ASSERT_NE(again.form->project(), nullptr);
+    EXPECT_EQ(again.form->project()->SlotCaptions().size(), 1u);
   }
 }
 

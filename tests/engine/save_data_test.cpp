@@ -16,6 +16,7 @@
 #include "engine/param_collection.h"
 #include "engine/save_requests.h"
 #include "engine/save_scene.h"
+#include "engine/script_error.h"
 #include "fixture/tagged_scene_parts.h"
 #include "foundation/archive.h"
 #include "foundation/stream_encoding.h"
@@ -468,6 +469,23 @@ TEST_F(SaveDataTest, DamagedStatusEntryIsAnErrorNamingSaveFile) {
   }
 }
 
+// The bytes of an archive with a member whose directory entry ends before it starts: the end
+// offset of the first member (the start of the second) set below its start. The offsets are
+// scrambled by XOR, so the stored value changes by what the plain value changes.
+Bytes WithFirstMemberEndingBeforeItStarts(const fs::path& path) {
+  Bytes file = testing::ReadWholeFile(path);
+  TVrFileCollection archive;
+  archive.Open(path.string());
+  const std::uint64_t start = archive.GetItem(0).offset;
+  const std::uint64_t end = start + archive.GetItem(0).size;
+  std::size_t at = 10;  // "vf", version, count
+  for (int i = 0; i + 1 < archive.Count(); ++i) at += 4 + archive.GetItem(i).Name().size();
+  at += 8;  // the first member's start; its end follows
+  const auto change = static_cast<std::uint32_t>(end ^ (start - 1));
+  for (int b = 0; b < 4; ++b) file[at + static_cast<std::size_t>(b)] ^= static_cast<std::uint8_t>(change >> (8 * b));
+  return file;
+}
+
 TEST_F(SaveDataTest, DamagedSaveFileAtTheStartIsSetAsideAndTheStoryStartsWithoutSavedGames) {
   struct Case {
     const char* what;
@@ -476,10 +494,11 @@ TEST_F(SaveDataTest, DamagedSaveFileAtTheStartIsSetAsideAndTheStoryStartsWithout
   static const char kGarbage[] = "vf\x66\0\0\0\xff\xff\xff\x7f garbage";  // a huge member count
   const Case cases[] = {
       {"the directory", [](const fs::path& path) { PutFile(path, std::string(kGarbage, sizeof kGarbage - 1)); }},
-      {"the status entry",
+      {"a member ending before it starts",
        [](const fs::path& path) {
          WriteArchive(path, {{"GAMESAVEDATA1", Cat({Int32(kGameSaveVersion), Str("kept")})},
-                             {"STATUSSAVEDATA", {'S', 't', 'a', 't', 'u', 's', '1', '0', '3', 0x05}}});
+                             {"GAMESAVEDATA2", Cat({Int32(kGameSaveVersion), Str("also")})}});
+         PutFile(path, WithFirstMemberEndingBeforeItStarts(path));
        }},
   };
   for (const Case& c : cases) {
@@ -499,7 +518,7 @@ TEST_F(SaveDataTest, DamagedSaveFileAtTheStartIsSetAsideAndTheStoryStartsWithout
     EXPECT_NO_THROW(save.ReadAtStart()) << c.what;
     EXPECT_TRUE(save.SlotCaptions().empty()) << c.what;
     ASSERT_EQ(boxes.shown().size(), 1u) << c.what;
-    EXPECT_NE(boxes.shown()[0].text.find("save.dat"), std::string::npos) << c.what;
+    EXPECT_EQ(boxes.shown()[0].text, FormatText(texts::kSaveFileSetAsideFormat, "save.dat.damaged-2")) << c.what;
     EXPECT_FALSE(fs::exists(path)) << c.what;
     EXPECT_EQ(testing::ReadWholeText(folder.path() / "save.dat.damaged"), "an older copy") << c.what;
     EXPECT_EQ(testing::ReadWholeFile(folder.path() / "save.dat.damaged-2"), damaged) << c.what;
@@ -514,6 +533,141 @@ TEST_F(SaveDataTest, DamagedSaveFileAtTheStartIsSetAsideAndTheStoryStartsWithout
     EXPECT_EQ(VarValue("v"), 7) << c.what;
     EXPECT_EQ(testing::ReadWholeFile(folder.path() / "save.dat.damaged-2"), damaged) << c.what;
   }
+}
+
+// A status entry that does not read costs only the status: the file stays with its saved games, a
+// copy of it is kept, the status is as on a first start (nothing of the entry half read), and the
+// status written at the end replaces the damaged entry and carries every game entry over.
+TEST_F(SaveDataTest, DamagedStatusEntryAtTheStartKeepsTheSavedGamesAndACopy) {
+  Var("seen", 4, true);
+  TMemoryStream status_variables;
+  params_.SaveStatus(status_variables);
+  params_.FreeItem(*params_.FindParam("seen"));
+  const Bytes header = {'S', 't', 'a', 't', 'u', 's', '1', '0', '3'};
+  struct Case {
+    const char* what;
+    Bytes status;
+  };
+  const Case cases[] = {
+      {"a variable count of 0x7fffffff", Cat({header, Int32(0x7FFFFFFF)})},
+      {"variables that read, then a broken read registry", Cat({header, status_variables.Bytes(), Tag("XXXX")})},
+      {"an entry ending inside the image cache", Cat({header, status_variables.Bytes(), Tag("READ"), {'P', 'E'}})},
+  };
+  const Bytes bad_caption = Cat({Int32(kGameSaveVersion), Int32(0x7FFFFFFF), Str("rest")});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempFolder folder;
+    const fs::path path = folder.path() / "save.dat";
+    Var("v", 7);
+    {
+      TSaveData first(path.string());
+      first.SetInterpreter(&callman_);
+      first.SetVariables(&params_);
+      first.SetTables(&tables_);
+      first.SetSceneParts(&parts_);
+      first.SaveGame(1, "one", "", 0);
+    }
+    const Bytes slot1 = EntryOf(path, "GAMESAVEDATA1");
+    WriteArchive(path, {{"GAMESAVEDATA1", slot1}, {"GAMESAVEDATA4", bad_caption}, {"STATUSSAVEDATA", c.status}});
+    const Bytes before = testing::ReadWholeFile(path);
+    PutFile(folder.path() / "save.dat.damaged", std::string("an older copy"));
+    Var("v", 0);
+    const int variables = params_.Count();
+
+    TSaveData save(SaveFilePathIn(folder.Path()));
+    save.SetInterpreter(&callman_);
+    save.SetVariables(&params_);
+    save.SetTables(&tables_);
+    save.SetSceneParts(&parts_);
+    platform::HeadlessMessageBoxes boxes;
+    save.SetMessageBoxes(&boxes);
+    test::LogRecorder log;
+    EXPECT_NO_THROW(save.ReadAtStart());
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text, FormatText(texts::kSaveStatusResetCopyFormat, "save.dat.damaged-2"));
+    EXPECT_EQ(boxes.shown()[0].icon, platform::MessageIcon::kWarning);
+    EXPECT_EQ(testing::ReadWholeFile(path), before);
+    EXPECT_EQ(testing::ReadWholeFile(folder.path() / "save.dat.damaged-2"), before);
+    EXPECT_EQ(testing::ReadWholeText(folder.path() / "save.dat.damaged"), "an older copy");
+    EXPECT_TRUE(log.Contains("save.dat.damaged-2, the saved games stay and the status starts afresh"));
+    EXPECT_TRUE(log.Contains("GAMESAVEDATA4"));
+    EXPECT_EQ(params_.Count(), variables);
+    EXPECT_EQ(params_.FindParam("seen"), nullptr);
+    ASSERT_EQ(save.SlotCaptions().size(), 1u);
+    EXPECT_EQ(save.GetSlotCaption(1), "one");
+
+    EXPECT_TRUE(save.LoadGame(1));
+    EXPECT_FALSE(StopFlag);
+    EXPECT_EQ(VarValue("v"), 7);
+
+    // A game save while the status is not saved leaves the damaged entry out; the copy has it.
+    save.SetStatusSave(false);
+    save.SaveGame(2, "two", "", 0);
+    EXPECT_THROW(EntryOf(path, "STATUSSAVEDATA"), Exception);
+    save.SetStatusSave(true);
+
+    // At the end: a readable status entry, the game entries as they were.
+    save.SaveStatus();
+    EXPECT_EQ(EntryOf(path, "GAMESAVEDATA1"), slot1);
+    EXPECT_EQ(EntryOf(path, "GAMESAVEDATA4"), bad_caption);
+    EXPECT_EQ(save.GetSlotCaption(2), "two");
+    TSaveData again(path.string());
+    again.SetVariables(&params_);
+    again.SetTables(&tables_);
+    again.SetSceneParts(&parts_);
+    EXPECT_NO_THROW(again.ReadStatus());
+    EXPECT_EQ(testing::ReadWholeFile(folder.path() / "save.dat.damaged-2"), before);
+  }
+}
+
+// A damaged file that cannot be set aside (every name is taken) stays as it was, and the box says
+// so: the story starts with no saved games and cannot save into it.
+TEST_F(SaveDataTest, DamagedSaveFileThatCannotBeSetAsideStaysAndTheBoxSaysSo) {
+  static const char kGarbage[] = "vf\x66\0\0\0\xff\xff\xff\x7f garbage";
+  PutFile(SavePath(), std::string(kGarbage, sizeof kGarbage - 1));
+  const Bytes before = testing::ReadWholeFile(SavePath());
+  PutFile(dir_ / "save.dat.damaged", std::string("taken"));
+  for (int i = 2; i <= 1000; ++i) PutFile(dir_ / ("save.dat.damaged-" + std::to_string(i)), std::string("taken"));
+  test::LogRecorder log;
+  save_->ReadAtStart();
+  ASSERT_EQ(boxes_.shown().size(), 1u);
+  EXPECT_EQ(boxes_.shown()[0].text, texts::kSaveFileKeptUnreadable);
+  EXPECT_TRUE(log.Contains("cannot be set aside"));
+  EXPECT_TRUE(save_->SlotCaptions().empty());
+  EXPECT_EQ(testing::ReadWholeFile(SavePath()), before);
+  EXPECT_THROW(save_->SaveGame(1, "one", "", 0), ESaveFileError);
+  EXPECT_EQ(testing::ReadWholeFile(SavePath()), before);
+}
+
+// No copy can be kept (every name is taken): the damaged status entry must then survive the run,
+// carried over as it is by game saves and never replaced by the status save.
+TEST_F(SaveDataTest, DamagedStatusEntryWithoutACopyIsNeverWrittenOver) {
+  const Bytes status = {'S', 't', 'a', 't', 'u', 's', '1', '0', '3', 0xFF, 0xFF, 0xFF, 0x7F};
+  save_->SaveGame(1, "one", "", 0);
+  WriteArchive(SavePath(), {{"GAMESAVEDATA1", EntryOf(SavePath(), "GAMESAVEDATA1")}, {"STATUSSAVEDATA", status}});
+  const Bytes before = testing::ReadWholeFile(SavePath());
+  PutFile(dir_ / "save.dat.damaged", std::string("taken"));
+  for (int i = 2; i <= 1000; ++i) PutFile(dir_ / ("save.dat.damaged-" + std::to_string(i)), std::string("taken"));
+
+  TSaveData save(SaveFilePathIn(dir_.string()));
+  save.SetInterpreter(&callman_);
+  save.SetVariables(&params_);
+  save.SetTables(&tables_);
+  save.SetSceneParts(&parts_);
+  save.SetMessageBoxes(&boxes_);
+  test::LogRecorder log;
+  save.ReadAtStart();
+  ASSERT_EQ(boxes_.shown().size(), 1u);
+  EXPECT_EQ(boxes_.shown()[0].text, texts::kSaveStatusResetNoCopy);
+  EXPECT_TRUE(log.Contains("not saved in this run"));
+  EXPECT_EQ(save.GetSlotCaption(1), "one");
+  save.SaveStatus();
+  EXPECT_EQ(testing::ReadWholeFile(SavePath()), before);
+  save.SaveGame(2, "two", "", 0);
+  EXPECT_EQ(EntryOf(SavePath(), "STATUSSAVEDATA"), status);
+  EXPECT_EQ(save.GetSlotCaption(2), "two");
+  EXPECT_TRUE(save.LoadGame(1));
+  EXPECT_FALSE(StopFlag);
 }
 
 TEST_F(SaveDataTest, ReadableSaveFileAtTheStartStaysWhereItIs) {

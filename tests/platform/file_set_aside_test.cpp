@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,31 @@ TEST(FileSetAside, ATakenFolderNameIsPassedOverAndAMissingFileIsReported) {
   const SetAsideResult missing = RenameToFreeName(folder / "save.dat", "save.dat.damaged");
   EXPECT_FALSE(missing);
   EXPECT_FALSE(missing.reason.empty());
+}
+
+// A copy takes the same free name a move would, and leaves the file and every other entry as
+// they were; nothing but the copy is added to the folder.
+TEST(FileSetAside, ACopyTakesTheFirstFreeNameAndKeepsTheFile) {
+  testing::TempFolder folder;
+  std::vector<std::uint8_t> original(200 * 1024 + 17);
+  for (std::size_t i = 0; i < original.size(); ++i) original[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+  testing::WriteWholeFile(folder / "save.dat", original);
+  fs::permissions(folder / "save.dat", fs::perms(0640));
+  testing::WriteWholeFile(folder / "save.dat.damaged", "older copy");
+
+  const SetAsideResult copied = CopyToFreeName(folder / "save.dat", "save.dat.damaged");
+  ASSERT_TRUE(copied) << copied.reason;
+  EXPECT_EQ(fs::path(copied.path).filename().string(), "save.dat.damaged-2");
+  EXPECT_EQ(testing::ReadWholeFile(copied.path), original);
+  EXPECT_EQ(testing::ReadWholeFile(folder / "save.dat"), original);
+  EXPECT_EQ(testing::ReadWholeText(folder / "save.dat.damaged"), "older copy");
+  EXPECT_EQ(fs::status(copied.path).permissions() & fs::perms::mask, fs::perms(0640));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 3);
+
+  const SetAsideResult missing = CopyToFreeName(folder / "gone.dat", "gone.dat.damaged");
+  EXPECT_FALSE(missing);
+  EXPECT_FALSE(missing.reason.empty());
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 3);
 }
 
 }  // namespace

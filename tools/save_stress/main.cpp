@@ -10,7 +10,8 @@
 //     (create, write, sync, rename, syncdir) of write w. in-place writes save.dat the broken way,
 //     truncated and rewritten where it is, through the same steps: the test shows it fails.
 //   save_stress seeds <corpus folder>
-//     writes the seed entries of the save.dat fuzz targets.
+//     writes the seeds of the save.dat fuzz targets: single entries, and whole files as a save
+//     makes them, one with its status entry damaged and one with a slot whose caption is damaged.
 #include <algorithm>
 #include <array>
 #include <csignal>
@@ -28,6 +29,7 @@
 #include "engine/save_data.h"
 #include "engine/save_scene.h"
 #include "fixture/tagged_scene_parts.h"
+#include "foundation/archive.h"
 #include "foundation/file_stream.h"
 #include "foundation/replace_file.h"
 #include "platform/file_replace.h"
@@ -189,7 +191,62 @@ int Write(const std::filesystem::path& folder, int first, int count, const std::
   return 0;
 }
 
+// The save.dat at path with the member name holding bytes instead (added when missing); every
+// other member carried over as it is stored.
+void WriteWithMember(const std::filesystem::path& from, const std::filesystem::path& to, const std::string& name,
+                     const std::vector<std::uint8_t>& bytes) {
+  TMemoryStream out;
+  {
+    TVrFileCollection archive;
+    archive.Open(from.string());
+    for (int i = 0; i < archive.Count(); ++i) archive.GetItem(i).copy_stored_bytes = true;
+    archive.Delete(name);
+    archive.AddMemoryFile(name).own_data->WriteBuffer(bytes.data(), bytes.size());
+    archive.SaveToStream(out);
+  }
+  WriteFile(to, out);
+}
+
+std::vector<std::uint8_t> Int32(std::int32_t v) {
+  const auto u = static_cast<std::uint32_t>(v);
+  return {static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8), static_cast<std::uint8_t>(u >> 16),
+          static_cast<std::uint8_t>(u >> 24)};
+}
+
+// Whole files: two slots (one resuming a page) and the status entry, as the game saves them.
+void WholeFileSeeds(const std::filesystem::path& corpus) {
+  const auto folder = corpus / "save_file";
+  std::filesystem::create_directories(folder);
+  const auto saved = folder / "saved.dat";
+  std::filesystem::remove(saved);
+  {
+    State state(saved.string());
+    state.tables.CreateTable("config", 1);
+    state.tables.CurrentTable()->Fields().AddField("s", kDBFieldStr, 8);
+    state.tables.CurrentTable()->Append();
+    state.save.SaveGame(1, "one", "", 0);
+    state.params.FindParam("round")->SetAsInt(2);
+    state.save.SaveGame(2, "two", "main.vsb", 2);
+  }
+  const std::vector<std::uint8_t> header = {'S', 't', 'a', 't', 'u', 's', '1', '0', '3'};
+  std::vector<std::uint8_t> status = header;
+  for (const std::uint8_t b : Int32(0x7FFFFFFF)) status.push_back(b);
+  WriteWithMember(saved, folder / "damaged_status.dat", kStatusEntryName, status);
+  std::vector<std::uint8_t> caption = Int32(kGameSaveVersion);
+  for (const std::uint8_t b : Int32(0x7FFFFFFF)) caption.push_back(b);
+  WriteWithMember(saved, folder / "damaged_caption.dat", GameEntryName(3), caption);
+  // A directory with a member count far beyond the file.
+  TMemoryStream directory;
+  directory.WriteBuffer("vf", 2);
+  for (const std::int32_t value : {static_cast<std::int32_t>(kArchiveVersionWritten), 0x7FFFFFFF}) {
+    const std::vector<std::uint8_t> bytes = Int32(value);
+    directory.WriteBuffer(bytes.data(), bytes.size());
+  }
+  WriteFile(folder / "damaged_directory.dat", directory);
+}
+
 int Seeds(const std::filesystem::path& corpus) {
+  WholeFileSeeds(corpus);
   State state("save.dat");
   state.tables.CreateTable("items", 0);
   state.tables.CurrentTable()->Fields().AddField("n", kDBFieldInt, 4);
