@@ -376,6 +376,13 @@ void TVornLabel::LoadClassFields(TStream& stream, std::int32_t version) {
     paused_ = ReadByteFromStream(stream);
     zoom_y_ = ReadIntFromStream(stream);
   }
+  // Glyphs and the text's own surface are made at the font height: a byte of the longest line
+  // as wide as the font is high bounds both before either is made.
+  std::size_t longest = 1;
+  for (const std::string& line : lines_) longest = std::max(longest, line.size());
+  const std::int64_t rows = (std::int64_t{font_height_} + line_space_) * static_cast<std::int64_t>(lines_.size());
+  CheckSavedArea("label " + GetName(), std::int64_t{font_height_} * static_cast<std::int64_t>(longest),
+                 std::max<std::int64_t>(font_height_, rows));
   Layout();
 }
 
