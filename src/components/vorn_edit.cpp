@@ -3,6 +3,7 @@
 #include <climits>
 #include <string>
 
+#include "components/saved_records.h"
 #include "components/vorn_base_list.h"
 #include "foundation/log_line.h"
 #include "foundation/stream.h"
@@ -208,7 +209,10 @@ void TVornCustomEdit::LoadClassFields(TStream& stream, std::int32_t version) {
   SetPaused(ReadByteFromStream(stream) != 0);
   SetText(ReadStrFromStream(stream));
   SetFontName(ReadStrFromStream(stream));
-  SetFontHeight(ReadIntFromStream(stream));
+  const std::int32_t font_height = ReadIntFromStream(stream);
+  // Glyphs are made at the font height.
+  CheckSavedArea("edit " + GetName() + ": font", font_height, font_height);
+  SetFontHeight(font_height);
   SetFontStyle(TFontStyleSet::FromBits(ReadByteFromStream(stream)));
   SetFontColor(ReadIntFromStream(stream));
   SetColor(ReadIntFromStream(stream));

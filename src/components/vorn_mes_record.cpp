@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "components/saved_records.h"
 #include "components/vorn_mes.h"
 #include "foundation/errors.h"
 #include "foundation/stream.h"
@@ -58,6 +59,8 @@ void TVornMes::SaveClassFields(TStream& stream) const {
 void TVornMes::LoadClassFields(TStream& stream, std::int32_t version) {
   TVornControl::LoadClassFields(stream, version);
   document_->LoadSettings(stream, version);
+  // Glyphs are made at the font size.
+  CheckSavedArea("message window " + GetName() + ": font", document_->FontSize, document_->FontSize);
   mes_data_.LoadFromStream(stream, version);
   pack_ = ReadByteFromStream(stream);
   offset_ = version > kOffsetAfterVersion ? ReadIntFromStream(stream) : 0;
