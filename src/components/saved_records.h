@@ -47,8 +47,8 @@ inline bool SavedAreaTooLarge(std::int64_t width, std::int64_t height) {
          (width > kMaxSavedScenePixels || height > kMaxSavedScenePixels || width * height > kMaxSavedScenePixels);
 }
 
-// Refuses the saved scene when SavedAreaTooLarge(width, height); `what` names the component and
-// the size ("wave w1", "label title: font height").
+// Refuses the saved scene when SavedAreaTooLarge(width, height); `what` names the component and,
+// where it is not the component's own area, the size ("wave w1", "edit name: font").
 inline void CheckSavedArea(const std::string& what, std::int64_t width, std::int64_t height) {
   if (SavedAreaTooLarge(width, height)) {
     throw ESavedSceneError(what + " of " + std::to_string(width) + " x " + std::to_string(height) +

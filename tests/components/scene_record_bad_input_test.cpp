@@ -206,8 +206,8 @@ TEST(SceneRecordBadInput, TheWriterRefusesAScenePastTheBound) {
 }
 
 // Sizes a component's record gives to what it makes by area (a wave's row offsets, a fire's cells,
-// a label's glyphs and surface) are held to the scene's bound before anything is made: a real
-// save whose wave height was changed to 1432964199 took minutes and 5.6 GB.
+// the glyphs and surface of a label or an edit) are held to the scene's bound before anything is
+// made: a real save whose wave height was changed to 1432964199 took minutes and 5.6 GB.
 TEST(SceneRecordBadInput, ComponentSizesBeyondTheSceneBoundAreRefusedBeforeAnythingIsMade) {
   auto wave = [] { return test::RecordBytes{}.I32(3).I32(200).I32(2000).Str("").U8(0).bytes; };
   auto fire = [](std::int32_t width, std::int32_t height) {
@@ -218,6 +218,12 @@ TEST(SceneRecordBadInput, ComponentSizesBeyondTheSceneBoundAreRefusedBeforeAnyth
     r.Str("").I32(font_height).I32(line_space).U8(0).I32(255).I32(0);  // font, height, space, style, alpha, colour
     r.U8(0).U8(0).U8(0).U8(0).I32(0).I32(256);                         // align, anti-alias, flips, angle, zoom x
     r.Str(text).Str("").Str("").U8(0).U8(0).Str("").U8(0).I32(256);    // text, idle, source, repeat .. zoom y
+    return r.bytes;
+  };
+  auto edit = [](std::int32_t font_height) {
+    test::RecordBytes r;
+    r.U8(0).Str("text").Str("").I32(font_height).U8(0);  // paused, text, font, height, style
+    r.I32(0).I32(0xFFFFFF).U8(0).Str("");                 // font colour, colour, read only, on notify
     return r.bytes;
   };
   struct Case {
@@ -239,6 +245,8 @@ TEST(SceneRecordBadInput, ComponentSizesBeyondTheSceneBoundAreRefusedBeforeAnyth
       {"label of many tall lines", LT_LABEL, 10, 10, label(4000, 0, std::string(20, 'x') + "\r\n" + "y"),
        "too large"},
       {"label of an ordinary text", LT_LABEL, 10, 10, label(24, 4, "Hello\r\nworld"), ""},
+      {"edit at a font height of 1000000", LT_EDIT, 60, 20, edit(1000000), "edit w: font of 1000000 x 1000000"},
+      {"edit at a font height of 16", LT_EDIT, 60, 20, edit(16), ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
