@@ -99,7 +99,7 @@ void CheckSavedItems(const std::string& what, const TZkLabelList& style, const s
     run = c == '\n' ? 0 : run + 1;
     longest = std::max(longest, run);
   }
-  const std::int64_t height = std::int64_t{style.font_size} + 2 * std::int64_t{style.border_width} +
+  const std::int64_t height = std::abs(std::int64_t{style.font_size}) + 2 * std::abs(std::int64_t{style.border_width}) +
                               std::abs(std::int64_t{style.shadow_offset});
   CheckSavedArea(what, height * longest, height);
 }

@@ -247,6 +247,8 @@ TEST(SceneRecordBadInput, ComponentSizesBeyondTheSceneBoundAreRefusedBeforeAnyth
       {"label of an ordinary text", LT_LABEL, 10, 10, label(24, 4, "Hello\r\nworld"), ""},
       {"edit at a font height of 1000000", LT_EDIT, 60, 20, edit(1000000), "edit w: font of 1000000 x 1000000"},
       {"edit at a font height of 16", LT_EDIT, 60, 20, edit(16), ""},
+      {"edit at an em of 1000000", LT_EDIT, 60, 20, edit(-1000000), "edit w: font of 1000000 x 1000000"},
+      {"label at an em of 1000000", LT_LABEL, 10, 10, label(-1000000, 0, "ab"), "label w of"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

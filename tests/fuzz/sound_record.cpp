@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <string>
 #include <vector>
 
 #include "components/pelk_collection.h"
@@ -13,6 +12,7 @@
 #include "fixture/scene_record_writer.h"
 #include "foundation/stream.h"
 #include "foundation/vocabulary_codes.h"
+#include "support/record_bytes.h"
 #include "support/sound_world.h"
 
 namespace {
@@ -22,29 +22,19 @@ using namespace vorn;
 // Either side of every version at which a field of the object or sound record appears.
 constexpr std::array<std::int32_t, 9> kVersions = {134, 103, 104, 107, 108, 119, 120, 128, 129};
 
-void PutInt(std::vector<std::uint8_t>& out, std::int32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> shift));
-}
-
-void PutStr(std::vector<std::uint8_t>& out, const std::string& text) {
-  PutInt(out, static_cast<std::int32_t>(text.size()));
-  out.insert(out.end(), text.begin(), text.end());
-}
-
 // An empty scene whose one top-level component is a sound named "s" with the given class bytes.
 std::vector<std::uint8_t> SceneWithSound(const std::uint8_t* class_bytes, std::size_t size, std::int32_t version) {
   std::vector<std::uint8_t> bytes = fixture::SceneRecordBytes(fixture::SavedScene{}, version);
   // The empty scene ends with its component count, the event count and, later, the focus name.
   bytes.resize(bytes.size() - (version >= 119 ? 12 : 8));
-  PutInt(bytes, 1);
-  bytes.push_back(LT_SOUND);
-  PutStr(bytes, "s");
-  PutInt(bytes, 0);
-  if (version >= 104) PutInt(bytes, 0);
-  if (version >= 120) PutStr(bytes, "");
-  bytes.insert(bytes.end(), class_bytes, class_bytes + size);
-  PutInt(bytes, 0);
-  if (version >= 119) PutStr(bytes, "");
+  test::RecordBytes sound;
+  sound.I32(1).U8(LT_SOUND).Str("s").I32(0);  // one component: kind, name, priority
+  if (version >= 104) sound.I32(0);           // sub-priority
+  if (version >= 120) sound.Str("");          // tag
+  sound.bytes.insert(sound.bytes.end(), class_bytes, class_bytes + size);
+  sound.I32(0);                               // no events
+  if (version >= 119) sound.Str("");          // no focus
+  bytes.insert(bytes.end(), sound.bytes.begin(), sound.bytes.end());
   return bytes;
 }
 

@@ -126,7 +126,8 @@ void WriteSceneSeed(const std::string& dir, const std::string& out_file) {
   const std::vector<std::uint8_t> bytes = entry.Bytes();
   std::ofstream out(out_file, std::ios::binary | std::ios::trunc);
   out.put(static_cast<char>(kSceneSeedVersionIndex));
-  out.write(reinterpret_cast<const char*>(bytes.data() + start), static_cast<std::streamsize>(entry.Position() - start));
+  out.write(reinterpret_cast<const char*>(bytes.data() + start),
+            static_cast<std::streamsize>(entry.Position() - start));
   if (!out) throw std::runtime_error("cannot write " + out_file);
 }
 
