@@ -38,4 +38,22 @@ class ESavedSceneError : public EReadError {
   explicit ESavedSceneError(const std::string& detail) : EReadError("saved scene: " + detail) {}
 };
 
+// Whether width x height is beyond what a saved scene may hold; a side at or below zero makes
+// nothing. Every size a saved record gives to something that takes memory by its area (the scene,
+// a component's surface, table or glyphs, a cinema's own scene) is held to this bound before
+// anything is made.
+inline bool SavedAreaTooLarge(std::int64_t width, std::int64_t height) {
+  return width > 0 && height > 0 &&
+         (width > kMaxSavedScenePixels || height > kMaxSavedScenePixels || width * height > kMaxSavedScenePixels);
+}
+
+// Refuses the saved scene when SavedAreaTooLarge(width, height); `what` names the component and,
+// where it is not the component's own area, the size ("wave w1", "edit name: font").
+inline void CheckSavedArea(const std::string& what, std::int64_t width, std::int64_t height) {
+  if (SavedAreaTooLarge(width, height)) {
+    throw ESavedSceneError(what + " of " + std::to_string(width) + " x " + std::to_string(height) +
+                           " pixels is too large");
+  }
+}
+
 }  // namespace vorn

@@ -11,16 +11,8 @@
 
 namespace vorn {
 
-namespace {
-
-bool TooLargeToSave(std::int32_t width, std::int32_t height) {
-  return width > 0 && height > 0 && std::int64_t{width} * height > kMaxSavedScenePixels;
-}
-
-}  // namespace
-
 void TVornBaseList::SaveToStream(TStream& stream) const {
-  if (TooLargeToSave(width_, height_)) {
+  if (SavedAreaTooLarge(width_, height_)) {
     throw EWriteError("saved scene: a scene of " + std::to_string(width_) + " x " + std::to_string(height_) +
                       " pixels is too large to save");
   }
@@ -63,10 +55,7 @@ void TVornBaseList::LoadSceneRecord(TStream& stream, std::int32_t version) {
   ResetScene();
   const std::int32_t width = ReadIntFromStream(stream);
   const std::int32_t height = ReadIntFromStream(stream);
-  if (TooLargeToSave(width, height)) {
-    throw ESavedSceneError("a scene of " + std::to_string(width) + " x " + std::to_string(height) +
-                           " pixels is too large");
-  }
+  CheckSavedArea("a scene", width, height);
   // Width and height together: one after the other would first make surfaces of the new width
   // and the old height, which the bound above does not cover.
   width_ = width;

@@ -1,8 +1,10 @@
 #include "components/vorn_edit.h"
 
 #include <climits>
+#include <cstdlib>
 #include <string>
 
+#include "components/saved_records.h"
 #include "components/vorn_base_list.h"
 #include "foundation/log_line.h"
 #include "foundation/stream.h"
@@ -208,7 +210,11 @@ void TVornCustomEdit::LoadClassFields(TStream& stream, std::int32_t version) {
   SetPaused(ReadByteFromStream(stream) != 0);
   SetText(ReadStrFromStream(stream));
   SetFontName(ReadStrFromStream(stream));
-  SetFontHeight(ReadIntFromStream(stream));
+  const std::int32_t font_height = ReadIntFromStream(stream);
+  // Glyphs are made at the font height (a negative one gives the em).
+  const std::int64_t glyph = std::abs(std::int64_t{font_height});
+  CheckSavedArea("edit " + GetName() + ": font", glyph, glyph);
+  SetFontHeight(font_height);
   SetFontStyle(TFontStyleSet::FromBits(ReadByteFromStream(stream)));
   SetFontColor(ReadIntFromStream(stream));
   SetColor(ReadIntFromStream(stream));

@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "components/saved_records.h"
 #include "components/vorn_base_list.h"
 #include "engine/engine_values.h"
 #include "engine/number_text.h"
@@ -230,6 +231,8 @@ void TVornFire::LoadClassFields(TStream& stream, std::int32_t version) {
   SetPower(ReadIntFromStream(stream));
   orig_width_ = ReadIntFromStream(stream);
   orig_height_ = ReadIntFromStream(stream);
+  // The cells of the fire's tables, made when it next runs.
+  CheckSavedArea("fire " + GetName(), orig_width_, orig_height_);
   SetZoomX(ReadIntFromStream(stream));
   if (version >= kFirstVersionWithZoomY) {
     ReadStrFromStream(stream, on_idle_);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 
 #include "components/picture_paint.h"
 #include "components/picture_surface.h"
@@ -376,6 +377,13 @@ void TVornLabel::LoadClassFields(TStream& stream, std::int32_t version) {
     paused_ = ReadByteFromStream(stream);
     zoom_y_ = ReadIntFromStream(stream);
   }
+  // Glyphs and the text's own surface are made at the font height (a negative one gives the em):
+  // a byte of the longest line as wide as the font is high bounds both before either is made.
+  std::size_t longest = 1;
+  for (const std::string& line : lines_) longest = std::max(longest, line.size());
+  const std::int64_t glyph = std::abs(std::int64_t{font_height_});
+  const std::int64_t rows = (std::int64_t{font_height_} + line_space_) * static_cast<std::int64_t>(lines_.size());
+  CheckSavedArea("label " + GetName(), glyph * static_cast<std::int64_t>(longest), std::max(glyph, rows));
   Layout();
 }
 

@@ -1,12 +1,14 @@
 #include "components/vorn_list_box.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 
 #include "components/fixed_point.h"
 #include "components/pelk_collection.h"
 #include "components/press_repeat.h"
 #include "components/picture_paint.h"
+#include "components/saved_records.h"
 #include "components/vorn_base_list.h"
 #include "components/vorn_image_list.h"
 #include "engine/engine_values.h"
@@ -85,6 +87,21 @@ std::vector<std::string> SplitLines(const std::string& text) {
 std::int32_t Clamp32(std::int64_t value) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
                                                             std::numeric_limits<std::int32_t>::max()));
+}
+
+// Each item's label is made at the style's height (the font, the border twice and the shadow): a
+// byte of the longest item as wide as a label is high bounds the glyphs and the labels' surfaces
+// of a saved list before any is made.
+void CheckSavedItems(const std::string& what, const TZkLabelList& style, const std::string& text) {
+  std::int64_t longest = 1;
+  std::int64_t run = 0;
+  for (const char c : text) {
+    run = c == '\n' ? 0 : run + 1;
+    longest = std::max(longest, run);
+  }
+  const std::int64_t height = std::abs(std::int64_t{style.font_size}) + 2 * std::abs(std::int64_t{style.border_width}) +
+                              std::abs(std::int64_t{style.shadow_offset});
+  CheckSavedArea(what, height * longest, height);
 }
 
 }  // namespace
@@ -871,7 +888,10 @@ void TVornCustomListBox::LoadClassFields(TStream& stream, std::int32_t version) 
   TVornControl::LoadClassFields(stream, version);
   normal_.LoadFromStream(stream, version);
   hover_.LoadFromStream(stream, version);
-  SetText(ReadStrFromStream(stream));
+  const std::string text = ReadStrFromStream(stream);
+  CheckSavedItems("list " + GetName(), normal_, text);
+  CheckSavedItems("list " + GetName() + ", hovered", hover_, text);
+  SetText(text);
   line_space_ = ReadIntFromStream(stream);
   SetAlpha(ReadIntFromStream(stream));
   margin_x_ = ReadIntFromStream(stream);

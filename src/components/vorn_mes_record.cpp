@@ -1,7 +1,9 @@
 // The message window's part of a saved scene, and its rebuild after a game load.
 
+#include <cstdlib>
 #include <utility>
 
+#include "components/saved_records.h"
 #include "components/vorn_mes.h"
 #include "foundation/errors.h"
 #include "foundation/stream.h"
@@ -58,6 +60,9 @@ void TVornMes::SaveClassFields(TStream& stream) const {
 void TVornMes::LoadClassFields(TStream& stream, std::int32_t version) {
   TVornControl::LoadClassFields(stream, version);
   document_->LoadSettings(stream, version);
+  // Glyphs are made at the font size (a negative one gives the em).
+  const std::int64_t glyph = std::abs(std::int64_t{document_->FontSize});
+  CheckSavedArea("message window " + GetName() + ": font", glyph, glyph);
   mes_data_.LoadFromStream(stream, version);
   pack_ = ReadByteFromStream(stream);
   offset_ = version > kOffsetAfterVersion ? ReadIntFromStream(stream) : 0;

@@ -1,8 +1,10 @@
 #include "components/vorn_wave.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
+#include "components/saved_records.h"
 #include "components/vorn_base_list.h"
 #include "engine/engine_values.h"
 #include "engine/number_text.h"
@@ -126,6 +128,8 @@ void TVornWave::LoadClassFields(TStream& stream, std::int32_t version) {
     ReadStrFromStream(stream, on_idle_);
     paused_ = ReadByteFromStream(stream);
   }
+  // One offset per row, also where the width is zero.
+  CheckSavedArea("wave " + GetName(), std::max(GetWidth(), 1), GetHeight());
   SizeSurface();
   PlaceSurface();
 }

@@ -11,6 +11,11 @@
 
 namespace vorn {
 
+// The most channels and the highest rate of a sound this player plays: beyond any sound device,
+// and they keep the converters' windows and buffers small.
+inline constexpr int kMaxSoundChannels = 8;
+inline constexpr int kMaxSoundRate = 384000;
+
 struct FrameLayout {
   int channels = 0;
   int rate = 0;

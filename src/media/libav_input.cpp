@@ -14,6 +14,12 @@ constexpr int kIoBufferBytes = 32 * 1024;
 // A broken stream can make a decoder refuse every packet; after this many in a row it has ended.
 constexpr int kMaxRefusedPackets = 256;
 
+// A rate or channel count no sound device plays; the resampler would build windows and buffers
+// in proportion to it.
+bool BeyondAnyDevice(const AVCodecContext& codec) {
+  return codec.sample_rate > kMaxSoundRate || codec.ch_layout.nb_channels > kMaxSoundChannels;
+}
+
 class MemoryBytes final : public ByteSource {
  public:
   explicit MemoryBytes(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
@@ -137,9 +143,12 @@ std::unique_ptr<LibavInput> LibavInput::Open(std::shared_ptr<ByteSource> source,
   if (!input->codec_) return nullptr;
   if (Av().avcodec_parameters_to_context(input->codec_.get(), stream->codecpar) < 0) return nullptr;
   input->codec_->pkt_timebase = stream->time_base;
+  // Refused before the decoder or any resampler is set up for it.
+  if (kind == Kind::kAudio && BeyondAnyDevice(*input->codec_)) return nullptr;
   if (Av().avcodec_open2(input->codec_.get(), decoder, nullptr) < 0) return nullptr;
   if (kind == Kind::kVideo && (input->codec_->width <= 0 || input->codec_->height <= 0)) return nullptr;
-  if (kind == Kind::kAudio && (input->codec_->sample_rate <= 0 || input->codec_->ch_layout.nb_channels <= 0)) {
+  if (kind == Kind::kAudio && (input->codec_->sample_rate <= 0 || input->codec_->ch_layout.nb_channels <= 0 ||
+                               BeyondAnyDevice(*input->codec_))) {
     return nullptr;
   }
   for (unsigned i = 0; i < format->nb_streams; ++i) {

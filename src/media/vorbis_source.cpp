@@ -5,8 +5,6 @@
 namespace vorn {
 namespace {
 
-constexpr long kMaxRate = 384000;
-
 class VorbisSource final : public FrameSource {
  public:
   VorbisSource(std::unique_ptr<platform::VorbisFile> file, FrameLayout layout, std::int64_t frames)
@@ -57,7 +55,7 @@ std::unique_ptr<FrameSource> OpenVorbisSource(CallbackStream& stream) {
   auto file = platform::VorbisFile::Open(stream);
   if (!file || file->Links() < 1) return nullptr;
   const platform::VorbisLinkFormat first = file->Format(0);
-  if (first.channels < 1 || first.rate < 1 || first.rate > kMaxRate) return nullptr;
+  if (first.channels < 1 || first.rate < 1 || first.rate > kMaxSoundRate) return nullptr;
   // Only the leading links in the first link's format are played.
   std::int64_t frames = 0;
   for (int link = 0; link < file->Links() && file->Format(link) == first; ++link) {

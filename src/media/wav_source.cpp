@@ -16,9 +16,6 @@ constexpr std::uint16_t kFormatExtensible = 0xFFFE;
 // The PCM sub-format of an extensible header: tag 1 followed by the fixed tail of the GUID.
 constexpr std::array<std::uint8_t, 16> kPcmSubFormat{0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
                                                      0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-constexpr int kMaxChannels = 8;
-// Far beyond any real file; keeps the resampler's windows small.
-constexpr std::uint32_t kMaxRate = 384000;
 
 class WavSource final : public FrameSource {
  public:
@@ -77,7 +74,7 @@ bool ParseFormat(const std::uint8_t* body, std::size_t size, FrameLayout& layout
   } else if (tag != kFormatPcm) {
     return false;
   }
-  if (channels < 1 || channels > kMaxChannels || rate == 0 || rate > kMaxRate) return false;
+  if (channels < 1 || channels > kMaxSoundChannels || rate == 0 || rate > std::uint32_t{kMaxSoundRate}) return false;
   if (bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
   if (block_align != channels * bits / 8) return false;
   layout = FrameLayout{channels, static_cast<int>(rate), bits};

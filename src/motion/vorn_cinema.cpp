@@ -275,7 +275,9 @@ void TVornCinema::SaveClassFields(TStream& stream) const {
 
 void TVornCinema::LoadClassFields(TStream& stream, std::int32_t version) {
   TVornControl::LoadClassFields(stream, version);
-  // The saved size stands where no film gives one (the file gone, or none named).
+  // The saved size stands where no film gives one (the file gone, or none named). It sizes the
+  // cinema's own scene, bounded as a saved scene is.
+  CheckSavedArea("cinema " + GetName(), TVornControl::GetWidth(), TVornControl::GetHeight());
   SetWidth(TVornControl::GetWidth());
   SetHeight(TVornControl::GetHeight());
   ApplySavedFileName(*this, &TVornCinema::SetSource, ReadStrFromStream(stream));

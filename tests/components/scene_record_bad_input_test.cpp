@@ -17,6 +17,8 @@
 #include "fixture/scene_record_writer.h"
 #include "foundation/stream.h"
 #include "foundation/stream_encoding.h"
+#include "foundation/vocabulary_codes.h"
+#include "support/record_bytes.h"
 #include "support/whole_file.h"
 #include "vorn_test_paths.h"
 
@@ -201,6 +203,71 @@ TEST(SceneRecordBadInput, TheWriterRefusesAScenePastTheBound) {
   EXPECT_THROW(scene.SaveToStream(out), EWriteError);
   scene.SetHeight(8192);
   EXPECT_NO_THROW(scene.SaveToStream(out));
+}
+
+// Sizes a component's record gives to what it makes by area (a wave's row offsets, a fire's cells,
+// the glyphs and surface of a label or an edit) are held to the scene's bound before anything is
+// made: a real save whose wave height was changed to 1432964199 took minutes and 5.6 GB.
+TEST(SceneRecordBadInput, ComponentSizesBeyondTheSceneBoundAreRefusedBeforeAnythingIsMade) {
+  auto wave = [] { return test::RecordBytes{}.I32(3).I32(200).I32(2000).Str("").U8(0).bytes; };
+  auto fire = [](std::int32_t width, std::int32_t height) {
+    return test::RecordBytes{}.I32(100).I32(width).I32(height).I32(256).Str("").U8(0).I32(256).bytes;
+  };
+  auto label = [](std::int32_t font_height, std::int32_t line_space, const std::string& text) {
+    test::RecordBytes r;
+    r.Str("").I32(font_height).I32(line_space).U8(0).I32(255).I32(0);  // font, height, space, style, alpha, colour
+    r.U8(0).U8(0).U8(0).U8(0).I32(0).I32(256);                         // align, anti-alias, flips, angle, zoom x
+    r.Str(text).Str("").Str("").U8(0).U8(0).Str("").U8(0).I32(256);    // text, idle, source, repeat .. zoom y
+    return r.bytes;
+  };
+  auto edit = [](std::int32_t font_height) {
+    test::RecordBytes r;
+    r.U8(0).Str("text").Str("").I32(font_height).U8(0);  // paused, text, font, height, style
+    r.I32(0).I32(0xFFFFFF).U8(0).Str("");                 // font colour, colour, read only, on notify
+    return r.bytes;
+  };
+  struct Case {
+    const char* what;
+    std::uint8_t kind;
+    std::int32_t width, height;
+    Bytes class_bytes;
+    const char* error;  // "" when it loads
+  };
+  const Case cases[] = {
+      {"wave of the real save", LT_WAVE, 100, 4321, wave(), ""},
+      {"wave of a hostile height", LT_WAVE, 100, 1432964199, wave(), "wave w of 100 x 1432964199 pixels is too large"},
+      {"wave of no width still has its rows", LT_WAVE, 0, 0x4000001, wave(), "too large"},
+      {"wave at the bound", LT_WAVE, 4096, 16384, wave(), ""},
+      {"wave of a negative height", LT_WAVE, 100, -5, wave(), ""},
+      {"fire of 8192 x 8193 cells", LT_FIRE, 10, 10, fire(8192, 8193), "fire w of 8192 x 8193 pixels is too large"},
+      {"fire of 64 x 48 cells", LT_FIRE, 10, 10, fire(64, 48), ""},
+      {"label at a font height of 1000000", LT_LABEL, 10, 10, label(1000000, 0, "ab"), "label w of"},
+      {"label of many tall lines", LT_LABEL, 10, 10, label(4000, 0, std::string(20, 'x') + "\r\n" + "y"),
+       "too large"},
+      {"label of an ordinary text", LT_LABEL, 10, 10, label(24, 4, "Hello\r\nworld"), ""},
+      {"edit at a font height of 1000000", LT_EDIT, 60, 20, edit(1000000), "edit w: font of 1000000 x 1000000"},
+      {"edit at a font height of 16", LT_EDIT, 60, 20, edit(16), ""},
+      {"edit at an em of 1000000", LT_EDIT, 60, 20, edit(-1000000), "edit w: font of 1000000 x 1000000"},
+      {"label at an em of 1000000", LT_LABEL, 10, 10, label(-1000000, 0, "ab"), "label w of"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fixture::SavedComponent component;
+    component.kind = c.kind;
+    component.name = "w";
+    component.control.width = c.width;
+    component.control.height = c.height;
+    component.class_bytes = c.class_bytes;
+    fixture::SavedScene saved;
+    saved.layers[0].children.push_back(component);
+    TVornBaseList scene(1);
+    const std::string error = LoadError(scene, fixture::SceneRecordBytes(saved, 134));
+    if (std::string(c.error).empty()) {
+      EXPECT_EQ(error, "");
+    } else {
+      EXPECT_TRUE(Contains(error, c.error)) << error;
+    }
+  }
 }
 
 // A chain of cabinets `depth` deep on layer 0, written without recursion.

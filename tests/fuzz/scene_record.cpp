@@ -2,13 +2,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <vector>
 
 #include "components/pelk_collection.h"
 #include "components/vorn_base_list.h"
-#include "foundation/errors.h"
 #include "foundation/stream.h"
-#include "foundation/vr_errors.h"
 #include "motion/motion_components.h"
 
 namespace {
@@ -50,10 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     scene.Paint();
     vorn::TMemoryStream out;
     scene.SaveToStream(out);
-  } catch (const vorn::EReadError&) {
-  } catch (const vorn::EWriteError&) {
-  } catch (const vorn::EVrFileError&) {
-    // A motion file the saved scene names is missing: the load fails with the file's error.
+  } catch (const std::exception&) {
+    // What the player's game load catches: a damaged record, a file the scene names that is
+    // missing, a picture whose memory cannot be made.
   }
   scene.ResetScene();
   vorn::PelkMan = previous_cache;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "components/box.h"
+#include "components/saved_records.h"
 #include "components/vorn_base_list.h"
 #include "engine/engine_values.h"
 #include "engine/script_files.h"
@@ -35,6 +36,9 @@ class TTestCinema final : public TVornCinema {
   using TVornCinema::TVornCinema;
   using TVornCinema::LoadClassFields;
   using TVornCinema::SaveClassFields;
+  // The control's saved size, as the control record leaves it before the class fields.
+  using TVornCinema::StoreHeight;
+  using TVornCinema::StoreWidth;
 };
 
 // A film of `length` ticks: one box standing at (bx, by); a background colour puts it in a nested scene.
@@ -484,6 +488,33 @@ TEST_F(Cinema, RecordFieldsFollowTheirVersions) {
   old->LoadClassFields(stream, 103);
   EXPECT_EQ(stream.Remaining(), 0);
   EXPECT_EQ(old->GetOnIdle(), "");
+}
+
+// The saved size sizes the cinema's own scene (three surfaces): beyond the saved scene's bound the
+// record is refused before any is made; 40000 x 20000 was beyond even the 2 GB guard of a surface.
+TEST_F(Cinema, ASavedSizeBeyondTheSceneBoundIsRefusedBeforeTheNestedSceneIsMade) {
+  struct Row {
+    std::int32_t width, height;
+    bool loads;
+  };
+  for (const Row& row : {Row{320, 240, true}, Row{8192, 8193, false}, Row{40000, 20000, false}}) {
+    SCOPED_TRACE(std::to_string(row.width) + " x " + std::to_string(row.height));
+    TTestCinema* loaded = CreateObject<TTestCinema>(scene);
+    loaded->SetParent(scene.GetBase(0));
+    loaded->StoreWidth(row.width);
+    loaded->StoreHeight(row.height);
+    TMemoryStream stream(CinemaRecord(134, "", 0, false, 300, false, false));
+    if (row.loads) {
+      loaded->LoadClassFields(stream, 134);
+      EXPECT_EQ(loaded->NestedScene()->GetWidth(), row.width);
+      EXPECT_EQ(loaded->NestedScene()->GetHeight(), row.height);
+    } else {
+      EXPECT_THROW(loaded->LoadClassFields(stream, 134), ESavedSceneError);
+      EXPECT_EQ(loaded->NestedScene()->GetWidth(), 0);
+      EXPECT_EQ(loaded->NestedScene()->GetHeight(), 0);
+    }
+    loaded->DeleteObject();
+  }
 }
 
 TEST_F(Cinema, SavedRecordReadsBack) {
