@@ -23,6 +23,7 @@
 #include "foundation/archive.h"
 #include "foundation/system_texts.h"
 #include "player_harness.h"
+#include "support/record_bytes.h"
 #include "support/whole_file.h"
 
 namespace vorn {
@@ -113,22 +114,6 @@ TEST(SavedGames, UnreadableSaveFileIsShownSetAsideAndTheStoryStarts) {
   }
 }
 
-Bytes Int32(std::int32_t v) {
-  const auto u = static_cast<std::uint32_t>(v);
-  return {static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8), static_cast<std::uint8_t>(u >> 16),
-          static_cast<std::uint8_t>(u >> 24)};
-}
-Bytes Str(const std::string& s) {
-  Bytes b = Int32(static_cast<std::int32_t>(s.size()));
-  b.insert(b.end(), s.begin(), s.end());
-  return b;
-}
-Bytes Cat(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
-  return all;
-}
-
 // The members of an archive file, inflated, in directory order.
 std::vector<std::pair<std::string, Bytes>> Members(const std::string& path) {
   TVrFileCollection archive;
@@ -157,20 +142,37 @@ void WriteMembers(const std::string& path, const std::vector<std::pair<std::stri
 // the status as on a first start, the file as it was and a copy of it; at the end the status
 // entry is written anew and the game entries stay.
 TEST(SavedGames, DamagedStatusEntryKeepsTheSavedGameAndStartsTheStatusAfresh) {
-  const Bytes header = {'S', 't', 'a', 't', 'u', 's', '1', '0', '3'};
+  const auto header = [] {
+    test::RecordBytes status;
+    for (const char c : std::string("Status103")) status.U8(static_cast<std::uint8_t>(c));
+    return status;
+  };
   // No variables; one page in the read registry, no pending line; dithering on; then a table
   // count the bytes cannot hold, so that the registry and the image cache were read already.
-  const Bytes read_then_broken = Cat({header, Int32(0), Int32(1), Str("start.vsb"), Int32(1), Int32(3), Int32(0),
-                                      Str(""), Int32(0), Int32(0), Str(""), {1}, Int32(100), Int32(0x7FFFFFFF)});
+  const Bytes read_then_broken = header()
+                                     .I32(0)
+                                     .I32(1)
+                                     .Str("start.vsb")
+                                     .I32(1)
+                                     .I32(3)
+                                     .I32(0)
+                                     .Str("")
+                                     .I32(0)
+                                     .I32(0)
+                                     .Str("")
+                                     .U8(1)
+                                     .I32(100)
+                                     .I32(0x7FFFFFFF)
+                                     .bytes;
   struct Case {
     const char* what;
     Bytes status;
   };
   const Case cases[] = {
-      {"a variable count of 0x7fffffff", Cat({header, Int32(0x7FFFFFFF)})},
+      {"a variable count of 0x7fffffff", header().I32(0x7FFFFFFF).bytes},
       {"status tables that do not read", read_then_broken},
   };
-  const Bytes bad_caption = Cat({Int32(kGameSaveVersion), Int32(0x7FFFFFFF)});
+  const Bytes bad_caption = test::RecordBytes{}.I32(kGameSaveVersion).I32(0x7FFFFFFF).bytes;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir exe("status_damaged_exe");
