@@ -183,18 +183,6 @@ bool TFormView::MountData() {
 }
 
 void TFormView::StartEngine() {
-  if (sound_options_.direct_sound) {
-    DebugTrace("DXSound.Initialize");
-    try {
-      dx_sound_.Initialize();
-    } catch (const std::exception& error) {
-      // The player runs on without DirectSound.
-      LogLine("DirectSound did not start, the player goes on without it: " + ErrorText(error));
-    } catch (...) {
-      LogLine("DirectSound did not start, the player goes on without it");
-    }
-  }
-
   DebugTrace("VornInitialize");
   base_panel_->CreateScene();
   saved_scene_parts_ = std::make_unique<TComponentSceneParts>(*Bases);
@@ -219,6 +207,19 @@ void TFormView::StartEngine() {
   };
   project_ = std::make_unique<TProject>(std::move(environment));
   const TProjectSettings& settings = project_->settings;
+
+  // Only for a project that starts: a start that fails touches no sound device.
+  if (sound_options_.direct_sound && !StopFlag) {
+    DebugTrace("DXSound.Initialize");
+    try {
+      dx_sound_.Initialize();
+    } catch (const std::exception& error) {
+      // The player runs on without DirectSound.
+      LogLine("DirectSound did not start, the player goes on without it: " + ErrorText(error));
+    } catch (...) {
+      LogLine("DirectSound did not start, the player goes on without it");
+    }
+  }
 
   DebugTrace("MediaInit");
   MediaInitParams media;

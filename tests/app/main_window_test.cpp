@@ -29,8 +29,8 @@ using testing::WriteProject;
 using testing::Recording;
 using testing::TempDir;
 
-const std::vector<std::string> kStartSteps = {"FormCreate", "TBasePanel.Create", "DXSound.Initialize", "VornInitialize",
-                                              "TProject.Create", "MediaInit", "VornInitColor"};
+const std::vector<std::string> kStartSteps = {"FormCreate",         "TBasePanel.Create", "VornInitialize", "TProject.Create",
+                                              "DXSound.Initialize", "MediaInit",         "VornInitColor"};
 const std::vector<std::string> kShutdownSteps = {"Project.Free", "SysFuncMan.Free", "ParamMan.Free",  "VornFinalize",
                                                  "Bases.Free",   "SelRectDIB.Free", "TransBGDIB.Free", "ClipMan.Free",
                                                  "MediaFinal"};
@@ -158,6 +158,9 @@ TEST(MainWindow, StopAtStartFreesEverythingWithoutTheLoopOrExitPage) {
   EXPECT_EQ(headless.boxes.shown()[0].text, texts::kStartPageMissing);
   EXPECT_EQ(headless.boxes.shown()[0].owner, nullptr);
   EXPECT_EQ(FrameCount, 0);
+  // A start that fails touches no sound device.
+  EXPECT_EQ(std::count(recording.trace.begin(), recording.trace.end(), "DXSound.Initialize"), 0);
+  EXPECT_EQ(headless.audio.device_opens(), 0);
 }
 
 TEST(MainWindow, SystemFunctionsAreInstalledBeforeTheProjectAndRemovedAtClose) {
