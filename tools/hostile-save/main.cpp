@@ -8,23 +8,43 @@
 //   hostile-save scene DIR FILE       writes slot 1's scene record to FILE as a seed of the scene
 //                                     record fuzz target (its first byte picks the version 134);
 //                                     the record must load
+//   hostile-save sound DIR KIND       a project whose start page makes a sound named "s" as its only
+//                                     component, lets it play a few frames and saves the game in
+//                                     slot 1; KIND is ogg-loop (a.ogg looping, fading in), midi
+//                                     (c.mid playing, rewound on load) or wav-ended (b.wav played
+//                                     to its end, muted on load)
+//   hostile-save sound-seed DIR KIND FILE
+//                                     writes the class bytes of slot 1's sound (its record after
+//                                     name, priorities and tag) to FILE as a seed of the sound
+//                                     record fuzz target (its first byte picks the version 134);
+//                                     laid out as that target does, they must load a sound with
+//                                     the source, repeat, volume and balance the page gave
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "components/vorn_base_list.h"
+#include "components/vorn_sound.h"
 #include "engine/save_data.h"
+#include "engine/script_files.h"
 #include "fixture/component_page_commands.h"
+#include "fixture/demo_sounds.h"
 #include "fixture/flow_page_commands.h"
 #include "fixture/page_writer.h"
 #include "fixture/project_writer.h"
+#include "fixture/scene_record_writer.h"
 #include "foundation/archive.h"
 #include "foundation/replace_file.h"
+#include "foundation/scoped_seam.h"
 #include "foundation/stream.h"
 #include "foundation/stream_encoding.h"
 #include "foundation/vocabulary_codes.h"
@@ -41,6 +61,55 @@ constexpr std::int32_t kResumeIndex = 6;
 constexpr std::int32_t kSlot = 1;
 // The scene record fuzz target's version table holds 134 at this index.
 constexpr std::uint8_t kSceneSeedVersionIndex = 11;
+// So does the sound record fuzz target's.
+constexpr std::uint8_t kSoundSeedVersionIndex = 0;
+constexpr std::int32_t kSaveVersion = 134;
+
+// Property indexes of the sound.
+constexpr int kName = 0;
+constexpr int kSource = 2;
+constexpr int kDelay = 26;
+constexpr int kVolume = 28;
+constexpr int kRepeat = 29;
+constexpr int kBalance = 30;
+constexpr int kOnPlayEnd = 43;
+constexpr int kRewindOnLoad = 139;
+constexpr int kMuteOnLoad = 158;
+
+// A sound the start page makes, and what a load of its saved record must give back.
+struct SoundKind {
+  const char* name;
+  const char* source;
+  std::map<int, std::string> slots;
+  int frames_before_save;
+  bool repeat;
+  std::int32_t loaded_volume;
+  std::int32_t balance;
+};
+
+// The file names are those the sound record fuzz target's project has.
+const SoundKind kSoundKinds[] = {
+    // Still fading in over 3 s when saved.
+    {"ogg-loop", "a.ogg",
+     {{kSource, "\"a.ogg\""}, {kDelay, "3000"}, {kVolume, "800"}, {kRepeat, "1"}, {kBalance, "-2500"}},
+     6, true, 800, -2500},
+    // Longer than a one-shot sound that comes back stopped.
+    {"midi", "c.mid",
+     {{kSource, "\"c.mid\""}, {kVolume, "600"}, {kRepeat, "0"}, {kBalance, "0"}, {kOnPlayEnd, "\"tune-end\""},
+      {kRewindOnLoad, "1"}},
+     6, false, 600, 0},
+    // 100 ms long, over by the save.
+    {"wav-ended", "b.wav",
+     {{kSource, "\"b.wav\""}, {kVolume, "1000"}, {kRepeat, "0"}, {kBalance, "3000"}, {kMuteOnLoad, "1"}},
+     20, false, 0, 3000},
+};
+
+const SoundKind& FindSoundKind(const std::string& name) {
+  for (const SoundKind& kind : kSoundKinds) {
+    if (name == kind.name) return kind;
+  }
+  throw std::runtime_error("no sound kind " + name);
+}
 
 vorn::fixture::PageCommand EndFrame(std::int32_t line) { return flow::Calc("", 0, line).Header(0, 0, 0, line); }
 
@@ -48,24 +117,53 @@ void AddIdleLoop(PageWriter& page, std::int32_t at) {
   page.Add(flow::Label("idle", 0, at)).Add(EndFrame(at + 1)).Add(flow::Jump("start.vsb", at, "1", 0, at + 2));
 }
 
-void WriteSavingProject(const std::string& dir) {
+void WriteProject(const std::string& dir) {
   ProjectWriter project(kPageVersion);
   project.title = "Hostile save";
   project.screen_width = 160;
   project.screen_height = 120;
   project.start_page = "start.vsb";
   project.WriteTo(dir);
+}
 
+// The start page: its first command (given), `frames` frames, a save in slot 1 and the idle loop,
+// where a load resumes.
+void WriteSavingPage(const std::string& dir, PageWriter& start, int frames, std::string_view caption) {
+  const std::int32_t save_index = frames + 1;
+  const std::int32_t resume_index = std::max(kResumeIndex, save_index + 2);
+  for (std::int32_t i = 1; i <= frames; ++i) start.Add(EndFrame(i + 1));
+  start.Add(scene::GameSave(std::to_string(kSlot), "start.vsb", resume_index, caption, save_index + 1));
+  start.Add(EndFrame(save_index + 2));
+  for (std::int32_t i = save_index + 2; i < resume_index; ++i) start.Add(flow::Comment("", 0, i + 1));
+  AddIdleLoop(start, resume_index);
+  start.WriteTo(dir, "start.vsb");
+}
+
+void WriteSavingProject(const std::string& dir) {
+  WriteProject(dir);
   PageWriter start(kPageVersion);
   start.Add(scene::Create(start, static_cast<std::uint8_t>(vorn::TCommandCode::WaveNew),
                           {{0, "\"pond\""}, {1, "\"\""}, {3, "10"}, {4, "20"}, {5, "100"}, {6, "4321"}, {107, "3"}},
                           1));
-  start.Add(EndFrame(2));
-  start.Add(scene::GameSave(std::to_string(kSlot), "start.vsb", kResumeIndex, "\"pond\"", 3));
-  start.Add(EndFrame(4));
-  for (std::int32_t i = 4; i < kResumeIndex; ++i) start.Add(flow::Comment("", 0, i + 1));
-  AddIdleLoop(start, kResumeIndex);
-  start.WriteTo(dir, "start.vsb");
+  WriteSavingPage(dir, start, 1, "\"pond\"");
+}
+
+void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+void WriteSoundProject(const std::string& dir, const SoundKind& kind) {
+  WriteProject(dir);
+  WriteFile(dir + "a.ogg", vorn::fixture::DemoOggLoop(2000));
+  WriteFile(dir + "b.wav", vorn::fixture::DemoWavEffect(100));
+  WriteFile(dir + "c.mid", vorn::fixture::DemoMidiTune(4));
+  std::map<int, std::string> slots = kind.slots;
+  slots[kName] = "\"s\"";
+  PageWriter start(kPageVersion);
+  start.Add(scene::Create(start, static_cast<std::uint8_t>(vorn::TCommandCode::Sound), slots, 1));
+  WriteSavingPage(dir, start, kind.frames_before_save, "\"sound\"");
 }
 
 void WriteReloadingPage(const std::string& dir) {
@@ -112,23 +210,106 @@ void SetInt(const std::string& dir, std::int32_t from, std::int32_t to) {
   vorn::ReplaceFileContent(save_file, bytes.Memory(), static_cast<std::size_t>(bytes.Size()));
 }
 
-void WriteSceneSeed(const std::string& dir, const std::string& out_file) {
+std::vector<std::uint8_t> Concat(std::vector<std::uint8_t> front, const std::vector<std::uint8_t>& back) {
+  front.insert(front.end(), back.begin(), back.end());
+  return front;
+}
+
+// Slot 1's scene record, as long as the scene reader takes (which must load it).
+std::vector<std::uint8_t> SavedSceneRecord(const std::string& dir) {
   vorn::TMemoryStream entry(GameEntry(dir + "save.dat"));
   entry.SetPosition(0);
-  if (vorn::ReadIntFromStream(entry) != 134) throw std::runtime_error("the game entry is not of version 134");
+  if (vorn::ReadIntFromStream(entry) != kSaveVersion) throw std::runtime_error("the game entry is not of version 134");
   vorn::ReadStrFromStream(entry);
   vorn::ReadStrFromStream(entry);
   vorn::ReadIntFromStream(entry);
-  // As long as the scene reader takes.
   const std::int64_t start = entry.Position();
   vorn::TVornBaseList reader;
-  reader.LoadFromStream(entry, 134);
-  const std::vector<std::uint8_t> bytes = entry.Bytes();
-  std::ofstream out(out_file, std::ios::binary | std::ios::trunc);
-  out.put(static_cast<char>(kSceneSeedVersionIndex));
-  out.write(reinterpret_cast<const char*>(bytes.data() + start),
-            static_cast<std::streamsize>(entry.Position() - start));
-  if (!out) throw std::runtime_error("cannot write " + out_file);
+  reader.LoadFromStream(entry, kSaveVersion);
+  return {entry.Bytes().begin() + start, entry.Bytes().begin() + entry.Position()};
+}
+
+void WriteSceneSeed(const std::string& dir, const std::string& out_file) {
+  WriteFile(out_file, Concat({kSceneSeedVersionIndex}, SavedSceneRecord(dir)));
+}
+
+// The sound record fuzz target's scene around class bytes: an empty scene whose one top-level
+// component is a sound named "s" (priorities 0, no tag), no events and no focus.
+std::vector<std::uint8_t> SceneAroundSound(const std::vector<std::uint8_t>& class_bytes) {
+  std::vector<std::uint8_t> bytes = vorn::fixture::SceneRecordBytes(vorn::fixture::SavedScene{}, kSaveVersion);
+  // Without its component count, event count and focus name.
+  bytes.resize(bytes.size() - 12);
+  vorn::TMemoryStream sound;
+  vorn::WriteIntToStream(sound, 1);
+  vorn::WriteByteToStream(sound, vorn::LT_SOUND);
+  vorn::WriteStrToStream(sound, "s");
+  vorn::WriteIntToStream(sound, 0);
+  vorn::WriteIntToStream(sound, 0);
+  vorn::WriteStrToStream(sound, "");
+  sound.WriteBuffer(class_bytes.data(), class_bytes.size());
+  vorn::WriteIntToStream(sound, 0);
+  vorn::WriteStrToStream(sound, "");
+  return Concat(std::move(bytes), sound.Bytes());
+}
+
+// The class bytes of the saved sound "s": after the header of the record's one component, up to
+// the event count and focus name that end the record (which must be none and empty).
+std::vector<std::uint8_t> SavedSoundClassBytes(const std::vector<std::uint8_t>& record) {
+  vorn::TMemoryStream header;
+  vorn::WriteIntToStream(header, 1);
+  vorn::WriteByteToStream(header, vorn::LT_SOUND);
+  vorn::WriteStrToStream(header, "s");
+  const std::vector<std::uint8_t>& pattern = header.Bytes();
+  std::vector<std::size_t> found;
+  for (std::size_t at = 0; at + pattern.size() <= record.size(); ++at) {
+    const auto from = record.begin() + static_cast<std::ptrdiff_t>(at);
+    if (std::equal(pattern.begin(), pattern.end(), from)) found.push_back(at);
+  }
+  if (found.size() != 1) {
+    throw std::runtime_error("the header of the sound s occurs " + std::to_string(found.size()) +
+                             " times in the scene record");
+  }
+  vorn::TMemoryStream stream(record);
+  stream.SetPosition(static_cast<std::int64_t>(found[0] + pattern.size()));
+  vorn::ReadIntFromStream(stream);  // priority
+  vorn::ReadIntFromStream(stream);  // sub-priority
+  vorn::ReadStrFromStream(stream);  // tag
+  const std::size_t start = static_cast<std::size_t>(stream.Position());
+  constexpr std::size_t kTrailer = 8;
+  if (record.size() < start + kTrailer ||
+      !std::all_of(record.end() - kTrailer, record.end(), [](std::uint8_t byte) { return byte == 0; })) {
+    throw std::runtime_error("the scene record does not end in no events and no focus");
+  }
+  return {record.begin() + static_cast<std::ptrdiff_t>(start), record.end() - kTrailer};
+}
+
+// Loads the class bytes as the fuzz target lays them out; the sound must come back as the page
+// made it.
+void CheckSoundLoads(const std::vector<std::uint8_t>& class_bytes, const SoundKind& kind) {
+  vorn::TMemoryStream stream(SceneAroundSound(class_bytes));
+  vorn::TVornBaseList scene;
+  scene.LoadFromStream(stream, kSaveVersion);
+  if (stream.Position() != stream.Size()) throw std::runtime_error("the seed's scene ends early");
+  const auto* sound = dynamic_cast<const vorn::TVornSound*>(scene.FindComponent("s"));
+  if (sound == nullptr || scene.GetObjectCount() != 1) throw std::runtime_error("the seed does not load the sound s");
+  if (sound->GetSource() != kind.source || sound->GetRepeat() != kind.repeat ||
+      sound->GetVolume() != kind.loaded_volume || sound->GetBalance() != kind.balance) {
+    throw std::runtime_error("the seed loads the sound s with source " + sound->GetSource() + ", repeat " +
+                             std::to_string(sound->GetRepeat()) + ", volume " + std::to_string(sound->GetVolume()) +
+                             ", balance " + std::to_string(sound->GetBalance()));
+  }
+  scene.ResetScene();
+}
+
+void WriteSoundSeed(const std::string& dir, const SoundKind& kind, const std::string& out_file) {
+  // The loaded sound finds its file (and, with no sound managers here, opens nothing).
+  vorn::TMemoryScriptFiles files;
+  files.files[kind.source] = {0};
+  vorn::ScopedSeam<vorn::TScriptFiles> files_seam(vorn::SetScriptFiles);
+  files_seam.Install(&files);
+  const std::vector<std::uint8_t> class_bytes = SavedSoundClassBytes(SavedSceneRecord(dir));
+  CheckSoundLoads(class_bytes, kind);
+  WriteFile(out_file, Concat({kSoundSeedVersionIndex}, class_bytes));
 }
 
 }  // namespace
@@ -136,7 +317,8 @@ void WriteSceneSeed(const std::string& dir, const std::string& out_file) {
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() < 2) {
-    std::cerr << "usage: hostile-save wave|reload DIR | set-int DIR FROM TO | scene DIR FILE\n";
+    std::cerr << "usage: hostile-save wave|reload DIR | set-int DIR FROM TO | scene DIR FILE | sound DIR KIND |\n"
+                 "       sound-seed DIR KIND FILE\n";
     return 2;
   }
   std::string dir = args[1];
@@ -151,6 +333,11 @@ int main(int argc, char** argv) {
       SetInt(dir, std::stoi(args[2]), std::stoi(args[3]));
     } else if (args[0] == "scene" && args.size() == 3) {
       WriteSceneSeed(dir, args[2]);
+    } else if (args[0] == "sound" && args.size() == 3) {
+      std::filesystem::create_directories(dir);
+      WriteSoundProject(dir, FindSoundKind(args[2]));
+    } else if (args[0] == "sound-seed" && args.size() == 4) {
+      WriteSoundSeed(dir, FindSoundKind(args[2]), args[3]);
     } else {
       std::cerr << "hostile-save: unknown mode or arguments\n";
       return 2;
