@@ -27,6 +27,9 @@ with tempfile.TemporaryDirectory() as work:
             if k not in ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "SDL_VIDEODRIVER")}
     base.update(XDG_CONFIG_HOME=str(Path(work) / "config"), XDG_DATA_HOME=str(Path(work) / "share"),
                 XDG_RUNTIME_DIR=work, TMPDIR=work)
+    # In the sanitizer build the leak checker lists the suppressions it used on stderr at exit.
+    if "LSAN_OPTIONS" in base:
+        base["LSAN_OPTIONS"] += ":print_suppressions=0"
     (Path(work) / "data").mkdir()
     no_runtime_folder = {k: v for k, v in base.items() if k != "XDG_RUNTIME_DIR"}
     # Without XDG_RUNTIME_DIR nothing may probe for a Wayland display: libwayland would add its own
