@@ -214,8 +214,10 @@ void TFormView::StartEngine() {
     try {
       dx_sound_.Initialize();
     } catch (const std::exception& error) {
-      // The player runs on without DirectSound.
-      LogLine("DirectSound did not start, the player goes on without it: " + ErrorText(error));
+      // The player runs on without DirectSound; a missing device has had its own line.
+      if (!dx_sound_.DeviceMissing()) {
+        LogLine("DirectSound did not start, the player goes on without it: " + ErrorText(error));
+      }
     } catch (...) {
       LogLine("DirectSound did not start, the player goes on without it");
     }

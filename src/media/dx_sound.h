@@ -62,6 +62,8 @@ class TCustomDXSound {
   void Finalize();
   void Restore();
   bool Initialized() const { return initialized_; }
+  // Initialize failed because there is no sound device, which the player has told once already.
+  bool DeviceMissing() const { return audio_ != nullptr && audio_->DeviceMissing(); }
   // The DirectSound object: the open device while initialised, else null.
   platform::AudioOutput* DSound() const { return initialized_ ? audio_ : nullptr; }
   TDirectSoundBuffer* Primary() { return primary_.get(); }

@@ -47,7 +47,9 @@ void HandOverDirectSound(TDXSound* dx_sound) {
     dx_sound->Initialize();
     VornDirectSound = dx_sound->DSound();
   } catch (const std::exception& error) {
-    LogLine("media library: DirectSound did not start, its sounds run silent: " + ErrorText(error));
+    if (!dx_sound->DeviceMissing()) {
+      LogLine("media library: DirectSound did not start, its sounds run silent: " + ErrorText(error));
+    }
   }
 }
 

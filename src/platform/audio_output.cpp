@@ -51,6 +51,11 @@ void AudioOutput::Close() {
   if (clients_ > 0) --clients_;
 }
 
+bool AudioOutput::DeviceMissing() const {
+  std::lock_guard lock(open_mutex_);
+  return device_missing_;
+}
+
 bool AudioOutput::IsOpen() const {
   std::lock_guard lock(open_mutex_);
   return clients_ > 0;

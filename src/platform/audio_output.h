@@ -45,6 +45,9 @@ class AudioOutput {
   bool Open();
   void Close();
   bool IsOpen() const;
+  // The last try to open the device failed and no device was added since: the missing-device
+  // listener has said so, and a client that fails for it need not say it again.
+  bool DeviceMissing() const;
 
   void AddVoice(AudioVoice& voice);
   // Once this returns the voice is not being pulled and never will be again.

@@ -20,6 +20,7 @@
 #include "platform/face_colors.h"
 #include "platform/font_catalog.h"
 #include "player_harness.h"
+#include "support/log_recorder.h"
 
 namespace vorn {
 namespace {
@@ -194,8 +195,11 @@ TEST(MainWindow, DirectSoundFailureIsSwallowedAndOptionOffSkipsIt) {
     Recording recording;
     HeadlessForm form(dir.str());
     form.headless.audio.set_fail_open(true);
+    test::LogRecorder log;
     form.form->FormCreate();
     EXPECT_FALSE(form.form->dx_sound().Initialized());
+    // The missing device has its own line (the program's); DirectSound adds none.
+    EXPECT_FALSE(log.Contains("DirectSound did not start"));
     EXPECT_TRUE(form.form->idle_installed());
     EXPECT_TRUE(form.headless.boxes.shown().empty());
     EXPECT_EQ(Recording::Only(recording.trace, kStartSteps), kStartSteps);

@@ -243,15 +243,27 @@ TEST(OggWaveItem, RepeatingSourceNeverEndsAndASwitchedOffManagerWaits) {
   EXPECT_TRUE(later.IsPlaying());
 }
 
-TEST(OggItem, ADirectSoundThatDoesNotStartIsToldInUtf8) {
+TEST(OggItem, ADirectSoundThatDoesNotStartIsToldInUtf8UnlessTheDeviceIsMissing) {
+  {
+    VornDirectSoundHandedOver = false;
+    TDXSound no_output{nullptr, true};
+    test::LogRecorder log;
+    HandOverDirectSound(&no_output);
+    VornDirectSoundHandedOver = false;
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{
+                               "media library: DirectSound did not start, its sounds run silent: "
+                               "DirectSound を初期化できません"});
+  }
+  // A device that does not open has had its own line from the output.
+  platform::VirtualClock clock;
+  platform::HeadlessAudioOutput audio{clock};
+  audio.set_fail_open(true);
   VornDirectSoundHandedOver = false;
-  TDXSound no_device{nullptr, true};
+  TDXSound no_device{&audio, true};
   test::LogRecorder log;
   HandOverDirectSound(&no_device);
   VornDirectSoundHandedOver = false;
-  EXPECT_EQ(log.Lines(), std::vector<std::string>{
-                             "media library: DirectSound did not start, its sounds run silent: "
-                             "DirectSound を初期化できません"});
+  EXPECT_TRUE(log.Lines().empty());
 }
 
 TEST(OggItem, WithoutAnOutputRunsSilentOnTheClockAndReportsItsEndOnce) {
