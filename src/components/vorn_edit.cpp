@@ -1,7 +1,6 @@
 #include "components/vorn_edit.h"
 
 #include <climits>
-#include <cstdlib>
 #include <string>
 
 #include "components/saved_records.h"
@@ -211,9 +210,7 @@ void TVornCustomEdit::LoadClassFields(TStream& stream, std::int32_t version) {
   SetText(ReadStrFromStream(stream));
   SetFontName(ReadStrFromStream(stream));
   const std::int32_t font_height = ReadIntFromStream(stream);
-  // Glyphs are made at the font height (a negative one gives the em).
-  const std::int64_t glyph = std::abs(std::int64_t{font_height});
-  CheckSavedArea("edit " + GetName() + ": font", glyph, glyph);
+  CheckSavedFont("edit " + GetName(), font_height);
   SetFontHeight(font_height);
   SetFontStyle(TFontStyleSet::FromBits(ReadByteFromStream(stream)));
   SetFontColor(ReadIntFromStream(stream));

@@ -1,6 +1,5 @@
 // The message window's part of a saved scene, and its rebuild after a game load.
 
-#include <cstdlib>
 #include <utility>
 
 #include "components/saved_records.h"
@@ -60,9 +59,7 @@ void TVornMes::SaveClassFields(TStream& stream) const {
 void TVornMes::LoadClassFields(TStream& stream, std::int32_t version) {
   TVornControl::LoadClassFields(stream, version);
   document_->LoadSettings(stream, version);
-  // Glyphs are made at the font size (a negative one gives the em).
-  const std::int64_t glyph = std::abs(std::int64_t{document_->FontSize});
-  CheckSavedArea("message window " + GetName() + ": font", glyph, glyph);
+  CheckSavedFont("message window " + GetName(), document_->FontSize);
   mes_data_.LoadFromStream(stream, version);
   pack_ = ReadByteFromStream(stream);
   offset_ = version > kOffsetAfterVersion ? ReadIntFromStream(stream) : 0;

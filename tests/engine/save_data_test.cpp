@@ -97,16 +97,22 @@ class SaveDataTest : public ::testing::Test {
     }
     callman_.Call("main.vsb");
     callman_.SetIndex(2);
-    save_ = std::make_unique<TSaveData>(SaveFilePathIn(dir_.string()));
-    save_->SetInterpreter(&callman_);
-    save_->SetVariables(&params_);
-    save_->SetTables(&tables_);
-    save_->SetSceneParts(&parts_);
-    save_->SetMessageBoxes(&boxes_);
+    save_ = Wired(SaveFilePathIn(dir_.string()), &boxes_);
   }
   void TearDown() override {
     StopFlag = false;
     folder_.reset();
+  }
+
+  // Save data at path on this test's interpreter, variables, tables and scene parts.
+  std::unique_ptr<TSaveData> Wired(const std::string& path, platform::MessageBoxes* boxes = nullptr) {
+    auto save = std::make_unique<TSaveData>(path);
+    save->SetInterpreter(&callman_);
+    save->SetVariables(&params_);
+    save->SetTables(&tables_);
+    save->SetSceneParts(&parts_);
+    if (boxes != nullptr) save->SetMessageBoxes(boxes);
+    return save;
   }
 
   TParamCollectionItem& Var(const std::string& name, std::int32_t value, bool status = false) {
@@ -507,13 +513,9 @@ TEST_F(SaveDataTest, DamagedSaveFileAtTheStartIsSetAsideAndTheStoryStartsWithout
     c.write(path);
     const Bytes damaged = testing::ReadWholeFile(path);
     PutFile(folder.path() / "save.dat.damaged", std::string("an older copy"));
-    TSaveData save(SaveFilePathIn(folder.Path()));
-    save.SetInterpreter(&callman_);
-    save.SetVariables(&params_);
-    save.SetTables(&tables_);
-    save.SetSceneParts(&parts_);
     platform::HeadlessMessageBoxes boxes;
-    save.SetMessageBoxes(&boxes);
+    const std::unique_ptr<TSaveData> wired = Wired(SaveFilePathIn(folder.Path()), &boxes);
+    TSaveData& save = *wired;
     test::LogRecorder log;
     EXPECT_NO_THROW(save.ReadAtStart()) << c.what;
     EXPECT_TRUE(save.SlotCaptions().empty()) << c.what;
@@ -574,13 +576,9 @@ TEST_F(SaveDataTest, DamagedStatusEntryAtTheStartKeepsTheSavedGamesAndACopy) {
     Var("v", 0);
     const int variables = params_.Count();
 
-    TSaveData save(SaveFilePathIn(folder.Path()));
-    save.SetInterpreter(&callman_);
-    save.SetVariables(&params_);
-    save.SetTables(&tables_);
-    save.SetSceneParts(&parts_);
     platform::HeadlessMessageBoxes boxes;
-    save.SetMessageBoxes(&boxes);
+    const std::unique_ptr<TSaveData> wired = Wired(SaveFilePathIn(folder.Path()), &boxes);
+    TSaveData& save = *wired;
     test::LogRecorder log;
     EXPECT_NO_THROW(save.ReadAtStart());
     ASSERT_EQ(boxes.shown().size(), 1u);
@@ -649,12 +647,8 @@ TEST_F(SaveDataTest, DamagedStatusEntryWithoutACopyIsNeverWrittenOver) {
   PutFile(dir_ / "save.dat.damaged", std::string("taken"));
   for (int i = 2; i <= 1000; ++i) PutFile(dir_ / ("save.dat.damaged-" + std::to_string(i)), std::string("taken"));
 
-  TSaveData save(SaveFilePathIn(dir_.string()));
-  save.SetInterpreter(&callman_);
-  save.SetVariables(&params_);
-  save.SetTables(&tables_);
-  save.SetSceneParts(&parts_);
-  save.SetMessageBoxes(&boxes_);
+  const std::unique_ptr<TSaveData> wired = Wired(SaveFilePathIn(dir_.string()), &boxes_);
+  TSaveData& save = *wired;
   test::LogRecorder log;
   save.ReadAtStart();
   ASSERT_EQ(boxes_.shown().size(), 1u);
@@ -753,11 +747,8 @@ TEST_F(SaveDataTest, FolderThatCannotBeWrittenFailsGameSavesAndSkipsStatus) {
         continue;
       }
     }
-    TSaveData save((folder / "save.dat").string());
-    save.SetInterpreter(&callman_);
-    save.SetVariables(&params_);
-    save.SetTables(&tables_);
-    save.SetSceneParts(&parts_);
+    const std::unique_ptr<TSaveData> wired = Wired((folder / "save.dat").string());
+    TSaveData& save = *wired;
     try {
       save.SaveGame(1, "one", "", 0);
       ADD_FAILURE() << "no error";
