@@ -111,11 +111,7 @@ const SoundKind& FindSoundKind(const std::string& name) {
   throw std::runtime_error("no sound kind " + name);
 }
 
-vorn::fixture::PageCommand EndFrame(std::int32_t line) { return flow::Calc("", 0, line).Header(0, 0, 0, line); }
 
-void AddIdleLoop(PageWriter& page, std::int32_t at) {
-  page.Add(flow::Label("idle", 0, at)).Add(EndFrame(at + 1)).Add(flow::Jump("start.vsb", at, "1", 0, at + 2));
-}
 
 void WriteProject(const std::string& dir) {
   ProjectWriter project(kPageVersion);
@@ -131,11 +127,11 @@ void WriteProject(const std::string& dir) {
 void WriteSavingPage(const std::string& dir, PageWriter& start, int frames, std::string_view caption) {
   const std::int32_t save_index = frames + 1;
   const std::int32_t resume_index = std::max(kResumeIndex, save_index + 2);
-  for (std::int32_t i = 1; i <= frames; ++i) start.Add(EndFrame(i + 1));
+  for (std::int32_t i = 1; i <= frames; ++i) start.Add(flow::EndFrame(i + 1));
   start.Add(scene::GameSave(std::to_string(kSlot), "start.vsb", resume_index, caption, save_index + 1));
-  start.Add(EndFrame(save_index + 2));
+  start.Add(flow::EndFrame(save_index + 2));
   for (std::int32_t i = save_index + 2; i < resume_index; ++i) start.Add(flow::Comment("", 0, i + 1));
-  AddIdleLoop(start, resume_index);
+  flow::AddIdleLoop(start, resume_index);
   start.WriteTo(dir, "start.vsb");
 }
 
@@ -168,8 +164,8 @@ void WriteSoundProject(const std::string& dir, const SoundKind& kind) {
 
 void WriteReloadingPage(const std::string& dir) {
   PageWriter start(kPageVersion);
-  start.Add(scene::GameLoad(std::to_string(kSlot), 1)).Add(EndFrame(2));
-  AddIdleLoop(start, 3);
+  start.Add(scene::GameLoad(std::to_string(kSlot), 1)).Add(flow::EndFrame(2));
+  flow::AddIdleLoop(start, 3);
   start.WriteTo(dir, "start.vsb");
 }
 

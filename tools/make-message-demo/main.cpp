@@ -100,7 +100,6 @@ PageCommand Indented(PageCommand command, std::int32_t level) {
   return command;
 }
 
-PageCommand EndFrame(std::int32_t line) { return flow::Calc("", 0, line).Header(0, 0, 0, line); }
 
 }  // namespace
 
@@ -152,20 +151,20 @@ int main(int argc, char** argv) {
     call_hist.Expr("\"hist\"").Expr("0").Expr("1").Expr("0");
     add(std::move(call_hist));
     if (add(flow::Calc("n = n + 1")) != kHistWait) throw std::logic_error("loop head moved");
-    add(EndFrame(0));
+    add(flow::EndFrame(0));
     add(flow::If("n < 60"));
     add(flow::Jump("start.vsb", kHistWait, "1", 1));
     add(PageWriter::TextIns(vorn::fixture::GlyphStreamFromMarkup("<WAIT VALUE=50>" + Kana(40)), "\"mes\"", "0", "0",
                             "0"));
     if (add(flow::Calc("n = n + 1")) != kSaveLoop) throw std::logic_error("loop head moved");
-    add(EndFrame(0));
+    add(flow::EndFrame(0));
     add(flow::If("n == 72"));
     add(Indented(scene::GameSave("1", "start.vsb", kLoaded, "\"mid\""), 1));
     add(flow::If("n < 84"));
     add(flow::Jump("start.vsb", kSaveLoop, "1", 1));
     add(scene::GameLoad("1"));
     if (add(flow::Label("loaded")) != kLoaded) throw std::logic_error("loop head moved");
-    add(EndFrame(0));
+    add(flow::EndFrame(0));
     add(flow::Jump("start.vsb", kLoaded));
 
     add(flow::Label("onstart"));

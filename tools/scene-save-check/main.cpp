@@ -71,7 +71,6 @@ vorn::fixture::PageCommand BoxNew(PageWriter& page, const Box& box, std::int32_t
 }
 
 // Frames end at a Calc with a false run flag.
-vorn::fixture::PageCommand EndFrame(std::int32_t line) { return flow::Calc("", 0, line).Header(0, 0, 0, line); }
 
 // A layered image whose frame count no writer writes.
 const std::vector<std::uint8_t> kDamagedPicture = {'P', 'e', 'l', 'k', '1', '0', '6', 0, 1, 2};
@@ -108,9 +107,6 @@ vorn::fixture::PageCommand PictureNew(PageWriter& page, const char* name, const 
                        line);
 }
 
-void AddIdleLoop(PageWriter& page, std::int32_t at) {
-  page.Add(flow::Label("idle", 0, at)).Add(EndFrame(at + 1)).Add(flow::Jump("start.vsb", at, "1", 0, at + 2));
-}
 
 void WriteSavingProject(const std::string& dir) {
   ProjectWriter project(kPageVersion);
@@ -140,11 +136,11 @@ void WriteSavingProject(const std::string& dir) {
   start.Add(PictureNew(start, "broken", "broken.pel", line++));
   start.Add(PictureNew(start, "changed", "changed.pel", line++));
   // Two frames pass, so that the input step has chosen the focus, before the save.
-  start.Add(EndFrame(line++));
-  start.Add(EndFrame(line++));
+  start.Add(flow::EndFrame(line++));
+  start.Add(flow::EndFrame(line++));
   start.Add(scene::GameSave("1", "start.vsb", kResumeIndex, "\"first\"", line++));
-  start.Add(EndFrame(line++));
-  AddIdleLoop(start, kResumeIndex);
+  start.Add(flow::EndFrame(line++));
+  flow::AddIdleLoop(start, kResumeIndex);
   start.WriteTo(dir, "start.vsb");
 }
 
@@ -152,12 +148,12 @@ void WriteReloadingPage(const std::string& dir) {
   WriteFile(dir + "changed.pel", kDamagedPicture);
   PageWriter start(kPageVersion);
   // Waits for the load, which resumes the saved game below.
-  start.Add(scene::GameLoad("1", 1)).Add(EndFrame(2));
-  start.Add(flow::Label("wait", 0, 3)).Add(EndFrame(4)).Add(flow::Jump("start.vsb", 2, "1", 0, 5));
+  start.Add(scene::GameLoad("1", 1)).Add(flow::EndFrame(2));
+  start.Add(flow::Label("wait", 0, 3)).Add(flow::EndFrame(4)).Add(flow::Jump("start.vsb", 2, "1", 0, 5));
   for (std::int32_t i = 5; i < kResumeIndex; ++i) start.Add(flow::Comment("the loaded game resumes below", 0, i + 1));
   start.Add(scene::GameSave("2", "start.vsb", kResumeIndex + 2, "\"second\"", kResumeIndex + 1));
-  start.Add(EndFrame(kResumeIndex + 2));
-  AddIdleLoop(start, kResumeIndex + 2);
+  start.Add(flow::EndFrame(kResumeIndex + 2));
+  flow::AddIdleLoop(start, kResumeIndex + 2);
   start.WriteTo(dir, "start.vsb");
 }
 

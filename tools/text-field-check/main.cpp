@@ -40,7 +40,6 @@ constexpr int kColourProperty = 8;
 // Where a loaded game would resume: the idle loop.
 constexpr std::int32_t kIdleIndex = 5;
 
-PageCommand EndFrame(std::int32_t line) { return flow::Calc("", 0, line).Header(0, 0, 0, line); }
 
 // Straight to the other layer, without a transition.
 PageCommand Flip(std::int32_t level, std::int32_t line) {
@@ -80,8 +79,8 @@ void WriteProject(const std::string& dir) {
   start.Add(scene::SetProperty("\"\x01\"", kColourProperty, "4210752", 2));    // layer 1 dark grey
   start.Add(Field(start, kEditNew, "ed", "\"\"", 40, 30, 160, 24, vorn::platform::Utf8ToCp932("名前"), "16777215", 3));
   start.Add(Field(start, kMemoNew, "mm", "\"\x01\"", 40, 80, 200, 100, "memo", "12648384", 4));  // 0xC0FFC0
-  start.Add(EndFrame(5));
-  start.Add(flow::Label("idle", 0, 6)).Add(EndFrame(7)).Add(flow::Jump("start.vsb", kIdleIndex, "1", 0, 8));
+  start.Add(flow::EndFrame(5));
+  start.Add(flow::Label("idle", 0, 6)).Add(flow::EndFrame(7)).Add(flow::Jump("start.vsb", kIdleIndex, "1", 0, 8));
   start.Add(flow::Label("notify", 0, 10))
       .Add(flow::Calc("log = log ++ @ParamStr[0] ++ \":\" ++ @ParamStr[1] ++ \";\"", 0, 11))
       .Add(scene::SetProperty("\"ed\"", kTagProperty, "log", 12))
