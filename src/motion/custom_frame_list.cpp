@@ -36,6 +36,7 @@ TCustomFrameList::~TCustomFrameList() {
 }
 
 void TCustomFrameList::SetParent(TCustomFrameList* parent) {
+  if (parent != nullptr && !CanFollow(*parent)) parent = nullptr;
   for (const TCustomFrameList* walk = parent; walk != nullptr; walk = walk->parent_) {
     if (walk == this) {
       parent = nullptr;
@@ -72,6 +73,16 @@ bool TCustomFrameList::IsActiveAt(std::int64_t t) const {
 TCustomFrameList* TCustomFrameList::GetFollower() const {
   film_.EnsureTiming();
   return cached_follower_;
+}
+
+TCustomFrameList& TCustomFrameList::GetChainFirst() const {
+  film_.EnsureTiming();
+  return *cached_chain_first_;
+}
+
+TCustomFrameList& TCustomFrameList::GetKindChainFirst() const {
+  film_.EnsureTiming();
+  return *cached_kind_chain_first_;
 }
 
 TCustomFrame* TCustomFrameList::GetFrame(int index) const {

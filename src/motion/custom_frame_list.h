@@ -96,8 +96,16 @@ class TCustomFrameList {
 
   // ---- common fields ----
   TCustomFrameList* GetParent() const { return parent_; }
-  // A parent that would close a cycle (this track, or one that follows this one) gives none.
+  // A parent that would close a cycle (this track, or one that follows this one), or one this
+  // track cannot follow, gives none.
   void SetParent(TCustomFrameList* parent);
+  // Whether this track can follow `parent`: a track that starts at its parent's end size needs a
+  // parent that has a size.
+  bool CanFollow(const TCustomFrameList& parent) const { return !TakesSizeFromParent() || parent.HasSize(); }
+  // Rectangle and tile tracks start at their parent's end size.
+  virtual bool TakesSizeFromParent() const { return false; }
+  // A transition track has no size of its own to hand on.
+  virtual bool HasSize() const { return true; }
   std::int32_t GetLength() const { return length_; }
   void SetLength(std::int32_t value);
   std::int32_t GetReserved() const { return reserved_; }
@@ -127,6 +135,10 @@ class TCustomFrameList {
   bool IsActiveAt(std::int64_t t) const;
   // The first track of the film whose parent is this one, or none.
   TCustomFrameList* GetFollower() const;
+  // The first track of the parent chain (this one without a parent), and the first one reached
+  // through parents of this track's own type; kept with the timing, so long chains cost no walk.
+  TCustomFrameList& GetChainFirst() const;
+  TCustomFrameList& GetKindChainFirst() const;
 
   // ---- key frames ----
   int FrameCount() const { return static_cast<int>(frames_.size()); }
@@ -435,6 +447,8 @@ class TCustomFrameList {
   // Filled by the film's timing cache.
   std::int64_t cached_start_ = 0;
   TCustomFrameList* cached_follower_ = nullptr;
+  TCustomFrameList* cached_chain_first_ = this;
+  TCustomFrameList* cached_kind_chain_first_ = this;
   std::uint64_t timing_pass_ = 0;
 };
 

@@ -197,15 +197,27 @@ bool TFilmManager::HasTransitions() const {
 }
 
 void TFilmManager::FixParents() {
-  // Parents by index; an index outside the list, the track's own, or one that closes a cycle gives
-  // none. Each walk up the chain stops at a track already known to lead to a root, so the whole
-  // fix-up is linear however long the chains are.
+  // Parents by index; an index outside the list, the track's own, one the track cannot follow, or
+  // one that closes a cycle gives none. Each walk up the chain stops at a track already known to
+  // lead to a root, so the whole fix-up is linear however long the chains are.
   const auto count = static_cast<std::int64_t>(tracks_.size());
   std::vector<std::int64_t> parent(tracks_.size(), -1);
+  std::int64_t refused = 0;
+  std::string refusal;
   for (std::int64_t i = 0; i < count; ++i) {
-    const std::int64_t index = tracks_[static_cast<std::size_t>(i)]->parent_index_;
-    if (index >= 0 && index < count && index != i) parent[static_cast<std::size_t>(i)] = index;
+    const TCustomFrameList& track = *tracks_[static_cast<std::size_t>(i)];
+    const std::int64_t index = track.parent_index_;
+    if (index < 0 || index >= count || index == i) continue;
+    if (track.CanFollow(*tracks_[static_cast<std::size_t>(index)])) {
+      parent[static_cast<std::size_t>(i)] = index;
+    } else if (refused++ == 0) {
+      // A box, particle, fire or tile after a transition would start at a size it has not got.
+      refusal = "track " + std::to_string(i) + " of the film cannot follow track " + std::to_string(index) +
+                ", which has no size to start it from, and plays on its own";
+    }
   }
+  if (refused > 1) refusal += "; so do " + std::to_string(refused - 1) + " more tracks";
+  if (refused > 0) LogLine(refusal + " (" + DescribeScriptLocation(started_at_) + ")");
   constexpr std::int64_t kDone = -1;
   std::vector<std::int64_t> walk_of(tracks_.size(), 0);
   std::vector<std::int64_t> path;
@@ -251,6 +263,9 @@ void TFilmManager::ComputeTiming() const {
       TCustomFrameList* track = *it;
       const TCustomFrameList* parent = track->parent_;
       track->cached_start_ = parent != nullptr ? parent->cached_start_ + parent->length_ : track->start_;
+      track->cached_chain_first_ = parent != nullptr ? parent->cached_chain_first_ : track;
+      track->cached_kind_chain_first_ =
+          parent != nullptr && parent->GetTypeId() == track->GetTypeId() ? parent->cached_kind_chain_first_ : track;
       track->timing_pass_ = timing_pass_;
     }
   }

@@ -28,6 +28,7 @@ class TRectFrameList : public TCustomFrameList {
   explicit TRectFrameList(TFilmManager& film);
 
   int KeyIndexAt(std::int64_t /*t*/) const override { return 0; }
+  bool TakesSizeFromParent() const override { return true; }
   // The start size.
   std::int32_t GetWidth() const override { return GetFromWidth(); }
   std::int32_t GetHeight() const override { return GetFromHeight(); }

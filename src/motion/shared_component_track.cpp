@@ -10,25 +10,18 @@ TSharedComponentTrack* TSharedComponentTrack::ParentTrack() const {
   return parent != nullptr && parent->GetTypeId() == GetTypeId() ? parent : nullptr;
 }
 
-TSharedComponentTrack& TSharedComponentTrack::ChainFirst() {
-  TSharedComponentTrack* first = this;
-  // The film links each track only to an earlier one, so the walk ends.
-  while (TSharedComponentTrack* parent = first->ParentTrack()) first = parent;
-  return *first;
+TSharedComponentTrack& TSharedComponentTrack::ChainFirst() const {
+  // Tracks of one type are of one class.
+  return static_cast<TSharedComponentTrack&>(GetKindChainFirst());
 }
 
 TVornControl* TSharedComponentTrack::GetSharedComponent() {
-  if (TSharedComponentTrack* parent = ParentTrack()) {
-    ReleaseComponent();
-    return parent->GetSharedComponent();
-  }
-  return HeldComponent();
+  if (ParentTrack() == nullptr) return HeldComponent();
+  ReleaseComponent();
+  return ChainFirst().HeldComponent();
 }
 
-TVornControl* TSharedComponentTrack::GetOrCreateSharedComponent() {
-  if (TSharedComponentTrack* parent = ParentTrack()) return parent->GetOrCreateSharedComponent();
-  return GetOrCreateComponent();
-}
+TVornControl* TSharedComponentTrack::GetOrCreateSharedComponent() { return ChainFirst().GetOrCreateComponent(); }
 
 TVornControl* TSharedComponentTrack::GetOrCreateComponent() {
   if (TVornControl* held = HeldComponent()) return held;

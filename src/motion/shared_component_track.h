@@ -29,7 +29,8 @@ class TSharedComponentTrack : public TRectFrameList {
 
  private:
   TSharedComponentTrack* ParentTrack() const;
-  TSharedComponentTrack& ChainFirst();
+  // The chain's first track, which holds its component.
+  TSharedComponentTrack& ChainFirst() const;
 };
 
 }  // namespace vorn

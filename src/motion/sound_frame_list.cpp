@@ -41,8 +41,10 @@ TSoundFrameList::TSoundFrameList(TFilmManager& film) : TCustomFrameList(film) {
 TSoundFrameList::~TSoundFrameList() { ReleaseComponent(); }
 
 std::string TSoundFrameList::GetSource() const {
-  const TCustomFrameList* parent = GetParent();
-  return parent != nullptr ? parent->GetSource() : source_;
+  // The chain's first sound track holds it, unless a track of another kind leads the chain.
+  const TSoundFrameList& first = ChainFirstSound();
+  const TCustomFrameList* leader = first.GetParent();
+  return leader != nullptr ? leader->GetSource() : first.source_;
 }
 
 void TSoundFrameList::SetSource(const std::string& value) {
@@ -72,11 +74,15 @@ TVornSound* TSoundFrameList::OwnSound() const {
 }
 
 TVornSound* TSoundFrameList::GetSound() {
-  TCustomFrameList* parent = GetParent();
-  if (parent == nullptr) return OwnSound();
+  if (GetParent() == nullptr) return OwnSound();
   ReleaseComponent();
-  auto* chained = dynamic_cast<TSoundFrameList*>(parent);
-  return chained != nullptr ? chained->GetSound() : nullptr;
+  const TSoundFrameList& first = ChainFirstSound();
+  return first.GetParent() == nullptr ? first.OwnSound() : nullptr;
+}
+
+TSoundFrameList& TSoundFrameList::ChainFirstSound() const {
+  // Tracks of one type are of one class.
+  return static_cast<TSoundFrameList&>(GetKindChainFirst());
 }
 
 void TSoundFrameList::ReleaseComponent() {
@@ -116,10 +122,13 @@ bool TSoundFrameList::RepeatsFor(std::int64_t sound_ms) const {
 
 void TSoundFrameList::StartSound() {
   if (GetSound() != nullptr) return;
-  if (TCustomFrameList* parent = GetParent()) {
-    parent->StartSound();
-    return;
-  }
+  TSoundFrameList& first = ChainFirstSound();
+  // A chain led by a track of another kind has no sound.
+  if (first.GetParent() != nullptr) return;
+  first.MakeSound();
+}
+
+void TSoundFrameList::MakeSound() {
   // In the main scene: a film's own scene may be freed while its sound still fades.
   TVornBaseList* scene = Bases;
   if (scene == nullptr) return;
@@ -135,12 +144,6 @@ void TSoundFrameList::StartSound() {
   sound->SetPlayState(LP_PLAY);
 }
 
-const TCustomFrameList& TSoundFrameList::ChainStart() const {
-  const TCustomFrameList* walk = this;
-  while (walk->GetParent() != nullptr) walk = walk->GetParent();
-  return *walk;
-}
-
 bool TSoundFrameList::DrawAt(std::int32_t t) {
   StartSound();
   if (t < last_time_ && Film().GetSoundEnabled()) {
@@ -148,7 +151,7 @@ bool TSoundFrameList::DrawAt(std::int32_t t) {
   }
   last_time_ = t;
   const std::int64_t start = GetStart();
-  const std::int64_t chain_start = ChainStart().GetStart();
+  const std::int64_t chain_start = GetChainFirst().GetStart();
   const std::int64_t end = std::min<std::int64_t>(GetEnd(), std::int64_t{Film().GetLength()} - 1);
   TVornSound* sound = GetSound();
   if (start <= t && t < end) {

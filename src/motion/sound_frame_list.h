@@ -74,7 +74,10 @@ class TSoundFrameList final : public TCustomFrameList {
   void LoadFromStream(TStream& stream, const std::string& folder, std::int32_t version) override;
 
  private:
-  const TCustomFrameList& ChainStart() const;
+  // The first track of the chain of sound tracks this one ends.
+  TSoundFrameList& ChainFirstSound() const;
+  // The chain's sound in the main scene, made by its first track.
+  void MakeSound();
 
   std::string source_;
   std::int32_t from_volume_ = 1000;

@@ -15,6 +15,7 @@ class TTileFrameList final : public TImageFrameList {
 
   std::uint8_t GetTypeId() const override { return kTileTrack; }
   TEditMask GetEditMask() const override { return {0x0001'0005, 0x0000'1FF7, 0}; }
+  bool TakesSizeFromParent() const override { return true; }
 
   std::int32_t GetFromWidth() const override;
   std::int32_t GetFromHeight() const override;

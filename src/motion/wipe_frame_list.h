@@ -19,6 +19,11 @@ class TWipeFrameList final : public TCustomFrameList {
   explicit TWipeFrameList(TFilmManager& film);
 
   std::uint8_t GetTypeId() const override { return kWipeTrack; }
+  // A transition shows no picture, so it has no size: its key frame, which asks its track for
+  // one, is answered here rather than asked back.
+  bool HasSize() const override { return false; }
+  std::int32_t GetWidth() const override { return 0; }
+  std::int32_t GetHeight() const override { return 0; }
   int KeyIndexAt(std::int64_t /*t*/) const override { return 0; }
   bool DrawAt(std::int32_t /*t*/) override { return false; }
 

@@ -3,10 +3,12 @@
 by a command or a property; pages that do not exist, named by a Jump, a Call or a timer's event;
 commands of an unknown code; files used later or more than once: a transition's mask picture that is
 missing or damaged in two flips, a damaged MIDI song played twice, a picture that a film's particle
-track loads while the film plays, pictures a preview menu shows on hover. Each mistake leaves one
-log line naming the file and the page and line that caused it (for the film: the film and the
-command that started it), however often the script comes back to it; a command the player cannot
-run also ends the run with its box and exit code 1."""
+track loads while the film plays, pictures a preview menu shows on hover; a film whose box names a
+transition track as its parent (such a film once hung the player in its frame loop: the command
+after the film's must run and the story go on). Each mistake leaves one log line naming the file
+and the page and line that caused it (for the film: the film and the command that started it),
+however often the script comes back to it; a command the player cannot run also ends the run with
+its box and exit code 1."""
 import subprocess
 import sys
 import tempfile
@@ -45,6 +47,9 @@ CASES = [
                      " (start.vsb line 4)", 0, None),
     ("midi", "MIDI file broken.mid does not decode: it has no MIDI header, nothing plays (start.vsb line 4)", 0, None),
     ("film-picture", "picture flake.pel is not in the project (film snow.vmn, started at start.vsb line 4)", 0, None),
+    ("film-loop", "track 1 of the film cannot follow track 0, which has no size to start it from, and plays on its"
+                  " own (film loop.vmn, started at start.vsb line 4)", 0, None),
+    ("film-loop", "picture after.pel is not in the project (start.vsb line 6)", 0, None),
     ("menu-pictures", "picture Hover.pel is not in the project (start.vsb line 4)", 0, None),
     ("menu-pictures", "picture Flake.pel is not in the project (start.vsb line 4)", 0, None),
 ]

@@ -5,8 +5,9 @@
 // and on a page reached by a Jump or a Call; a page reached by a Jump that is cut short; a loop
 // that names a missing page every frame; files the story uses later or more than once: a
 // transition's mask picture (missing, and damaged) in two flips, a damaged MIDI song played twice,
-// and a picture that a film's particle track loads while the film plays. Each mistake stands on a
-// line of its own, so the log can be checked for the page and line that caused it.
+// and a picture that a film's particle track loads while the film plays; a film whose box names a
+// transition track as its parent. Each mistake stands on a line of its own, so the log can be
+// checked for the page and line that caused it.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -102,6 +103,34 @@ std::vector<std::uint8_t> SnowFilm(const std::string& picture) {
   return vorn::fixture::WriteMotionFixture(film);
 }
 
+// A transition of 2 ticks, then a box of 60 ticks that names it as the track it follows.
+std::vector<std::uint8_t> BoxAfterTransitionFilm() {
+  constexpr std::uint8_t kWipeTrack = 3;
+  constexpr std::uint8_t kBoxTrack = 2;
+  constexpr int kVersion = 108;
+  vorn::fixture::MotionFixtureTrack wipe;
+  wipe.type = kWipeTrack;
+  wipe.length = 2;
+  wipe.ownPart = vorn::fixture::WipeTrackPart({0, "", 0, 0, 0}, kVersion);
+  vorn::fixture::MotionFixtureBoxPart part;
+  part.toX = part.toY = 10;
+  part.fromWidth = part.fromHeight = 20;
+  part.toWidth = part.toHeight = 30;
+  part.fromColor = 0xFF0000;
+  part.toColor = 0x00FF00;
+  vorn::fixture::MotionFixtureTrack box;
+  box.type = kBoxTrack;
+  box.parent = 0;
+  box.length = 60;
+  box.ownPart = vorn::fixture::BoxTrackPart(part, kVersion);
+  vorn::fixture::MotionFixture film;
+  film.width = 64;
+  film.height = 48;
+  film.color = 0;
+  film.tracks = {wipe, box};
+  return vorn::fixture::WriteMotionFixture(film);
+}
+
 void WriteProject(const std::string& dir, const std::function<void(PageWriter&, const std::string&)>& pages) {
   std::filesystem::create_directories(dir);
   ProjectWriter project(kPageVersion);
@@ -189,6 +218,14 @@ void WriteAll(const std::string& root) {
     start.Add(scene::Create(start, kCinema, {{kName, "\"snow\""}, {kSource, "\"snow.vmn\""}}, 4));
     EndInIdleLoop(start, 1);
     WriteBytes(dir, "snow.vmn", SnowFilm("flake.pel"));
+  });
+  // The film is read at its command, which the next command follows in the same frame; it plays
+  // on in the frames after.
+  WriteProject(root + "/film-loop", [](PageWriter& start, const std::string& dir) {
+    start.Add(scene::Create(start, kCinema, {{kName, "\"loop\""}, {kSource, "\"loop.vmn\""}}, 4))
+        .Add(scene::Create(start, kImgNew, {{kName, "\"after\""}, {kSource, "\"after.pel\""}}, 6));
+    EndInIdleLoop(start, 2);
+    WriteBytes(dir, "loop.vmn", BoxAfterTransitionFilm());
   });
   // A preview menu whose item shows a film whose particles' picture the project does not hold, and
   // on hover a picture it does not hold: both are read when the menu is made, not first when the
