@@ -2,25 +2,16 @@
 // as a range, and through the virtual file manager with its cache.
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "foundation/archive.h"
 #include "foundation/errors.h"
 #include "foundation/vr_file_manager.h"
+#include "fuzz/scratch_folder.h"
 #include "platform/cd_roots.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::string path = [] {
-    auto dir = std::filesystem::temp_directory_path() / "vorn-fuzz-archive-member";
-    std::filesystem::create_directories(dir);
-    return (dir / "game.dat").string();
-  }();
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
+  const std::string path = vorn::fuzz::Scratch("archive-member").Write("game.dat", data, size);
   vorn::platform::HeadlessCdRootSource roots;
   vorn::TVrFileManager manager(&roots);
   try {

@@ -8,33 +8,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "foundation/archive.h"
 #include "foundation/big_stream.h"
 #include "foundation/errors.h"
+#include "fuzz/scratch_folder.h"
 
 namespace {
 
 constexpr std::size_t kMaxVolumes = 8;
-
-const std::filesystem::path& ScratchDir() {
-  static const std::filesystem::path dir = [] {
-    std::random_device random;
-    auto path = std::filesystem::temp_directory_path() / ("vorn-fuzz-volumes-" + std::to_string(random()));
-    std::filesystem::create_directories(path);
-    return path;
-  }();
-  return dir;
-}
-
-void WriteVolume(const std::string& name, const std::uint8_t* data, std::size_t size) {
-  std::ofstream out(ScratchDir() / name, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-}
 
 }  // namespace
 
@@ -49,8 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t length =
       free_cut ? size - 2 : std::min<std::size_t>(size - 2, static_cast<std::size_t>(volume) * kMaxVolumes);
 
-  for (const auto& entry : std::filesystem::directory_iterator(ScratchDir())) std::filesystem::remove(entry.path());
-  const std::string name = (ScratchDir() / "save.dat").string();
+  const vorn::fuzz::ScratchFolder& dir = vorn::fuzz::Scratch("volumes");
+  dir.Clear();
+  const std::string name = dir.File("save.dat");
   std::vector<std::size_t> sizes;
   if (free_cut) {
     const std::size_t cut = std::min<std::size_t>(data[1] & 0x7F, length);
@@ -61,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::size_t at = 0;
   for (std::size_t i = 0; i < sizes.size(); ++i) {
-    WriteVolume(std::filesystem::path(TZkBigFileStream::VolumeName(name, static_cast<int>(i))).filename().string(),
-                content + at, sizes[i]);
+    dir.Write(std::filesystem::path(TZkBigFileStream::VolumeName(name, static_cast<int>(i))).filename().string(),
+              content + at, sizes[i]);
     at += sizes[i];
   }
 

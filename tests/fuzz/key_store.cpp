@@ -3,42 +3,14 @@
 // value is either missing or text in CP932 that converts back to UTF-8.
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <optional>
-#include <random>
 #include <string>
 
+#include "fuzz/scratch_folder.h"
 #include "platform/cp932_codec.h"
 #include "platform/key_store.h"
 
 namespace {
-
-// The store's file in a folder of this process, removed when it ends.
-class ScratchFile {
- public:
-  ScratchFile()
-      : folder_(std::filesystem::temp_directory_path() /
-                ("vorn-fuzz-key-store-" + std::to_string(std::random_device{}()))) {
-    std::filesystem::create_directories(folder_);
-  }
-  ~ScratchFile() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
-  ScratchFile(const ScratchFile&) = delete;
-  ScratchFile& operator=(const ScratchFile&) = delete;
-
-  std::string Write(const std::uint8_t* data, std::size_t size) const {
-    const std::filesystem::path path = folder_ / "registry.ini";
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    return path.string();
-  }
-
- private:
-  std::filesystem::path folder_;
-};
 
 struct Query {
   const char* key_path;
@@ -58,8 +30,7 @@ constexpr Query kQueries[] = {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const ScratchFile file;
-  const vorn::platform::IniKeyStore store(file.Write(data, size));
+  const vorn::platform::IniKeyStore store(vorn::fuzz::Scratch("key-store").Write("registry.ini", data, size));
   for (const Query& query : kQueries) {
     const std::optional<std::string> text = store.ReadString(query.key_path, query.value);
     if (text && !vorn::platform::StrictCp932ToUtf8(*text)) __builtin_trap();

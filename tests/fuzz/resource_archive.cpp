@@ -2,23 +2,14 @@
 // module. Opening it either raises a clear error or gives members that load or raise one.
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 
 #include "foundation/archive.h"
 #include "foundation/errors.h"
+#include "fuzz/scratch_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::string path = [] {
-    std::random_device random;
-    return (std::filesystem::temp_directory_path() / ("vorn-fuzz-module-" + std::to_string(random()))).string();
-  }();
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
+  const std::string path = vorn::fuzz::Scratch("module").Write("module.exe", data, size);
   try {
     vorn::TVrFileCollection archive;
     archive.OpenResource(path, "DUMMY", "BINTYPE");

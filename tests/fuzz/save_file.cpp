@@ -1,16 +1,15 @@
-// Bytes as the whole of save.dat, read as the player reads it (with the tagged scene double): at
-// the start (the slot captions and the status entry; a file that does not read is set aside, one
-// whose status entry does not read is copied), then a load of every listed slot, and the status
-// saved as at the end, which carries the game entries over.
+// Bytes as the whole of save.dat, read as the player reads it: at the start, a load of every
+// listed slot and the status saved at the end; once with the tagged scene double, once with the
+// player's own scene parts.
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "components/component_scene_parts.h"
+#include "components/scene_globals.h"
 #include "engine/call_man.h"
 #include "engine/db_table.h"
 #include "engine/engine_values.h"
@@ -20,30 +19,66 @@
 #include "engine/script_files.h"
 #include "fixture/tagged_scene_parts.h"
 #include "foundation/log_line.h"
+#include "fuzz/scratch_folder.h"
+#include "motion/motion_components.h"
 #include "platform/message_box.h"
+#include "support/test_scene_screen.h"
 
+namespace vorn {
 namespace {
 
 // Loads tried per input: enough to reach every kind of entry a seed holds.
 constexpr std::size_t kMostLoads = 4;
 
-// A folder of this process's own, emptied before every input and removed at the end.
-struct TFolder {
-  std::filesystem::path path = std::filesystem::temp_directory_path() /
-                               ("vorn-fuzz-save-file-" + std::to_string(std::random_device{}()));
-  TFolder() { std::filesystem::create_directories(path); }
-  ~TFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
+// The start of a run (slot captions and the status entry: a file that does not read is set aside,
+// one whose status entry does not read is copied), a load of every listed slot, and the status
+// saved as at the end, which carries the game entries over.
+void ReadAsThePlayer(const std::filesystem::path& folder, TSavedSceneParts& parts) {
+  TParamCollection params;
+  TDBManager tables;
+  TCallMan callman;
+  platform::HeadlessMessageBoxes boxes;
+  TSaveData save(SaveFilePathIn(folder.string()));
+  save.SetInterpreter(&callman);
+  save.SetVariables(&params);
+  save.SetTables(&tables);
+  save.SetSceneParts(&parts);
+  save.SetMessageBoxes(&boxes);
+  try {
+    save.ReadAtStart();
+    const std::vector<TSlotCaption> captions = save.SlotCaptions();
+    for (std::size_t i = 0; i < captions.size() && i < kMostLoads; ++i) {
+      StopFlag = false;
+      save.LoadGame(captions[i].slot);
+    }
+    save.SaveStatus();
+    save.ReadSlotCaptions();
+  } catch (const std::exception&) {
   }
-};
-
-const std::filesystem::path& Folder() {
-  static const TFolder folder;
-  return folder.path;
+  StopFlag = false;
 }
 
+// The scene globals as the player makes them (scene, backlog, read registry, image cache) with the
+// component kinds of the films, for the parts the player's own components write.
+class TComponentWorld {
+ public:
+  TComponentWorld() {
+    RegisterMotionComponents();
+    CreateSceneGlobals(screen_);
+  }
+  ~TComponentWorld() {
+    Bases->ResetScene();
+    FreeSceneGlobals();
+  }
+  TComponentWorld(const TComponentWorld&) = delete;
+  TComponentWorld& operator=(const TComponentWorld&) = delete;
+
+ private:
+  test::TTestSceneScreen screen_;
+};
+
 }  // namespace
+}  // namespace vorn
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vorn;
@@ -54,41 +89,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       3, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 1, 0, 0, 0, 'a',
       3, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 'b',
   };
-  const std::filesystem::path& folder = Folder();
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) std::filesystem::remove_all(entry, ec);
-  {
-    std::ofstream out(folder / "save.dat", std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
+  const fuzz::ScratchFolder& folder = fuzz::Scratch("save-file");
+  // The pages the seeds' games resume at.
   TMemoryScriptFiles files;
   files.files["main.vsb"] = kPage;
+  files.files["start.vsb"] = kPage;
   TScriptFiles* previous = SetScriptFiles(&files);
+  // The same bytes twice: read with the tagged double's short scene parts, then with the real
+  // components, backlog, read registry and image cache (and the registry and cache put back when a
+  // status entry does not read).
+  folder.Clear();
+  folder.Write("save.dat", data, size);
   {
-    TParamCollection params;
-    TDBManager tables;
-    TCallMan callman;
     fixture::TTaggedSceneParts parts;
-    platform::HeadlessMessageBoxes boxes;
-    TSaveData save(SaveFilePathIn(folder.string()));
-    save.SetInterpreter(&callman);
-    save.SetVariables(&params);
-    save.SetTables(&tables);
-    save.SetSceneParts(&parts);
-    save.SetMessageBoxes(&boxes);
-    try {
-      save.ReadAtStart();
-      const std::vector<TSlotCaption> captions = save.SlotCaptions();
-      for (std::size_t i = 0; i < captions.size() && i < kMostLoads; ++i) {
-        StopFlag = false;
-        save.LoadGame(captions[i].slot);
-      }
-      save.SaveStatus();
-      save.ReadSlotCaptions();
-    } catch (const std::exception&) {
-    }
+    ReadAsThePlayer(folder.path(), parts);
+  }
+  folder.Clear();
+  folder.Write("save.dat", data, size);
+  {
+    TComponentWorld world;
+    TComponentSceneParts parts(*Bases);
+    ReadAsThePlayer(folder.path(), parts);
   }
   SetScriptFiles(previous);
-  StopFlag = false;
   return 0;
 }
