@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "media/stream_callbacks.h"
+#include "platform/audio_output.h"
 #include "platform/vorbis_file.h"
 
 namespace vorn {
@@ -15,6 +16,18 @@ namespace vorn {
 // and they keep the converters' windows and buffers small.
 inline constexpr int kMaxSoundChannels = 8;
 inline constexpr int kMaxSoundRate = 384000;
+
+// The most frames a container's duration may give; a longer claim (a damaged header's) counts as
+// unknown. Far beyond any sound (almost 55 days at 44.1 kHz), and small enough that the frames,
+// their bytes and their milliseconds count in 64 bits whatever the rate.
+inline constexpr std::int64_t kMaxKnownFrames = INT64_MAX / (std::int64_t{platform::kAudioRate} * 1000);
+
+// The frames of a duration at `rate`; 0, unknown, for a duration that is not positive or whose
+// frames are beyond kMaxKnownFrames.
+inline std::int64_t FramesOfDurationMs(std::int64_t ms, int rate) {
+  if (ms <= 0 || rate <= 0 || ms > kMaxKnownFrames / rate * 1000) return 0;
+  return ms * rate / 1000;
+}
 
 struct FrameLayout {
   int channels = 0;

@@ -31,7 +31,7 @@ class LibavAudioSource final : public FrameSource {
         swr_(std::move(swr)),
         frame_(Av().av_frame_alloc()),
         min_frames_(min_frames) {
-    frames_ = std::max(min_frames_, input_->DurationMs() * kRate / 1000);
+    frames_ = std::max(min_frames_, FramesOfDurationMs(input_->DurationMs(), kRate));
   }
 
   FrameLayout Layout() const override { return kLayout; }

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "foundation/log_line.h"
+#include "media/frame_source.h"
 #include "media/libav_audio_source.h"
 #include "media/libav_input.h"
 #include "media/vorn_media_library.h"
@@ -14,8 +15,6 @@ constexpr std::uint32_t kVideoMessage = 0x682;
 // How often the posting thread looks at the overlays, in milliseconds of the clock.
 constexpr std::uint32_t kPostStepMs = 10;
 
-std::int64_t FramesOfMs(std::int64_t ms) { return ms * platform::kAudioRate / 1000; }
-
 }  // namespace
 
 VornHandle TVornMediaLibrary::vornVidmanAdd(const char* path, void* stream, bool windowed) {
@@ -26,7 +25,7 @@ VornHandle TVornMediaLibrary::vornVidmanAdd(const char* path, void* stream, bool
   if (stream != nullptr) {
     std::shared_ptr<ByteSource> bytes = CallbackByteSource(args_.callbacks, stream);
     video = LibavVideoDecoder::Open(bytes);
-    const std::int64_t video_frames = video ? FramesOfMs(video->DurationMs()) : 0;
+    const std::int64_t video_frames = video ? FramesOfDurationMs(video->DurationMs(), platform::kAudioRate) : 0;
     sound = OpenLibavAudioSource(bytes, video_frames);
     if (!sound && video) sound = SilenceSource(video_frames);
   }
