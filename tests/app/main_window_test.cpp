@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <cstring>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "app/form_view.h"
 #include "components/scene_globals.h"
@@ -384,6 +387,27 @@ TEST(MainWindow, ThePlatformsFontCatalogueIsInstalledForTheRun) {
   EXPECT_EQ(RunPlayer(services, {}, PlayerOptions{3}), 0);
   EXPECT_EQ(seen, std::vector<std::string>{"OnlyFace"});
   EXPECT_NE(&platform::ActiveFontCatalog(), &fonts);
+}
+
+// Without a sound device every client of it (DirectSound, the media library, the wave output)
+// finds it missing: the player says so once, with the host's reason, and plays on.
+TEST(MainWindow, AMissingSoundDeviceIsToldInOneLine) {
+  TempDir dir("no-sound");
+  platform::HeadlessPlatform headless;
+  headless.executable.set_path(dir.str() + "vornplayer");
+  headless.audio.set_fail_open(true);
+  headless.application.set_after_idle([&](platform::Window&) {
+    if (FrameCount == 2) headless.application.Post(platform::Event{.type = platform::EventType::kClose});
+  });
+  test::LogRecorder log;
+  platform::Platform services = headless.services();
+  EXPECT_EQ(RunPlayer(services, {}, PlayerOptions{3}), 0);
+  const std::vector<std::string> lines = log.Lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                       "no sound device, the player goes on without sound: the headless device is set to fail"),
+            1)
+      << ::testing::PrintToString(lines);
+  EXPECT_GE(FrameCount, 2);
 }
 
 TEST(MainWindow, QuitButtonAsksWithTheTitleAndNoResumes) {

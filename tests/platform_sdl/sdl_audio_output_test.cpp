@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "support/temp_folder.h"
@@ -63,6 +65,30 @@ TEST(SdlAudioOutput, TheDiskDriverRecordsTheToneItPlays) {
   ASSERT_GT(crossings, 10);
   const double frequency = (crossings - 1) * 44100.0 / static_cast<double>(last - first);
   EXPECT_NEAR(frequency, 440.0, 2.0);
+}
+
+// libasound writes every failed step of finding a device to stderr unless its handler is replaced,
+// which the output does before SDL's ALSA driver first opens the library. The device here cannot
+// open on any machine, with a sound card or without: the configuration names a card that does not
+// exist, which libasound complains about ("Cannot get card index for nosuchcard").
+TEST(SdlAudioOutput, ALibasoundThatCannotOpenItsDeviceWritesNothingToStderr) {
+  testing::TempFolder folder("sdl-alsa");
+  const std::string config = folder / "asound.conf";
+  std::ofstream(config) << "pcm.!default { type hw card nosuchcard }\nctl.!default { type hw card nosuchcard }\n";
+  setenv("SDL_AUDIODRIVER", "alsa", 1);
+  setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+  ::testing::internal::CaptureStderr();
+  bool opened = false;
+  {
+    SdlAudioOutput output;
+    opened = output.Open();
+    if (opened) output.Close();
+  }
+  const std::string written = ::testing::internal::GetCapturedStderr();
+  unsetenv("SDL_AUDIODRIVER");
+  unsetenv("ALSA_CONFIG_PATH");
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(written, "");
 }
 
 }  // namespace
