@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "components/box.h"
@@ -16,7 +17,6 @@
 #include "fixture/motion_fixture.h"
 #include "foundation/script_location.h"
 #include "foundation/stream.h"
-#include "motion/box_frame_list.h"
 #include "motion/film_manager.h"
 #include "motion/sound_frame_list.h"
 #include "motion/wipe_frame_list.h"
@@ -239,6 +239,42 @@ TEST(FilmChains, EveryTrackOfALongSoundChainPlaysTheFirstOnesSound) {
     film.GetTrack(1)->SetParent(nullptr);
     EXPECT_EQ(&last.GetChainFirst(), film.GetTrack(1));
     EXPECT_EQ(last.GetSource(), "other.ogg");
+  }
+  main_scene.ResetScene();
+  Bases = previous_bases;
+}
+
+// A chain of sound tracks that follows a track of another kind has no sound of its own to share,
+// and its source is that track's.
+TEST(FilmChains, SoundTracksAfterATrackOfAnotherKindPlayNoSound) {
+  fixture::MotionFixture file;
+  file.tracks = {Track(kBoxTrack, -1, 2)};
+  for (std::int32_t parent : {0, 1}) {
+    fixture::MotionFixtureTrack track;
+    track.type = kSoundTrack;
+    track.parent = parent;
+    track.length = 2;
+    track.ownPart = fixture::SoundTrackPart({"s.ogg"});
+    file.tracks.push_back(track);
+  }
+  TVornBaseList main_scene;
+  TVornBaseList* previous_bases = std::exchange(Bases, &main_scene);
+  {
+    TFilmManager film;
+    film.SetOwnerList(&main_scene);
+    TMemoryStream stream(fixture::WriteMotionFixture(file));
+    film.LoadFromStream(stream, "after-box.vmn");
+    film.Apply();
+    for (const std::int32_t t : {0, 2, 4}) film.SetTime(t);
+    for (const int i : {1, 2}) {
+      auto& track = static_cast<TSoundFrameList&>(*film.GetTrack(i));
+      EXPECT_EQ(track.GetSound(), nullptr) << i;
+      EXPECT_EQ(track.GetSource(), "") << i;
+    }
+    // None made, not even for a moment.
+    for (int i = 0; i < main_scene.GetObjectCount(); ++i) {
+      EXPECT_EQ(dynamic_cast<TVornSound*>(main_scene.GetObject(i)), nullptr);
+    }
   }
   main_scene.ResetScene();
   Bases = previous_bases;
