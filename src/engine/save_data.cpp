@@ -69,7 +69,8 @@ std::string StartDamageText(const std::vector<std::int32_t>& slots, bool status_
   std::string text = FormatText(texts::kSaveGamesLostFormat, numbers);
   if (status_lost) text.append("\r\n").append(texts::kSaveStatusAlsoReset);
   text += "\r\n";
-  text += copy_name.empty() ? std::string(texts::kSaveNothingWrittenNoCopy) : FormatText(texts::kSaveCopyKeptFormat, copy_name);
+  text += copy_name.empty() ? std::string(texts::kSaveNothingWrittenNoCopy)
+                            : FormatText(texts::kSaveCopyKeptFormat, copy_name);
   return text.append("\r\n").append(texts::kSaveOtherGamesStay);
 }
 
@@ -287,7 +288,9 @@ void TSaveData::ReadGameEntry(TStream& stream) {
 void TSaveData::SaveGame(std::int32_t slot, std::string_view caption, std::string_view resume_page,
                          std::int32_t resume_index) {
   if (caption.empty()) return;
-  if (writes_held_) Fail("entries lie past the end of the file and no copy of it could be kept; it is not written in this run");
+  if (writes_held_) {
+    Fail("entries lie past the end of the file and no copy of it could be kept; it is not written in this run");
+  }
   const std::string name = GameEntryName(slot);
   TMemoryStream entry;
   try {

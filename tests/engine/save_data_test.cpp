@@ -790,7 +790,8 @@ TEST_F(SaveDataTest, CutSaveFileKeepsEveryEntryWithinIt) {
     save.SaveStatus();
     std::vector<std::string> kept;
     for (const std::string& name : c.members) {
-      if (std::find(c.lost.begin(), c.lost.end(), name) == c.lost.end() && name != "STATUSSAVEDATA") kept.push_back(name);
+      const bool lost = std::find(c.lost.begin(), c.lost.end(), name) != c.lost.end();
+      if (!lost && name != "STATUSSAVEDATA") kept.push_back(name);
     }
     kept.emplace_back("STATUSSAVEDATA");
     EXPECT_EQ(MemberNames(path), kept);
@@ -853,7 +854,8 @@ TEST_F(SaveDataTest, DamageIsCopiedAndToldOnceWithTheStatusSaveFlagOff) {
     EXPECT_EQ(boxes.shown()[0].text, c.box);
     std::vector<std::string> copies;
     for (const auto& entry : fs::directory_iterator(folder.path())) {
-      if (entry.path().filename().string().rfind("save.dat.", 0) == 0) copies.push_back(entry.path().filename().string());
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("save.dat.", 0) == 0) copies.push_back(name);
     }
     EXPECT_EQ(copies, std::vector<std::string>{"save.dat.damaged"});
     EXPECT_EQ(testing::ReadWholeFile(folder.path() / "save.dat.damaged"), damaged);

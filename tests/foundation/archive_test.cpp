@@ -409,13 +409,17 @@ const Bytes kThreeMembers = {
     't', 'h', 'i', 'r', 'd'};
 constexpr std::size_t kThreeMembersOffsetsAt = 25;
 
-Bytes CutAt(std::size_t size) { return Bytes(kThreeMembers.begin(), kThreeMembers.begin() + static_cast<std::ptrdiff_t>(size)); }
+Bytes CutAt(std::size_t size) {
+  return Bytes(kThreeMembers.begin(), kThreeMembers.begin() + static_cast<std::ptrdiff_t>(size));
+}
 
 // kThreeMembers with offset i changed from `from` to `to`: the scrambling is an XOR, so the stored
 // bytes change by what the plain value changes.
 Bytes WithOffset(std::size_t i, std::uint64_t from, std::uint64_t to) {
   Bytes bytes = kThreeMembers;
-  for (std::size_t b = 0; b < 8; ++b) bytes[kThreeMembersOffsetsAt + i * 8 + b] ^= static_cast<std::uint8_t>((from ^ to) >> (8 * b));
+  for (std::size_t b = 0; b < 8; ++b) {
+    bytes[kThreeMembersOffsetsAt + i * 8 + b] ^= static_cast<std::uint8_t>((from ^ to) >> (8 * b));
+  }
   return bytes;
 }
 
@@ -497,7 +501,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Behind an executable the offsets count from the archive's start: one that wraps to a small
 // number when that start is added still lies past the end, and never reads the executable's bytes.
-TEST(MembersPastTheEndOfAnExecutable, AnOffsetThatWrapsWithTheStartLiesPastTheEnd) {
+TEST(BrokenArchives, AnOffsetThatWrapsWithTheExecutableStartLiesPastTheEnd) {
   constexpr std::uint64_t kExecutableBytes = 100;
   // "A" from 0 - 100 to 0 - 95: plus the start, the executable's first five bytes.
   Bytes archive = WithOffset(0, 87, 0 - kExecutableBytes);
@@ -514,8 +518,30 @@ TEST(MembersPastTheEndOfAnExecutable, AnOffsetThatWrapsWithTheStartLiesPastTheEn
   EXPECT_EQ(Load(collection, "C"), testing::Bytes("third"));
 }
 
+// A directory read further into its stream than the archive's data reaches addresses nothing of it.
+TEST(BrokenArchives, ADirectoryBeyondItsDataKeepsEveryMemberPastTheEnd) {
+  ArchivePlan plan;
+  plan.members.push_back(MakeMember("x", Pattern(1), -1));
+  const Bytes small = fixture::BuildArchive(plan);
+  ASSERT_LT(small.size(), 100u);
+  TempFolder dir;
+  fixture::WriteWholeFile(dir.Path("small.dat"), small);
+  TVrFileCollection archive;
+  archive.KeepMembersPastTheEnd(true);
+  archive.Open(dir.Path("small.dat"));
+  TZkBigMemoryStream directory;
+  const Bytes padding(100, 0);
+  directory.WriteBuffer(padding.data(), padding.size());
+  directory.WriteBuffer(kThreeMembers.data(), kThreeMembers.size());
+  directory.SetPosition(100);
+  archive.LoadDirectory(directory);  // appended after "x" and its sentinel
+  ASSERT_EQ(archive.Count(), 6);
+  EXPECT_FALSE(archive.GetItem(0).past_end);
+  for (int i = 2; i < 5; ++i) EXPECT_TRUE(archive.GetItem(i).past_end) << i;
+}
+
 // The writer never carries a member past the end over: left out, the rest is written whole.
-TEST(MembersPastTheEndWhenWritten, AreRefusedUnlessLeftOut) {
+TEST(ArchiveWriter, MembersPastTheEndAreRefusedUnlessLeftOut) {
   TempFolder dir;
   fixture::WriteWholeFile(dir.Path("save.dat"), CutAt(95));
   TVrFileCollection archive;
