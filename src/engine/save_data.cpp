@@ -178,12 +178,11 @@ void TSaveData::ReadEntry(TVrFileCollection& archive, std::string_view name, TMe
   if (!member) Fail(std::string(name) + ": no such entry");
   if (member->broken_range) Fail(std::string(name) + ": entry ends before it starts");
   TZkBigStream* data = archive.DataStream();
-  const std::uint64_t data_size = data != nullptr ? static_cast<std::uint64_t>(data->Size()) : 0;
-  if (member->past_end || (data != nullptr && member->size > 0 &&
-                           (member->offset > data_size || member->size > data_size - member->offset))) {
+  if (member->size == 0 || !data) return;
+  const auto data_size = static_cast<std::uint64_t>(data->Size());
+  if (member->offset > data_size || member->size > data_size - member->offset) {
     Fail(std::string(name) + ": entry lies past the end of the file");
   }
-  if (member->size == 0 || !data) return;
   if (member->size > static_cast<std::uint64_t>(kMaxSaveEntryBytes)) Fail(std::string(name) + ": entry too large");
   out.SetSize(static_cast<std::int64_t>(member->size));
   data->SetPosition(static_cast<std::int64_t>(member->offset));
