@@ -897,7 +897,7 @@ TEST_F(SaveDataTest, CutSaveFileWithoutACopyIsNeverWritten) {
     EXPECT_TRUE(log.Contains("save.dat is not written in this run"));
     save->SaveStatus();
     EXPECT_EQ(testing::ReadWholeFile(SavePath()), cut);
-    EXPECT_THROW(save->SaveGame(3, "three", "", 0), ESaveFileError);
+    EXPECT_THROW(save->SaveGame(2, "two", "", 0), ESaveFileError);  // not even over the slot cut
     EXPECT_EQ(testing::ReadWholeFile(SavePath()), cut);
     Var("v", 0);
     EXPECT_TRUE(save->LoadGame(1));
