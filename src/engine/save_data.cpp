@@ -518,7 +518,6 @@ void TSaveData::KeepCopyOfDamage(const TStartDamage& damage) {
     past_end_names += (past_end_names.empty() ? "" : ", ") + LogText(name);
   }
   std::sort(lost_slots.begin(), lost_slots.end());
-  lost_slots.erase(std::unique(lost_slots.begin(), lost_slots.end()), lost_slots.end());
   std::string what = damage.status_error;
   if (!damage.past_end.empty()) {
     what = LogText(ResolvedPath()) + ": entries past the end of the file: " + past_end_names +
