@@ -1,5 +1,6 @@
 #include "engine/save_data.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "foundation/archive.h"
 #include "foundation/log_line.h"
 #include "foundation/replace_file.h"
+#include "foundation/sjis.h"
 #include "foundation/stream_encoding.h"
 #include "foundation/system_texts.h"
 #include "foundation/zlib_stream.h"
@@ -46,6 +48,30 @@ std::int32_t SlotOfEntryName(std::string_view name) {
 std::string FileNameOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The box for damage found at the start in a file whose directory reads: the saved games lost
+// (slots in order), whether the status went too, and where the copy of the file is (copy_name
+// empty: none could be kept, and with entries past the end nothing is written). Empty: no box, as
+// when only members that are neither a game nor the status are lost.
+std::string StartDamageText(const std::vector<std::int32_t>& slots, bool status_lost, bool past_end,
+                            const std::string& copy_name) {
+  if (slots.empty()) {
+    if (!status_lost) return {};
+    if (!copy_name.empty()) return FormatText(texts::kSaveStatusResetCopyFormat, copy_name);
+    return std::string(past_end ? texts::kSaveStatusResetNothingWritten : texts::kSaveStatusResetNoCopy);
+  }
+  std::string numbers;
+  for (const std::int32_t slot : slots) {
+    if (!numbers.empty()) numbers += texts::kSaveSlotSeparator;
+    numbers += std::to_string(slot);
+  }
+  std::string text = FormatText(texts::kSaveGamesLostFormat, numbers);
+  if (status_lost) text.append("\r\n").append(texts::kSaveStatusAlsoReset);
+  text += "\r\n";
+  text += copy_name.empty() ? std::string(texts::kSaveNothingWrittenNoCopy)
+                            : FormatText(texts::kSaveCopyKeptFormat, copy_name);
+  return text.append("\r\n").append(texts::kSaveOtherGamesStay);
 }
 
 }  // namespace
@@ -138,6 +164,8 @@ bool TSaveData::ProcessPending() {
 
 void TSaveData::OpenArchive(TVrFileCollection& archive) const {
   try {
+    // A file cut short keeps the entries before the cut.
+    archive.KeepMembersPastTheEnd(true);
     archive.Open(ResolvedPath());
   } catch (const std::exception& error) {
     Fail(error.what());
@@ -177,18 +205,46 @@ void TSaveData::ReadEntry(TVrFileCollection& archive, std::string_view name, TMe
 
 void TSaveData::WriteWithEntry(TVrFileCollection& archive, const std::string& name, const TMemoryStream& entry,
                                TMemoryStream& out) const {
-  // Every other entry is carried over from save.dat itself, byte for byte: a plain file of the
-  // same name beside save.dat must never take its place.
+  LeaveOutCopiedDamage(archive);
+  archive.Delete(name);
+  TVrFile& added = archive.AddMemoryFile(name);
+  added.own_data->WriteBuffer(entry.Memory(), static_cast<std::size_t>(entry.Size()));
+  WriteCarriedOver(archive, out);
+}
+
+void TSaveData::LeaveOutCopiedDamage(TVrFileCollection& archive) const {
+  for (int i = archive.Count() - 1; i >= 0; --i) {
+    const TVrFile& member = archive.GetItem(i);
+    if ((past_end_copied_ && member.past_end) ||
+        (damaged_status_copied_ && Cp932SameText(member.Name(), kStatusEntryName))) {
+      archive.Delete(i);
+    }
+  }
+}
+
+void TSaveData::WriteCarriedOver(TVrFileCollection& archive, TMemoryStream& out) const {
+  // Every entry is carried over from save.dat itself, byte for byte: a plain file of the same name
+  // beside save.dat must never take its place.
   for (int i = 0; i < archive.Count(); ++i) {
     TVrFile& member = archive.GetItem(i);
     if (!member.own_data) member.copy_stored_bytes = true;
   }
-  archive.Delete(name);
-  TVrFile& added = archive.AddMemoryFile(name);
-  added.own_data->WriteBuffer(entry.Memory(), static_cast<std::size_t>(entry.Size()));
   out.Clear();
   try {
     archive.SaveToStream(out);
+  } catch (const std::exception& error) {
+    Fail(error.what());
+  }
+}
+
+void TSaveData::WriteFile(const TMemoryStream& bytes) const {
+  try {
+    const std::string path = ResolvedPath();
+    if (writer_) {
+      writer_(path, bytes.Memory(), static_cast<std::size_t>(bytes.Size()));
+    } else {
+      ReplaceFileContent(path, bytes.Memory(), static_cast<std::size_t>(bytes.Size()));
+    }
   } catch (const std::exception& error) {
     Fail(error.what());
   }
@@ -231,6 +287,9 @@ void TSaveData::ReadGameEntry(TStream& stream) {
 void TSaveData::SaveGame(std::int32_t slot, std::string_view caption, std::string_view resume_page,
                          std::int32_t resume_index) {
   if (caption.empty()) return;
+  if (writes_held_) {
+    Fail("entries lie past the end of the file and no copy of it could be kept; it is not written in this run");
+  }
   const std::string name = GameEntryName(slot);
   TMemoryStream entry;
   try {
@@ -244,21 +303,10 @@ void TSaveData::SaveGame(std::int32_t slot, std::string_view caption, std::strin
   {
     TVrFileCollection archive;
     OpenArchive(archive);
-    // The copy kept at the start holds the damaged status entry; carried over, it would meet the
-    // player again at every start while the status is not saved (the project's status-save flag).
-    if (damaged_status_copied_) archive.Delete(kStatusEntryName);
     WriteWithEntry(archive, name, entry, bytes);
   }
-  try {
-    const std::string path = ResolvedPath();
-    if (writer_) {
-      writer_(path, bytes.Memory(), static_cast<std::size_t>(bytes.Size()));
-    } else {
-      ReplaceFileContent(path, bytes.Memory(), static_cast<std::size_t>(bytes.Size()));
-    }
-  } catch (const std::exception& error) {
-    Fail(error.what());
-  }
+  WriteFile(bytes);
+  past_end_copied_ = false;
   damaged_status_copied_ = false;
   SetSlotCaption(slot, std::string(caption));
   SaveStatus();
@@ -349,7 +397,7 @@ void TSaveData::ReadStatusFields(TStream& stream) {
 }
 
 void TSaveData::SaveStatus() {
-  if (!CanWriteStatus() || status_writes_held_) return;
+  if (!CanWriteStatus() || status_writes_held_ || writes_held_) return;
   try {
     TMemoryStream entry;
     WriteStatusEntry(entry);
@@ -357,18 +405,21 @@ void TSaveData::SaveStatus() {
     {
       TVrFileCollection archive;
       OpenArchive(archive);
-      WriteWithEntry(archive, kStatusEntryName, entry, bytes);
+      if (status_save_) {
+        WriteWithEntry(archive, kStatusEntryName, entry, bytes);
+      } else {
+        // The status stays unsaved, but the damage a copy holds goes: left in the file, it would be
+        // copied and told again at every start.
+        if (!past_end_copied_ && !damaged_status_copied_) return;
+        LeaveOutCopiedDamage(archive);
+        WriteCarriedOver(archive, bytes);
+      }
     }
-    if (!status_save_) return;
-    const std::string path = ResolvedPath();
-    const std::string folder = platform::DirectoryOf(path);
+    const std::string folder = platform::DirectoryOf(ResolvedPath());
     std::error_code ec;
     if (!std::filesystem::is_directory(folder.empty() ? std::string(".") : folder, ec)) return;
-    if (writer_) {
-      writer_(path, bytes.Memory(), static_cast<std::size_t>(bytes.Size()));
-    } else {
-      ReplaceFileContent(path, bytes.Memory(), static_cast<std::size_t>(bytes.Size()));
-    }
+    WriteFile(bytes);
+    past_end_copied_ = false;
     damaged_status_copied_ = false;
   } catch (const std::exception& error) {
     // A status that cannot be written (read-only folder, unreadable save.dat) is skipped quietly.
@@ -399,6 +450,8 @@ void TSaveData::ReadStatusFrom(TVrFileCollection& archive) {
 void TSaveData::ReadAtStart() {
   captions_.clear();
   status_writes_held_ = false;
+  writes_held_ = false;
+  past_end_copied_ = false;
   damaged_status_copied_ = false;
   TVrFileCollection archive;
   try {
@@ -413,13 +466,26 @@ void TSaveData::ReadAtStart() {
     SetAsideDamaged(error);
     return;
   }
-  ReadSlotCaptionsFrom(archive);
-  if (!CanWriteStatus()) return;
-  try {
-    ReadStatusFrom(archive);
-  } catch (const ESaveFileError& error) {
-    KeepCopyOfDamagedStatus(error);
+  TStartDamage damage;
+  for (int i = 0; i < archive.Count(); ++i) {
+    const TVrFile& member = archive.GetItem(i);
+    if (member.past_end) damage.past_end.emplace_back(member.Name());
   }
+  ReadSlotCaptionsFrom(archive);
+  if (CanWriteStatus()) {
+    const TVrFile* status = archive.FindFile(kStatusEntryName);
+    if (status != nullptr && status->past_end) {
+      damage.status_lost = true;
+    } else {
+      try {
+        ReadStatusFrom(archive);
+      } catch (const ESaveFileError& error) {
+        damage.status_lost = true;
+        damage.status_error = ErrorText(error);
+      }
+    }
+  }
+  if (!damage.past_end.empty() || damage.status_lost) KeepCopyOfDamage(damage);
 }
 
 void TSaveData::SetAsideDamaged(const ESaveFileError& error) {
@@ -444,22 +510,49 @@ void TSaveData::SetAsideDamaged(const ESaveFileError& error) {
   }
 }
 
-void TSaveData::KeepCopyOfDamagedStatus(const ESaveFileError& error) {
-  // The saved games in the file are sound and stay where they are; the file as it was is kept as
-  // a copy before the status entry, now as on a first start, is ever written over the damaged one.
+void TSaveData::KeepCopyOfDamage(const TStartDamage& damage) {
+  std::vector<std::int32_t> lost_slots;
+  std::string past_end_names;
+  for (const std::string& name : damage.past_end) {
+    if (const std::int32_t slot = SlotOfEntryName(name); slot >= 0) lost_slots.push_back(slot);
+    past_end_names += (past_end_names.empty() ? "" : ", ") + LogText(name);
+  }
+  std::sort(lost_slots.begin(), lost_slots.end());
+  std::string what = damage.status_error;
+  if (!damage.past_end.empty()) {
+    what = LogText(ResolvedPath()) + ": entries past the end of the file: " + past_end_names +
+           (damage.status_error.empty() ? "" : "; " + damage.status_error);
+  }
+  const std::string stay = std::string("the entries within the file stay") +
+                           (damage.status_lost ? ", the status starts afresh" : "");
+
+  // The saved games within the file stay where they are; the file as it was is kept as a copy
+  // before anything of it is left out or written over.
   const platform::SetAsideResult copied = platform::CopyToFreeName(ResolvedPath(), kDamagedSaveFileName);
   if (copied) {
-    damaged_status_copied_ = true;
-    Warn(FormatText(texts::kSaveStatusResetCopyFormat, FileNameOf(copied.path)));
-    LogLine(ErrorText(error) + "; a copy of save.dat is kept as " + copied.path +
-            ", the saved games stay and the status starts afresh");
-  } else {
+    past_end_copied_ = !damage.past_end.empty();
+    damaged_status_copied_ = damage.status_lost;
+    if (damage.past_end.empty()) {
+      LogLine(what + "; a copy of save.dat is kept as " + copied.path +
+              ", the saved games stay and the status starts afresh");
+    } else {
+      LogLine(what + "; a copy of save.dat is kept as " + copied.path + ", " + stay +
+              " and the next write of save.dat leaves the damaged entries out");
+    }
+  } else if (damage.past_end.empty()) {
     // Without a copy the damaged entry must survive: game saves carry it over as it is.
     status_writes_held_ = true;
-    Warn(std::string(texts::kSaveStatusResetNoCopy));
-    LogLine(ErrorText(error) + "; no copy of save.dat can be kept (" + copied.reason +
+    LogLine(what + "; no copy of save.dat can be kept (" + copied.reason +
             "), so the saved games stay, the status starts afresh and is not saved in this run");
+  } else {
+    // Bytes past the end cannot be carried over: without a copy, nothing may be written.
+    writes_held_ = true;
+    LogLine(what + "; no copy of save.dat can be kept (" + copied.reason + "), so " + stay +
+            " and save.dat is not written in this run");
   }
+  const std::string box =
+      StartDamageText(lost_slots, damage.status_lost, !damage.past_end.empty(), copied ? FileNameOf(copied.path) : "");
+  if (!box.empty()) Warn(box);
 }
 
 // --- slot captions ---
@@ -476,9 +569,11 @@ void TSaveData::ReadSlotCaptions() {
 void TSaveData::ReadSlotCaptionsFrom(TVrFileCollection& archive) {
   captions_.clear();
   for (int i = 0; i < archive.Count(); ++i) {
-    const std::string name(archive.GetItem(i).Name());
+    const TVrFile& member = archive.GetItem(i);
+    const std::string name(member.Name());
     const std::int32_t slot = SlotOfEntryName(name);
-    if (slot < 0) continue;
+    // An entry past the end of the file is told of at the start.
+    if (slot < 0 || member.past_end) continue;
     try {
       TMemoryStream entry;
       ReadEntry(archive, name, entry);

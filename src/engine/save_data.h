@@ -117,7 +117,8 @@ class TSaveData {
   // "このセーブデータは使用できません\r\n終了してください" (the state may be half restored).
   bool LoadGame(std::int32_t slot);
   // Never raises: an unreadable save.dat, a missing folder or a failed write skip the write. Also
-  // skipped for the rest of the run when a damaged status entry could not be copied at the start.
+  // skipped for the rest of the run when damage found at the start could not be copied. With the
+  // status-save flag off, save.dat is written only to leave out damage a copy holds (ReadAtStart).
   void SaveStatus();
   // Reads the status entry when save.dat has one. Raises ESaveFileError naming save.dat for an
   // unreadable file or a damaged entry; the status is then as it was before.
@@ -128,10 +129,14 @@ class TSaveData {
   // - The archive does not read (its directory, a member ending before it starts): the file is
   //   kept byte for byte under the first free name from "save.dat.damaged" (see
   //   platform/file_set_aside.h) and the story starts with no saved games.
-  // - Only the status entry does not read: a copy of the file is kept under such a name, save.dat
-  //   stays with every saved game in it, and the status is as on a first start; the next write
-  //   of save.dat (the status at the end, or a game save) drops the damaged entry. When no copy
-  //   can be made, no status entry is written in this run, so the damaged one stays as it is.
+  // - Entries whose bytes lie past the end of the file (a file cut short), or a status entry that
+  //   does not read: a copy of the file is kept under such a name, every entry within the file
+  //   stays loadable, the box names the saved games lost, and the status is as on a first start
+  //   when it was lost. The next write of save.dat (a game save, the status at the end, or at the
+  //   end with the status-save flag off only that) leaves the damaged entries out, so that no
+  //   later start copies or tells them again. When no copy can be made, the damage stays as it is:
+  //   no status entry is written in this run, and with entries past the end nothing at all (a game
+  //   save raises).
   // - A game entry whose caption does not read is left out of the captions, and only it.
   void ReadAtStart();
 
@@ -160,15 +165,26 @@ class TSaveData {
   void OpenArchive(TVrFileCollection& archive) const;
   // The member's inflated bytes, bounded and checked against its CRC; raises on damage.
   void ReadEntry(TVrFileCollection& archive, std::string_view name, TMemoryStream& out) const;
-  // Writes the archive with the member replaced by entry, carrying every other member over.
+  // Writes the archive with the member replaced by entry, carrying every other member over but the
+  // damage the copy kept at the start holds.
   void WriteWithEntry(TVrFileCollection& archive, const std::string& name, const TMemoryStream& entry,
                       TMemoryStream& out) const;
+  void LeaveOutCopiedDamage(TVrFileCollection& archive) const;
+  void WriteCarriedOver(TVrFileCollection& archive, TMemoryStream& out) const;
+  // The new content of save.dat to its path; raises ESaveFileError.
+  void WriteFile(const TMemoryStream& bytes) const;
   [[noreturn]] void Fail(const std::string& what) const;
   void ReadSlotCaptionsFrom(TVrFileCollection& archive);
   void ReadStatusFrom(TVrFileCollection& archive);
   void ReadStatusFields(TStream& stream);
+  // What the start found damaged in a save.dat whose directory reads.
+  struct TStartDamage {
+    std::vector<std::string> past_end;  // members whose bytes lie past the end of the file
+    bool status_lost = false;           // the status entry lies past the end or does not read
+    std::string status_error;           // why it does not read, when it lies within the file
+  };
   void SetAsideDamaged(const ESaveFileError& error);
-  void KeepCopyOfDamagedStatus(const ESaveFileError& error);
+  void KeepCopyOfDamage(const TStartDamage& damage);
   // A warning box with an OK button; false when there are no boxes to show it in.
   bool Warn(const std::string& text) const;
 
@@ -181,7 +197,11 @@ class TSaveData {
   bool status_save_ = true;
   // A damaged status entry could not be copied: it must not be written over.
   bool status_writes_held_ = false;
-  // A damaged status entry was copied and is still in save.dat: the next write leaves it out.
+  // Entries past the end of save.dat could not be copied: the file must not be written at all.
+  bool writes_held_ = false;
+  // Damage kept in the copy made at the start that save.dat still holds: the next write leaves
+  // out the members past the end of the file, and the status entry when it did not read.
+  bool past_end_copied_ = false;
   bool damaged_status_copied_ = false;
   TSaveFileWriter writer_;
   std::vector<TSlotCaption> captions_;

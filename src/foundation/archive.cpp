@@ -76,6 +76,7 @@ void TVrFile::Assign(const THashCollectionItem& source) {
     crc = other->crc;
     crc_over_data = other->crc_over_data;
     broken_range = other->broken_range;
+    past_end = other->past_end;
     copy_stored_bytes = other->copy_stored_bytes;
     own_data.reset();
     if (other->own_data) own_data = std::make_unique<TMemoryStream>(other->own_data->Bytes());
@@ -127,6 +128,11 @@ void TVrFileCollection::Broken(const std::string& what) const {
   throw EVrArchiveError(file_name_ + ": " + what);
 }
 
+void TVrFileCollection::CheckRange(const TVrFile& member) const {
+  if (member.broken_range) Broken(std::string(member.Name()) + ": member ends before it starts");
+  if (member.past_end) Broken(std::string(member.Name()) + ": member lies past the end of the archive");
+}
+
 TVrFile& TVrFileCollection::Add(std::string_view name) { return static_cast<TVrFile&>(AddNamed(std::string(name))); }
 
 TVrFile& TVrFileCollection::AddMemoryFile(std::string_view name) {
@@ -149,7 +155,7 @@ void TVrFileCollection::ReadMemberData(const TVrFile& member, TMemoryStream& out
     out.SetPosition(0);
     return;
   }
-  if (member.broken_range) Broken(std::string(member.Name()) + ": member ends before it starts");
+  CheckRange(member);
   if (member.size == 0 || !data_) return;
   const auto data_size = static_cast<std::uint64_t>(data_->Size());
   if (member.offset > data_size || member.size > data_size - member.offset) {
@@ -206,7 +212,7 @@ std::unique_ptr<TRangeStream> TVrFileCollection::OpenRange(std::string_view name
   if (!data_) return nullptr;
   TVrFile* member = FindFile(name);
   if (!member) return nullptr;
-  if (member->broken_range) Broken(std::string(member->Name()) + ": member ends before it starts");
+  CheckRange(*member);
   const TRangeWindow window{.start = static_cast<std::int64_t>(member->offset),
                             .size = static_cast<std::int64_t>(member->size)};
   if (data_kind_ == TArchiveDataKind::kResource) {

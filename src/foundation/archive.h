@@ -48,6 +48,9 @@ class TVrFile : public THashCollectionItem {
   std::uint8_t crc_over_data = 0;
   // The directory gave this member an end offset below its start: loading it is an error.
   bool broken_range = false;
+  // The directory places some of this member's bytes past the end of the data (a file cut short):
+  // loading it is an error. Only an archive opened with KeepMembersPastTheEnd has such members.
+  bool past_end = false;
   // A member of the opened archive that the writer carries over as its stored bytes, with its
   // stored flag and CRC, instead of inflating it again or taking a plain file of the same name.
   bool copy_stored_bytes = false;
@@ -91,6 +94,10 @@ class TVrFileCollection : public THashCollection {
   // Replaces the members by the archive of that file. A missing file leaves no members, with
   // the name itself as the directory. Broken directories raise EVrArchiveError naming the file.
   void Open(const std::string& name, bool keep_directory = false);
+  // On: a member offset past the end of the data no longer refuses the whole directory; the
+  // members whose bytes it cuts are marked past_end and the others load. Off (the default): such an
+  // archive raises "member offset outside the archive". Holds for every later Open.
+  void KeepMembersPastTheEnd(bool on) { keep_past_end_ = on; }
   // The archive in a module's ".res.<type>.<name>" section. The running executable is known by
   // identity, not by name. A module that cannot be read leaves an empty archive; an empty
   // section raises "リソースが見つかりません".
@@ -132,6 +139,8 @@ class TVrFileCollection : public THashCollection {
   void Reset();
   void ReleaseMembers() noexcept;
   [[noreturn]] void Broken(const std::string& what) const;
+  // Raises for a member whose directory entry gives it bytes that are not in the data.
+  void CheckRange(const TVrFile& member) const;
   void WriteMember(TVrFile& member, TStream& stream);
 
   std::string directory_;
@@ -142,6 +151,7 @@ class TVrFileCollection : public THashCollection {
   std::string resource_name_;
   std::string resource_type_;
   TVrProgressEvent progress_;
+  bool keep_past_end_ = false;
 };
 
 // "%s:ファイルがありません" with the name.

@@ -44,6 +44,12 @@ bool IsRunningExecutable(const std::string& system_name) {
   return self && identity && *self == *identity;
 }
 
+// Whether an offset of a directory read at base addresses a byte past the end of the data.
+bool PastTheData(std::uint64_t offset, std::int64_t base, std::int64_t data_size) {
+  const std::int64_t room = data_size - base;
+  return room < 0 || offset > static_cast<std::uint64_t>(room);
+}
+
 }  // namespace
 
 void TVrFileCollection::Open(const std::string& name, bool keep_directory) {
@@ -190,6 +196,7 @@ void TVrFileCollection::LoadDirectory(TZkBigStream& stream) {
     std::uint64_t count = 0;
     std::uint32_t version = 0;
     std::int64_t base = 0;
+    std::int64_t data_size = 0;
     std::uint64_t OffsetAt(std::uint64_t i) const {
       std::uint64_t offset;
       std::memcpy(&offset, decoded + i * 8, 8);
@@ -199,8 +206,9 @@ void TVrFileCollection::LoadDirectory(TZkBigStream& stream) {
   auto tables = std::make_shared<Tables>();
   tables->raw.resize(static_cast<std::size_t>(offset_table_bytes + table_bytes_total));
   stream.ReadBuffer(tables->raw.data(), tables->raw.size());
-  // Every offset is checked before the first member goes in: a broken one leaves no members.
-  // Eight-byte offsets are decoded where they lie, four-byte ones into a table of their own.
+  // Every offset is checked before the first member goes in: a broken one leaves no members, unless
+  // the members it cuts are to be kept marked. Eight-byte offsets are decoded where they lie,
+  // four-byte ones into a table of their own.
   if (offset_bytes != 8) tables->widened.resize(static_cast<std::size_t>(count + 1) * 8);
   std::uint8_t* const decoded = offset_bytes == 8 ? tables->raw.data() : tables->widened.data();
   TZkRandom random(kArchiveKey);
@@ -214,10 +222,7 @@ void TVrFileCollection::LoadDirectory(TZkBigStream& stream) {
       if (offset_bytes == 8 && key < 0) high ^= 0xFFFFFFFFu;
     }
     const std::uint64_t offset = high << 32 | low;
-    if (offset > static_cast<std::uint64_t>(INT64_MAX) - static_cast<std::uint64_t>(base) ||
-        offset + static_cast<std::uint64_t>(base) > static_cast<std::uint64_t>(data_size)) {
-      Broken("member offset outside the archive");
-    }
+    if (!keep_past_end_ && PastTheData(offset, base, data_size)) Broken("member offset outside the archive");
     std::memcpy(decoded + i * 8, &offset, 8);
   }
   tables->decoded = decoded;
@@ -225,6 +230,7 @@ void TVrFileCollection::LoadDirectory(TZkBigStream& stream) {
   tables->count = count;
   tables->version = version;
   tables->base = base;
+  tables->data_size = data_size;
 
   // count was checked against the bytes of the directory above.
   Reserve(static_cast<std::size_t>(count) + 1);
@@ -246,6 +252,9 @@ void TVrFileCollection::LoadDirectory(TZkBigStream& stream) {
     } else {
       member.size = end - start;
     }
+    member.past_end = PastTheData(start, tables->base, tables->data_size) ||
+                      PastTheData(end, tables->base, tables->data_size);
+    // A member past the end is never read, so an offset that wraps here does no harm.
     member.offset = start + static_cast<std::uint64_t>(tables->base);
   });
   Add(kArchiveSentinelName);

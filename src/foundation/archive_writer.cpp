@@ -63,7 +63,7 @@ void TVrFileCollection::WriteMember(TVrFile& member, TStream& stream) {
   }
 
   if (member.copy_stored_bytes) {
-    if (member.broken_range) Broken(std::string(member.Name()) + ": member ends before it starts");
+    CheckRange(member);
     if (member.size == 0) return;
     const std::uint64_t data_size = data_ ? static_cast<std::uint64_t>(data_->Size()) : 0;
     if (member.offset > data_size || member.size > data_size - member.offset) {

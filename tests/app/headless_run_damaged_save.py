@@ -9,7 +9,14 @@
   the box says the saved games stay and where the copy is; the copy is the file as it was, byte for
   byte; the intact slot loads and shows the scene it saved; at the end save.dat holds a new status
   entry and every game entry, the damaged one as it was.
-- Only a game entry's caption damaged: no box, the log names that slot, the other slot loads."""
+- Only a game entry's caption damaged: no box, the log names that slot, the other slot loads.
+- A file of a real run cut short inside a game entry after its slot 1 and status: the box names the
+  slot lost; the copy is the file as it was, byte for byte; slot 1 loads and shows the scene it
+  saved; at the end save.dat is a sound archive of slot 1 as it was, the status and the slot the
+  loaded game saved, and a later start neither copies nor tells anything.
+- A project that saves no status (its flag off) and a damaged status entry: three starts give one
+  copy and one box, and the saved game stays as it was."""
+import struct
 import subprocess
 import sys
 import tempfile
@@ -30,6 +37,9 @@ DAMAGED_CAPTION = b"\x86\x00\x00\x00" + b"\xff\xff\xff\x7f" + b"rest"
 SET_ASIDE_TEXT = "壊れたファイルは同じフォルダに「save.dat.damaged-2」として残してあります。"
 STATUS_TEXT = "元のファイルの写しは同じフォルダに「save.dat.damaged」として残してあります。"
 GAMES_STAY_TEXT = "セーブしたゲームはこれまでどおりロードできます。"
+SLOT_LOST_TEXT = "セーブデータ（save.dat）の一部が壊れていて、セーブ番号 3 のゲームを読み込めませんでした。"
+COPY_TEXT = "元のファイルの写しは同じフォルダに「save.dat.damaged」として残してあります。"
+OTHER_GAMES_TEXT = "ほかのセーブしたゲームはこれまでどおりロードできます。"
 failures = []
 
 
@@ -135,8 +145,104 @@ def one_entry_damaged(work, damage_status):
         check((data / "save.dat.damaged").read_bytes() == before, f"{label}: the copy is still the file as it was")
 
 
+def copies_in(data):
+    return sorted(path.name for path in data.iterdir() if path.name.startswith("save.dat."))
+
+
+def cut_inside_a_game_entry(work):
+    data = work / "data"
+    saved_shot, loaded_shot, log = work / "saved.png", work / "loaded.png", work / "player.log"
+    check(run(SCENE_SAVE_CHECK, "save", str(data)).returncode == 0, "cut: the saving project is written")
+    check(run(HEADLESS_RUN, "--frames", str(FRAMES), "--shot", f"{FRAMES}={saved_shot}", str(data)).returncode == 0,
+          "cut: the saving run ends")
+    members = dict(read_members((data / "save.dat").read_bytes()))
+    slot1, status = members.get("GAMESAVEDATA1", b""), members.get("STATUSSAVEDATA", b"")
+    check(slot1 != b"" and status != b"", "cut: the run saved slot 1 and its status")
+    # Slot 3 comes last, stored as it is: the file ends inside it.
+    whole = write_members([("GAMESAVEDATA1", slot1), ("STATUSSAVEDATA", status), ("GAMESAVEDATA3", slot1)])
+    cut = whole[:len(whole) - len(slot1) // 2]
+    (data / "save.dat").write_bytes(cut)
+
+    check(run(SCENE_SAVE_CHECK, "reload", str(data)).returncode == 0, "cut: the reloading page is written")
+    loaded = run(HEADLESS_RUN, "--answer", "ok", "--frames", str(FRAMES), "--shot", f"{FRAMES}={loaded_shot}",
+                 "--log", str(log), str(data))
+    check(loaded.returncode == 0, f"cut: the run goes on (exit {loaded.returncode})")
+    check(loaded.stderr.count("message box: ") == 1 and SLOT_LOST_TEXT in loaded.stderr and COPY_TEXT in loaded.stderr
+          and OTHER_GAMES_TEXT in loaded.stderr, "cut: one box names slot 3, the copy and that the other games stay")
+    check(copies_in(data) == ["save.dat.damaged"], f"cut: one copy is kept: {copies_in(data)}")
+    check((data / "save.dat.damaged").read_bytes() == cut, "cut: the copy is the file as it was, byte for byte")
+    told = [line for line in log_lines(log) if "GAMESAVEDATA3" in line and "past the end" in line]
+    check(len(told) == 1 and "GAMESAVEDATA1" not in told[0], f"cut: one log line names the entry lost: {told}")
+    if saved_shot.exists() and loaded_shot.exists():
+        check(read_png(saved_shot) == read_png(loaded_shot), "cut: slot 1 loads and shows the scene it saved")
+    else:
+        check(False, "cut: both runs wrote their pictures")
+
+    try:
+        after = read_members((data / "save.dat").read_bytes())
+    except (AssertionError, IndexError, ValueError) as error:
+        after = []
+        check(False, f"cut: save.dat is a sound archive at the end ({error})")
+    names = [name for name, _ in after]
+    check(sorted(names) == ["GAMESAVEDATA1", "GAMESAVEDATA2", "STATUSSAVEDATA"],
+          f"cut: save.dat holds slot 1, the slot saved after the load and the status: {names}")
+    check(dict(after).get("GAMESAVEDATA1") == slot1, "cut: slot 1 is as it was, byte for byte")
+    check(run(SCENE_SAVE_CHECK, "compare", str(data)).returncode == 0,
+          "cut: slot 2, saved after the load, holds the same scene as slot 1")
+    later = run(HEADLESS_RUN, "--frames", str(FRAMES), str(data))
+    check(later.returncode == 0 and "message box" not in later.stderr and copies_in(data) == ["save.dat.damaged"],
+          "cut: a later start neither copies nor tells anything")
+
+
+def without_status_save(project):
+    """vorn.vpb (version 104 or later) with its status-save flag off: the byte after the title,
+    the four screen sizes, the start page, the exit page (version 110 on), the registry key and
+    the identification code."""
+    version, = struct.unpack_from("<i", project, 0)
+    pos = 4
+
+    def skip_str(at):
+        length, = struct.unpack_from("<i", project, at)
+        return at + 4 + length
+
+    pos = skip_str(pos) + 16
+    pos = skip_str(pos)
+    if version >= 110:
+        pos = skip_str(pos)
+    pos = skip_str(pos) + 4
+    assert version >= 104 and project[pos] == 1, "no status-save flag set"
+    return project[:pos] + b"\x00" + project[pos + 1:]
+
+
+def status_damaged_with_status_save_off(work):
+    data = work / "data"
+    check(run(SCENE_SAVE_CHECK, "save", str(data)).returncode == 0, "flag off: the saving project is written")
+    check(run(HEADLESS_RUN, "--frames", str(FRAMES), str(data)).returncode == 0, "flag off: the saving run ends")
+    members = read_members((data / "save.dat").read_bytes())
+    slot1 = dict(members).get("GAMESAVEDATA1")
+    damaged = write_members([(name, DAMAGED_STATUS if name == "STATUSSAVEDATA" else entry) for name, entry in members])
+    (data / "save.dat").write_bytes(damaged)
+    project = data / "vorn.vpb"
+    project.write_bytes(without_status_save(project.read_bytes()))
+
+    boxes = 0
+    for start in (1, 2, 3):
+        # One frame ends before the page's game save: only the end of the run may write save.dat.
+        done = run(HEADLESS_RUN, "--answer", "ok", "--frames", "1", str(data))
+        check(done.returncode == 0, f"flag off: start {start} runs (exit {done.returncode})")
+        boxes += done.stderr.count("message box: ")
+        if start == 1:
+            check(STATUS_TEXT in done.stderr, "flag off: the first start tells where the copy is")
+        after = read_members((data / "save.dat").read_bytes())
+        check(after == [("GAMESAVEDATA1", slot1)], f"flag off: after start {start} save.dat holds slot 1 as it was")
+    check(boxes == 1, f"flag off: three starts show one box: {boxes}")
+    check(copies_in(data) == ["save.dat.damaged"], f"flag off: three starts keep one copy: {copies_in(data)}")
+    check((data / "save.dat.damaged").read_bytes() == damaged, "flag off: the copy is the file as it was")
+
+
 for case in (whole_file_set_aside, lambda work: one_entry_damaged(work, True),
-             lambda work: one_entry_damaged(work, False)):
+             lambda work: one_entry_damaged(work, False), cut_inside_a_game_entry,
+             status_damaged_with_status_save_off):
     with tempfile.TemporaryDirectory() as folder:
         case(Path(folder))
 

@@ -14,7 +14,7 @@ def _keys():
 
 
 def read_members(data):
-    """The members of a version 102 archive as a list of (name, inflated bytes), in order."""
+    """The members of a sound version 102 archive as a list of (name, inflated bytes), in order."""
     assert data[:2] == b"vf" and struct.unpack_from("<I", data, 2)[0] == 102, "not a version 102 archive"
     count, = struct.unpack_from("<I", data, 6)
     pos = 10
@@ -29,6 +29,8 @@ def read_members(data):
         pos += 8
         k = next(stream)
         offsets.append((high ^ (0xFFFFFFFF if k & 0x80000000 else 0)) << 32 | (low ^ k))
+    assert all(a <= b for a, b in zip(offsets, offsets[1:])) and offsets[-1] <= len(data), \
+        "a member lies outside the archive"
     stored = data[pos:pos + count]
     members = []
     for i in range(count):

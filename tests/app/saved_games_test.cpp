@@ -234,5 +234,59 @@ TEST(SavedGames, DamagedStatusEntryKeepsTheSavedGameAndStartsTheStatusAfresh) {
   }
 }
 
+// A project that saves no status (its status-save flag off) and a save.dat whose status entry does
+// not read: the first start copies the file and tells of it, and its end leaves the damaged entry
+// out of save.dat, so the starts after it neither copy nor tell; the saved game stays as it was.
+TEST(SavedGames, DamagedStatusIsCopiedAndToldOnceWhenTheProjectSavesNoStatus) {
+  TempDir exe("status_off_exe");
+  const std::string dir = exe.str();
+  fixture::ProjectWriter project = testing::DefaultProject();
+  WriteProject(dir, project, SavingStart());
+  {
+    HeadlessForm form(dir);
+    form.form->FormCreate();
+    form.form->RunFrame();
+    form.form->FormClose();
+  }
+  std::vector<std::pair<std::string, Bytes>> members = Members(dir + "save.dat");
+  std::vector<std::pair<std::string, Bytes>> games;
+  for (auto& [name, data] : members) {
+    if (name == "STATUSSAVEDATA") {
+      // "Status103", then a variable count no file holds.
+      data = {'S', 't', 'a', 't', 'u', 's', '1', '0', '3', 0xFF, 0xFF, 0xFF, 0x7F};
+    } else {
+      games.emplace_back(name, data);
+    }
+  }
+  ASSERT_EQ(games.size(), 1u);
+  WriteMembers(dir + "save.dat", members);
+  const Bytes before = testing::ReadWholeFile(dir + "save.dat");
+  project.status_save = false;
+  WriteProject(dir, project);  // an empty start page: no game is saved
+
+  for (int start = 1; start <= 3; ++start) {
+    SCOPED_TRACE(start);
+    HeadlessForm form(dir);
+    form.headless.boxes.Script(platform::MessageAnswer::kOk);
+    form.form->FormCreate();
+    ASSERT_NE(form.form->project(), nullptr);
+    ASSERT_EQ(form.headless.boxes.shown().size(), start == 1 ? 1u : 0u);
+    if (start == 1) {
+      EXPECT_EQ(form.headless.boxes.shown()[0].text, FormatText(texts::kSaveStatusResetCopyFormat, "save.dat.damaged"));
+    }
+    EXPECT_EQ(form.form->project()->SlotCaptions().size(), 1u);
+    form.form->RunFrame();
+    form.form->FormClose();
+    EXPECT_EQ(Members(dir + "save.dat"), games);
+  }
+  std::vector<std::string> copies;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("save.dat.", 0) == 0) copies.push_back(name);
+  }
+  EXPECT_EQ(copies, std::vector<std::string>{"save.dat.damaged"});
+  EXPECT_EQ(testing::ReadWholeFile(dir + "save.dat.damaged"), before);
+}
+
 }  // namespace
 }  // namespace vorn

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -662,6 +663,247 @@ TEST_F(SaveDataTest, DamagedStatusEntryWithoutACopyIsNeverWrittenOver) {
   EXPECT_EQ(save.GetSlotCaption(2), "two");
   EXPECT_TRUE(save.LoadGame(1));
   EXPECT_FALSE(StopFlag);
+}
+
+// The bytes of the archive at path cut inside the member of that name: half its stored bytes stay.
+Bytes CutInside(const fs::path& path, const std::string& name) {
+  Bytes file = testing::ReadWholeFile(path);
+  TVrFileCollection archive;
+  archive.Open(path.string());
+  const TVrFile* member = archive.FindFile(name);
+  EXPECT_NE(member, nullptr) << name;
+  if (member != nullptr) file.resize(static_cast<std::size_t>(member->offset + member->size / 2));
+  return file;
+}
+
+// The member's stored bytes as they lie in the archive at path; empty when it has none.
+Bytes StoredBytesOf(const fs::path& path, const std::string& name) {
+  const Bytes file = testing::ReadWholeFile(path);
+  TVrFileCollection archive;
+  archive.Open(path.string());
+  const TVrFile* member = archive.FindFile(name);
+  if (member == nullptr) return {};
+  const auto at = file.begin() + static_cast<std::ptrdiff_t>(member->offset);
+  return Bytes(at, at + static_cast<std::ptrdiff_t>(member->size));
+}
+
+std::vector<std::string> MemberNames(const fs::path& path) {
+  TVrFileCollection archive;
+  archive.Open(path.string());
+  std::vector<std::string> names;
+  for (int i = 0; i + 1 < archive.Count(); ++i) names.emplace_back(archive.GetItem(i).Name());
+  return names;
+}
+
+std::string LostGamesBox(const std::string& slots, bool status_lost, const std::string& copy) {
+  std::string text = FormatText(texts::kSaveGamesLostFormat, slots);
+  if (status_lost) text += std::string("\r\n") + std::string(texts::kSaveStatusAlsoReset);
+  return text + "\r\n" +
+         (copy.empty() ? std::string(texts::kSaveNothingWrittenNoCopy) : FormatText(texts::kSaveCopyKeptFormat, copy)) +
+         "\r\n" + std::string(texts::kSaveOtherGamesStay);
+}
+
+// Game entry 1 and a status entry holding the status variable "seen" = 4, as a run saved them.
+struct SavedEntries {
+  Bytes slot1;
+  Bytes status;
+};
+
+// A save.dat cut short inside one entry (or whose entries lie past its end) costs only the entries
+// whose bytes are missing: every entry within the file loads, a copy of the whole file is kept, the
+// box names the saved games lost, and the status written at the end makes a sound file of the
+// entries within it, carried over byte for byte, that a later start neither copies nor tells of.
+TEST_F(SaveDataTest, CutSaveFileKeepsEveryEntryWithinIt) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> members;  // in order; "OTHER" holds a few plain bytes
+    std::string cut_inside;
+    std::vector<std::string> lost;
+    std::string box;  // empty: none
+    bool status_lost;
+  };
+  const std::string copy = "save.dat.damaged-2";
+  const Case cases[] = {
+      {"inside the last game entry", {"GAMESAVEDATA1", "STATUSSAVEDATA", "GAMESAVEDATA3"}, "GAMESAVEDATA3",
+       {"GAMESAVEDATA3"}, LostGamesBox("3", false, copy), false},
+      {"inside a game entry before the status", {"GAMESAVEDATA1", "GAMESAVEDATA2", "STATUSSAVEDATA"},
+       "GAMESAVEDATA2", {"GAMESAVEDATA2", "STATUSSAVEDATA"}, LostGamesBox("2", true, copy), true},
+      {"before two game entries", {"GAMESAVEDATA1", "STATUSSAVEDATA", "GAMESAVEDATA12", "GAMESAVEDATA5"},
+       "GAMESAVEDATA12", {"GAMESAVEDATA12", "GAMESAVEDATA5"},
+       LostGamesBox("5" + std::string(texts::kSaveSlotSeparator) + "12", false, copy), false},
+      {"inside the status entry", {"GAMESAVEDATA1", "STATUSSAVEDATA"}, "STATUSSAVEDATA", {"STATUSSAVEDATA"},
+       FormatText(texts::kSaveStatusResetCopyFormat, copy), true},
+      {"inside an entry of no game", {"GAMESAVEDATA1", "STATUSSAVEDATA", "OTHER"}, "OTHER", {"OTHER"}, "", false},
+  };
+  Var("v", 7);
+  Var("seen", 4, true);
+  save_->SaveGame(1, "one", "", 0);
+  const SavedEntries saved{EntryOf(SavePath(), "GAMESAVEDATA1"), EntryOf(SavePath(), "STATUSSAVEDATA")};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempFolder folder;
+    const fs::path path = folder.path() / "save.dat";
+    std::vector<std::pair<std::string, Bytes>> members;
+    for (const std::string& name : c.members) {
+      members.emplace_back(name, name == "STATUSSAVEDATA" ? saved.status
+                                 : name == "OTHER"        ? Bytes{'o', 't', 'h', 'e', 'r'}
+                                                          : saved.slot1);
+    }
+    WriteArchive(path, members);
+    const Bytes slot1_stored = StoredBytesOf(path, "GAMESAVEDATA1");
+    const Bytes cut = CutInside(path, c.cut_inside);
+    PutFile(path, cut);
+    PutFile(folder.path() / "save.dat.damaged", std::string("an older copy"));
+    Var("v", 0);
+    while (TParamCollectionItem* seen = params_.FindParam("seen")) params_.FreeItem(*seen);
+
+    platform::HeadlessMessageBoxes boxes;
+    const std::unique_ptr<TSaveData> wired = Wired(SaveFilePathIn(folder.Path()), &boxes);
+    TSaveData& save = *wired;
+    {
+      test::LogRecorder log;
+      EXPECT_NO_THROW(save.ReadAtStart());
+      if (c.box.empty()) {
+        EXPECT_TRUE(boxes.shown().empty());
+      } else {
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_EQ(boxes.shown()[0].text, c.box);
+        EXPECT_EQ(boxes.shown()[0].icon, platform::MessageIcon::kWarning);
+      }
+      std::string names;
+      for (const std::string& name : c.lost) names += (names.empty() ? "" : ", ") + name;
+      EXPECT_TRUE(log.Contains("entries past the end of the file: " + names + ";")) << names;
+      EXPECT_TRUE(log.Contains("kept as " + (folder.path() / copy).string() + ", the entries within the file stay"));
+      EXPECT_FALSE(log.Contains("GAMESAVEDATA1:"));
+    }
+    EXPECT_EQ(testing::ReadWholeFile(folder.path() / copy), cut);
+    EXPECT_EQ(testing::ReadWholeText(folder.path() / "save.dat.damaged"), "an older copy");
+    EXPECT_EQ(testing::ReadWholeFile(path), cut);
+    ASSERT_EQ(save.SlotCaptions().size(), 1u);
+    EXPECT_EQ(save.GetSlotCaption(1), "one");
+    EXPECT_EQ(VarValue("seen"), c.status_lost ? -999 : 4);
+    EXPECT_TRUE(save.LoadGame(1));
+    EXPECT_FALSE(StopFlag);
+    EXPECT_EQ(VarValue("v"), 7);
+
+    // At the end: a sound archive of the entries within the file, as they were, and the status.
+    save.SaveStatus();
+    std::vector<std::string> kept;
+    for (const std::string& name : c.members) {
+      const bool lost = std::find(c.lost.begin(), c.lost.end(), name) != c.lost.end();
+      if (!lost && name != "STATUSSAVEDATA") kept.push_back(name);
+    }
+    kept.emplace_back("STATUSSAVEDATA");
+    EXPECT_EQ(MemberNames(path), kept);
+    EXPECT_EQ(StoredBytesOf(path, "GAMESAVEDATA1"), slot1_stored);
+
+    platform::HeadlessMessageBoxes later_boxes;
+    const std::unique_ptr<TSaveData> later = Wired(SaveFilePathIn(folder.Path()), &later_boxes);
+    later->ReadAtStart();
+    EXPECT_TRUE(later_boxes.shown().empty());
+    EXPECT_FALSE(fs::exists(folder.path() / "save.dat.damaged-3"));
+    EXPECT_EQ(testing::ReadWholeFile(folder.path() / copy), cut);
+  }
+}
+
+// With the project's status-save flag off nothing writes the status at the end, yet damage found at
+// the start is copied and told once: the end of that run leaves it out of save.dat, so the starts
+// after it find nothing to copy or tell, and the saved games load in each.
+TEST_F(SaveDataTest, DamageIsCopiedAndToldOnceWithTheStatusSaveFlagOff) {
+  Var("v", 7);
+  save_->SaveGame(1, "one", "", 0);
+  const Bytes slot1 = EntryOf(SavePath(), "GAMESAVEDATA1");
+  const Bytes bad_status = {'S', 't', 'a', 't', 'u', 's', '1', '0', '3', 0xFF, 0xFF, 0xFF, 0x7F};
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> write;
+    std::string box;
+  };
+  const Case cases[] = {
+      {"a status entry that does not read",
+       [&](const fs::path& path) { WriteArchive(path, {{"GAMESAVEDATA1", slot1}, {"STATUSSAVEDATA", bad_status}}); },
+       FormatText(texts::kSaveStatusResetCopyFormat, "save.dat.damaged")},
+      {"a file cut inside a game entry",
+       [&](const fs::path& path) {
+         WriteArchive(path, {{"GAMESAVEDATA1", slot1}, {"GAMESAVEDATA2", slot1}});
+         PutFile(path, CutInside(path, "GAMESAVEDATA2"));
+       },
+       LostGamesBox("2", false, "save.dat.damaged")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempFolder folder;
+    const fs::path path = folder.path() / "save.dat";
+    c.write(path);
+    const Bytes damaged = testing::ReadWholeFile(path);
+    platform::HeadlessMessageBoxes boxes;
+    for (int start = 1; start <= 3; ++start) {
+      SCOPED_TRACE(start);
+      const std::unique_ptr<TSaveData> save = Wired(SaveFilePathIn(folder.Path()), &boxes);
+      save->SetStatusSave(false);
+      save->ReadAtStart();
+      Var("v", 0);
+      EXPECT_TRUE(save->LoadGame(1));
+      EXPECT_FALSE(StopFlag);
+      EXPECT_EQ(VarValue("v"), 7);
+      save->SaveStatus();  // the end of the run
+      EXPECT_EQ(MemberNames(path), std::vector<std::string>{"GAMESAVEDATA1"});
+      EXPECT_EQ(EntryOf(path, "GAMESAVEDATA1"), slot1);
+    }
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text, c.box);
+    std::vector<std::string> copies;
+    for (const auto& entry : fs::directory_iterator(folder.path())) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("save.dat.", 0) == 0) copies.push_back(name);
+    }
+    EXPECT_EQ(copies, std::vector<std::string>{"save.dat.damaged"});
+    EXPECT_EQ(testing::ReadWholeFile(folder.path() / "save.dat.damaged"), damaged);
+  }
+}
+
+// No copy can be kept (every name is taken): bytes past the end cannot be carried over, so nothing
+// is written in this run; the box says so, a game save fails, and the entries within still load.
+TEST_F(SaveDataTest, CutSaveFileWithoutACopyIsNeverWritten) {
+  Var("v", 7);
+  save_->SaveGame(1, "one", "", 0);
+  const Bytes slot1 = EntryOf(SavePath(), "GAMESAVEDATA1");
+  const Bytes status = EntryOf(SavePath(), "STATUSSAVEDATA");
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, Bytes>> members;
+    std::string cut_inside;
+    std::string box;
+  };
+  const Case cases[] = {
+      {"a game entry cut", {{"GAMESAVEDATA1", slot1}, {"STATUSSAVEDATA", status}, {"GAMESAVEDATA2", slot1}},
+       "GAMESAVEDATA2", LostGamesBox("2", false, "")},
+      {"the status entry cut", {{"GAMESAVEDATA1", slot1}, {"STATUSSAVEDATA", status}}, "STATUSSAVEDATA",
+       std::string(texts::kSaveStatusResetNothingWritten)},
+  };
+  PutFile(dir_ / "save.dat.damaged", std::string("taken"));
+  for (int i = 2; i <= 1000; ++i) PutFile(dir_ / ("save.dat.damaged-" + std::to_string(i)), std::string("taken"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteArchive(SavePath(), c.members);
+    const Bytes cut = CutInside(SavePath(), c.cut_inside);
+    PutFile(SavePath(), cut);
+    platform::HeadlessMessageBoxes boxes;
+    const std::unique_ptr<TSaveData> save = Wired(SaveFilePathIn(dir_.string()), &boxes);
+    test::LogRecorder log;
+    save->ReadAtStart();
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text, c.box);
+    EXPECT_TRUE(log.Contains("save.dat is not written in this run"));
+    save->SaveStatus();
+    EXPECT_EQ(testing::ReadWholeFile(SavePath()), cut);
+    EXPECT_THROW(save->SaveGame(2, "two", "", 0), ESaveFileError);  // not even over the slot cut
+    EXPECT_EQ(testing::ReadWholeFile(SavePath()), cut);
+    Var("v", 0);
+    EXPECT_TRUE(save->LoadGame(1));
+    EXPECT_FALSE(StopFlag);
+    EXPECT_EQ(VarValue("v"), 7);
+  }
 }
 
 TEST_F(SaveDataTest, ReadableSaveFileAtTheStartStaysWhereItIs) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -381,6 +382,190 @@ TEST(BrokenArchives, AFileThatShrankAfterMountingGivesAReadError) {
   std::filesystem::resize_file(dir.Path("game.dat"), std::filesystem::file_size(dir.Path("game.dat")) - 1000);
   EXPECT_THROW(Load(archive, "b"), EVrArchiveError);
   EXPECT_EQ(Load(archive, "a"), Pattern(100));
+}
+
+// --- members past the end of the file --------------------------------------------------------
+
+// A v102 archive of three members stored as they are, "A" = "first", "B" = "second" and "C" =
+// "third", spelled out from the format table (tests/app/save_archive.py writes the same bytes).
+const Bytes kThreeMembers = {
+    'v', 'f', 102, 0, 0, 0,                          // magic, version 102
+    3, 0, 0, 0,                                      // N = 3
+    1, 0, 0, 0, 'A' ^ 0xC4,                          // names masked with C4, 98, BC
+    1, 0, 0, 0, 'B' ^ 0x98,                          //
+    1, 0, 0, 0, 'C' ^ 0xBC,                          //
+    0x93, 0x91, 0x2E, 0x5B, 0, 0, 0, 0,              // offset 87 ^ 5B2E91C4 (byte 25)
+    0xC4, 0x6A, 0x17, 0x23, 0, 0, 0, 0,              // offset 92 ^ 23176A98
+    0xDE, 0xA6, 0xA3, 0x0A, 0, 0, 0, 0,              // offset 98 ^ 0AA3A6BC
+    0x17, 0xD3, 0x60, 0x90, 0xFF, 0xFF, 0xFF, 0xFF,  // end 103 ^ 9060D370, high word inverted
+    1, 1, 1,                                         // stored as they are
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,              // DOS times
+    0x57, 0xEE, 0x71, 0x92,                          // CRC-32 of "first"
+    0x69, 0x11, 0x1F, 0xB6,                          // of "second"
+    0x64, 0x20, 0x32, 0x24,                          // of "third"
+    1, 1, 1,                                         // CRCs cover the data
+    'f', 'i', 'r', 's', 't',                         // data from byte 87
+    's', 'e', 'c', 'o', 'n', 'd',                    //
+    't', 'h', 'i', 'r', 'd'};
+constexpr std::size_t kThreeMembersOffsetsAt = 25;
+
+Bytes CutAt(std::size_t size) {
+  return Bytes(kThreeMembers.begin(), kThreeMembers.begin() + static_cast<std::ptrdiff_t>(size));
+}
+
+// kThreeMembers with offset i changed from `from` to `to`: the scrambling is an XOR, so the stored
+// bytes change by what the plain value changes.
+Bytes WithOffset(std::size_t i, std::uint64_t from, std::uint64_t to) {
+  Bytes bytes = kThreeMembers;
+  for (std::size_t b = 0; b < 8; ++b) {
+    bytes[kThreeMembersOffsetsAt + i * 8 + b] ^= static_cast<std::uint8_t>((from ^ to) >> (8 * b));
+  }
+  return bytes;
+}
+
+struct CutCase {
+  const char* label;
+  Bytes bytes;
+  const char* loads;  // per member: 'y' loads, '-' lies past the end; null: the directory does not read
+};
+
+void PrintTo(const CutCase& c, std::ostream* out) { *out << c.label; }
+
+class MembersPastTheEnd : public ::testing::TestWithParam<CutCase> {};
+
+// A file cut short, or offsets past its end: kept marked, only the members whose bytes are missing
+// refuse to load; by default the archive is refused whole, as a game.dat must be.
+TEST_P(MembersPastTheEnd, CostOnlyThemselvesWhenKept) {
+  const CutCase& c = GetParam();
+  TempFolder dir;
+  fixture::WriteWholeFile(dir.Path("save.dat"), c.bytes);
+  const bool intact = c.loads != nullptr && std::string_view(c.loads) == "yyy";
+
+  TVrFileCollection strict;
+  if (intact) {
+    EXPECT_NO_THROW(strict.Open(dir.Path("save.dat")));
+  } else {
+    try {
+      strict.Open(dir.Path("save.dat"));
+      ADD_FAILURE() << "opened";
+    } catch (const EVrArchiveError& error) {
+      if (c.loads != nullptr) {
+        EXPECT_NE(std::string(error.what()).find("member offset outside the archive"), std::string::npos);
+      }
+    }
+  }
+
+  TVrFileCollection archive;
+  archive.KeepMembersPastTheEnd(true);
+  if (c.loads == nullptr) {
+    EXPECT_THROW(archive.Open(dir.Path("save.dat")), EVrArchiveError);
+    EXPECT_EQ(archive.Count(), 0);
+    return;
+  }
+  archive.Open(dir.Path("save.dat"));
+  ASSERT_EQ(archive.Count(), 4);
+  const char* const names[] = {"A", "B", "C"};
+  const char* const data[] = {"first", "second", "third"};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(names[i]);
+    const bool loads = c.loads[i] == 'y';
+    EXPECT_EQ(archive.GetItem(i).past_end, !loads);
+    if (loads) {
+      EXPECT_EQ(Load(archive, names[i]), testing::Bytes(data[i]));
+      continue;
+    }
+    try {
+      Load(archive, names[i]);
+      ADD_FAILURE() << "loaded";
+    } catch (const EVrArchiveError& error) {
+      EXPECT_NE(std::string(error.what()).find(std::string(names[i]) + ": member"), std::string::npos) << error.what();
+    }
+    EXPECT_THROW(archive.OpenRange(names[i]), EVrArchiveError);
+  }
+  EXPECT_FALSE(archive.GetItem(3).past_end);  // the sentinel
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, MembersPastTheEnd,
+    ::testing::Values(CutCase{"whole", kThreeMembers, "yyy"}, CutCase{"cut_in_the_offsets", CutAt(40), nullptr},
+                      CutCase{"cut_in_the_member_tables", CutAt(70), nullptr},
+                      CutCase{"cut_after_the_directory", CutAt(87), "---"},
+                      CutCase{"cut_inside_the_first_entry", CutAt(90), "---"},
+                      CutCase{"cut_inside_the_second_entry", CutAt(95), "y--"},
+                      CutCase{"cut_before_the_last_entry", CutAt(98), "yy-"},
+                      CutCase{"cut_inside_the_last_entry", CutAt(101), "yy-"},
+                      CutCase{"inner_offset_past_the_end", WithOffset(1, 92, 0x10000), "--y"},
+                      CutCase{"end_offset_past_the_end", WithOffset(3, 103, 0xFFFFFFFF), "yy-"},
+                      CutCase{"first_offset_at_the_top_of_64_bits", WithOffset(0, 87, ~0ull), "-yy"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// Behind an executable the offsets count from the archive's start: one that wraps to a small
+// number when that start is added still lies past the end, and never reads the executable's bytes.
+TEST(BrokenArchives, AnOffsetThatWrapsWithTheExecutableStartLiesPastTheEnd) {
+  constexpr std::uint64_t kExecutableBytes = 100;
+  // "A" from 0 - 100 to 0 - 95: plus the start, the executable's first five bytes.
+  Bytes archive = WithOffset(0, 87, 0 - kExecutableBytes);
+  const Bytes end = WithOffset(1, 92, 0 - kExecutableBytes + 5);
+  std::copy_n(end.begin() + kThreeMembersOffsetsAt + 8, 8, archive.begin() + kThreeMembersOffsetsAt + 8);
+  TempFolder dir;
+  fixture::WriteWholeFile(dir.Path("p.exe"), fixture::AppendToExecutable(Noise(kExecutableBytes), archive));
+  TVrFileCollection collection;
+  collection.KeepMembersPastTheEnd(true);
+  collection.Open(dir.Path("p.exe"));
+  EXPECT_TRUE(collection.GetItem(0).past_end);
+  EXPECT_EQ(collection.GetItem(0).size, 5u);
+  EXPECT_THROW(Load(collection, "A"), EVrArchiveError);
+  EXPECT_EQ(Load(collection, "C"), testing::Bytes("third"));
+}
+
+// A directory read further into its stream than the archive's data reaches addresses nothing of it.
+TEST(BrokenArchives, ADirectoryBeyondItsDataKeepsEveryMemberPastTheEnd) {
+  ArchivePlan plan;
+  plan.members.push_back(MakeMember("x", Pattern(1), -1));
+  const Bytes small = fixture::BuildArchive(plan);
+  ASSERT_LT(small.size(), 100u);
+  TempFolder dir;
+  fixture::WriteWholeFile(dir.Path("small.dat"), small);
+  TVrFileCollection archive;
+  archive.KeepMembersPastTheEnd(true);
+  archive.Open(dir.Path("small.dat"));
+  TZkBigMemoryStream directory;
+  const Bytes padding(100, 0);
+  directory.WriteBuffer(padding.data(), padding.size());
+  directory.WriteBuffer(kThreeMembers.data(), kThreeMembers.size());
+  directory.SetPosition(100);
+  archive.LoadDirectory(directory);  // appended after "x" and its sentinel
+  ASSERT_EQ(archive.Count(), 6);
+  EXPECT_FALSE(archive.GetItem(0).past_end);
+  for (int i = 2; i < 5; ++i) EXPECT_TRUE(archive.GetItem(i).past_end) << i;
+}
+
+// The writer never carries a member past the end over: left out, the rest is written whole.
+TEST(ArchiveWriter, MembersPastTheEndAreRefusedUnlessLeftOut) {
+  TempFolder dir;
+  fixture::WriteWholeFile(dir.Path("save.dat"), CutAt(95));
+  TVrFileCollection archive;
+  archive.KeepMembersPastTheEnd(true);
+  archive.Open(dir.Path("save.dat"));
+  for (int i = 0; i < archive.Count(); ++i) archive.GetItem(i).copy_stored_bytes = true;
+  TZkBigMemoryStream refused;
+  try {
+    archive.SaveToStream(refused);
+    ADD_FAILURE() << "written";
+  } catch (const EVrArchiveError& error) {
+    EXPECT_NE(std::string(error.what()).find("B: member lies past the end of the archive"), std::string::npos)
+        << error.what();
+  }
+  archive.Delete("B");
+  archive.Delete("C");
+  TZkBigMemoryStream out;
+  ASSERT_TRUE(archive.SaveToStream(out));
+  TVrFileCollection back;
+  out.SetPosition(0);
+  back.LoadDirectory(out);
+  ASSERT_EQ(back.Count(), 2);
+  EXPECT_EQ(back.GetItem(0).Name(), "A");
+  EXPECT_EQ(back.GetItem(0).size, 5u);
 }
 
 // --- writer ------------------------------------------------------------------------------------

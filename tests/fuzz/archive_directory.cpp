@@ -1,5 +1,6 @@
 // The archive directory reader over arbitrary bytes, in its three file layouts: the first byte
-// picks plain (at byte 0), appended to an executable (trailer "vo"), or behind a ".ext" file.
+// picks plain (at byte 0), appended to an executable (trailer "vo"), or behind a ".ext" file. Each
+// is read refusing members past the end of the data, then keeping them marked.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -25,13 +26,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     name = dir.Write("split.bin", data, size);
     dir.Write("split.ext", data, size);
   }
-  vorn::TVrFileCollection archive;
-  try {
-    archive.Open(name);
-    // Lookups while the members are not made yet, then every member by its position.
-    for (const char* wanted : {"a", "A.BMP", "\\EOF\\", ""}) (void)archive.FindFile(wanted);
-    for (int i = 0; i < archive.Count(); ++i) (void)archive.GetItem(i).size;
-  } catch (const vorn::Exception&) {
+  // As a game.dat (offsets past the end refuse the archive) and as a save.dat (they mark members).
+  for (const bool keep_past_end : {false, true}) {
+    vorn::TVrFileCollection archive;
+    archive.KeepMembersPastTheEnd(keep_past_end);
+    try {
+      archive.Open(name);
+      // Lookups while the members are not made yet, then every member by its position.
+      for (const char* wanted : {"a", "A.BMP", "\\EOF\\", ""}) (void)archive.FindFile(wanted);
+      for (int i = 0; i < archive.Count(); ++i) (void)archive.GetItem(i).size;
+    } catch (const vorn::Exception&) {
+    }
   }
   return 0;
 }

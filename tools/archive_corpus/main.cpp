@@ -66,6 +66,16 @@ int main(int argc, char** argv) {
   ArchivePlan corrupt = Sample(102);
   corrupt.members[0].stored_bytes.resize(corrupt.members[0].stored_bytes.size() / 2);
   Put(member, "archive-v102-truncated-zlib.bin", BuildArchive(corrupt));
+  // Cut inside the stored member "bgm\\op.ogg" (64 bytes; the empty member after it ends at the
+  // cut-off end too), and an offset moved past the end: what save.dat keeps marked.
+  ArchivePlan cut = Sample(102);
+  cut.damage.truncate_at = archive.size() - 32;
+  Put(directory, "plain-v102-cut-inside-a-member.bin", Prefixed(0, BuildArchive(cut)));
+  Put(member, "archive-v102-cut-inside-a-member.bin", BuildArchive(cut));
+  ArchivePlan past = Sample(102);
+  past.damage.offset = std::pair<int, std::uint64_t>{1, 1u << 20};
+  Put(directory, "plain-v102-offset-past-the-end.bin", Prefixed(0, BuildArchive(past)));
+  Put(member, "archive-v102-offset-past-the-end.bin", BuildArchive(past));
   Put(elf, "elf64-with-resource.bin", MinimalElfWithSection(".res.BINTYPE.DUMMY", archive));
   Put(elf, "elf64-other-section.bin", MinimalElfWithSection(".res.BINTYPE.OTHER", Bytes(8, 1)));
 
