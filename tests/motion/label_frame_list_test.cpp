@@ -225,10 +225,15 @@ TEST_F(LabelTrack, AFontBeyondTheCeilingIsMeasuredAndDrawnAtIt) {
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->GetFontHeight(), kMaxFontSize);
   }
+  TLabelFrameList track(film);
+  track.SetText("hi");
+  track.SetFontHeight(-35000);
+  EXPECT_EQ(track.GetFontHeight(), -kMaxFontSize);
   EXPECT_EQ(recorder.Lines(),
             (std::vector<std::string>{
                 "font size 35000 of label track drawn at 1024 (film film.vmn, started at start.vsb line 4)",
-                "font size 2147483647 of label track drawn at 1024 (film film.vmn, started at start.vsb line 4)"}));
+                "font size 2147483647 of label track drawn at 1024 (film film.vmn, started at start.vsb line 4)",
+                "font size -35000 of label track drawn at -1024"}));
 }
 
 TEST_F(LabelTrack, NormalModePutsEverythingOnALabelOfThePage) {
