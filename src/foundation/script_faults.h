@@ -1,8 +1,9 @@
 #pragma once
 
 // The log lines of an author's mistakes: a file the script names that the player cannot use, a
-// page it cannot run, and what the player draws otherwise than asked. Each is told once per file and cause, so a script that loops over the
-// mistake does not flood the log. Names are given as stored (CP932) and logged in UTF-8.
+// page it cannot run, and what the player draws otherwise than asked. Each is told once per file
+// and cause, so a script that loops over the mistake does not flood the log. Names are given as
+// stored (CP932) and logged in UTF-8.
 
 #include <cstdint>
 #include <string_view>

@@ -98,13 +98,16 @@ void TLabelFrameList::MeasureText() {
   const std::int64_t scale = fine ? 4 : 1;
   // Fine labels are measured at four times their height, or at the font ceiling when that is
   // less; the widths are brought back to the label's own height.
-  const std::int64_t measured = std::clamp<std::int64_t>(std::int64_t{font_height_} * scale, -kMaxFontSize, kMaxFontSize);
+  const std::int64_t measured =
+      std::clamp<std::int64_t>(std::int64_t{font_height_} * scale, -kMaxFontSize, kMaxFontSize);
   const std::vector<std::string> lines = SplitTextLines(text_);
   std::int64_t widest = 0;
   gdi::HFONT font;
   for (const std::string& line : lines) {
     if (line.empty()) continue;
-    if (!font) font = gdi::CreateFontIndirect(GlyphFontRecord(font_name_, font_style_, static_cast<std::int32_t>(measured)));
+    if (!font) {
+      font = gdi::CreateFontIndirect(GlyphFontRecord(font_name_, font_style_, static_cast<std::int32_t>(measured)));
+    }
     gdi::TextSize extent;
     if (!gdi::GetTextExtentPoint(*font, line, extent)) continue;
     std::int64_t width = extent.cx;

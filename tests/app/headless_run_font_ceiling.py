@@ -87,8 +87,10 @@ def told(lines, size, name, place):
 with tempfile.TemporaryDirectory() as work:
     work = Path(work)
     shots = {}
-    for way, sizes in (("text", (1024, 35000, 999999)), ("script", (1024, 35000)), ("film", (1024, 35000))):
+    # A text command lays 田 out as the markup does: the markup at 1024 is its reference too.
+    for way, sizes in (("text", (1024, 35000, 999999)), ("script", (35000,)), ("film", (1024, 35000))):
         name, place = WAYS[way]
+        reference = "film" if way == "film" else "text"
         for size in sizes:
             data = work / f"{way}-{size}"
             tool("font", str(data), way, str(size))
@@ -101,7 +103,7 @@ with tempfile.TemporaryDirectory() as work:
                 black = sum(1 for i in range(0, len(pixels), 3) if pixels[i:i + 3] == b"\0\0\0")
                 check(black > 20000, f"{way} at 1024 draws 田 ({black} black pixels)")
             else:
-                check(pixels == shots[way, 1024], f"{way} at {size} is drawn as at 1024")
+                check(pixels == shots[reference, 1024], f"{way} at {size} is drawn as {reference} at 1024")
                 check(len(told(lines, size, name, place)) == 1 and len(ceiling_lines) == 1,
                       f"{way} at {size}: one line names it and the command: {ceiling_lines}")
 
