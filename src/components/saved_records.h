@@ -56,11 +56,4 @@ inline void CheckSavedArea(const std::string& what, std::int64_t width, std::int
   }
 }
 
-// Glyphs are made at the font height, a negative one giving the em: one glyph of a saved font is
-// held to the same bound.
-inline void CheckSavedFont(const std::string& what, std::int32_t font_height) {
-  const std::int64_t side = font_height < 0 ? -std::int64_t{font_height} : std::int64_t{font_height};
-  CheckSavedArea(what + ": font", side, side);
-}
-
 }  // namespace vorn

@@ -1,10 +1,9 @@
 #include "components/vorn_edit.h"
 
-#include <climits>
 #include <string>
 
-#include "components/saved_records.h"
 #include "components/vorn_base_list.h"
+#include "foundation/font_size_ceiling.h"
 #include "foundation/log_line.h"
 #include "foundation/stream.h"
 #include "foundation/stream_encoding.h"
@@ -113,13 +112,13 @@ void TVornCustomEdit::SetFontName(const std::string& value) {
 }
 
 std::int32_t TVornCustomEdit::GetFontHeight() const {
-  return font_height_ == INT32_MIN ? INT32_MAX : (font_height_ < 0 ? -font_height_ : font_height_);
+  return font_height_ < 0 ? -font_height_ : font_height_;
 }
 
 void TVornCustomEdit::SetFontHeight(std::int32_t value) {
-  font_height_ = value;
+  font_height_ = FontSizeWithinCeiling(value, "edit " + LogText(GetName()));
   platform::TextFieldFontSpec font = field_->font();
-  font.height = value;
+  font.height = font_height_;
   field_->SetFont(font);
 }
 
@@ -209,9 +208,7 @@ void TVornCustomEdit::LoadClassFields(TStream& stream, std::int32_t version) {
   SetPaused(ReadByteFromStream(stream) != 0);
   SetText(ReadStrFromStream(stream));
   SetFontName(ReadStrFromStream(stream));
-  const std::int32_t font_height = ReadIntFromStream(stream);
-  CheckSavedFont("edit " + GetName(), font_height);
-  SetFontHeight(font_height);
+  SetFontHeight(ReadIntFromStream(stream));
   SetFontStyle(TFontStyleSet::FromBits(ReadByteFromStream(stream)));
   SetFontColor(ReadIntFromStream(stream));
   SetColor(ReadIntFromStream(stream));

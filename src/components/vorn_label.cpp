@@ -8,6 +8,8 @@
 #include "components/picture_surface.h"
 #include "components/saved_records.h"
 #include "components/unreadable_file.h"
+#include "foundation/font_size_ceiling.h"
+#include "foundation/log_line.h"
 #include "foundation/stream_encoding.h"
 #include "foundation/system_texts.h"
 #include "graphics/custom_dibx.h"
@@ -80,7 +82,9 @@ void TVornLabel::SetText(const std::string& value) {
 }
 
 void TVornLabel::SetFontName(const std::string& value) { ChangeLayout(font_name_, value); }
-void TVornLabel::SetFontHeight(std::int32_t value) { ChangeLayout(font_height_, value); }
+void TVornLabel::SetFontHeight(std::int32_t value) {
+  ChangeLayout(font_height_, FontSizeWithinCeiling(value, "label " + LogText(GetName())));
+}
 void TVornLabel::SetFontStyle(TFontStyleSet value) {
   ChangeLayout(font_style_, static_cast<std::uint8_t>(value.ToBits()));
 }
@@ -355,7 +359,7 @@ void TVornLabel::SaveClassFields(TStream& stream) const {
 void TVornLabel::LoadClassFields(TStream& stream, std::int32_t version) {
   TVornControl::LoadClassFields(stream, version);
   ReadStrFromStream(stream, font_name_);
-  font_height_ = ReadIntFromStream(stream);
+  font_height_ = FontSizeWithinCeiling(ReadIntFromStream(stream), "label " + LogText(GetName()));
   line_space_ = ReadIntFromStream(stream);
   font_style_ = ReadByteFromStream(stream);
   alpha_ = ReadIntFromStream(stream);

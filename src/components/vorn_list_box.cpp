@@ -14,6 +14,8 @@
 #include "engine/engine_values.h"
 #include "engine/param_collection.h"
 #include "engine/project.h"
+#include "foundation/font_size_ceiling.h"
+#include "foundation/log_line.h"
 #include "foundation/sjis.h"
 #include "foundation/stream.h"
 #include "foundation/stream_encoding.h"
@@ -259,8 +261,9 @@ void TVornCustomListBox::SetFontName(const std::string& value) {
 }
 
 void TVornCustomListBox::SetFontHeight(std::int32_t value) {
-  normal_.SetFontSize(value);
-  hover_.SetFontSize(value);
+  const std::int32_t size = FontSizeWithinCeiling(value, "list " + LogText(GetName()));
+  normal_.SetFontSize(size);
+  hover_.SetFontSize(size);
   dirty_ = true;
   Invalidate();
 }
@@ -888,6 +891,8 @@ void TVornCustomListBox::LoadClassFields(TStream& stream, std::int32_t version) 
   TVornControl::LoadClassFields(stream, version);
   normal_.LoadFromStream(stream, version);
   hover_.LoadFromStream(stream, version);
+  normal_.font_size = FontSizeWithinCeiling(normal_.font_size, "list " + LogText(GetName()));
+  hover_.font_size = FontSizeWithinCeiling(hover_.font_size, "list " + LogText(GetName()) + ", hovered");
   const std::string text = ReadStrFromStream(stream);
   CheckSavedItems("list " + GetName(), normal_, text);
   CheckSavedItems("list " + GetName() + ", hovered", hover_, text);

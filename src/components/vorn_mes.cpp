@@ -8,6 +8,7 @@
 #include "engine/engine_values.h"
 #include "engine/script_text.h"
 #include "foundation/array_string.h"
+#include "foundation/font_size_ceiling.h"
 #include "foundation/log_line.h"
 #include "foundation/vocabulary_codes.h"
 #include "graphics/custom_dibx.h"
@@ -197,7 +198,9 @@ void TVornMes::ChangeLook(Value& field, Value value) {
   Invalidate();
 }
 
-void TVornMes::SetFontHeight(std::int32_t value) { ChangeLook(document_->FontSize, value); }
+void TVornMes::SetFontHeight(std::int32_t value) {
+  ChangeLook(document_->FontSize, FontSizeWithinCeiling(value, "message window " + LogText(GetName())));
+}
 void TVornMes::SetLineSpace(std::int32_t value) { ChangeLook(document_->LineSpace, value); }
 void TVornMes::SetFontBorder(std::int32_t value) { ChangeLook(document_->BorderWidth, value); }
 void TVornMes::SetFontShadow(std::int32_t value) { ChangeLook(document_->ShadowOffset, value); }

@@ -5,6 +5,8 @@
 #include "components/saved_records.h"
 #include "components/vorn_mes.h"
 #include "foundation/errors.h"
+#include "foundation/font_size_ceiling.h"
+#include "foundation/log_line.h"
 #include "foundation/stream.h"
 #include "foundation/stream_encoding.h"
 #include "text/wd_row.h"
@@ -59,7 +61,7 @@ void TVornMes::SaveClassFields(TStream& stream) const {
 void TVornMes::LoadClassFields(TStream& stream, std::int32_t version) {
   TVornControl::LoadClassFields(stream, version);
   document_->LoadSettings(stream, version);
-  CheckSavedFont("message window " + GetName(), document_->FontSize);
+  document_->FontSize = FontSizeWithinCeiling(document_->FontSize, "message window " + LogText(GetName()));
   mes_data_.LoadFromStream(stream, version);
   pack_ = ReadByteFromStream(stream);
   offset_ = version > kOffsetAfterVersion ? ReadIntFromStream(stream) : 0;

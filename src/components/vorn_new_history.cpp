@@ -8,6 +8,7 @@
 #include "engine/script_files.h"
 #include "engine/script_text.h"
 #include "foundation/errors.h"
+#include "foundation/font_size_ceiling.h"
 #include "foundation/stream.h"
 #include "foundation/stream_encoding.h"
 #include "text/text_values.h"
@@ -303,7 +304,7 @@ void TVornNewHistory::LoadFromStream(TStream& stream, std::int32_t version) {
   pending_height_ = pending_height;
   pending_window_ = std::move(pending_window);
   max_count_ = max_count;
-  document_.FontSize = format[0];
+  document_.FontSize = FontSizeWithinCeiling(format[0], "backlog");
   document_.BorderWidth = format[1];
   document_.ShadowOffset = format[2];
   document_.VisibleWidth = format[3];

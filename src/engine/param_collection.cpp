@@ -7,6 +7,7 @@
 #include "engine/typed_params.h"
 #include "engine/vorn_parser.h"
 #include "foundation/errors.h"
+#include "foundation/font_size_ceiling.h"
 #include "foundation/sjis.h"
 #include "foundation/stream_encoding.h"
 #include "foundation/system_texts.h"
@@ -374,6 +375,7 @@ void TParamCollection::LoadGame(TStream& stream, std::int32_t version) {
   }
   if (version > 112) {
     for (std::int32_t& value : history_format_) value = ReadIntFromStream(stream);
+    history_format_[0] = FontSizeWithinCeiling(history_format_[0], "FormatHist settings");
   }
   if (version > 120) temp_name_ = ReadStrFromStream(stream);
 }

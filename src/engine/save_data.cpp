@@ -15,6 +15,7 @@
 #include "foundation/archive.h"
 #include "foundation/log_line.h"
 #include "foundation/replace_file.h"
+#include "foundation/script_location.h"
 #include "foundation/sjis.h"
 #include "foundation/stream_encoding.h"
 #include "foundation/system_texts.h"
@@ -142,6 +143,10 @@ bool TSaveData::ProcessPending() {
     const std::int32_t slot = pending_load_;
     pending_load_ = -1;
     const bool stopped_before = StopFlag;
+    // What the load tells of the scene it rebuilds (a file missing, a font drawn smaller) is told
+    // as the load's: the command that asked for it has ended.
+    const ScriptLocation loading{{}, 0, "loading saved game " + std::to_string(slot)};
+    const ScopedScriptLocation place(loading);
     loaded = LoadGame(slot);
     load_failed = loaded && StopFlag && !stopped_before;
   }

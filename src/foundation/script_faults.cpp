@@ -71,6 +71,14 @@ void LogScriptFault(std::string_view page, std::int32_t line, std::string_view m
   LogLine(text);
 }
 
+void LogScriptMistake(std::string_view text) {
+  std::string line(text);
+  const std::string place = RunningCommand();
+  if (!place.empty()) line.append(" (").append(place).append(")");
+  if (!FirstTime("mistake", line, false)) return;
+  LogLine(line);
+}
+
 bool ScriptFaultSeen() {
   ToldFaults& faults = Told();
   std::lock_guard<std::mutex> hold(faults.lock);

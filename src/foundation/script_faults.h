@@ -1,8 +1,9 @@
 #pragma once
 
-// The log lines of an author's mistakes: a file the script names that the player cannot use, and
-// a page it cannot run. Each is told once per file and cause, so a script that loops over the
-// mistake does not flood the log. Names are given as stored (CP932) and logged in UTF-8.
+// The log lines of an author's mistakes: a file the script names that the player cannot use, a
+// page it cannot run, and what the player draws otherwise than asked. Each is told once per file
+// and cause, so a script that loops over the mistake does not flood the log. Names are given as
+// stored (CP932) and logged in UTF-8.
 
 #include <cstdint>
 #include <string_view>
@@ -28,6 +29,9 @@ void LogFileFaultAt(std::string_view kind, std::string_view file, FileFault faul
 // offending command, 0 when the fault is the page's as a whole. Once per page and message; the
 // run counts as failed from then on.
 void LogScriptFault(std::string_view page, std::int32_t line, std::string_view message);
+// A mistake a script may repeat at every step ("font size 35000 of label title drawn at 1024"),
+// UTF-8: told once per text and place, with the running command's place as LogFileFault gives it.
+void LogScriptMistake(std::string_view text);
 // Whether a script fault was logged since the last ForgetScriptFaults.
 bool ScriptFaultSeen();
 // A new run starts with nothing told and nothing failed.

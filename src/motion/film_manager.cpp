@@ -89,6 +89,7 @@ void TFilmManager::LoadFromStream(TStream& stream, const std::string& name) {
   Clear();
   folder_ = FolderOfName(name);
   started_at_ = StartedByRunningCommand("film " + platform::Cp932ToUtf8(name));
+  const ScopedScriptLocation loading(started_at_);
   short_read_ = false;
 
   char head[kFilmHeadBytes] = {};

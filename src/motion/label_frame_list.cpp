@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
 
 #include "components/vorn_base_list.h"
 #include "components/vorn_label.h"
 #include "foundation/clamp_int32.h"
+#include "foundation/font_size_ceiling.h"
 #include "foundation/stream_encoding.h"
 #include "motion/film_manager.h"
 #include "motion/preview_text.h"
@@ -19,6 +21,9 @@ namespace {
 // Records of films below this version hold 4 unused bytes where the line space goes, and no
 // alignment.
 constexpr std::int32_t kFirstVersionWithLineSpace = 103;
+
+// What the log names for a font beyond the ceiling; the place names the film.
+constexpr std::string_view kWhat = "label track";
 
 bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
@@ -67,7 +72,7 @@ void TLabelFrameList::SetAntialias(bool value) {
 }
 
 void TLabelFrameList::SetFontHeight(std::int32_t value) {
-  font_height_ = value;
+  font_height_ = FontSizeWithinCeiling(value, kWhat);
   MeasureText();
 }
 
@@ -91,15 +96,17 @@ void TLabelFrameList::MeasureText() {
                     GetFromZoomY() == 1.0 && GetToZoomX() == 1.0 && GetToZoomY() == 1.0 && GetFromAngle() == 0 &&
                     GetToAngle() == 0;
   const std::int64_t scale = fine ? 4 : 1;
+  // Fine labels are measured at four times their height, or at the font ceiling when that is
+  // less; the widths are brought back to the label's own height.
+  const std::int64_t measured =
+      std::clamp<std::int64_t>(std::int64_t{font_height_} * scale, -kMaxFontSize, kMaxFontSize);
   const std::vector<std::string> lines = SplitTextLines(text_);
   std::int64_t widest = 0;
   gdi::HFONT font;
   for (const std::string& line : lines) {
     if (line.empty()) continue;
     if (!font) {
-      const auto size = static_cast<std::int32_t>(
-          std::clamp<std::int64_t>(std::int64_t{font_height_} * scale, -kMaxMeasuredHeight, kMaxMeasuredHeight));
-      font = gdi::CreateFontIndirect(GlyphFontRecord(font_name_, font_style_, size));
+      font = gdi::CreateFontIndirect(GlyphFontRecord(font_name_, font_style_, static_cast<std::int32_t>(measured)));
     }
     gdi::TextSize extent;
     if (!gdi::GetTextExtentPoint(*font, line, extent)) continue;
@@ -110,7 +117,7 @@ void TLabelFrameList::MeasureText() {
     }
     widest = std::max(widest, width);
   }
-  text_width_ = ClampToInt32(widest / scale);
+  text_width_ = ClampToInt32(measured == 0 ? widest / scale : widest * font_height_ / measured);
   const auto count = static_cast<std::int64_t>(lines.size());
   std::int64_t height = count * font_height_;
   if (count > 1) height += (count - 1) * line_space_;
@@ -191,6 +198,7 @@ void TLabelFrameList::LoadFromStream(TStream& stream, const std::string& folder,
   ReadBool(stream, antialias_);
   ReadStr(stream, font_name_);
   ReadInt(stream, font_height_);
+  font_height_ = FontSizeWithinCeiling(font_height_, kWhat);
   std::int32_t line_space = line_space_;
   if (ReadInt(stream, line_space) && version >= kFirstVersionWithLineSpace) line_space_ = line_space;
   ReadByte(stream, font_style_);

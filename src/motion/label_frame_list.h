@@ -25,9 +25,6 @@ class TLabelFrame final : public TBoxFrame {
 class TLabelFrameList final : public TCustomImageFrameList {
  public:
   static constexpr std::int32_t kNewLength = 5;
-  // Larger font heights are measured at this one: the metrics of a bigger font tell nothing new
-  // and cost the font engine without bound.
-  static constexpr std::int32_t kMaxMeasuredHeight = 4096;
 
   // One key frame, length 5.
   explicit TLabelFrameList(TFilmManager& film);

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "graphics/canvas.h"
-#include "motion/label_frame_list.h"
 #include "platform/gdi/gdi_font.h"
 #include "text/font_pixel.h"
 
@@ -37,8 +36,8 @@ void WritePreviewLine(TCanvas& canvas, const TRect& rect, const std::string& lin
   const TRect bounds{std::max(rect.left, 0), std::max(rect.top, 0), std::min(rect.right, store.width),
                      std::min(rect.bottom, store.height)};
   if (bounds.left >= bounds.right || bounds.top >= bounds.bottom) return;
-  const std::int32_t size = std::clamp(height, -TLabelFrameList::kMaxMeasuredHeight, TLabelFrameList::kMaxMeasuredHeight);
-  const gdi::HFONT font = gdi::CreateFontIndirect(GlyphFontRecord(face, style, size));
+  // Tracks hold their font heights within the font ceiling.
+  const gdi::HFONT font = gdi::CreateFontIndirect(GlyphFontRecord(face, style, height));
   gdi::OutlineMetrics metrics;
   gdi::TextSize extent;
   if (!gdi::GetOutlineTextMetrics(*font, metrics) || !gdi::GetTextExtentPoint(*font, line, extent)) return;

@@ -12,6 +12,7 @@
 
 #include "engine/vorn_parser.h"
 #include "foundation/errors.h"
+#include "foundation/font_size_ceiling.h"
 #include "foundation/stream.h"
 #include "foundation/stream_encoding.h"
 #include "text/wd_char.h"
@@ -64,7 +65,7 @@ TDecorateValues ReadStyleRecord(TStream& stream, std::int32_t version) {
   ReadIntFromStream(stream);  // the stored reference count: the glyphs are counted instead
   v.color = ReadIntFromStream(stream);
   v.border_color = ReadIntFromStream(stream);
-  v.size = ReadIntFromStream(stream);
+  v.size = FontSizeWithinCeiling(ReadIntFromStream(stream), "message text");
   v.style = ReadByteFromStream(stream);
   v.no_break = ReadByteFromStream(stream);
   if (version >= kWideBorderVersion) {

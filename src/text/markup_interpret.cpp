@@ -5,6 +5,7 @@
 #include "engine/script_text.h"
 #include "engine/system_vars.h"
 #include "foundation/errors.h"
+#include "foundation/font_size_ceiling.h"
 #include "foundation/sjis.h"
 #include "foundation/system_texts.h"
 #include "foundation/unescape_string.h"
@@ -85,7 +86,7 @@ void MarkupInterpreter::Text(const std::string& text) {
 }
 
 void MarkupInterpreter::Font(const TTag& tag) {
-  state_.size.Push(IntAttr(tag, "SIZE", state_.size.Top()));
+  state_.size.Push(FontSizeWithinCeiling(IntAttr(tag, "SIZE", state_.size.Top()), "message text"));
   state_.color.Push(tag.AttrColor("COLOR", state_.color.Top()));
   state_.border_color.Push(tag.AttrColor("BCOLOR", state_.border_color.Top()));
   state_.shadow_color.Push(tag.AttrColor("SCOLOR", state_.shadow_color.Top()));

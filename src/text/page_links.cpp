@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/script_faults.h"
 #include "graphics/custom_dibx.h"
 #include "text/text_values.h"
 #include "text/wd_char.h"
@@ -37,7 +38,13 @@ void TWdPage::Render(bool reset) {
   TZkWord& doc = *document_;
   const int bits = doc.SurfaceBitCount;
   const std::int32_t w = doc.VisibleWidth;
-  const std::int32_t h = std::max(doc.VisibleHeight, height);
+  std::int32_t h = std::max(doc.VisibleHeight, height);
+  const std::int64_t reach = std::max<std::int64_t>(doc.VisibleHeight, kMaxSurfacePixels / std::max(w, 1));
+  if (h > reach) {
+    LogScriptMistake("text page of " + std::to_string(w) + " x " + std::to_string(h) + " pixels drawn down to " +
+                     std::to_string(reach));
+    h = static_cast<std::int32_t>(reach);
+  }
   TCustomDIBX& color = doc.ColorSurface;
   TCustomDIBX& alpha = doc.AlphaSurface;
   if (w <= 0 || h <= 0 || !PixelStoreFits(w, h, std::max(bits, 8))) {

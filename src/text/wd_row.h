@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/font_size_ceiling.h"
 #include "text/text_values.h"
 #include "text/wd_glyph.h"
 
@@ -92,9 +93,15 @@ class TWdPage : public TWdComposite {
   bool IsRevealing() const;
   void ResetWait();
   void ResetReveal();
-  // Sizes the document's surfaces to the text area (at least the page's height, at the
-  // document's surface depth), clears them and renders every row; with reset every visible
-  // glyph is hidden first. A size the graphics layer cannot hold draws nothing.
+  // Below the text area, the part of the page seen only by scrolling takes the surfaces down to
+  // this many pixels in all: a page of ceiling-high characters with ruby at any width a screen
+  // has. Rows further down stay blank.
+  static constexpr std::int64_t kMaxSurfacePixels = std::int64_t{2} * kMaxFontSize * kMaxFontSize;
+
+  // Sizes the document's surfaces to the text area (at least the page's height, within
+  // kMaxSurfacePixels, at the document's surface depth), clears them and renders every row; with
+  // reset every visible glyph is hidden first. A size the graphics layer cannot hold draws
+  // nothing.
   void Render(bool reset) override;
   // The fully uncovered glyph at a screen point, or null.
   TWdGlyph* HitTest(std::int32_t x, std::int32_t y) override;

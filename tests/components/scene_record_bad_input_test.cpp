@@ -206,8 +206,9 @@ TEST(SceneRecordBadInput, TheWriterRefusesAScenePastTheBound) {
 }
 
 // Sizes a component's record gives to what it makes by area (a wave's row offsets, a fire's cells,
-// the glyphs and surface of a label or an edit) are held to the scene's bound before anything is
-// made: a real save whose wave height was changed to 1432964199 took minutes and 5.6 GB.
+// the surface of a label) are held to the scene's bound before anything is made: a real save whose
+// wave height was changed to 1432964199 took minutes and 5.6 GB. Fonts are drawn at the font
+// ceiling whatever the record asks.
 TEST(SceneRecordBadInput, ComponentSizesBeyondTheSceneBoundAreRefusedBeforeAnythingIsMade) {
   auto wave = [] { return test::RecordBytes{}.I32(3).I32(200).I32(2000).Str("").U8(0).bytes; };
   auto fire = [](std::int32_t width, std::int32_t height) {
@@ -241,14 +242,15 @@ TEST(SceneRecordBadInput, ComponentSizesBeyondTheSceneBoundAreRefusedBeforeAnyth
       {"wave of a negative height", LT_WAVE, 100, -5, wave(), ""},
       {"fire of 8192 x 8193 cells", LT_FIRE, 10, 10, fire(8192, 8193), "fire w of 8192 x 8193 pixels is too large"},
       {"fire of 64 x 48 cells", LT_FIRE, 10, 10, fire(64, 48), ""},
-      {"label at a font height of 1000000", LT_LABEL, 10, 10, label(1000000, 0, "ab"), "label w of"},
-      {"label of many tall lines", LT_LABEL, 10, 10, label(4000, 0, std::string(20, 'x') + "\r\n" + "y"),
+      {"label at a font height of 1000000, drawn at the font ceiling", LT_LABEL, 10, 10, label(1000000, 0, "ab"),
+       ""},
+      {"label of many tall lines", LT_LABEL, 10, 10, label(1024, 0, std::string(40, 'x') + "\r\n" + "y"),
        "too large"},
       {"label of an ordinary text", LT_LABEL, 10, 10, label(24, 4, "Hello\r\nworld"), ""},
-      {"edit at a font height of 1000000", LT_EDIT, 60, 20, edit(1000000), "edit w: font of 1000000 x 1000000"},
+      {"edit at a font height of 1000000, drawn at the font ceiling", LT_EDIT, 60, 20, edit(1000000), ""},
       {"edit at a font height of 16", LT_EDIT, 60, 20, edit(16), ""},
-      {"edit at an em of 1000000", LT_EDIT, 60, 20, edit(-1000000), "edit w: font of 1000000 x 1000000"},
-      {"label at an em of 1000000", LT_LABEL, 10, 10, label(-1000000, 0, "ab"), "label w of"},
+      {"edit at an em of 1000000", LT_EDIT, 60, 20, edit(-1000000), ""},
+      {"label at an em of 1000000", LT_LABEL, 10, 10, label(-1000000, 0, "ab"), ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -103,15 +103,19 @@ TEST_F(VornEditTest, DefaultsAndPropertiesHeldByTheField) {
   EXPECT_EQ(memo->GetHAlign(), 200);
 }
 
-TEST_F(VornEditTest, FontHeightKeepsItsSignAndReadsTheMagnitude) {
+TEST_F(VornEditTest, FontHeightKeepsItsSignAndReadsTheMagnitudeWithinTheCeiling) {
   TVornEdit* edit = Edit();
   const struct {
-    std::int32_t set, read;
-  } cases[] = {{-16, 16}, {16, 16}, {0, 0}, {INT32_MAX, INT32_MAX}, {-INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MAX}};
+    std::int32_t set, read, field;
+  } cases[] = {{-16, 16, -16},           {16, 16, 16},
+               {0, 0, 0},                {1024, 1024, 1024},
+               {-1024, 1024, -1024},     {1025, 1024, 1024},
+               {INT32_MAX, 1024, 1024},  {-INT32_MAX, 1024, -1024},
+               {INT32_MIN, 1024, -1024}};
   for (const auto& c : cases) {
     edit->SetFontHeight(c.set);
     EXPECT_EQ(edit->GetFontHeight(), c.read) << c.set;
-    EXPECT_EQ(edit->Field().font().height, c.set);
+    EXPECT_EQ(edit->Field().font().height, c.field) << c.set;
   }
 }
 

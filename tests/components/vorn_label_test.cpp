@@ -12,6 +12,7 @@
 #include "components/vorn_base_list.h"
 #include "components/vorn_label.h"
 #include "fixture/scene_record_writer.h"
+#include "foundation/script_location.h"
 #include "foundation/stream.h"
 #include "foundation/system_texts.h"
 #include "foundation/vr_errors.h"
@@ -438,10 +439,10 @@ TEST(LabelWithoutFonts, AnEmptyCatalogueLogsOnceAndLeavesTheGlyphsBlank) {
 using test::RecordBytes;
 
 // The label's own fields after its control record.
-std::vector<std::uint8_t> LabelFields(bool later_fields, std::int32_t zoom_y) {
+std::vector<std::uint8_t> LabelFields(bool later_fields, std::int32_t zoom_y, std::int32_t font_height = 12) {
   RecordBytes r;
   r.Str("");                  // font name: the fixed-pitch face
-  r.I32(12);                  // font height
+  r.I32(font_height);         // font height
   r.I32(2);                   // line space
   r.U8(1);                    // font style: bold
   r.I32(200);                 // alpha
@@ -465,7 +466,7 @@ std::vector<std::uint8_t> LabelFields(bool later_fields, std::int32_t zoom_y) {
   return r.bytes;
 }
 
-std::vector<std::uint8_t> LabelScene(std::int32_t version, std::int32_t zoom_y) {
+std::vector<std::uint8_t> LabelScene(std::int32_t version, std::int32_t zoom_y, std::int32_t font_height = 12) {
   fixture::SavedScene saved;
   saved.width = kSize;
   saved.height = kSize;
@@ -477,7 +478,7 @@ std::vector<std::uint8_t> LabelScene(std::int32_t version, std::int32_t zoom_y) 
   // The bounds the fields below give: 12 × 28 at natural size, zoomed.
   label.control.width = 24;
   label.control.height = zoom_y >= 1 ? 28 * zoom_y / 256 : 28;
-  label.class_bytes = LabelFields(version >= 104, zoom_y);
+  label.class_bytes = LabelFields(version >= 104, zoom_y, font_height);
   saved.layers[0].children.push_back(label);
   return fixture::SceneRecordBytes(saved, version);
 }
@@ -515,6 +516,34 @@ TEST_F(LabelTest, TheRecordLoadsEveryFieldAndSavesTheSameBytes) {
   TMemoryStream out;
   scene.SaveToStream(out);
   EXPECT_EQ(out.Bytes(), bytes);
+}
+
+// A font beyond the font ceiling is the ceiling whether a script sets it or a saved game holds it.
+TEST_F(LabelTest, AFontHeightBeyondTheCeilingIsTheCeilingAsSetAndAsLoaded) {
+  test::LogRecorder recorder;
+  TVornLabel* title = NewLabel("A");
+  title->SetName("title");
+  {
+    const ScopedScriptLocation running("start.vsb", 3);
+    title->SetFontHeight(35000);
+  }
+  EXPECT_EQ(title->GetFontHeight(), 1024);
+  EXPECT_EQ(title->NaturalHeight(), 1024);
+  {
+    const ScriptLocation loading{{}, 0, "loading saved game 1"};
+    const ScopedScriptLocation place(loading);
+    TMemoryStream in(LabelScene(134, 256, 35000));
+    scene.LoadFromStream(in, 134);
+  }
+  auto* loaded = dynamic_cast<TVornLabel*>(scene.FindControl("l"));
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->GetFontHeight(), 1024);
+  EXPECT_EQ(loaded->NaturalHeight(), 2 * (1024 + 2)) << "two lines and their line space";
+  for (const gdi::LogFont& record : raster.records) EXPECT_LE(record.lfHeight, 1024);
+  EXPECT_EQ(recorder.Lines(), (std::vector<std::string>{
+                                  "font size 35000 of label title drawn at 1024 (start.vsb line 3)",
+                                  "font size 35000 of label l drawn at 1024 (loading saved game 1)",
+                              }));
 }
 
 TEST_F(LabelTest, AnOlderRecordHasNoLaterFieldsAndKeepsTheVerticalZoom) {

@@ -11,9 +11,11 @@
 #include "engine/engine_values.h"
 #include "engine/param_collection.h"
 #include "fixture/scene_record_writer.h"
+#include "foundation/script_location.h"
 #include "foundation/stream.h"
 #include "foundation/vocabulary_codes.h"
 #include "platform/key_codes.h"
+#include "support/log_recorder.h"
 
 namespace vorn {
 namespace {
@@ -315,10 +317,10 @@ void LabelStyle(Bytes& r, std::int32_t version, std::int32_t size, std::int32_t 
 }
 
 // A menu record's class fields: the list box's, then the menu's.
-std::vector<std::uint8_t> MenuFields(std::int32_t version) {
+std::vector<std::uint8_t> MenuFields(std::int32_t version, std::int32_t size = 14, std::int32_t hover_size = 14) {
   Bytes r;
-  LabelStyle(r, version, 14, 0xFFFFFF);
-  LabelStyle(r, version, 14, 0x00FFFF);
+  LabelStyle(r, version, size, 0xFFFFFF);
+  LabelStyle(r, version, hover_size, 0x00FFFF);
   r.Str("one\r\ntwo\r\nthree");                          // text
   r.I32(3).I32(200).I32(4).I32(5).I32(1).I32(0x112233).I32(2);  // line space, alpha, margins, border, rows
   for (int cell = 0; cell < 9; ++cell) r.Str("").U8(static_cast<std::uint8_t>(cell % 3)).U8(1);
@@ -393,6 +395,44 @@ TEST_P(MenuRecordTest, HandWrittenRecordsOfEachVersion) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, MenuRecordTest, ::testing::Values(103, 130, 133, 134));
+
+// The items' font beyond the font ceiling is the ceiling whether a script sets it or a saved
+// game's label styles hold it.
+TEST_F(MenuTest, AFontHeightBeyondTheCeilingIsTheCeilingAsSetAndAsLoaded) {
+  test::LogRecorder recorder;
+  TVornMenu* made = Make();
+  made->SetName("made");
+  {
+    const ScopedScriptLocation running("start.vsb", 2);
+    made->SetFontHeight(35000);
+  }
+  EXPECT_EQ(made->NormalLabels().font_size, 1024);
+  EXPECT_EQ(made->HoverLabels().font_size, 1024);
+  fixture::SavedScene saved;
+  fixture::SavedComponent component;
+  component.kind = LT_MENU;
+  component.name = "m";
+  component.class_bytes = MenuFields(134, 35000, -999999);
+  saved.layers[0].children.push_back(component);
+  const std::vector<std::uint8_t> bytes = fixture::SceneRecordBytes(saved, 134);
+  TMemoryStream in;
+  in.WriteBuffer(bytes.data(), bytes.size());
+  in.SetPosition(0);
+  {
+    const ScriptLocation loading{{}, 0, "loading saved game 1"};
+    const ScopedScriptLocation place(loading);
+    w.Scene().LoadFromStream(in, 134);
+  }
+  auto* menu = dynamic_cast<TVornMenu*>(w.Scene().FindControl("m"));
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->NormalLabels().font_size, 1024);
+  EXPECT_EQ(menu->HoverLabels().font_size, -1024);
+  EXPECT_EQ(recorder.Lines(), (std::vector<std::string>{
+                                  "font size 35000 of list made drawn at 1024 (start.vsb line 2)",
+                                  "font size 35000 of list m drawn at 1024 (loading saved game 1)",
+                                  "font size -999999 of list m, hovered drawn at -1024 (loading saved game 1)",
+                              }));
+}
 
 TEST_F(MenuTest, TruncatedRecordsAreReadErrors) {
   const std::vector<std::uint8_t> fields = MenuFields(134);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <set>
 #include <string>
 #include <tuple>
@@ -22,6 +23,7 @@
 #include "fixture/scene_record_writer.h"
 #include "foundation/errors.h"
 #include "foundation/scoped_seam.h"
+#include "foundation/script_location.h"
 #include "foundation/vocabulary_codes.h"
 #include "support/log_recorder.h"
 #include "support/record_bytes.h"
@@ -560,10 +562,10 @@ TEST_F(MesTest, ReferencesTakeTheHeightTheyWereShownAtUnlessPacked) {
 using test::RecordBytes;
 
 // The window's own fields after its control record, as a save of `version` holds them.
-std::vector<std::uint8_t> MesFields(std::int32_t version) {
+std::vector<std::uint8_t> MesFields(std::int32_t version, std::int32_t font_size = 12) {
   RecordBytes r;
   // document settings
-  r.I32(3).I32(4).I32(12).Str("face").I32(0x112233).I32(12).I32(64).I32(3).I32(1).U8(1);
+  r.I32(3).I32(4).I32(font_size).Str("face").I32(0x112233).I32(12).I32(64).I32(3).I32(1).U8(1);
   r.I32(0xFF).I32(0x8000).I32(0).I32(0x808080).I32(255).U8(0).I32(0).I32(0).I32(128).U8(1);
   if (version >= 110) r.I32(0x445566);
   if (version >= 111) r.I32(1).I32(1);
@@ -588,14 +590,14 @@ std::vector<std::uint8_t> MesFields(std::int32_t version) {
   return r.bytes;
 }
 
-std::vector<std::uint8_t> MesScene(std::int32_t version) {
+std::vector<std::uint8_t> MesScene(std::int32_t version, std::int32_t font_size = 12) {
   fixture::SavedScene saved;
   fixture::SavedComponent window;
   window.kind = 13;
   window.name = "saved";
   window.control.width = 64;
   window.control.height = 12;
-  window.class_bytes = MesFields(version);
+  window.class_bytes = MesFields(version, font_size);
   saved.layers[0].children.push_back(window);
   return fixture::SceneRecordBytes(saved, version);
 }
@@ -645,6 +647,36 @@ TEST_F(MesTest, OlderRecordsLackTheLaterFields) {
     EXPECT_EQ(saved->MesData().ViewPage().Count(), version >= 113 ? 1 : 0);
     scene.ResetScene();
   }
+}
+
+// A window's font beyond the font ceiling is the ceiling whether a script sets it or a saved game
+// holds it: a saved font of 35000 refused the save, and drawn would have taken 1.8 GB.
+TEST_F(MesTest, AFontHeightBeyondTheCeilingIsTheCeilingAsSetAndAsLoaded) {
+  test::LogRecorder recorder;
+  {
+    const ScopedScriptLocation running("main.vsb", 7);
+    mes->SetFontHeight(35000);
+  }
+  EXPECT_EQ(mes->GetFontHeight(), 1024);
+  mes->SetText("a");
+  EXPECT_EQ(mes->Document().GetGlyph(0)->GetWidth(), 1024) << "laid out at the ceiling";
+  const ScriptLocation loading{{}, 0, "loading saved game 1"};
+  const ScopedScriptLocation place(loading);
+  for (const std::int32_t size : {35000, INT32_MIN}) {
+    TVornBaseList scene;
+    TMemoryStream in(MesScene(134, size));
+    scene.LoadFromStream(in, 134);
+    auto* saved = dynamic_cast<TVornMes*>(scene.FindControl("saved"));
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->GetFontHeight(), size < 0 ? -1024 : 1024);
+    scene.ResetScene();
+  }
+  EXPECT_EQ(recorder.Lines(),
+            (std::vector<std::string>{
+                "font size 35000 of message window mes drawn at 1024 (main.vsb line 7)",
+                "font size 35000 of message window saved drawn at 1024 (loading saved game 1)",
+                "font size -2147483648 of message window saved drawn at -1024 (loading saved game 1)",
+            }));
 }
 
 TEST_F(MesTest, SaveAndLoadMidRevealKeepsTheUncoveredGlyphs) {

@@ -16,7 +16,9 @@
 #include "fixture/page_writer.h"
 #include "foundation/errors.h"
 #include "foundation/scoped_seam.h"
+#include "foundation/script_location.h"
 #include "foundation/stream.h"
+#include "support/log_recorder.h"
 #include "support/record_bytes.h"
 #include "text/wd_row.h"
 
@@ -191,7 +193,7 @@ TEST_F(HistoryTest, ShowingAFormattedRangeStartsAtTheEntryHoldingTheStart) {
 
 // ---- the record ----
 
-std::vector<std::uint8_t> BacklogRecord(std::int32_t version) {
+std::vector<std::uint8_t> BacklogRecord(std::int32_t version, std::int32_t font_height = 12) {
   RecordBytes r;
   if (version < 113) r.Str("lead");
   if (version >= 113) {
@@ -202,7 +204,7 @@ std::vector<std::uint8_t> BacklogRecord(std::int32_t version) {
   r.Str("main.vsb").I32(0).I32(1).I32(64).I32(12).Str("mes");  // pending entry
   if (version >= 113) {
     r.I32(3);                                     // limit
-    r.I32(12).I32(0).I32(0).I32(0).I32(24).I32(0);  // format (width 0: list mode)
+    r.I32(font_height).I32(0).I32(0).I32(0).I32(24).I32(0);  // format (width 0: list mode)
     r.I32(0).I32(2);                              // pending start, end
     r.I32(1).I32(1).Str("main.vsb").I32(0).I32(0).I32(2).I32(12);  // one page of one entry
     if (version >= 124) r.Str("v=1\r\n");
@@ -236,6 +238,19 @@ TEST_F(HistoryTest, TheRecordOfEachVersionLoads) {
   TMemoryStream out;
   newest.SaveToStream(out);
   EXPECT_EQ(out.Bytes(), BacklogRecord(134));
+}
+
+// The pages' format is held as the FormatHist settings it came from were: within the font ceiling.
+TEST_F(HistoryTest, AFormatFontBeyondTheCeilingLoadsAsTheCeiling) {
+  test::LogRecorder recorder;
+  const ScriptLocation loading{{}, 0, "loading saved game 1"};
+  const ScopedScriptLocation place(loading);
+  TVornNewHistory loaded;
+  TMemoryStream in(BacklogRecord(134, 999999));
+  loaded.LoadFromStream(in, 134);
+  EXPECT_EQ(loaded.Document().FontSize, 1024);
+  EXPECT_EQ(recorder.Lines(),
+            std::vector<std::string>{"font size 999999 of backlog drawn at 1024 (loading saved game 1)"});
 }
 
 TEST_F(HistoryTest, CountsBeyondTheRecordAreRefused) {

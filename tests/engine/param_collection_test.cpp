@@ -5,9 +5,11 @@
 #include "engine/script_error.h"
 #include "engine/typed_params.h"
 #include "foundation/errors.h"
+#include "foundation/script_location.h"
 #include "foundation/stream_encoding.h"
 #include "foundation/system_texts.h"
 #include "foundation/vocabulary.h"
+#include "support/log_recorder.h"
 
 namespace {
 
@@ -207,6 +209,25 @@ TEST(ParamCollection, LoadGameKeepsStatusAndGatesFieldsByVersion) {
     EXPECT_EQ(params.HistoryFormat()[0], c.has_history ? 3 : 0);
     EXPECT_EQ(params.TempName(), c.has_temp ? "tmp" : "");
   }
+}
+
+// The FormatHist settings that a script made hold the font heights of components, which are
+// within the font ceiling: a saved game's settings are held to it too.
+TEST(ParamCollection, LoadGameHoldsTheFormatFontWithinTheCeiling) {
+  test::LogRecorder recorder;
+  TParamCollection source;
+  source.HistoryFormat() = {35000, 1, 2, 400, 300, 999999};
+  const auto bytes = GameBytes(source);
+  TParamCollection params;
+  TMemoryStream stream(bytes);
+  {
+    const ScriptLocation loading{{}, 0, "loading saved game 1"};
+    const ScopedScriptLocation place(loading);
+    params.LoadGame(stream, 121);
+  }
+  EXPECT_EQ(params.HistoryFormat(), (std::array<std::int32_t, 6>{1024, 1, 2, 400, 300, 999999}));
+  EXPECT_EQ(recorder.Lines(), std::vector<std::string>{
+                                  "font size 35000 of FormatHist settings drawn at 1024 (loading saved game 1)"});
 }
 
 TEST(ParamCollection, StatusEntryHoldsOnlyStatusVariables) {

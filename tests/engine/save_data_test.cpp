@@ -414,6 +414,19 @@ TEST_F(SaveDataTest, PendingLoadRunsBeforePendingSave) {
   EXPECT_FALSE(save_->ProcessPending());
 }
 
+// The command that asked for the load has ended when the frame carries it out: what the load
+// tells of the game it rebuilds names the load.
+TEST_F(SaveDataTest, WhatALoadTellsNamesTheLoad) {
+  test::LogRecorder recorder;
+  params_.HistoryFormat()[0] = 35000;  // as a hostile saved game holds it
+  save_->SaveGame(3, "three", "", 0);
+  save_->RequestLoad(3);
+  EXPECT_TRUE(save_->ProcessPending());
+  EXPECT_EQ(params_.HistoryFormat()[0], 1024);
+  EXPECT_EQ(recorder.Lines(), std::vector<std::string>{
+                                  "font size 35000 of FormatHist settings drawn at 1024 (loading saved game 3)"});
+}
+
 TEST_F(SaveDataTest, FailedLoadDropsThePendingSave) {
   save_->SaveGame(1, "one", "", 0);
   WriteArchive(SavePath(), {{"GAMESAVEDATA1", EntryOf(SavePath(), "GAMESAVEDATA1")},

@@ -10,8 +10,11 @@
 #include "components/vorn_base_list.h"
 #include "components/vorn_label.h"
 #include "fixture/motion_fixture.h"
+#include "foundation/font_size_ceiling.h"
+#include "foundation/script_location.h"
 #include "foundation/stream.h"
 #include "motion/film_manager.h"
+#include "support/log_recorder.h"
 #include "support/motion/hex_bytes.h"
 #include "support/scripted_rasteriser.h"
 #include "text/font_pixel.h"
@@ -194,11 +197,43 @@ TEST_F(LabelTrack, FineLabelsAreMeasuredAtFourTimesTheirHeight) {
   track.SetToZoomY(2.0);
   track.MeasureText();
   EXPECT_EQ(track.GetWidth(), 5);
-  // Heights too big to mean anything are measured at the largest one.
+  // Four times the height beyond the font ceiling is measured at the ceiling, scaled back.
   track.SetToZoomY(1.0);
-  track.SetFontHeight(INT32_MAX);
-  EXPECT_EQ(raster.records.back().lfHeight, TLabelFrameList::kMaxMeasuredHeight);
-  EXPECT_EQ(track.GetHeight(), INT32_MAX);
+  track.SetFontHeight(300);
+  EXPECT_EQ(raster.records.back().lfHeight, kMaxFontSize);
+  EXPECT_EQ(track.GetWidth(), 5 * 300 / kMaxFontSize);
+  EXPECT_EQ(track.GetHeight(), 300);
+}
+
+// A film whose label track asks for a font beyond the ceiling stalled every load of it measuring
+// the text at that size: the track takes the ceiling instead, told once with the film.
+TEST_F(LabelTrack, AFontBeyondTheCeilingIsMeasuredAndDrawnAtIt) {
+  test::LogRecorder recorder;
+  fixture::MotionFixtureImagePart image;
+  image.fromAlpha = 255, image.toAlpha = 255;
+  for (const std::int32_t asked : {35000, INT32_MAX}) {
+    fixture::MotionFixtureLabelPart label{"hi", 1, "Fx", asked, 0, 0, 0xFFFFFF, 0};
+    {
+      const ScopedScriptLocation running("start.vsb", 4);
+      Load(image, label, 3);
+    }
+    EXPECT_EQ(Only().GetFontHeight(), kMaxFontSize);
+    EXPECT_EQ(Only().GetHeight(), kMaxFontSize);
+    for (const gdi::LogFont& record : raster.records) EXPECT_LE(record.lfHeight, kMaxFontSize);
+    film.SetTime(1);
+    auto* shown = dynamic_cast<TVornLabel*>(Only().GetComponent());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->GetFontHeight(), kMaxFontSize);
+  }
+  TLabelFrameList track(film);
+  track.SetText("hi");
+  track.SetFontHeight(-35000);
+  EXPECT_EQ(track.GetFontHeight(), -kMaxFontSize);
+  EXPECT_EQ(recorder.Lines(),
+            (std::vector<std::string>{
+                "font size 35000 of label track drawn at 1024 (film film.vmn, started at start.vsb line 4)",
+                "font size 2147483647 of label track drawn at 1024 (film film.vmn, started at start.vsb line 4)",
+                "font size -35000 of label track drawn at -1024"}));
 }
 
 TEST_F(LabelTrack, NormalModePutsEverythingOnALabelOfThePage) {

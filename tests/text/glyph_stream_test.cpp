@@ -7,8 +7,10 @@
 #include "engine/param_var.h"
 #include "engine/vorn_parser.h"
 #include "foundation/errors.h"
+#include "foundation/script_location.h"
 #include "foundation/stream.h"
 #include "support/hex_fixture.h"
+#include "support/log_recorder.h"
 #include "support/text/glyph_listing.h"
 #include "text/wd_char.h"
 #include "text/wd_img.h"
@@ -103,6 +105,20 @@ TEST(GlyphStream, Version102ReadsEveryKind) {
   EXPECT_EQ(doc.GetGlyph(6)->GetWait(), 1);  // the end marker stops the reveal step after it
   EXPECT_EQ(doc.GetGlyph(7)->GetWait(), 0);
   EXPECT_EQ(RecordCounts(doc), std::vector<std::int32_t>{3});
+}
+
+// A text command of 田 at 35000 took 20 s and 1.8 GB to draw: its characters take the font
+// ceiling, told once with the command that loads the text.
+TEST(GlyphStream, AFontSizeBeyondTheCeilingIsReadAsTheCeiling) {
+  test::LogRecorder recorder;
+  TZkWord doc;
+  {
+    const ScopedScriptLocation running("start.vsb", 4);
+    Load(doc, Fixture("glyphs-v102-size-beyond-the-ceiling.hex"));
+  }
+  EXPECT_EQ(test::ListGlyphs(doc), "C '\\x93c' <-1,-1,-1,1024,0,'',0,'',-1,-1> w50 ''\n");
+  EXPECT_EQ(recorder.Lines(),
+            std::vector<std::string>{"font size 35000 of message text drawn at 1024 (start.vsb line 4)"});
 }
 
 TEST(GlyphStream, AnUnknownKindCountsAsAGlyphAndTheNextByteIsAKind) {

@@ -5,7 +5,9 @@
 
 #include "engine/system_vars.h"
 #include "foundation/errors.h"
+#include "foundation/script_location.h"
 #include "platform/text_converter.h"
+#include "support/log_recorder.h"
 #include "support/text/glyph_listing.h"
 #include "text/zk_word.h"
 
@@ -51,10 +53,10 @@ TEST_F(MarkupInterpretation, TurnsTagsIntoGlyphsAndStyles) {
       {"font edges without value, negative, invalid",
        "<FONT BORDER SHADOW=-4>a<FONT BORDER=x SHADOW=99999999999>b",
        "C 'a' <-1,-1,-1,0,0,'',0,'',1,0> w30 ''\nC 'b' <-1,-1,-1,0,0,'',0,'',1,1> w30 ''\n"},
-      {"font size invalid or outside int32 keeps the top",
+      {"font size invalid or outside int32 keeps the top, beyond the font ceiling is at it",
        "<FONT SIZE=20><FONT SIZE=x>a<FONT SIZE=2147483648>b<FONT SIZE=-2147483648>c",
        "C 'a' <-1,-1,-1,20,0,'',0,'',-1,-1> w30 ''\nC 'b' <-1,-1,-1,20,0,'',0,'',-1,-1> w30 ''\n"
-       "C 'c' <-1,-1,-1,-2147483648,0,'',0,'',-1,-1> w30 ''\n"},
+       "C 'c' <-1,-1,-1,-1024,0,'',0,'',-1,-1> w30 ''\n"},
       {"nested fonts pop together", "<FONT SIZE=20 BORDER=1><FONT COLOR=#ff0000>a</FONT>b</FONT>c",
        "C 'a' <255,-1,-1,20,0,'',0,'',1,-1> w30 ''\nC 'b' <-1,-1,-1,20,0,'',0,'',1,-1> w30 ''\n" + Plain("c")},
       {"red keeps the colour", "<FONT COLOR=#0000ff><FONT COLOR=red>a", "C 'a' <16711680,-1,-1,0,0,'',0,'',-1,-1> w30 ''\n"},
@@ -85,6 +87,20 @@ TEST_F(MarkupInterpretation, TurnsTagsIntoGlyphsAndStyles) {
       {"escaped tag is text", "\\<B\\>", Plain("<") + Plain("B") + Plain(">")},
   };
   for (const InterpretCase& c : cases) EXPECT_EQ(Glyphs({c.markup}), c.glyphs) << c.name;
+}
+
+// <FONT SIZE=35000> in a message took 20 s and 1.8 GB to draw one character: sizes beyond the
+// font ceiling are laid out and drawn at it, each size told once with the command.
+TEST_F(MarkupInterpretation, FontSizesBeyondTheCeilingAreAtItAndToldOnce) {
+  test::LogRecorder recorder;
+  const ScopedScriptLocation running("start.vsb", 4);
+  EXPECT_EQ(Glyphs({"<FONT SIZE=35000>a</FONT><FONT SIZE=1024>b<FONT SIZE=-999999>c<FONT SIZE=35000>d"}),
+            "C 'a' <-1,-1,-1,1024,0,'',0,'',-1,-1> w30 ''\nC 'b' <-1,-1,-1,1024,0,'',0,'',-1,-1> w30 ''\n"
+            "C 'c' <-1,-1,-1,-1024,0,'',0,'',-1,-1> w30 ''\nC 'd' <-1,-1,-1,1024,0,'',0,'',-1,-1> w30 ''\n");
+  EXPECT_EQ(recorder.Lines(), (std::vector<std::string>{
+                                  "font size 35000 of message text drawn at 1024 (start.vsb line 4)",
+                                  "font size -999999 of message text drawn at -1024 (start.vsb line 4)",
+                              }));
 }
 
 TEST_F(MarkupInterpretation, WaitDefaultIsTheDelayWhenTheTextStarts) {

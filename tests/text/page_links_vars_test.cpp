@@ -87,6 +87,29 @@ TEST_F(PageLinks, RenderSizesTheSurfacesToTheAreaAndAtLeastThePage) {
   EXPECT_TRUE(CellHolds(doc_.GlyphCount() - 1, 0));
 }
 
+// Rows that can only be scrolled into view take the surfaces down to their bound, and no further:
+// a saved page of text 999999 pixels high made surfaces of 2 GB.
+TEST_F(PageLinks, RenderTakesTheRowsBelowTheAreaDownToTheSurfaceBoundAndTellsIt) {
+  test::LogRecorder recorder;
+  doc_.Paging = 0;
+  doc_.VisibleWidth = 1024;
+  doc_.BorderWidth = 0;
+  doc_.ShadowOffset = 0;
+  TWdPage& page = Lay("<FONT SIZE=1024>a<BR>a<BR>a");
+  const std::int64_t reach = TWdPage::kMaxSurfacePixels / 1024;
+  ASSERT_GT(page.GetHeight(), reach);
+  EXPECT_EQ(doc_.ColorSurface.GetWidth(), 1024);
+  EXPECT_EQ(doc_.ColorSurface.GetHeight(), reach);
+  EXPECT_EQ(doc_.AlphaSurface.GetHeight(), reach);
+  EXPECT_TRUE(CellHolds(0, 0));
+  EXPECT_EQ(recorder.Lines(), std::vector<std::string>{"text page of 1024 x " + std::to_string(page.GetHeight()) +
+                                                        " pixels drawn down to " + std::to_string(reach)});
+  // A text area beyond the bound is drawn whole.
+  doc_.VisibleHeight = static_cast<std::int32_t>(reach + 100);
+  Lay("a");
+  EXPECT_EQ(doc_.ColorSurface.GetHeight(), reach + 100);
+}
+
 TEST_F(PageLinks, RenderOfASizeBeyondTheGraphicsLayerDrawsNothing) {
   doc_.VisibleWidth = 2'000'000'000;
   TWdPage& page = Lay("ab");

@@ -19,6 +19,8 @@
 //                                     record fuzz target (its first byte picks the version 134);
 //                                     laid out as that target does, they must load a sound with
 //                                     the source, repeat, volume and balance the page gave
+//   hostile-save font DIR HOW SIZE    a project showing 田 at font size SIZE, HOW text, script or film
+//                                     (fixture/font_ceiling_project.h)
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +41,7 @@
 #include "fixture/component_page_commands.h"
 #include "fixture/demo_sounds.h"
 #include "fixture/flow_page_commands.h"
+#include "fixture/font_ceiling_project.h"
 #include "fixture/page_writer.h"
 #include "fixture/project_writer.h"
 #include "fixture/scene_record_writer.h"
@@ -314,7 +317,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() < 2) {
     std::cerr << "usage: hostile-save wave|reload DIR | set-int DIR FROM TO | scene DIR FILE | sound DIR KIND |\n"
-                 "       sound-seed DIR KIND FILE\n";
+                 "       sound-seed DIR KIND FILE | font DIR text|script|film SIZE\n";
     return 2;
   }
   std::string dir = args[1];
@@ -332,6 +335,9 @@ int main(int argc, char** argv) {
     } else if (args[0] == "sound" && args.size() == 3) {
       std::filesystem::create_directories(dir);
       WriteSoundProject(dir, FindSoundKind(args[2]));
+    } else if (args[0] == "font" && args.size() == 4) {
+      std::filesystem::create_directories(dir);
+      vorn::fixture::WriteFontCeilingProject(dir, args[2], std::stoi(args[3]));
     } else if (args[0] == "sound-seed" && args.size() == 4) {
       WriteSoundSeed(dir, FindSoundKind(args[2]), args[3]);
     } else {

@@ -1,0 +1,17 @@
+#include "foundation/font_size_ceiling.h"
+
+#include <string>
+
+#include "foundation/script_faults.h"
+
+namespace vorn {
+
+std::int32_t FontSizeWithinCeiling(std::int32_t size, std::string_view what) {
+  if (size >= -kMaxFontSize && size <= kMaxFontSize) return size;
+  const std::int32_t drawn = size < 0 ? -kMaxFontSize : kMaxFontSize;
+  LogScriptMistake("font size " + std::to_string(size) + " of " + std::string(what) + " drawn at " +
+                   std::to_string(drawn));
+  return drawn;
+}
+
+}  // namespace vorn

@@ -1,0 +1,131 @@
+#!/usr/bin/env python3
+"""Text beyond the font ceiling (1024 pixels) through the whole player, on the projects of
+`hostile-save font` (tools/fixture/font_ceiling_project.h): 田 at a font size in the message window
+"mes", by its TEXT markup, by a text command's glyph stream or by a film's label track.
+  - drawn at the ceiling: 田 at 35000 (and 999999 as markup) looks as 田 at 1024 does, and one log
+    line names the size and the command that asked for it;
+  - the saved game loads within the budget (10 s, under an address-space limit the sizes asked for
+    would break: 35000 took 20 s and 1.8 GB, 999999 a page surface of 2 GB) with its line, and
+    shows what the game showed when it was saved;
+  - a saved game whose font heights (of the window "small", of the backlog's pages, of the
+    FormatHist settings) were changed to those sizes loads the same way, one line for each."""
+import resource
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+from magick_shot import magick_rgb
+
+HEADLESS_RUN = sys.argv[1]
+HOSTILE_SAVE = sys.argv[2]
+# 0 in the sanitizer builds, whose shadow memory alone is beyond any such limit.
+ADDRESS_SPACE_LIMIT = int(sys.argv[3])
+SAVE_FRAMES = 16
+SAVE_SHOT = 14
+LOAD_FRAMES = 6
+LOAD_SHOT = 4
+BUDGET_SECONDS = 10
+# The font heights the saved game holds once each, and the log's names for them.
+SAVED_HEIGHTS = {29: "message window small", 31: "backlog", 37: "FormatHist settings"}
+LOADING = "(loading saved game 1)"
+# What each way of showing 田 names, and where the command that asks for it stands.
+WAYS = {
+    "text": ("message text", "(story.vsb line 10)"),
+    "script": ("message text", "(story.vsb line 10)"),
+    "film": ("label track", "(film caption.vmn, started at story.vsb line 10)"),
+}
+failures = []
+
+
+def check(condition, what):
+    print(("ok    " if condition else "WRONG ") + what)
+    if not condition:
+        failures.append(what)
+
+
+def run(*arguments):
+    def limited():
+        if ADDRESS_SPACE_LIMIT > 0:
+            resource.setrlimit(resource.RLIMIT_AS, (ADDRESS_SPACE_LIMIT, ADDRESS_SPACE_LIMIT))
+    started = time.monotonic()
+    done = subprocess.run(list(arguments), capture_output=True, text=True, errors="replace", timeout=120,
+                          preexec_fn=limited)
+    print(done.stdout + done.stderr)
+    return done, time.monotonic() - started
+
+
+def tool(*arguments):
+    done, _ = run(HOSTILE_SAVE, *arguments)
+    check(done.returncode == 0, "hostile-save " + " ".join(arguments))
+
+
+def play(data, frames, shot, what):
+    """Runs the player on data; the scene's pixels at frame `shot` and the log's lines."""
+    log = data.parent / (data.name + ".log")
+    png = data.parent / (data.name + f"-{shot}.png")
+    log.unlink(missing_ok=True)
+    done, seconds = run(HEADLESS_RUN, "--frames", str(frames), "--shot", f"{shot}={png}", "--log", str(log),
+                        str(data))
+    check(done.returncode == 0 and "message box:" not in done.stderr, f"{what}: the run ends without a box")
+    check(seconds < BUDGET_SECONDS, f"{what}: within {BUDGET_SECONDS} s ({seconds:.1f} s)")
+    lines = log.read_text(encoding="utf-8").splitlines() if log.exists() else []
+    if not png.exists():
+        check(False, f"{what}: a shot")
+        return b"", lines
+    width, height, rgb = magick_rgb([png])[0]
+    strip = height - 480  # the tool strip above the scene
+    return rgb[strip * width * 3:], lines
+
+
+def told(lines, size, name, place):
+    line = f"font size {size} of {name} drawn at 1024 {place}"
+    return [entry for entry in lines if entry == line]
+
+
+with tempfile.TemporaryDirectory() as work:
+    work = Path(work)
+    shots = {}
+    # A text command lays 田 out as the markup does: the markup at 1024 is its reference too.
+    for way, sizes in (("text", (1024, 35000, 999999)), ("script", (35000,)), ("film", (1024, 35000))):
+        name, place = WAYS[way]
+        reference = "film" if way == "film" else "text"
+        for size in sizes:
+            data = work / f"{way}-{size}"
+            tool("font", str(data), way, str(size))
+            pixels, lines = play(data, SAVE_FRAMES, SAVE_SHOT, f"{way} at {size}")
+            shots[way, size] = pixels
+            ceiling_lines = [line for line in lines if line.startswith("font size")]
+            if size == 1024:
+                check(ceiling_lines == [], f"{way} at 1024 is told nothing: {ceiling_lines}")
+                # 田's strokes, far larger than the window: black over a good part of the scene.
+                black = sum(1 for i in range(0, len(pixels), 3) if pixels[i:i + 3] == b"\0\0\0")
+                check(black > 20000, f"{way} at 1024 draws 田 ({black} black pixels)")
+            else:
+                check(pixels == shots[reference, 1024], f"{way} at {size} is drawn as {reference} at 1024")
+                check(len(told(lines, size, name, place)) == 1 and len(ceiling_lines) == 1,
+                      f"{way} at {size}: one line names it and the command: {ceiling_lines}")
+
+    for way, size in (("text", 35000), ("text", 999999), ("script", 35000), ("film", 35000)):
+        name, place = WAYS[way]
+        data = work / f"{way}-{size}"
+        tool("reload", str(data))
+        pixels, lines = play(data, LOAD_FRAMES, LOAD_SHOT, f"the saved game of {way} at {size}")
+        check(pixels == shots[way, size], f"the saved game of {way} at {size} shows what was saved")
+        # A film loaded again by the load names the film alone.
+        load_place = "(film caption.vmn)" if way == "film" else LOADING
+        check(len(told(lines, size, name, load_place)) == 1,
+              f"the saved game of {way} at {size}: one line tells the load drew it at 1024: {lines}")
+
+    for size in (35000, 999999):
+        data = work / f"text-{size}"
+        for height in SAVED_HEIGHTS:
+            tool("set-int", str(data), str(height), str(size))
+        _, lines = play(data, LOAD_FRAMES, LOAD_SHOT, f"the saved font heights changed to {size}")
+        for name in list(SAVED_HEIGHTS.values()) + ["message text"]:
+            check(len(told(lines, size, name, LOADING)) == 1,
+                  f"the saved game at {size}: one line tells the load drew the {name} at 1024: {lines}")
+
+if failures:
+    sys.exit(1)

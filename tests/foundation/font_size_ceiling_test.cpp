@@ -1,0 +1,60 @@
+#include "foundation/font_size_ceiling.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/script_faults.h"
+#include "foundation/script_location.h"
+#include "support/log_recorder.h"
+
+namespace vorn {
+namespace {
+
+TEST(FontSizeCeiling, SizesBeyondTheCeilingEitherWayAreAtItAndOnlyTheyAreTold) {
+  test::LogRecorder recorder;
+  const struct {
+    std::int32_t asked, drawn;
+  } cases[] = {{0, 0},          {12, 12},          {-12, -12},          {1024, 1024},      {-1024, -1024},
+               {1025, 1024},    {-1025, -1024},    {35000, 1024},       {INT32_MAX, 1024}, {INT32_MIN, -1024}};
+  for (const auto& c : cases) EXPECT_EQ(FontSizeWithinCeiling(c.asked, "label title"), c.drawn) << c.asked;
+  EXPECT_EQ(recorder.Lines(), (std::vector<std::string>{
+                                  "font size 1025 of label title drawn at 1024",
+                                  "font size -1025 of label title drawn at -1024",
+                                  "font size 35000 of label title drawn at 1024",
+                                  "font size 2147483647 of label title drawn at 1024",
+                                  "font size -2147483648 of label title drawn at -1024",
+                              }));
+}
+
+// A script that sets the size at every frame, or a text with many such tags, gives one line.
+TEST(FontSizeCeiling, EachSizeOfEachThingIsToldOnceWhereItIsAsked) {
+  test::LogRecorder recorder;
+  {
+    const ScopedScriptLocation running("start.vsb", 4);
+    FontSizeWithinCeiling(35000, "message text");
+    FontSizeWithinCeiling(35000, "message text");
+    FontSizeWithinCeiling(35000, "label title");
+  }
+  {
+    const ScriptLocation loading{{}, 0, "loading saved game 1"};
+    const ScopedScriptLocation place(loading);
+    FontSizeWithinCeiling(35000, "message text");
+  }
+  FontSizeWithinCeiling(35000, "message text");
+  EXPECT_EQ(recorder.Lines(), (std::vector<std::string>{
+                                  "font size 35000 of message text drawn at 1024 (start.vsb line 4)",
+                                  "font size 35000 of label title drawn at 1024 (start.vsb line 4)",
+                                  "font size 35000 of message text drawn at 1024 (loading saved game 1)",
+                                  "font size 35000 of message text drawn at 1024",
+                              }));
+  ForgetScriptFaults();
+  FontSizeWithinCeiling(35000, "message text");
+  EXPECT_EQ(recorder.Lines().size(), 5U) << "a new run tells it again";
+}
+
+}  // namespace
+}  // namespace vorn
