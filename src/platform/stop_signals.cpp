@@ -60,20 +60,25 @@ std::vector<pid_t> ChildrenOf(pid_t thread) {
   return children;
 }
 
-// What ends at once a process that ends at once; guarded by g_end_tasks_mutex.
+// What a process that ends at once still undoes (AbruptEndTask); guarded by g_end_tasks_mutex.
 std::mutex g_end_tasks_mutex;
 std::vector<std::pair<const AbruptEndTask*, std::function<void()>>> g_end_tasks;
 
 // A box may run in a process of its own (SDL's boxes do): ending that process dismisses the box,
 // and a box must never live on without its player.
-void EndBoxProcesses() {
-  std::lock_guard lock(g_modal_mutex);
+// With g_modal_mutex held.
+void EndBoxProcessesHeld() {
   if (g_modal_thread == 0) return;
   for (const pid_t child : ChildrenOf(g_modal_thread)) {
     if (std::find(g_children_before.begin(), g_children_before.end(), child) == g_children_before.end()) {
       ::kill(child, SIGKILL);
     }
   }
+}
+
+void EndBoxProcesses() {
+  std::lock_guard lock(g_modal_mutex);
+  EndBoxProcessesHeld();
 }
 
 extern "C" void OnStopSignal(int signal) {
@@ -93,7 +98,7 @@ extern "C" void OnStopSignal(int signal) {
   if (g_modal_waits.load() > 0) EndBoxProcesses();
   // Held to the end: a task's owner that goes now waits for the exit.
   g_end_tasks_mutex.lock();
-  for (const auto& [owner, task] : g_end_tasks) task();
+  for (const auto& entry : g_end_tasks) entry.second();
   ::_exit(StopExitCode());
 }
 
@@ -193,6 +198,9 @@ ModalWait::~ModalWait() {
   g_modal_waits.fetch_sub(1);
   if (!outermost_) return;
   std::lock_guard lock(g_modal_mutex);
+  // The signal may have cut the wait for the box's process short (its handler ran on this thread):
+  // the process goes with the wait, before the watcher can no longer find it.
+  if (g_signal.load() != 0) EndBoxProcessesHeld();
   g_modal_thread = 0;
   g_children_before.clear();
 }

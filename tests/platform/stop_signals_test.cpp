@@ -78,6 +78,27 @@ TEST_F(StopSignalsTest, ASignalDismissesTheBoxThatWaits) {
         std::_Exit(WIFSIGNALED(status) && StopSignal() == SIGINT ? 0 : 3);
       },
       ::testing::ExitedWithCode(0), "");
+  // The stop cut the box's own wait short before the watcher saw the box: its process goes when
+  // the wait ends (else it would end only by its alarm).
+  EXPECT_EXIT(
+      {
+        StopSignals signals;
+        ::raise(SIGHUP);
+        WaitForStop();
+        pid_t shown = 0;
+        {
+          ModalWait box;
+          shown = ::fork();
+          if (shown == 0) {
+            ::alarm(30);
+            for (;;) ::pause();
+          }
+        }
+        int status = 0;
+        if (::waitpid(shown, &status, 0) != shown) std::_Exit(2);
+        std::_Exit(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // A box that cannot be dismissed (it waits in the process, on nothing a stop reaches) does not

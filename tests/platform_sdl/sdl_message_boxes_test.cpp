@@ -1,6 +1,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -64,7 +65,15 @@ int ShowABoxAndStopThePlayer() {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ::kill(::getpid(), SIGTERM);
+    // Till the handler has run: ThreadSanitizer runs it late, never in a thread that has ended.
+    WaitForStop();
   });
+  // The signal goes to a thread the box does not hold: ThreadSanitizer would keep it back in the
+  // one that waits for the box.
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
   const MessageAnswer answer = sdl::SdlMessageBoxes(application).Show(Question());
   user.join();
   pid_t box = 0;
