@@ -389,6 +389,11 @@ void TFormView::HandleEvent(const platform::Event& event) {
       if (StripTakesPointer(event.x, event.y)) {
         strip_form_.WindowMouseDown(event.button, event.shift, event.x, event.y, event.double_click);
       } else if (base_panel_ && panel.Contains(event.x, event.y)) {
+        // A press with no move before it (a click that brings the window back): the pointer is
+        // back over the scene, where it pressed.
+        if (Bases && Bases->ActiveLayer()->Mouse().outside != 0) {
+          PanelMouseMove(event.shift, event.x - panel.left, event.y - panel.top);
+        }
         mouse_on_panel_ = true;
         window_.CaptureMouse(true);
         base_panel_->OnMouseDown(event.button, event.shift, event.x - panel.left, event.y - panel.top);
@@ -410,6 +415,7 @@ void TFormView::HandleEvent(const platform::Event& event) {
       pointer_y_ = event.y;
       if (!mouse_on_panel_ && StripTakesPointer(event.x, event.y)) {
         if (context_.platform.cursors != nullptr) context_.platform.cursors->SetPointerOverPanel(false);
+        PointerLeftScene();
         strip_form_.WindowMouseMove(event.shift, event.x, event.y);
         break;
       }
@@ -419,10 +425,12 @@ void TFormView::HandleEvent(const platform::Event& event) {
       if (base_panel_ && (mouse_on_panel_ || panel.Contains(event.x, event.y))) {
         base_panel_->OnMouseMove(event.shift, event.x - panel.left, event.y - panel.top);
       } else {
+        PointerLeftScene();
         WindowMouseMove(event.x, event.y);
       }
       break;
     case EventType::kMouseLeave:
+      PointerLeftScene();
       strip_form_.WindowMouseLeave();
       break;
     case EventType::kKeyDown:
@@ -515,6 +523,14 @@ void TFormView::Deactivate() {
   active_ = false;
   PauseAllMedia(true);
   Bases->ClearKeys();
+  PointerLeftScene();
+}
+
+void TFormView::PointerLeftScene() {
+  // While a scene press holds the pointer, the scene goes on following it wherever it goes.
+  if (!Bases || mouse_on_panel_) return;
+  Bases->GetBase(0)->PointerLeft();
+  Bases->GetBase(1)->PointerLeft();
 }
 
 void TFormView::PauseAllMedia(bool deactivation) {

@@ -144,6 +144,8 @@ class TFormView final : public platform::EventSink {
   void UserMessage(const platform::Event& event);
   void Activate();
   void Deactivate();
+  // The pointer is no longer over the scene: what it hovered goes cold at the next input step.
+  void PointerLeftScene();
   // The window got another client size than it asked for.
   void WindowResized();
 

@@ -202,7 +202,7 @@ void TVornBase::DispatchMouse() {
   }
   m.capture = 0;
   const std::uint32_t mask = m.left_pressed != 0 ? kLeftPressMask : m.right_pressed != 0 ? kRightPressMask : kHoverMask;
-  TObjectHandle target_handle(HitTest(TPoint{m.x, m.y}, mask));
+  TObjectHandle target_handle(m.outside != 0 ? nullptr : HitTest(TPoint{m.x, m.y}, mask));
   // A target that left the scene during a call counts as none from then on.
   auto target = [&]() -> TVornObject* {
     auto* object = dynamic_cast<TVornObject*>(target_handle.Get());

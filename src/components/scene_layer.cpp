@@ -105,9 +105,10 @@ void TVornBase::Paint() {
 }
 
 void TVornBase::SetMousePos(std::int32_t x, std::int32_t y) {
-  if (mouse_.x == x && mouse_.y == y) return;
+  if (mouse_.x == x && mouse_.y == y && mouse_.outside == 0) return;
   mouse_.x = x;
   mouse_.y = y;
+  mouse_.outside = 0;
   mouse_.moved = 1;
 }
 

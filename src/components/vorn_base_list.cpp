@@ -487,7 +487,10 @@ void TVornBaseList::ResetScene() {
     SetHeight(height);
     SetWidth(width);
   }
-  for (auto& layer : layers_) layer->SetMousePos(mouse.x, mouse.y);
+  for (auto& layer : layers_) {
+    layer->SetMousePos(mouse.x, mouse.y);
+    if (mouse.outside != 0) layer->PointerLeft();
+  }
 }
 
 // ---- factory ----

@@ -68,6 +68,9 @@ struct TLayerMouse {
   std::uint8_t wheel_down = 0;
   std::uint8_t wheel_up_request = 0;
   std::uint8_t wheel_up = 0;
+  // The pointer left the scene (onto the tool strip, out of the window, or the window lost the
+  // focus): nothing is under it until it comes back.
+  std::uint8_t outside = 0;
   // The last custom cursor file loaded for this layer.
   std::string cursor_name;
   // That file could not be shown: it is not tried again until the name changes.
@@ -112,8 +115,11 @@ class TVornBase : public TVornControl {
   // Mouse.
   TLayerMouse& Mouse() { return mouse_; }
   const TLayerMouse& Mouse() const { return mouse_; }
-  // Stores the point; moved only when it changed.
+  // Stores the point; moved only when it changed or the pointer comes back to the scene.
   void SetMousePos(std::int32_t x, std::int32_t y);
+  // The pointer left the scene: the next dispatch finds nothing under it, so what was under it
+  // hears the mouse go out. The point stays where the pointer was last seen.
+  void PointerLeft() { mouse_.outside = 1; }
   // The object under the mouse (or holding its capture) at the last dispatch; resolves to nothing
   // once that object is gone.
   TVornObject* GetHoverObject() const;

@@ -6,10 +6,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "platform/instance_lock.h"
+#include "platform/stop_signals.h"
 
 namespace vorn::platform {
 namespace {
@@ -24,19 +26,28 @@ bool PathNamesOpenFile(const std::string& path, int fd) {
   return fstat(fd, &opened) == 0 && lstat(path.c_str(), &named) == 0 && SameFile(opened, named);
 }
 
+// Unlinked while still locked, so a player that opens the name afterwards makes a new file; one
+// that opened the old file before checks the name after its flock and starts over.
+void RemoveLockedFile(const std::string& path, int fd) {
+  if (PathNamesOpenFile(path, fd)) unlink(path.c_str());
+}
+
 class FileLock final : public InstanceLock {
  public:
-  FileLock(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-  // Unlinked while still locked, so a player that opens the name afterwards makes a new file; one
-  // that opened the old file before checks the name after its flock and starts over.
+  FileLock(int fd, std::string path) : fd_(fd), path_(std::move(path)) {
+    // A process ended at once still holds the flock until it is gone: the file goes as here.
+    at_abrupt_end_.emplace([fd = fd_, path = path_] { RemoveLockedFile(path, fd); });
+  }
   ~FileLock() override {
-    if (PathNamesOpenFile(path_, fd_)) unlink(path_.c_str());
+    at_abrupt_end_.reset();
+    RemoveLockedFile(path_, fd_);
     close(fd_);  // closing drops the flock
   }
 
  private:
   int fd_;
   std::string path_;
+  std::optional<AbruptEndTask> at_abrupt_end_;
 };
 
 // Another player left between our open and our flock, often enough to give up.

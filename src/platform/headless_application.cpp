@@ -6,6 +6,15 @@
 #include "platform/stop_signals.h"
 
 namespace vorn::platform {
+namespace {
+
+// A close the player posts itself travels as this user message (WM_CLOSE's number), as on the
+// windowed host, so that a box's going can tell it from the close box.
+constexpr std::uint32_t kPostedClose = 0x0010;
+
+bool IsPostedClose(const Event& event) { return event.type == EventType::kUserMessage && event.message == kPostedClose; }
+
+}  // namespace
 
 bool HeadlessApplication::Initialize(std::string& reason) {
   if (!initialize_failure_.empty()) {
@@ -42,6 +51,7 @@ bool HeadlessApplication::DispatchPending(Window* main, EventSink& sink) {
       if (window == nullptr || !window->full_screen()) continue;
       window->SetClientSize(Size{event.x, event.y});
     }
+    if (IsPostedClose(event)) event = Event{.type = EventType::kClose};
     if (event.type == EventType::kClose) {
       terminating_ = true;
       sink.HandleEvent(event);
@@ -51,6 +61,11 @@ bool HeadlessApplication::DispatchPending(Window* main, EventSink& sink) {
     sink.HandleEvent(event);
   }
   return false;
+}
+
+void HeadlessApplication::DropCloseRequests() {
+  std::lock_guard lock(queue_mutex_);
+  std::erase_if(queue_, [](const Event& event) { return event.type == EventType::kClose; });
 }
 
 void HeadlessApplication::Run(Window& main, EventSink& sink) {
@@ -116,7 +131,9 @@ bool HeadlessWindow::SetFullScreenMode(const DisplayMode* mode) {
   return true;
 }
 
-void HeadlessWindow::PostClose() { application_.Post(Event{.type = EventType::kClose}); }
+void HeadlessWindow::PostClose() {
+  application_.Post(Event{.type = EventType::kUserMessage, .message = kPostedClose});
+}
 
 void HeadlessWindow::PostUserMessage(std::uint32_t message, std::intptr_t wparam, std::intptr_t lparam) {
   application_.Post(Event{.type = EventType::kUserMessage, .message = message, .wparam = wparam, .lparam = lparam});

@@ -184,13 +184,16 @@ Event ParseEvent(std::string_view line_text, const std::vector<std::string_view>
     }
     event.x = ParseCoordinate(words[3], line);
     event.y = ParseCoordinate(words[4], line);
-  } else if (name == "activate" || name == "deactivate" || name == "leave") {
+  } else if (name == "activate" || name == "deactivate" || name == "leave" || name == "close") {
     ExpectWords(words, 2, std::string(name), line);
-    event.type = name == "activate" ? EventType::kActivate : name == "leave" ? EventType::kMouseLeave : EventType::kDeactivate;
+    event.type = name == "activate"     ? EventType::kActivate
+                 : name == "leave"      ? EventType::kMouseLeave
+                 : name == "deactivate" ? EventType::kDeactivate
+                                        : EventType::kClose;
   } else {
     throw InputScriptError(line, "unknown event " + Quoted(name) +
-                                     " (keydown, keyup, move, down, up, wheel, deactivate, activate, leave, text, "
-                                     "compose)");
+                                     " (keydown, keyup, move, down, up, wheel, deactivate, activate, leave, close, "
+                                     "text, compose)");
   }
   return event;
 }

@@ -36,7 +36,8 @@ class InputScriptError : public std::runtime_error {
 
 // Reads an input script: one event a line, "<frame> <event> <args>", frames in rising order and
 // at most last_frame. Events: keydown KEY, keyup KEY, move X Y, down left|right X Y,
-// up left|right X Y, wheel up|down X Y, deactivate, activate. KEY is a name (VirtualKeyByName)
+// up left|right X Y, wheel up|down X Y, deactivate, activate, leave (the pointer left the
+// window), close (the window's close box). KEY is a name (VirtualKeyByName)
 // or a code (decimal, or hex with 0x; a lone digit is the digit key, so write 08 or 0x08 for
 // code 8). Coordinates are client pixels, kept as given even outside the window. Blank lines and
 // lines starting with # are skipped.

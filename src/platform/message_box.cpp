@@ -1,5 +1,6 @@
 #include "platform/message_box.h"
 
+#include "platform/headless_application.h"
 #include "platform/stop_signals.h"
 
 namespace vorn::platform {
@@ -18,11 +19,18 @@ MessageAnswer AnswerWithoutDisplay(const MessageBoxRequest& request) {
 }
 
 MessageAnswer HeadlessMessageBoxes::Show(const MessageBoxRequest& request) {
+  const MessageAnswer answer = Answer(request);
+  // The window's close box pressed while the box was up: the box answered it.
+  if (application_ != nullptr) application_->DropCloseRequests();
+  return answer;
+}
+
+MessageAnswer HeadlessMessageBoxes::Answer(const MessageBoxRequest& request) {
   shown_.push_back(request);
   if (answers_.empty()) {
     ++unscripted_;
     if (waits_for_user_) {
-      // Up until a stop signal ends the process; without the signals nothing could.
+      // Up until a stop signal dismisses it; without the signals nothing could.
       ModalWait wait;
       if (!wait.stopped()) {
         if (on_waiting_) on_waiting_(request);

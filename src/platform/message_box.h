@@ -8,6 +8,7 @@
 
 namespace vorn::platform {
 
+class HeadlessApplication;
 class Window;
 
 enum class MessageIcon { kNone, kInformation, kWarning, kError, kQuestion };
@@ -40,11 +41,13 @@ class MessageBoxes {
 // recorded as unscripted (a test checks there were none) and gets the no-display answer.
 class HeadlessMessageBoxes final : public MessageBoxes {
  public:
+  // application: the host whose window's close box each box answers (null: none).
+  explicit HeadlessMessageBoxes(HeadlessApplication* application = nullptr) : application_(application) {}
   MessageAnswer Show(const MessageBoxRequest& request) override;
 
   void Script(MessageAnswer answer) { answers_.push_back(answer); }
-  // An unscripted box then stays up like one nobody answers, until a stop signal ends the
-  // process (platform/stop_signals.h); waiting is told when it goes up.
+  // An unscripted box then stays up like one nobody answers, until a stop signal dismisses it
+  // (platform/stop_signals.h); waiting is told when it goes up.
   void WaitForUser(std::function<void(const MessageBoxRequest&)> waiting) {
     waits_for_user_ = true;
     on_waiting_ = std::move(waiting);
@@ -53,6 +56,9 @@ class HeadlessMessageBoxes final : public MessageBoxes {
   int unscripted() const { return unscripted_; }
 
  private:
+  MessageAnswer Answer(const MessageBoxRequest& request);
+
+  HeadlessApplication* application_;
   std::deque<MessageAnswer> answers_;
   std::vector<MessageBoxRequest> shown_;
   int unscripted_ = 0;

@@ -1,6 +1,7 @@
 #include "platform/stop_signals.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -8,11 +9,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/main_thread_tasks.h"
@@ -23,6 +26,11 @@ namespace {
 constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
 constexpr char kSignalByte = 's';
 constexpr char kQuitByte = 'q';
+// After a stop, a box that is still up is dismissed again at this pace (it may not have started
+// its process yet when the signal came) ...
+constexpr int kDismissRetryMs = 50;
+// ... for at most this long: a box that outlives it cannot be dismissed, and the process ends.
+constexpr auto kDismissLimit = std::chrono::seconds(2);
 
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler may only touch lock-free atomics");
 
@@ -52,16 +60,25 @@ std::vector<pid_t> ChildrenOf(pid_t thread) {
   return children;
 }
 
-// A box may run in a process of its own (SDL's X11 boxes do): it must not stay on the screen, or
-// live on without its player, once the player is gone.
-void EndBoxProcesses() {
-  std::lock_guard lock(g_modal_mutex);
+// What a process that ends at once still undoes (AbruptEndTask); guarded by g_end_tasks_mutex.
+std::mutex g_end_tasks_mutex;
+std::vector<std::pair<const AbruptEndTask*, std::function<void()>>> g_end_tasks;
+
+// A box may run in a process of its own (SDL's boxes do): ending that process dismisses the box,
+// and a box must never live on without its player.
+// With g_modal_mutex held.
+void EndBoxProcessesHeld() {
   if (g_modal_thread == 0) return;
   for (const pid_t child : ChildrenOf(g_modal_thread)) {
     if (std::find(g_children_before.begin(), g_children_before.end(), child) == g_children_before.end()) {
       ::kill(child, SIGKILL);
     }
   }
+}
+
+void EndBoxProcesses() {
+  std::lock_guard lock(g_modal_mutex);
+  EndBoxProcessesHeld();
 }
 
 extern "C" void OnStopSignal(int signal) {
@@ -79,6 +96,9 @@ extern "C" void OnStopSignal(int signal) {
 [[noreturn]] void EndNow() {
   g_writes.lock();
   if (g_modal_waits.load() > 0) EndBoxProcesses();
+  // Held to the end: a task's owner that goes now waits for the exit.
+  g_end_tasks_mutex.lock();
+  for (const auto& entry : g_end_tasks) entry.second();
   ::_exit(StopExitCode());
 }
 
@@ -126,8 +146,21 @@ StopSignals::~StopSignals() {
 }
 
 void StopSignals::Watch() {
+  using Clock = std::chrono::steady_clock;
   int signals = 0;
+  bool dismissing = false;
+  Clock::time_point stopped_at;
   for (;;) {
+    pollfd readable{pipe_[0], POLLIN, 0};
+    const int ready = ::poll(&readable, 1, dismissing ? kDismissRetryMs : -1);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) {
+      dismissing = g_modal_waits.load() > 0;
+      if (!dismissing) continue;
+      if (Clock::now() - stopped_at > kDismissLimit) EndNow();
+      EndBoxProcesses();
+      continue;
+    }
     char byte = 0;
     const ssize_t got = ::read(pipe_[0], &byte, 1);
     if (got < 0 && errno == EINTR) continue;
@@ -136,10 +169,15 @@ void StopSignals::Watch() {
     {
       std::lock_guard lock(g_stop_mutex);
     }
+    // A headless box that waits for the user stops waiting; the loop sees the stop when it wakes.
     g_stopped.notify_all();
-    // The loop sees the stop when it wakes. A box that waits for the user keeps it from waking.
     MainTasks().Post([] {});
-    if (g_modal_waits.load() > 0) EndNow();
+    // A box that waits for the user keeps the loop from waking: it goes first.
+    if (g_modal_waits.load() > 0) {
+      EndBoxProcesses();
+      dismissing = true;
+      stopped_at = Clock::now();
+    }
   }
 }
 
@@ -160,6 +198,9 @@ ModalWait::~ModalWait() {
   g_modal_waits.fetch_sub(1);
   if (!outermost_) return;
   std::lock_guard lock(g_modal_mutex);
+  // The signal may have cut the wait for the box's process short (its handler ran on this thread):
+  // the process goes with the wait, before the watcher can no longer find it.
+  if (g_signal.load() != 0) EndBoxProcessesHeld();
   g_modal_thread = 0;
   g_children_before.clear();
 }
@@ -176,5 +217,15 @@ bool WaitForStop() {
 FileWriteHold::FileWriteHold() { g_writes.lock_shared(); }
 
 FileWriteHold::~FileWriteHold() { g_writes.unlock_shared(); }
+
+AbruptEndTask::AbruptEndTask(std::function<void()> task) {
+  std::lock_guard lock(g_end_tasks_mutex);
+  g_end_tasks.emplace_back(this, std::move(task));
+}
+
+AbruptEndTask::~AbruptEndTask() {
+  std::lock_guard lock(g_end_tasks_mutex);
+  std::erase_if(g_end_tasks, [this](const auto& entry) { return entry.first == this; });
+}
 
 }  // namespace vorn::platform

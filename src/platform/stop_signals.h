@@ -2,10 +2,15 @@
 
 // Ending the player from outside: SIGTERM, SIGINT and SIGHUP ask it to stop at any moment. The
 // message loop then closes the window as its close box does (no frame runs after the one under
-// way). A modal box cannot be reached from the loop, so while one waits for the user the process
-// ends at once, once no file is half written; every file is replaced through a temporary one, so
-// the old content stays whole whichever way the run ends. A second signal ends it at once too.
+// way). A modal box that waits for the user is dismissed first, with the answer of a box nobody
+// can answer (platform/message_box.h), so the run ends as it does without a box: the status is
+// saved and the lock let go. A box that runs in a process of its own (SDL's boxes do) goes when
+// that process is ended; a headless box that waits stops waiting. A box that cannot be dismissed
+// ends the process at once after a short while, once no file is half written, as a second signal
+// does at once; every file is replaced through a temporary one, so the old content stays whole
+// whichever way the run ends.
 
+#include <functional>
 #include <thread>
 
 namespace vorn::platform {
@@ -58,6 +63,17 @@ class FileWriteHold {
   ~FileWriteHold();
   FileWriteHold(const FileWriteHold&) = delete;
   FileWriteHold& operator=(const FileWriteHold&) = delete;
+};
+
+// What a clean end would have undone that a process ended at once still undoes (the instance lock
+// removes its file), while this object lives. The task runs on the signal watcher's thread after
+// the last file write; the destructor waits for a run under way.
+class AbruptEndTask {
+ public:
+  explicit AbruptEndTask(std::function<void()> task);
+  ~AbruptEndTask();
+  AbruptEndTask(const AbruptEndTask&) = delete;
+  AbruptEndTask& operator=(const AbruptEndTask&) = delete;
 };
 
 }  // namespace vorn::platform

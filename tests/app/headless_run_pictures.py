@@ -7,7 +7,8 @@ their own: probe pixels against the blend formulas worked by hand, the flips and
 against ImageMagick's -flop, -flip and -rotate 90 of the source picture, brightness against the
 source pixels, and the animation's frame after N frames. A second run drives the button with
 --input (move over, press, release) and looks at its hover, pressed and clicked pictures and at
-the box its notification turns green.
+the box its notification turns green; a third one leaves the button for the tool strip, out of the
+window and by losing the focus, and its hover picture goes each time.
 
 With --update the committed pictures are written from this run instead (look at them before
 committing)."""
@@ -154,6 +155,25 @@ def check_still(work, scene):
           "an explicit WIDTH of 40 stretches the picture")
 
 
+BUTTON = (200 + 24, 140 + 12)
+LAMP = (260 + 20, 140 + 12)
+
+
+def check_button_run(work, name, frames, script, expected):
+    """A run with the input script; expected: frame: (button colour, box colour, what)."""
+    shots = {frame: Path(work) / f"{name}-{frame}.png" for frame in expected}
+    done = run(work, frames, shots, script)
+    check(done.returncode == 0 and f"frames {frames}," in done.stdout,
+          f"the {name} run ends well (exit {done.returncode})")
+    for frame, (button_colour, lamp_colour, what) in expected.items():
+        if not shots[frame].exists():
+            check(False, f"shot {frame} was written")
+            continue
+        scene = Scene(shots[frame])
+        got = (scene.at(*BUTTON), scene.at(*LAMP))
+        check(got == (button_colour, lamp_colour), f"after frame {frame}, {what}: button {got[0]}, box {got[1]}")
+
+
 with tempfile.TemporaryDirectory() as work:
     (Path(work) / "exe").mkdir()
     subprocess.run([MAKE_PICTURE_DEMO, str(Path(work) / "data")], check=True)
@@ -190,13 +210,11 @@ with tempfile.TemporaryDirectory() as work:
               f"after frame {frame} the scene is {name} pixel for pixel: {len(differing)} differ {differing[:6]}")
 
     # The button: the pointer moves over it, presses and lets go; its notification turns the box green.
-    button = (200 + 24, 140 + 12)
-    lamp = (260 + 20, 140 + 12)
     normal, hover, pressed = (128, 128, 128), (240, 220, 40), (60, 60, 60)
     clicked_first, clicked_second = (250, 250, 250), (40, 220, 220)
     red, green = (200, 0, 0), (0, 200, 0)
     top = scenes[3].top if 3 in scenes else 0
-    x, y = button[0], button[1] + top
+    x, y = BUTTON[0], BUTTON[1] + top
     script = (f"2 move 10 {top + 230}\n"
               f"20 move {x} {y}\n"
               f"24 down left {x} {y}\n"
@@ -210,15 +228,32 @@ with tempfile.TemporaryDirectory() as work:
         33: (clicked_second, green, "the clicked pictures step on"),
         40: (normal, green, "back to normal once the clicked pictures have ended"),
     }
-    shots = {frame: Path(work) / f"button-{frame}.png" for frame in expected}
-    done = run(work, 40, shots, script)
-    check(done.returncode == 0 and "frames 40," in done.stdout, f"the button run ends well (exit {done.returncode})")
-    for frame, (button_colour, lamp_colour, what) in expected.items():
-        if not shots[frame].exists():
-            check(False, f"shot {frame} was written")
-            continue
-        scene = Scene(shots[frame])
-        got = (scene.at(*button), scene.at(*lamp))
-        check(got == (button_colour, lamp_colour), f"after frame {frame}, {what}: button {got[0]}, box {got[1]}")
+    check_button_run(work, "button", 40, script, expected)
+
+    # The hover picture goes whichever way the pointer leaves the scene, and comes back with it. A
+    # press with no move before it, once the window is back, still reaches the button.
+    script = (f"2 move {x} {y}\n"
+              "3 move 250 5\n"  # straight onto the tool strip, beside its buttons
+              f"4 move {x} {y}\n"
+              "5 leave\n"
+              f"6 move {x} {y}\n"
+              "7 deactivate\n"
+              "8 activate\n"
+              f"9 move {x} {y}\n"
+              "10 deactivate\n"
+              "11 activate\n"
+              f"11 down left {x} {y}\n"
+              f"12 up left {x} {y}\n")
+    expected = {
+        2: (hover, red, "the pointer over it"),
+        3: (normal, red, "the pointer moved straight onto the tool strip"),
+        4: (hover, red, "back over it"),
+        5: (normal, red, "the pointer left the window"),
+        6: (hover, red, "back over it again"),
+        7: (normal, red, "the window lost the focus (the frame after it came back)"),
+        9: (hover, red, "over it once more"),
+        13: (clicked_first, green, "a press with no move before it, in the window brought back, clicked it"),
+    }
+    check_button_run(work, "hover", 14, script, expected)
 
 sys.exit(1 if failures else 0)

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The tool strip as a user meets it: headless-run with a scripted pointer, pictures read back with
 ImageMagick. The strip shows the face colour with a lit line on its last row; the button under the
-pointer is raised, and the one held down is sunken until a release outside lets it go unclicked."""
+pointer is raised, and the one held down is sunken until a release outside lets it go unclicked.
+The window's close box pressed while the quit question is up is answered by the question: after
+No the game runs on, and a close box pressed later ends it."""
 import subprocess
 import sys
 import tempfile
@@ -70,5 +72,20 @@ with tempfile.TemporaryDirectory() as work:
     check(edges(held, SWITCH) == (FACE, FACE), "the switch went flat when the pointer left it")
     check(edges(after, QUIT) == (FACE, FACE), "let go outside, the quit button is flat again")
     check("終了" not in result.stdout + result.stderr, "no quit question was asked")
+
+    # The quit button let go before frame 4, the close box pressed with the question up; No.
+    ran_on = Path(work) / "ran-on.png"
+    script.write_text("3 move 30 11\n"
+                      "3 down left 30 11\n"
+                      "4 up left 30 11\n"
+                      "4 close\n"
+                      "7 close\n")
+    result = subprocess.run([HEADLESS_RUN, "--frames", "10", "--input", str(script), "--answer", "no",
+                             "--shot", f"6={ran_on}", "--exe-dir", str(Path(work) / "exe"), str(Path(work) / "data")],
+                            capture_output=True, text=True, timeout=120)
+    print(result.stdout, result.stderr, sep="")
+    check(result.stderr.count("message box: ") == 1 and "終了しますか" in result.stderr, "the quit question was asked")
+    check(ran_on.exists(), "after No the game runs on: the close box pressed meanwhile was answered by the question")
+    check("the player ended before frame 10" in result.stderr, "the close box pressed later ends the game")
     print(f"{len(failures)} failed" if failures else "all passed")
 sys.exit(1 if failures else 0)

@@ -1,11 +1,20 @@
 #!/usr/bin/env python3
 """Stopping the player from outside, as a user's `timeout`, Ctrl+C or a closed terminal does.
 
-A game is saved in a first run (scene-save-check's project); a second run clicks the strip's quit
+A game is saved in a first run (scene-save-check's project). A second run clicks the strip's quit
 button, whose question box nobody answers (headless-run --hold-boxes). SIGTERM while that box is up
-ends the run with status 128 + 15, and save.dat is the same bytes as before with no temporary file
-beside it. SIGINT and SIGHUP while the frames run (the start page has loaded slot 1 and saved it
-as slot 2) end it with status 128 + the signal, and save.dat reads back whole."""
+dismisses it and ends the run as without a box, with status 128 + 15: the status entry, taken out
+of save.dat before, is written again, slot 1 is as it was, and no temporary file is left. SIGINT
+and SIGHUP while the frames run (the start page has loaded slot 1 and saved it as slot 2) end it
+with status 128 + the signal, and save.dat reads back whole.
+
+The real player (under SDL's offscreen video driver, when it was built) on a save.dat whose status
+entry is damaged: the box that says so waits for the user (a stand-in for the zenity program SDL
+shows it with), and SIGHUP dismisses it: the box's program is gone, the box's log line is printed
+as when the box is answered, the status entry is written afresh, the lock file is gone and the
+player ends with 128 + 1."""
+import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -14,14 +23,21 @@ import time
 from pathlib import Path
 
 from checklist import check, finish
+from save_archive import read_members, write_members
 
 HEADLESS_RUN = sys.argv[1]
 SCENE_SAVE_CHECK = sys.argv[2]
+VORNPLAYER = sys.argv[3] if len(sys.argv) > 3 else None
 QUIT_BUTTON = (30, 11)
+STATUS = "STATUSSAVEDATA"
+# A status entry whose variable count no file holds.
+DAMAGED_STATUS = b"Status103" + b"\xff\xff\xff\x7f"
 # A run ends its frames long after the test has stopped it.
 ENDLESS = "100000000"
 # How long a stopped run may take to end at most; it ends at once when it works.
 GRACE_SECONDS = 30
+# How long the real player may take to put its box up.
+BOX_UP_SECONDS = 60
 
 
 def files_in(folder):
@@ -36,15 +52,26 @@ def wait_for_box(run):
     return None
 
 
-with tempfile.TemporaryDirectory() as work:
-    work = Path(work)
-    data, exe = work / "data", work / "exe"
-    exe.mkdir()
-    subprocess.run([SCENE_SAVE_CHECK, "save", str(data)], check=True)
-    subprocess.run([HEADLESS_RUN, "--frames", "8", "--exe-dir", str(exe), str(data)], check=True,
-                   capture_output=True, timeout=120)
+def end(run):
+    """The run's status once it has ended by itself, or after it was killed at the grace's end."""
+    try:
+        output, errors = run.communicate(timeout=GRACE_SECONDS)
+    except subprocess.TimeoutExpired:
+        run.kill()
+        output, errors = run.communicate()
+    return run.returncode, errors
+
+
+def player_lines(text):
+    return [line for line in text.splitlines() if line.startswith("vornplayer: ")]
+
+
+def stop_at_the_quit_question(work, data, exe):
     save = data / "save.dat"
-    check(save.exists(), "the first run saved a game")
+    members = read_members(save.read_bytes())
+    slot1 = dict(members).get("GAMESAVEDATA1")
+    check(slot1 is not None and STATUS in dict(members), "the first run saved slot 1 and its status")
+    save.write_bytes(write_members([(name, entry) for name, entry in members if name != STATUS]))
 
     script = work / "quit.txt"
     x, y = QUIT_BUTTON
@@ -54,21 +81,21 @@ with tempfile.TemporaryDirectory() as work:
                            text=True)
     box = wait_for_box(run)
     check(box is not None and "終了しますか" in box, f"the quit question is up and waits: {box}")
-    before, listed = save.read_bytes(), files_in(data)
+    listed = files_in(data)
     run.send_signal(signal.SIGTERM)
-    try:
-        status = run.wait(timeout=GRACE_SECONDS)
-    except subprocess.TimeoutExpired:
-        run.kill()
-        status = run.wait()
-    run.stdout.close()
-    run.stderr.close()
+    status, errors = end(run)
     check(status == 128 + signal.SIGTERM, f"SIGTERM ends the run while the box is up: status {status}")
-    check(save.read_bytes() == before, "save.dat is the same bytes as before")
+    check("message box: 「Scene save」を終了しますか？" in errors, "the player went on past the box to its end")
+    after = dict(read_members(save.read_bytes()))
+    check(STATUS in after, f"the status entry is written: {sorted(after)}")
+    check(after.get("GAMESAVEDATA1") == slot1, "slot 1 is as it was")
     check(files_in(data) == listed, f"no file is left or lost beside it: {files_in(data)}")
 
+
+def stop_running_frames(data, exe):
     # While the frames run: the window closes as its close box closes it. The start page now loads
     # slot 1 and saves it again as slot 2.
+    save = data / "save.dat"
     subprocess.run([SCENE_SAVE_CHECK, "reload", str(data)], check=True)
     listed = files_in(data)
     for stop in (signal.SIGINT, signal.SIGHUP):
@@ -79,14 +106,99 @@ with tempfile.TemporaryDirectory() as work:
         while save.stat().st_mtime_ns == written and run.poll() is None:
             time.sleep(0.05)
         run.send_signal(stop)
-        try:
-            output, errors = run.communicate(timeout=GRACE_SECONDS)
-        except subprocess.TimeoutExpired:
-            run.kill()
-            output, errors = run.communicate()
-        check(run.returncode == 128 + stop, f"{stop.name} ends the running frames: status {run.returncode} {errors}")
+        status, errors = end(run)
+        check(status == 128 + stop, f"{stop.name} ends the running frames: status {status} {errors}")
         check(files_in(data) == listed, f"{stop.name}: no temporary file is left: {files_in(data)}")
         compared = subprocess.run([SCENE_SAVE_CHECK, "compare", str(data)], capture_output=True, text=True)
         check(compared.returncode == 0, f"{stop.name}: save.dat is whole, both slots read back {compared.stderr}")
+
+
+def write_box_program(folder):
+    """SDL shows a box without a window system through the zenity program on PATH. This one tells
+    its process id in folder/up and waits for a user who never comes."""
+    program = folder / "zenity"
+    program.write_text(f"#!/bin/sh\necho $$ > '{folder}/up.part' && mv '{folder}/up.part' '{folder}/up'\n"
+                       "exec sleep 1000\n")
+    program.chmod(0o755)
+    return folder / "up"
+
+
+def stop_the_player_at_the_damaged_save_box(work, exe):
+    data = work / "damaged"
+    subprocess.run([SCENE_SAVE_CHECK, "save", str(data)], check=True)
+    subprocess.run([HEADLESS_RUN, "--frames", "8", "--exe-dir", str(exe), str(data)], check=True,
+                   capture_output=True, timeout=120)
+    save = data / "save.dat"
+    damaged = write_members([(name, DAMAGED_STATUS if name == STATUS else entry)
+                             for name, entry in read_members(save.read_bytes())])
+    save.write_bytes(damaged)
+    listed = files_in(data)
+
+    # The box answered: what the player tells of the damage. Then the folder as it was again.
+    answered = subprocess.run([HEADLESS_RUN, "--answer", "ok", "--frames", "2", "--exe-dir", str(exe), str(data)],
+                              capture_output=True, text=True, errors="replace", timeout=120)
+    told = [line for line in player_lines(answered.stderr) if "save.dat" in line]
+    check(answered.returncode == 0 and told, f"an answered box leaves its log line: {told}")
+    for name in files_in(data):
+        if name not in listed:
+            (data / name).unlink()
+    save.write_bytes(damaged)
+
+    programs, locks = work / "programs", work / "locks"
+    programs.mkdir()
+    locks.mkdir()
+    up = write_box_program(programs)
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET")}
+    env.update(SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="dummy", PATH=f"{programs}:{os.environ['PATH']}",
+               XDG_CONFIG_HOME=str(work / "config"), XDG_DATA_HOME=str(work / "share"), XDG_RUNTIME_DIR=str(locks),
+               TMPDIR=str(work))
+    run = subprocess.Popen([VORNPLAYER, str(data)], env=env, cwd=work, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.PIPE, text=True, errors="replace")
+    box = None
+    try:
+        deadline = time.monotonic() + BOX_UP_SECONDS
+        while not up.exists() and run.poll() is None and time.monotonic() < deadline:
+            time.sleep(0.05)
+        if run.poll() is not None and not up.exists():
+            errors = run.stderr.read()
+            if "cannot start the window system" in errors:
+                print(f"the player cannot open its window here, its case is left out: {errors.strip()}")
+                return
+        check(up.exists(), "the damaged-save box is up and waits for the user")
+        box = int(up.read_text()) if up.exists() else None
+        check(len(files_in(locks)) == 1, f"the player holds its lock file meanwhile: {files_in(locks)}")
+        run.send_signal(signal.SIGHUP)
+        status, errors = end(run)
+    finally:
+        if run.poll() is None:
+            run.kill()
+            run.wait()
+        if box is not None:
+            try:
+                os.kill(box, signal.SIGKILL)
+            except ProcessLookupError:
+                box = None
+    check(status == 128 + signal.SIGHUP, f"SIGHUP at the box ends the player with 129: status {status}")
+    check(box is None, "the box went with its program")
+    lines = player_lines(errors)
+    check(all(line in lines for line in told), f"the box's log line is printed: {told} in {lines}")
+    check(files_in(locks) == [], f"the lock file is gone: {files_in(locks)}")
+    entry = dict(read_members(save.read_bytes())).get(STATUS)
+    check(entry is not None and entry != DAMAGED_STATUS, "a fresh status entry is written")
+
+
+with tempfile.TemporaryDirectory() as work:
+    work = Path(work)
+    data, exe = work / "data", work / "exe"
+    exe.mkdir()
+    subprocess.run([SCENE_SAVE_CHECK, "save", str(data)], check=True)
+    subprocess.run([HEADLESS_RUN, "--frames", "8", "--exe-dir", str(exe), str(data)], check=True,
+                   capture_output=True, timeout=120)
+    stop_at_the_quit_question(work, data, exe)
+    stop_running_frames(data, exe)
+    if VORNPLAYER is None:
+        print("the player executable was not built: its case is left out")
+    else:
+        stop_the_player_at_the_damaged_save_box(work, exe)
 
 finish()

@@ -214,6 +214,34 @@ TEST_F(InputDispatch, CaptureKeepsTheHoverUntilTheStepAfterTheRelease) {
   EXPECT_EQ(Step(), (std::vector<std::string>{"a 35", "b 103", "b 34 20 10"}));
 }
 
+// The pointer went onto the tool strip or out of the window: what it hovered hears it go, and
+// nothing is under it, also after a scene reset, until it comes back, be it to the same point.
+// Scripts still read where it was last seen.
+TEST_F(InputDispatch, APointerThatLeftTheSceneIsOverNothingUntilItComesBack) {
+  const auto leave = [this] {
+    scene.GetBase(0)->PointerLeft();
+    scene.GetBase(1)->PointerLeft();
+  };
+  Add("a", {0, 0, 50, 50});
+  Move(10, 20);
+  EXPECT_EQ(Step(), (std::vector<std::string>{"a 103", "a 34 10 20"}));
+  leave();
+  EXPECT_EQ(Step(), (std::vector<std::string>{"a 35"}));
+  EXPECT_EQ(Step(), std::vector<std::string>{});
+  EXPECT_EQ(scene.ActiveLayer()->GetHoverObject(), nullptr);
+  EXPECT_EQ(Mouse().x, 10);
+  EXPECT_EQ(Mouse().y, 20);
+  Move(10, 20);
+  EXPECT_EQ(Step(), (std::vector<std::string>{"a 103", "a 34 10 20"}));
+
+  leave();
+  scene.ResetScene();
+  Add("b", {0, 0, 50, 50});
+  EXPECT_EQ(Step(), std::vector<std::string>{});
+  Move(10, 20);
+  EXPECT_EQ(Step(), (std::vector<std::string>{"b 103", "b 34 10 20"}));
+}
+
 TEST_F(InputDispatch, APausedControlNeitherPostsNorCaptures) {
   Add("a", {0, 0, 50, 50})->paused = true;
   Move(5, 5);

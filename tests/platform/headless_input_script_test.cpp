@@ -55,6 +55,8 @@ TEST(ParseInputScript, EachEventBecomesTheWindowEventTheHostWouldSend) {
       {"1 wheel down 7 8", EventType::kMouseWheel, 0, MouseButton::kLeft, 7, 8, -1},
       {"1 deactivate", EventType::kDeactivate, 0, MouseButton::kLeft, 0, 0, 0},
       {"\t1   activate  ", EventType::kActivate, 0, MouseButton::kLeft, 0, 0, 0},
+      {"1 leave", EventType::kMouseLeave, 0, MouseButton::kLeft, 0, 0, 0},
+      {"1 close", EventType::kClose, 0, MouseButton::kLeft, 0, 0, 0},
   };
   for (const auto& c : kCases) {
     const std::vector<TimedInputEvent> events = Parse(std::string(c.line) + "\r\n");
@@ -105,6 +107,7 @@ TEST(ParseInputScript, BadLinesFailWithTheirLineNumber) {
       {"1 jump\n", 1, "unknown event \"jump\""},
       {"# first\n\n1 keydown\n", 3, "missing arguments"},
       {"1 keyup A B\n", 1, "unexpected \"B\""},
+      {"1 close now\n", 1, "unexpected \"now\""},
       {"1 down middle 1 1\n", 1, "unknown button"},
       {"1 wheel sideways 1 1\n", 1, "unknown wheel direction"},
       {"1 keydown -1\n", 1, "unknown key"},
@@ -165,6 +168,23 @@ TEST(HeadlessInputFeeder, PostsUpToAFrameAndThenFrameByFrameWhileTheLoopWaits) {
   EXPECT_EQ(sink.events, (std::vector<EventType>{EventType::kKeyDown, EventType::kKeyUp, EventType::kDeactivate,
                                                  EventType::kActivate, EventType::kMouseMove}));
   EXPECT_EQ(waits_answered, 2) << "frame 3 and frame 9 came one wait at a time";
+}
+
+// A close box pressed while a box was up waits behind it; the box answered it. A close the player
+// posted itself is carried out.
+TEST(HeadlessMessageBoxes, ABoxAnswersTheCloseBoxPressedWhileItWasUp) {
+  HeadlessPlatform headless;
+  std::unique_ptr<Window> window = headless.application.CreateMainWindow(Size{10, 10}, "");
+  headless.application.Post(Event{.type = EventType::kClose});
+  headless.application.Post(Event{.type = EventType::kKeyDown, .key = 'A'});
+  window->PostClose();
+  headless.boxes.Script(MessageAnswer::kNo);
+  MessageBoxRequest question;
+  question.buttons = MessageButtons::kYesNo;
+  EXPECT_EQ(headless.boxes.Show(question), MessageAnswer::kNo);
+  RecordingSink sink;
+  headless.application.DeliverPosted(*window, sink);
+  EXPECT_EQ(sink.events, (std::vector<EventType>{EventType::kKeyDown, EventType::kClose}));
 }
 
 }  // namespace

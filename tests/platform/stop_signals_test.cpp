@@ -3,12 +3,25 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/instance_lock.h"
+#include "platform/message_box.h"
+#include "support/temp_folder.h"
 
 namespace vorn::platform {
 namespace {
+
+// Long enough for a process that a stop ends at once to have ended.
+constexpr auto kEndAtOnceMargin = std::chrono::milliseconds(100);
 
 // Each case runs in a process of its own: a stop signal is for good.
 class StopSignalsTest : public ::testing::Test {
@@ -32,8 +45,65 @@ TEST_F(StopSignalsTest, EachSignalIsNotedWithItsExitStatus) {
   }
 }
 
-// A modal box's own loop never lets the message loop see the stop: the process ends by itself.
-TEST_F(StopSignalsTest, ASignalWhileABoxWaitsEndsTheProcess) {
+// A box that waits for the user is dismissed, and the process lives on to end as without a box:
+// a headless box stops waiting with the answer of a box nobody answers, and a box in a process
+// of its own (as SDL shows them) goes with that process.
+TEST_F(StopSignalsTest, ASignalDismissesTheBoxThatWaits) {
+  EXPECT_EXIT(
+      {
+        StopSignals signals;
+        HeadlessMessageBoxes boxes;
+        boxes.WaitForUser([](const MessageBoxRequest&) { ::raise(SIGTERM); });
+        MessageBoxRequest question;
+        question.buttons = MessageButtons::kYesNo;
+        const MessageAnswer answer = boxes.Show(question);
+        std::this_thread::sleep_for(kEndAtOnceMargin);
+        std::_Exit(answer == MessageAnswer::kNo ? 0 : 2);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(
+      {
+        StopSignals signals;
+        int status = 0;
+        {
+          ModalWait box;
+          const pid_t shown = ::fork();
+          if (shown == 0) {
+            for (;;) ::pause();
+          }
+          ::raise(SIGINT);
+          if (::waitpid(shown, &status, 0) != shown) std::_Exit(2);
+        }
+        std::this_thread::sleep_for(kEndAtOnceMargin);
+        std::_Exit(WIFSIGNALED(status) && StopSignal() == SIGINT ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
+  // The stop cut the box's own wait short before the watcher saw the box: its process goes when
+  // the wait ends (else it would end only by its alarm).
+  EXPECT_EXIT(
+      {
+        StopSignals signals;
+        ::raise(SIGHUP);
+        WaitForStop();
+        pid_t shown = 0;
+        {
+          ModalWait box;
+          shown = ::fork();
+          if (shown == 0) {
+            ::alarm(30);
+            for (;;) ::pause();
+          }
+        }
+        int status = 0;
+        if (::waitpid(shown, &status, 0) != shown) std::_Exit(2);
+        std::_Exit(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// A box that cannot be dismissed (it waits in the process, on nothing a stop reaches) does not
+// keep a stopped player alive: the process ends by itself a moment later.
+TEST_F(StopSignalsTest, ABoxThatCannotBeDismissedEndsTheProcess) {
   EXPECT_EXIT(
       {
         StopSignals signals;
@@ -44,6 +114,33 @@ TEST_F(StopSignalsTest, ASignalWhileABoxWaitsEndsTheProcess) {
         for (;;) ::pause();
       },
       ::testing::ExitedWithCode(128 + SIGTERM), "");
+}
+
+// A second signal ends the process at once, with the first one's status; the instance lock's file
+// goes as when the lock is let go. The process that ends runs this body again: it takes the
+// folder this one made from the environment.
+TEST_F(StopSignalsTest, ASecondSignalEndsAtOnceAndTheLockFileGoes) {
+  constexpr const char* kFolderVariable = "VORN_STOP_SIGNALS_LOCK_DIR";
+  std::optional<vorn::testing::TempFolder> made;
+  if (std::getenv(kFolderVariable) == nullptr) {
+    made.emplace("stop-lock");
+    ::setenv(kFolderVariable, made->Path().c_str(), 1);
+  }
+  const std::string folder = std::getenv(kFolderVariable);
+  EXPECT_EXIT(
+      {
+        StopSignals signals;
+        FileInstanceLocks locks(folder);
+        const LockResult held = locks.Acquire("-GAMES-STORY-");
+        if (held.outcome != LockOutcome::kAcquired || std::filesystem::is_empty(folder)) std::_Exit(2);
+        ::raise(SIGTERM);
+        WaitForStop();
+        ::raise(SIGINT);
+        for (;;) ::pause();
+      },
+      ::testing::ExitedWithCode(128 + SIGTERM), "");
+  ::unsetenv(kFolderVariable);
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
 // With no signal handling installed nothing could end a wait for one: it does not start.

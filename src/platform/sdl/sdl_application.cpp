@@ -422,12 +422,14 @@ Rect SdlApplication::WorkArea() {
   return Rect{area.x, area.y, area.w, area.h};
 }
 
-void SdlApplication::DropFocusEvents() {
+void SdlApplication::DropEventsAnsweredByBox() {
   SDL_PumpEvents();
+  SDL_FlushEvent(SDL_QUIT);
   std::vector<SDL_Event> kept;
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT) > 0) {
-    if (event.window.event != SDL_WINDOWEVENT_FOCUS_GAINED && event.window.event != SDL_WINDOWEVENT_FOCUS_LOST) {
+    const Uint8 what = event.window.event;
+    if (what != SDL_WINDOWEVENT_FOCUS_GAINED && what != SDL_WINDOWEVENT_FOCUS_LOST && what != SDL_WINDOWEVENT_CLOSE) {
       kept.push_back(event);
     }
   }

@@ -35,18 +35,17 @@ MessageAnswer SdlMessageBoxes::Show(const MessageBoxRequest& request) {
   if (request.owner != nullptr) owner = static_cast<SDL_Window*>(request.owner->NativeHandle());
   const SDL_MessageBoxData data{flags, owner, caption.c_str(), text.c_str(), static_cast<int>(buttons.size()),
                                 buttons.data(), nullptr};
-  // A stop signal while the box is up ends the process (its loop is SDL's, not ours); one that
-  // came before shows no box.
+  // A stop signal while the box is up dismisses it (platform/stop_signals.h); one that came before
+  // shows no box.
   ModalWait wait;
   if (wait.stopped()) return AnswerWithoutDisplay(request);
   int pressed = -1;
   const int result = SDL_ShowMessageBox(&data, &pressed);
-  application_.DropFocusEvents();
-  if (result != 0 || pressed < 0) {
-    std::cerr << caption << ": " << text << "\n";
-    return AnswerWithoutDisplay(request);
-  }
-  return static_cast<MessageAnswer>(pressed);
+  application_.DropEventsAnsweredByBox();
+  if (result == 0 && pressed >= 0) return static_cast<MessageAnswer>(pressed);
+  // Without a display the text goes to stderr; a box a stop dismissed has nothing left to tell.
+  if (StopSignal() == 0) std::cerr << caption << ": " << text << "\n";
+  return AnswerWithoutDisplay(request);
 }
 
 SdlPlatform::SdlPlatform(SdlPlatformOptions options)
