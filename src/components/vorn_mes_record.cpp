@@ -60,6 +60,7 @@ void TVornMes::LoadClassFields(TStream& stream, std::int32_t version) {
   TVornControl::LoadClassFields(stream, version);
   document_->LoadSettings(stream, version);
   CheckSavedFont("message window " + GetName(), document_->FontSize);
+  AskPageArea();
   mes_data_.LoadFromStream(stream, version);
   pack_ = ReadByteFromStream(stream);
   offset_ = version > kOffsetAfterVersion ? ReadIntFromStream(stream) : 0;
@@ -111,7 +112,7 @@ void TVornMes::RestoreAfterLoad() {
     PlaceDocument();
     page->ScrollOffset = scroll;
     page->ResetReveal();
-    page->Render(false);
+    RenderPage(*page, false);
   } else {
     index_ = -1;
   }
