@@ -56,6 +56,7 @@
 #include "foundation/stream.h"
 #include "foundation/stream_encoding.h"
 #include "foundation/vocabulary_codes.h"
+#include "motion/motion_components.h"
 
 namespace flow = vorn::fixture::flow;
 namespace scene = vorn::fixture::scene;
@@ -273,6 +274,8 @@ std::vector<std::uint8_t> SavedSceneRecord(const std::string& dir) {
   vorn::ReadStrFromStream(entry);
   vorn::ReadIntFromStream(entry);
   const std::int64_t start = entry.Position();
+  // As the player does at its start: cinemas and preview menus live with the films.
+  vorn::RegisterMotionComponents();
   vorn::TVornBaseList reader;
   reader.LoadFromStream(entry, kSaveVersion);
   return {entry.Bytes().begin() + start, entry.Bytes().begin() + entry.Position()};
