@@ -23,7 +23,6 @@
 #include "foundation/script_location.h"
 #include "foundation/stream.h"
 #include "foundation/system_texts.h"
-#include "foundation/vocabulary_codes.h"
 #include "graphics/dibx_wave.h"
 #include "support/log_recorder.h"
 #include "support/scripted_rasteriser.h"
@@ -113,12 +112,16 @@ const std::vector<Kind>& Kinds() {
          auto* label = w.Make<TVornLabel>();
          label->SetName("roll");
          std::string text = "a";
-         // 1000 lines 100012 pixels apart: the text is as tall as it is drawn, not as it is long.
          if (beyond) {
            for (int i = 1; i < 1000; ++i) text += "\r\na";
-           label->SetLineSpace(100000);
          }
          label->SetText(text);
+         // 1000 lines 100012 pixels apart: the text is as tall as it is drawn, not as it is long;
+         // laid out again in the same command, it is not told again.
+         if (beyond) {
+           label->SetLineSpace(100000);
+           label->SetFontColor(0x00FF00);
+         }
        },
        "label roll: 6 x 100012000 pixels is too large: made empty",
        [](TVornControl& c) { return dynamic_cast<TVornLabel&>(c).ColorSurface() != nullptr; }},
@@ -129,8 +132,8 @@ const std::vector<Kind>& Kinds() {
          menu->SetAlpha(255);
          menu->SetRowCount(2);
          // 30 letters of 100000 pixels at a label height of 12, in both styles, and "a": 72000144 pixels.
+         // Measured at the next tick, after the command: the line still names it.
          menu->SetText(beyond ? "a\r\n" + std::string(30, 'W') : "a\r\nb");
-         menu->SetPlayState(LP_PLAY);
        },
        "menu choice: 72000144 pixels of items is too large: made empty",
        [](TVornControl& c) {

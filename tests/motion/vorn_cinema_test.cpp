@@ -534,6 +534,10 @@ TEST_F(Cinema, ASizeBeyondTheBoundMakesTheCinemaEmptyAtRunTimeAndAtLoad) {
     asked->SetHeight(48);
     EXPECT_FALSE(asked->IsMadeEmpty());
     EXPECT_NE(asked->NestedScene()->CompositeSurface()->GetWidth(), 0);
+    // Beyond it again, its scene's picture goes.
+    asked->SetWidth(2000000);
+    EXPECT_TRUE(asked->IsMadeEmpty());
+    EXPECT_TRUE(asked->NestedScene()->CompositeSurface()->IsEmpty());
     asked->DeleteObject();
     loaded->DeleteObject();
   }
