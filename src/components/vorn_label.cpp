@@ -192,8 +192,8 @@ void TVornLabel::Render() {
   const TCustomDIBX* layer = GetSurface();
   const int bits = layer != nullptr ? const_cast<TCustomDIBX*>(layer)->GetBitCount() : PictureBitCount(GetOwner());
   const std::int64_t pixels = AreaPixels(natural_width_, natural_height_);
-  const bool granted = AreaCharge().Ask(GetOwner(), "label " + LogText(GetName()),
-                                        AreaText(natural_width_, natural_height_), pixels, PixelBytes(pixels, kTextPixelBytes));
+  const bool granted = AreaCharge().Ask(GetOwner(), "label " + LogText(GetName()), AreaText(natural_width_, natural_height_),
+                                        pixels, PixelBytes(pixels, kTextPixelBytes));
   if (!granted || pixels == 0) {
     color_.reset();
     alpha_plane_.reset();

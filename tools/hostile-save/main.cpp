@@ -369,8 +369,8 @@ void WriteSoundSeed(const std::string& dir, const SoundKind& kind, const std::st
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() < 2) {
-    std::cerr << "usage: hostile-save wave|reload DIR | mes|cinema DIR COUNT | label DIR HEIGHT | set-int DIR FROM TO [COUNT] |\n"
-                 "       scene DIR FILE | sound DIR KIND | sound-seed DIR KIND FILE\n";
+    std::cerr << "usage: hostile-save wave|reload DIR | mes|cinema DIR COUNT | label DIR HEIGHT |\n"
+                 "       set-int DIR FROM TO [COUNT] | scene DIR FILE | sound DIR KIND | sound-seed DIR KIND FILE\n";
     return 2;
   }
   std::string dir = args[1];
