@@ -39,9 +39,8 @@ class ESavedSceneError : public EReadError {
 };
 
 // Whether width x height is beyond what a saved scene may hold; a side at or below zero makes
-// nothing. Every size a saved record gives to something that takes memory by its area (the scene,
-// a component's surface, table or glyphs, a cinema's own scene) is held to this bound before
-// anything is made.
+// nothing. The scene's own size is held to this bound before anything is made; what components
+// make by their area is held to the bounds of components/component_area.h, at load as at run time.
 inline bool SavedAreaTooLarge(std::int64_t width, std::int64_t height) {
   return width > 0 && height > 0 &&
          (width > kMaxSavedScenePixels || height > kMaxSavedScenePixels || width * height > kMaxSavedScenePixels);

@@ -37,6 +37,11 @@ void TVornBaseList::SaveToStream(TStream& stream) const {
 
 void TVornBaseList::LoadFromStream(TStream& stream, std::int32_t version) {
   const std::int64_t start = stream.Position();
+  struct Loading {
+    bool& flag;
+    ~Loading() { flag = false; }
+  } loading{loading_saved_scene_};
+  loading_saved_scene_ = true;
   try {
     LoadSceneRecord(stream, version);
   } catch (const ESavedSceneError&) {

@@ -79,7 +79,19 @@ bool TVornBaseList::UsesDisplayMemory() const { return screen_ != nullptr && scr
 
 void TVornBaseList::SizeComposite() {
   if (!composite_) composite_ = std::make_unique<TDIBX>();
-  if (width_ > 0 && height_ > 0) composite_->SetSize(width_, height_, GetScreenBitCount());
+  if (width_ > 0 && height_ > 0) {
+    composite_->SetSize(width_, height_, GetScreenBitCount());
+  } else {
+    composite_->SetSize(0, 0, GetScreenBitCount());
+  }
+}
+
+std::int64_t TVornBaseList::AreaBytes() const {
+  std::int64_t bytes = 0;
+  for (const auto& object : objects_) {
+    if (const TVornControl* control = object->AsControl()) bytes += control->area_.Bytes();
+  }
+  return bytes;
 }
 
 bool TVornBaseList::IsInScene(const TVornObject* object) const {

@@ -294,6 +294,10 @@ class TVornBaseList : public TVornComponent, public TScriptScene, public TScript
   // no event; a damaged record raises ESavedSceneError, after which the scene can still be reset.
   void SaveToStream(TStream& stream) const override;
   void LoadFromStream(TStream& stream, std::int32_t version) override;
+  // Whether LoadFromStream runs now.
+  bool LoadingSavedScene() const { return loading_saved_scene_; }
+  // What the scene's components hold by their area (TAreaCharge), in bytes.
+  std::int64_t AreaBytes() const;
   void ReleaseSurfaces() override;
   void RestoreSurfaces() override;
 
@@ -396,6 +400,7 @@ class TVornBaseList : public TVornComponent, public TScriptScene, public TScript
   platform::Cursors* cursors_ = nullptr;
   // Marks the objects the running tick has already stepped.
   std::uint64_t tick_stamp_ = 0;
+  bool loading_saved_scene_ = false;
 };
 
 }  // namespace vorn

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "components/component_area.h"
 #include "components/film_seam.h"
 #include "components/vorn_object.h"
 
@@ -193,6 +194,10 @@ class TVornControl : public TVornComponent {
 
   TScriptObject* GetParentObject() const override;
 
+  // Whether the scene refused the area the control last asked for (component_area.h): it is then
+  // made empty.
+  bool IsMadeEmpty() const { return area_.Refused(); }
+
  protected:
   // How the control's own flag decides its visibility; GetVisible walks the parents with it.
   enum class TOwnVisibility { kHidden, kNeedsParent, kShownAsRoot };
@@ -223,6 +228,8 @@ class TVornControl : public TVornComponent {
   // Size stored without invalidation or notification (pictures sizing themselves).
   void StoreWidth(std::int32_t value) { width_ = value; }
   void StoreHeight(std::int32_t value) { height_ = value; }
+  // What the control holds by its area, for the kinds that make memory by it.
+  TAreaCharge& AreaCharge() { return area_; }
 
   std::uint8_t visible_ = 1;
 
@@ -298,6 +305,7 @@ class TVornControl : public TVornComponent {
   std::unique_ptr<TControlFilm> motion_;
   std::string on_focus_in_;
   std::string on_focus_out_;
+  TAreaCharge area_;
 };
 
 // An invisible container: nothing inside it is shown, painted, hit or ticked.

@@ -5,7 +5,6 @@
 #include <new>
 #include <string>
 
-#include "components/saved_records.h"
 #include "components/vorn_base_list.h"
 #include "engine/engine_values.h"
 #include "engine/number_text.h"
@@ -24,12 +23,14 @@ namespace {
 constexpr std::int32_t kFirstVersionWithZoomY = 104;
 constexpr int kHotRows = 4;
 constexpr std::int32_t kRandomRange = 9;  // random entries are 0 .. 8
-// No 32-bit process could hold a buffer and random table together beyond this.
-constexpr std::int64_t kMaxTableBytes = std::int64_t{1} << 31;
 
 std::int32_t ZoomedSize(std::int32_t size, std::int32_t zoom) {
   return Wrap32(std::int64_t{size} * zoom / 256);
 }
+
+// A cell takes a byte of the buffer and one of the random table; the wrap tables and the rows'
+// padding are small beside them.
+constexpr std::int64_t kCellBytes = 2;
 
 }  // namespace
 
@@ -71,9 +72,16 @@ void TVornFire::SetPower(std::int32_t value) {
   heat_ = BuildHeatTable(StrengthOfPower(power_));
 }
 
+void TVornFire::AskCells() {
+  const std::int64_t cells = AreaPixels(orig_width_, orig_height_);
+  AreaCharge().Ask(GetOwner(), "fire " + LogText(GetName()), AreaText(orig_width_, orig_height_), cells,
+                   PixelBytes(cells, kCellBytes));
+}
+
 void TVornFire::SetOrigWidth(std::int32_t value) {
   if (value == orig_width_) return;
   orig_width_ = value;
+  AskCells();
   Invalidate();
   UpdateSize();
   Invalidate();
@@ -83,6 +91,7 @@ void TVornFire::SetOrigWidth(std::int32_t value) {
 void TVornFire::SetOrigHeight(std::int32_t value) {
   if (value == orig_height_) return;
   orig_height_ = value;
+  AskCells();
   Invalidate();
   UpdateSize();
   Invalidate();
@@ -124,11 +133,10 @@ void TVornFire::Initialise() {
   const std::int32_t w = orig_width_;
   const std::int32_t h = orig_height_;
   DropTables();
-  if (w <= 0 || h <= 0) return;
+  // A fire made empty has no cells and shows nothing.
+  if (w <= 0 || h <= 0 || IsMadeEmpty()) return;
   const std::int64_t cells = std::int64_t{w} * h;
-  const std::int64_t row_bytes = (std::int64_t{w} + 3) / 4 * 4;
   try {
-    if (row_bytes * h + cells > kMaxTableBytes) throw EOutOfResources("fire buffer too large");
     buffer_->SetSize(w, h, 8);
     random_.resize(static_cast<std::size_t>(cells));
     column_wrap_.resize(2 * static_cast<std::size_t>(w));
@@ -231,8 +239,7 @@ void TVornFire::LoadClassFields(TStream& stream, std::int32_t version) {
   SetPower(ReadIntFromStream(stream));
   orig_width_ = ReadIntFromStream(stream);
   orig_height_ = ReadIntFromStream(stream);
-  // The cells of the fire's tables, made when it next runs.
-  CheckSavedArea("fire " + GetName(), orig_width_, orig_height_);
+  AskCells();
   SetZoomX(ReadIntFromStream(stream));
   if (version >= kFirstVersionWithZoomY) {
     ReadStrFromStream(stream, on_idle_);

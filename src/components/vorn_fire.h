@@ -75,6 +75,8 @@ class TVornFire : public TVornControl {
 
  private:
   void UpdateSize();
+  // Asks the scene for the cells of the size set: refused, the fire is made empty.
+  void AskCells();
   void Initialise();
   void DropTables();
 

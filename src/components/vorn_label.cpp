@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 
 #include "components/picture_paint.h"
 #include "components/picture_surface.h"
@@ -195,7 +194,10 @@ void TVornLabel::Render() {
   ink_.clear();
   const TCustomDIBX* layer = GetSurface();
   const int bits = layer != nullptr ? const_cast<TCustomDIBX*>(layer)->GetBitCount() : PictureBitCount(GetOwner());
-  if (!PixelStoreFits(natural_width_, natural_height_, bits)) {
+  const std::int64_t pixels = AreaPixels(natural_width_, natural_height_);
+  const bool granted = AreaCharge().Ask(GetOwner(), "label " + LogText(GetName()), AreaText(natural_width_, natural_height_),
+                                        pixels, PixelBytes(pixels, kTextPixelBytes));
+  if (!granted || pixels == 0) {
     color_.reset();
     alpha_plane_.reset();
     return;
@@ -381,13 +383,6 @@ void TVornLabel::LoadClassFields(TStream& stream, std::int32_t version) {
     paused_ = ReadByteFromStream(stream);
     zoom_y_ = ReadIntFromStream(stream);
   }
-  // Glyphs and the text's own surface are made at the font height (a negative one gives the em):
-  // a byte of the longest line as wide as the font is high bounds both before either is made.
-  std::size_t longest = 1;
-  for (const std::string& line : lines_) longest = std::max(longest, line.size());
-  const std::int64_t glyph = std::abs(std::int64_t{font_height_});
-  const std::int64_t rows = (std::int64_t{font_height_} + line_space_) * static_cast<std::int64_t>(lines_.size());
-  CheckSavedArea("label " + GetName(), glyph * static_cast<std::int64_t>(longest), std::max(glyph, rows));
   Layout();
 }
 

@@ -1,14 +1,12 @@
 #include "components/vorn_list_box.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <limits>
 
 #include "components/fixed_point.h"
 #include "components/pelk_collection.h"
 #include "components/press_repeat.h"
 #include "components/picture_paint.h"
-#include "components/saved_records.h"
 #include "components/vorn_base_list.h"
 #include "components/vorn_image_list.h"
 #include "engine/engine_values.h"
@@ -91,19 +89,14 @@ std::int32_t Clamp32(std::int64_t value) {
                                                             std::numeric_limits<std::int32_t>::max()));
 }
 
-// Each item's label is made at the style's height (the font, the border twice and the shadow): a
-// byte of the longest item as wide as a label is high bounds the glyphs and the labels' surfaces
-// of a saved list before any is made.
-void CheckSavedItems(const std::string& what, const TZkLabelList& style, const std::string& text) {
-  std::int64_t longest = 1;
-  std::int64_t run = 0;
-  for (const char c : text) {
-    run = c == '\n' ? 0 : run + 1;
-    longest = std::max(longest, run);
+// The pixels of every label of the list as measured (at most INT64_MAX).
+std::int64_t LabelPixels(const TZkLabelList& labels) {
+  std::int64_t pixels = 0;
+  for (int i = 0; i < labels.Count(); ++i) {
+    const TZkLabelDIB& label = *labels.GetLabel(i);
+    pixels += std::min(AreaPixels(label.Width(), label.Height()), std::numeric_limits<std::int64_t>::max() - pixels);
   }
-  const std::int64_t height = std::abs(std::int64_t{style.font_size}) + 2 * std::abs(std::int64_t{style.border_width}) +
-                              std::abs(std::int64_t{style.shadow_offset});
-  CheckSavedArea(what, height * longest, height);
+  return pixels;
 }
 
 }  // namespace
@@ -481,6 +474,7 @@ void TVornCustomListBox::UpdateSize() {
   dirty_ = false;
   normal_.Measure();
   hover_.Measure();
+  AskItemArea();
   const TBorders b = BorderSizes();
   std::int64_t width = std::max<std::int64_t>(normal_.MaxWidth(), hover_.MaxWidth()) + 2 * std::int64_t{border_width_} +
                        b.left + b.right + 2 * std::int64_t{margin_x_} + CheckWidth();
@@ -494,6 +488,14 @@ void TVornCustomListBox::UpdateSize() {
   SetWidth(Wrap32(width));
   SetHeight(Wrap32(height));
   Invalidate();
+}
+
+void TVornCustomListBox::AskItemArea() {
+  const std::int64_t normal = LabelPixels(normal_);
+  const std::int64_t pixels = normal + std::min(LabelPixels(hover_), std::numeric_limits<std::int64_t>::max() - normal);
+  const ScriptLocation* asked_at = dirty_.AskedAt();
+  AreaCharge().Ask(GetOwner(), "menu " + LogText(GetName()), std::to_string(pixels) + " pixels of items", pixels,
+                   PixelBytes(pixels, kTextPixelBytes), asked_at != nullptr ? asked_at : CurrentScriptLocation());
 }
 
 // ---- tick and paint ----
@@ -637,7 +639,7 @@ void TVornCustomListBox::PaintItems(TCustomDIBX& surface) {
       }
     }
     TZkLabelDIB* label = (hovered ? hover_ : normal_).GetLabel(static_cast<int>(index));
-    if (label != nullptr) {
+    if (label != nullptr && !IsMadeEmpty()) {
       std::int64_t x = x0;
       if (h_align_ == 1) x = x0 + (width - label->Width()) / 2;
       if (h_align_ == 2) x = x0 + width - label->Width();
@@ -893,10 +895,7 @@ void TVornCustomListBox::LoadClassFields(TStream& stream, std::int32_t version) 
   hover_.LoadFromStream(stream, version);
   normal_.font_size = FontSizeWithinCeiling(normal_.font_size, "list " + LogText(GetName()));
   hover_.font_size = FontSizeWithinCeiling(hover_.font_size, "list " + LogText(GetName()) + ", hovered");
-  const std::string text = ReadStrFromStream(stream);
-  CheckSavedItems("list " + GetName(), normal_, text);
-  CheckSavedItems("list " + GetName() + ", hovered", hover_, text);
-  SetText(text);
+  SetText(ReadStrFromStream(stream));
   line_space_ = ReadIntFromStream(stream);
   SetAlpha(ReadIntFromStream(stream));
   margin_x_ = ReadIntFromStream(stream);

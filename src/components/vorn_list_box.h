@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "components/layout_request.h"
 #include "components/tile_paint.h"
 #include "components/vorn_control.h"
 #include "text/zk_label_list.h"
@@ -115,7 +116,7 @@ class TVornCustomListBox : public TVornControl {
   std::int32_t Hover() const { return hover_index_; }
   std::int32_t MouseState() const { return mouse_state_; }
   std::int32_t OpenState() const { return open_state_; }
-  bool IsSizeDirty() const { return dirty_; }
+  bool IsSizeDirty() const { return static_cast<bool>(dirty_); }
   TZkLabelList& NormalLabels() { return normal_; }
   TZkLabelList& HoverLabels() { return hover_; }
   bool Scrolling() const { return ItemCount() > row_count_; }
@@ -191,6 +192,8 @@ class TVornCustomListBox : public TVornControl {
   void PaintCells(TCustomDIBX& surface);
   void PaintScrollBar(TCustomDIBX& surface);
   void PaintItems(TCustomDIBX& surface);
+  // Asks the scene for the items' labels as measured: refused, the list is made empty of them.
+  void AskItemArea();
 
   std::string text_;
   std::vector<std::string> items_;
@@ -224,7 +227,7 @@ class TVornCustomListBox : public TVornControl {
   bool on_pressed_part_ = false;
   std::int32_t countdown_ = 0;
   std::int64_t drag_offset_ = 0;
-  bool dirty_ = false;
+  TLayoutRequest dirty_;
   std::int32_t open_state_ = 0;
 };
 

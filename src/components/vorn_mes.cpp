@@ -280,11 +280,33 @@ std::int32_t TVornMes::GetPlayState() const {
 void TVornMes::SetWidth(std::int32_t value) {
   TVornControl::SetWidth(value);
   document_->VisibleWidth = value;
+  AskPageArea();
 }
 
 void TVornMes::SetHeight(std::int32_t value) {
   TVornControl::SetHeight(value);
   document_->VisibleHeight = value;
+  AskPageArea();
+}
+
+void TVornMes::AskPageArea() {
+  const std::int32_t width = document_->VisibleWidth;
+  const std::int32_t height = document_->VisibleHeight;
+  const std::int64_t pixels = AreaPixels(width, height);
+  if (!AreaCharge().Ask(GetOwner(), "message window " + LogText(GetName()), AreaText(width, height), pixels,
+                        PixelBytes(pixels, kTextPixelBytes))) {
+    document_->ColorSurface.SetSize(0, 0, 32);
+    document_->AlphaSurface.SetSize(0, 0, 8);
+  }
+}
+
+// A window made empty renders no page: its text is laid out and revealed, but nothing is drawn.
+void TVornMes::RenderPage(TWdPage& page, bool reset) {
+  if (IsMadeEmpty()) {
+    if (reset) page.Hide();
+    return;
+  }
+  page.Render(reset);
 }
 
 void TVornMes::SetOnNotify(const std::string& value) {
@@ -305,7 +327,7 @@ bool TVornMes::Tick() {
   if (page == nullptr) return false;
   PlaceDocument();
   if (render_pending_ != 0) {
-    page->Render(reset_pending_ != 0);
+    RenderPage(*page, reset_pending_ != 0);
     render_pending_ = 0;
     reset_pending_ = 0;
   }
@@ -413,7 +435,7 @@ void TVornMes::RestoreSurfaces() {
   TVornControl::RestoreSurfaces();
   if (TWdPage* page = CurrentPage()) {
     PlaceDocument();
-    page->Render(false);
+    RenderPage(*page, false);
     Invalidate();
   }
 }

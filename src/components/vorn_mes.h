@@ -148,6 +148,9 @@ class TVornMes : public TVornControl, public TScriptMessageWindow {
   // Screen position and target depth of the document, from the window and its layer.
   void PlaceDocument() const;
   bool RefuseWhileExpanding(const char* what) const;
+  // Asks the scene for the page surface of the window's size: refused, the window is made empty.
+  void AskPageArea();
+  void RenderPage(TWdPage& page, bool reset);
   void FreePages();
   void MarkForReset();
   void BeginRecord(TWdPage& page);

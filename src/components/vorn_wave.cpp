@@ -4,10 +4,10 @@
 #include <cmath>
 #include <numbers>
 
-#include "components/saved_records.h"
 #include "components/vorn_base_list.h"
 #include "engine/engine_values.h"
 #include "engine/number_text.h"
+#include "foundation/log_line.h"
 #include "foundation/stream.h"
 #include "foundation/stream_encoding.h"
 #include "graphics/dibx_wave.h"
@@ -18,6 +18,7 @@ namespace {
 
 constexpr std::int32_t kFirstVersionWithIdle = 104;
 constexpr std::int64_t kPhaseUnits = 256;
+constexpr std::int64_t kRowBytes = sizeof(std::int32_t);
 
 // A saved game may hold 0 for the delay or the wavelength; the arithmetic uses 1 then, while
 // scripts still read back the 0 that was saved.
@@ -40,7 +41,17 @@ TCustomDIBX* TVornWave::LayerSurface() const {
 
 TCustomDIBX* TVornWave::ChildSurface() const { return amp_ != 0 ? surface_.get() : LayerSurface(); }
 
-void TVornWave::SizeSurface() { surface_->SetSize(GetWidth(), GetHeight(), 0); }
+void TVornWave::SizeSurface() {
+  // One offset per row, also where the width is zero; a wave made empty has no rows and shows
+  // nothing.
+  const std::int64_t rows = std::max(GetHeight(), 0);
+  if (AreaCharge().Ask(GetOwner(), "wave " + LogText(GetName()), AreaText(GetWidth(), GetHeight()),
+                       AreaPixels(std::max(GetWidth(), 1), rows), rows * kRowBytes)) {
+    surface_->SetSize(GetWidth(), GetHeight(), 0);
+  } else {
+    surface_->SetSize(0, 0, 0);
+  }
+}
 
 void TVornWave::PlaceSurface() {
   surface_->Origin().x = GetScreenLeft();
@@ -128,8 +139,6 @@ void TVornWave::LoadClassFields(TStream& stream, std::int32_t version) {
     ReadStrFromStream(stream, on_idle_);
     paused_ = ReadByteFromStream(stream);
   }
-  // One offset per row, also where the width is zero.
-  CheckSavedArea("wave " + GetName(), std::max(GetWidth(), 1), GetHeight());
   SizeSurface();
   PlaceSurface();
 }

@@ -9,6 +9,7 @@
 #include "engine/engine_values.h"
 #include "engine/number_text.h"
 #include "engine/project.h"
+#include "foundation/log_line.h"
 #include "foundation/script_faults.h"
 #include "foundation/stream_encoding.h"
 #include "graphics/custom_dibx.h"
@@ -18,6 +19,8 @@ namespace vorn {
 namespace {
 
 constexpr int kDefaultNestedBits = 32;
+// The nested scene's composite and its two layers' pictures.
+constexpr std::int64_t kNestedPixelBytes = 3 * kDefaultNestedBits / 8;
 // A source change or a seek shows its frame in the next two ticks before the time runs on.
 constexpr std::int32_t kShowCountdown = 2;
 
@@ -43,21 +46,41 @@ void TVornCinema::Destroying() {
 
 bool TVornCinema::PlaysNested() const { return film_ != nullptr && film_->GetOwnerList() == nested_.get(); }
 
-std::int32_t TVornCinema::GetWidth() const { return nested_->GetWidth(); }
-std::int32_t TVornCinema::GetHeight() const { return nested_->GetHeight(); }
+std::int32_t TVornCinema::GetWidth() const {
+  return IsMadeEmpty() ? TVornControl::GetWidth() : nested_->GetWidth();
+}
+
+std::int32_t TVornCinema::GetHeight() const {
+  return IsMadeEmpty() ? TVornControl::GetHeight() : nested_->GetHeight();
+}
 
 void TVornCinema::SetWidth(std::int32_t value) {
-  if (value == nested_->GetWidth()) return;
+  if (value == GetWidth()) return;
   Invalidate();
-  nested_->SetWidth(value);
+  StoreWidth(value);
+  StoreHeight(GetHeight());
+  SizeNested();
   Invalidate();
 }
 
 void TVornCinema::SetHeight(std::int32_t value) {
-  if (value == nested_->GetHeight()) return;
+  if (value == GetHeight()) return;
   Invalidate();
-  nested_->SetHeight(value);
+  StoreWidth(GetWidth());
+  StoreHeight(value);
+  SizeNested();
   Invalidate();
+}
+
+void TVornCinema::SizeNested() {
+  const std::int32_t width = TVornControl::GetWidth();
+  const std::int32_t height = TVornControl::GetHeight();
+  const std::int64_t pixels = AreaPixels(width, height);
+  // A cinema made empty keeps its size but its nested scene has none.
+  const bool granted = AreaCharge().Ask(GetOwner(), "cinema " + LogText(GetName()), AreaText(width, height), pixels,
+                                        PixelBytes(pixels, kNestedPixelBytes));
+  if (nested_->GetWidth() != (granted ? width : 0)) nested_->SetWidth(granted ? width : 0);
+  if (nested_->GetHeight() != (granted ? height : 0)) nested_->SetHeight(granted ? height : 0);
 }
 
 void TVornCinema::MatchNestedDepth() {
@@ -275,11 +298,8 @@ void TVornCinema::SaveClassFields(TStream& stream) const {
 
 void TVornCinema::LoadClassFields(TStream& stream, std::int32_t version) {
   TVornControl::LoadClassFields(stream, version);
-  // The saved size stands where no film gives one (the file gone, or none named). It sizes the
-  // cinema's own scene, bounded as a saved scene is.
-  CheckSavedArea("cinema " + GetName(), TVornControl::GetWidth(), TVornControl::GetHeight());
-  SetWidth(TVornControl::GetWidth());
-  SetHeight(TVornControl::GetHeight());
+  // The saved size stands where no film gives one (the file gone, or none named).
+  SizeNested();
   ApplySavedFileName(*this, &TVornCinema::SetSource, ReadStrFromStream(stream));
   repeat_ = ReadBoolFromStream(stream);
   paused_ = ReadBoolFromStream(stream);

@@ -39,7 +39,8 @@ class TVornCinema : public TVornControl {
   std::int32_t GetFilmTime() const { return time_; }
   bool IsEnded() const { return ended_; }
 
-  // WIDTH and HEIGHT are the nested scene's.
+  // WIDTH and HEIGHT are the nested scene's; a cinema made empty keeps the size it was given,
+  // and its nested scene has none.
   std::int32_t GetWidth() const override;
   void SetWidth(std::int32_t value) override;
   std::int32_t GetHeight() const override;
@@ -88,6 +89,8 @@ class TVornCinema : public TVornControl {
   // Replaces the nested scene by one at the depth of the surface the cinema draws on, when that
   // depth changed. Only without a film: the film's components live in it.
   void MatchNestedDepth();
+  // The nested scene at the cinema's size, or at none when the scene refuses the area.
+  void SizeNested();
   void LoadFilm(const std::string& name);
   // After a source change: the film starts again from time 0.
   void Restart();

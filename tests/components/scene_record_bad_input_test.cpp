@@ -206,10 +206,11 @@ TEST(SceneRecordBadInput, TheWriterRefusesAScenePastTheBound) {
 }
 
 // Sizes a component's record gives to what it makes by area (a wave's row offsets, a fire's cells,
-// the surface of a label) are held to the scene's bound before anything is made: a real save whose
-// wave height was changed to 1432964199 took minutes and 5.6 GB. Fonts are drawn at the font
-// ceiling whatever the record asks.
-TEST(SceneRecordBadInput, ComponentSizesBeyondTheSceneBoundAreRefusedBeforeAnythingIsMade) {
+// the glyphs and surface of a label) are held to their bounds before anything is made: a real
+// save whose wave height was changed to 1432964199 took minutes and 5.6 GB. An area beyond the
+// bound of one component loads the component made empty; fonts are drawn at the font ceiling
+// whatever the record asks.
+TEST(SceneRecordBadInput, ComponentSizesBeyondTheirBoundsMakeNothing) {
   auto wave = [] { return test::RecordBytes{}.I32(3).I32(200).I32(2000).Str("").U8(0).bytes; };
   auto fire = [](std::int32_t width, std::int32_t height) {
     return test::RecordBytes{}.I32(100).I32(width).I32(height).I32(256).Str("").U8(0).I32(256).bytes;
@@ -233,19 +234,18 @@ TEST(SceneRecordBadInput, ComponentSizesBeyondTheSceneBoundAreRefusedBeforeAnyth
     std::int32_t width, height;
     Bytes class_bytes;
     const char* error;  // "" when it loads
+    bool made_empty = false;
   };
   const Case cases[] = {
       {"wave of the real save", LT_WAVE, 100, 4321, wave(), ""},
-      {"wave of a hostile height", LT_WAVE, 100, 1432964199, wave(), "wave w of 100 x 1432964199 pixels is too large"},
-      {"wave of no width still has its rows", LT_WAVE, 0, 0x4000001, wave(), "too large"},
+      {"wave of a hostile height", LT_WAVE, 100, 1432964199, wave(), "", true},
+      {"wave of no width still has its rows", LT_WAVE, 0, 0x4000001, wave(), "", true},
       {"wave at the bound", LT_WAVE, 4096, 16384, wave(), ""},
       {"wave of a negative height", LT_WAVE, 100, -5, wave(), ""},
-      {"fire of 8192 x 8193 cells", LT_FIRE, 10, 10, fire(8192, 8193), "fire w of 8192 x 8193 pixels is too large"},
+      {"fire of 8192 x 8193 cells", LT_FIRE, 10, 10, fire(8192, 8193), "", true},
       {"fire of 64 x 48 cells", LT_FIRE, 10, 10, fire(64, 48), ""},
       {"label at a font height of 1000000, drawn at the font ceiling", LT_LABEL, 10, 10, label(1000000, 0, "ab"),
        ""},
-      {"label of many tall lines", LT_LABEL, 10, 10, label(1024, 0, std::string(40, 'x') + "\r\n" + "y"),
-       "too large"},
       {"label of an ordinary text", LT_LABEL, 10, 10, label(24, 4, "Hello\r\nworld"), ""},
       {"edit at a font height of 1000000, drawn at the font ceiling", LT_EDIT, 60, 20, edit(1000000), ""},
       {"edit at a font height of 16", LT_EDIT, 60, 20, edit(16), ""},
@@ -266,6 +266,9 @@ TEST(SceneRecordBadInput, ComponentSizesBeyondTheSceneBoundAreRefusedBeforeAnyth
     const std::string error = LoadError(scene, fixture::SceneRecordBytes(saved, 134));
     if (std::string(c.error).empty()) {
       EXPECT_EQ(error, "");
+      const TVornControl* loaded = scene.FindControl("w");
+      ASSERT_NE(loaded, nullptr);
+      EXPECT_EQ(loaded->IsMadeEmpty(), c.made_empty);
     } else {
       EXPECT_TRUE(Contains(error, c.error)) << error;
     }

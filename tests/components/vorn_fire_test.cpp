@@ -12,6 +12,7 @@
 #include "engine/engine_values.h"
 #include "engine/run_time_random.h"
 #include "fixture/scene_record_writer.h"
+#include "foundation/script_location.h"
 #include "foundation/stream.h"
 #include "graphics/colour_tables.h"
 #include "support/log_recorder.h"
@@ -266,21 +267,36 @@ TEST_F(FireTest, OddSizesStayInsideTheirTables) {
   }
 }
 
-TEST_F(FireTest, ASizeTooLargeToHoldDrawsNothingAndLogsOncePerChange) {
+// Too many cells for one component: the fire makes none and draws nothing, told once for each
+// command that asks for such a size (a change outside commands is not told again).
+TEST_F(FireTest, ASizeTooLargeToHoldDrawsNothingAndLogsOncePerCommand) {
   FrameTime frame(100);
   test::LogRecorder log;
-  TVornFire* fire = Make(65536, 32768);
+  auto* fire = CreateObject<TVornFire>(scene);
+  fire->SetName("f");
+  {
+    const ScopedScriptLocation running("start.vsb", 3);
+    fire->SetOrigWidth(65536);
+    fire->SetOrigHeight(32768);
+  }
   for (int i = 0; i < 3; ++i) fire->Tick();
   EXPECT_FALSE(fire->HasBuffer());
   EXPECT_EQ(log.Lines().size(), 1u);
   fire->SetOrigWidth(65537);
+  {
+    const ScopedScriptLocation running("start.vsb", 4);
+    fire->SetOrigWidth(65538);
+  }
   fire->Tick();
   fire->Tick();
-  EXPECT_EQ(log.Lines().size(), 2u);
+  EXPECT_EQ(log.Lines(), (std::vector<std::string>{
+                             "fire f: 65536 x 32768 pixels is too large: made empty (start.vsb line 3)",
+                             "fire f: 65538 x 32768 pixels is too large: made empty (start.vsb line 4)"}));
   fire->SetOrigWidth(4);
   fire->SetOrigHeight(4);
   fire->Tick();
   EXPECT_TRUE(fire->HasBuffer());
+  EXPECT_EQ(log.Lines().size(), 2u);
 }
 
 TEST(FireColours, SpotEntriesInAllThreeForms) {

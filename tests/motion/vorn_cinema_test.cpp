@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "components/box.h"
-#include "components/saved_records.h"
 #include "components/vorn_base_list.h"
 #include "engine/engine_values.h"
 #include "engine/script_files.h"
 #include "fixture/motion_fixture.h"
 #include "foundation/errors.h"
+#include "foundation/script_location.h"
 #include "foundation/stream.h"
 #include "foundation/stream_encoding.h"
 #include "graphics/dibx.h"
@@ -490,29 +490,55 @@ TEST_F(Cinema, RecordFieldsFollowTheirVersions) {
   EXPECT_EQ(old->GetOnIdle(), "");
 }
 
-// The saved size sizes the cinema's own scene (three surfaces): beyond the saved scene's bound the
-// record is refused before any is made; 40000 x 20000 was beyond even the 2 GB guard of a surface.
-TEST_F(Cinema, ASavedSizeBeyondTheSceneBoundIsRefusedBeforeTheNestedSceneIsMade) {
+// The cinema's size sizes its own scene (three surfaces): beyond the bound of one component the
+// cinema is made empty, keeping the size it was given, with one line naming the command or the
+// saved game; 40000 x 20000 was beyond even the 2 GB guard of a surface.
+TEST_F(Cinema, ASizeBeyondTheBoundMakesTheCinemaEmptyAtRunTimeAndAtLoad) {
   struct Row {
     std::int32_t width, height;
-    bool loads;
+    bool made;
   };
   for (const Row& row : {Row{320, 240, true}, Row{8192, 8193, false}, Row{40000, 20000, false}}) {
-    SCOPED_TRACE(std::to_string(row.width) + " x " + std::to_string(row.height));
+    const std::string size = std::to_string(row.width) + " x " + std::to_string(row.height);
+    SCOPED_TRACE(size);
+    test::LogRecorder log;
+    TTestCinema* asked = CreateObject<TTestCinema>(scene);
+    asked->SetName("big");
+    asked->SetParent(scene.GetBase(0));
+    {
+      const ScopedScriptLocation running("start.vsb", 5);
+      asked->SetWidth(row.width);
+      asked->SetHeight(row.height);
+    }
     TTestCinema* loaded = CreateObject<TTestCinema>(scene);
+    loaded->SetName("big");
     loaded->SetParent(scene.GetBase(0));
     loaded->StoreWidth(row.width);
     loaded->StoreHeight(row.height);
     TMemoryStream stream(CinemaRecord(134, "", 0, false, 300, false, false));
-    if (row.loads) {
-      loaded->LoadClassFields(stream, 134);
-      EXPECT_EQ(loaded->NestedScene()->GetWidth(), row.width);
-      EXPECT_EQ(loaded->NestedScene()->GetHeight(), row.height);
-    } else {
-      EXPECT_THROW(loaded->LoadClassFields(stream, 134), ESavedSceneError);
-      EXPECT_EQ(loaded->NestedScene()->GetWidth(), 0);
-      EXPECT_EQ(loaded->NestedScene()->GetHeight(), 0);
+    loaded->LoadClassFields(stream, 134);
+    for (TTestCinema* cinema : {asked, loaded}) {
+      EXPECT_EQ(cinema->GetWidth(), row.width);
+      EXPECT_EQ(cinema->GetHeight(), row.height);
+      EXPECT_EQ(cinema->IsMadeEmpty(), !row.made);
+      EXPECT_EQ(cinema->NestedScene()->GetWidth(), row.made ? row.width : 0);
+      EXPECT_EQ(cinema->NestedScene()->GetHeight(), row.made ? row.height : 0);
+      EXPECT_EQ(cinema->NestedScene()->GetBase(0)->LayerSurface() != nullptr, row.made);
     }
+    const std::string told = "cinema big: " + size + " pixels is too large: made empty";
+    const std::vector<std::string> lines =
+        row.made ? std::vector<std::string>{} : std::vector<std::string>{told + " (start.vsb line 5)", told};
+    EXPECT_EQ(log.Lines(), lines);
+    // Sized within the bound again, it is made.
+    asked->SetWidth(64);
+    asked->SetHeight(48);
+    EXPECT_FALSE(asked->IsMadeEmpty());
+    EXPECT_NE(asked->NestedScene()->CompositeSurface()->GetWidth(), 0);
+    // Beyond it again, its scene's picture goes.
+    asked->SetWidth(2000000);
+    EXPECT_TRUE(asked->IsMadeEmpty());
+    EXPECT_TRUE(asked->NestedScene()->CompositeSurface()->IsEmpty());
+    asked->DeleteObject();
     loaded->DeleteObject();
   }
 }

@@ -2,9 +2,17 @@
 //   hostile-save wave DIR             a project whose start page makes a wave of 100 x 4321 pixels
 //                                     and saves the game in slot 1
 //   hostile-save reload DIR           the start page instead loads slot 1
-//   hostile-save set-int DIR FROM TO  rewrites slot 1 of DIR/save.dat with the one 32-bit value
-//                                     FROM of its game entry replaced by TO (fails unless FROM
-//                                     occurs exactly once)
+//   hostile-save mes DIR COUNT        a project whose start page makes COUNT message windows m0,
+//                                     m1, ... with a line of text each, window i of (437 + i) x
+//                                     (313 + i) pixels, and saves the game in slot 1
+//   hostile-save cinema DIR COUNT     the same with COUNT cinemas c0, c1, ... without a film
+//   hostile-save label DIR HEIGHT     a project whose start page makes a label "roll" of 900 lines
+//                                     of 60 characters at FONTHEIGHT HEIGHT and LINESPACE 8 (a
+//                                     staff roll) and saves the game in slot 1
+//   hostile-save set-int DIR FROM TO [COUNT]
+//                                     rewrites slot 1 of DIR/save.dat with every 32-bit value FROM
+//                                     of its game entry replaced by TO (fails unless FROM occurs
+//                                     exactly COUNT times, 1 by default)
 //   hostile-save scene DIR FILE       writes slot 1's scene record to FILE as a seed of the scene
 //                                     record fuzz target (its first byte picks the version 134);
 //                                     the record must load
@@ -51,6 +59,7 @@
 #include "foundation/stream.h"
 #include "foundation/stream_encoding.h"
 #include "foundation/vocabulary_codes.h"
+#include "motion/motion_components.h"
 
 namespace flow = vorn::fixture::flow;
 namespace scene = vorn::fixture::scene;
@@ -67,6 +76,11 @@ constexpr std::uint8_t kSceneSeedVersionIndex = 11;
 // So does the sound record fuzz target's.
 constexpr std::uint8_t kSoundSeedVersionIndex = 0;
 constexpr std::int32_t kSaveVersion = 134;
+// The size of the first component the sized projects make.
+constexpr std::int32_t kFirstWidth = 437;
+constexpr std::int32_t kFirstHeight = 313;
+constexpr int kRollLines = 900;
+constexpr std::size_t kRollColumns = 60;
 
 // Property indexes of the sound.
 constexpr int kName = 0;
@@ -147,6 +161,46 @@ void WriteSavingProject(const std::string& dir) {
   WriteSavingPage(dir, start, 1, "\"pond\"");
 }
 
+// COUNT components of one kind, the first of kFirstWidth x kFirstHeight pixels and each further one
+// a pixel larger both ways (so that every size occurs once in the save); message windows get a
+// line of text each.
+void WriteSizedProject(const std::string& dir, vorn::TCommandCode code, const std::string& prefix, int count) {
+  WriteProject(dir);
+  PageWriter start(kPageVersion);
+  for (int i = 0; i < count; ++i) {
+    std::map<int, std::string> slots{{vorn::PR_NAME, "\"" + prefix + std::to_string(i) + "\""},
+                                     {vorn::PR_WIDTH, std::to_string(kFirstWidth + i)},
+                                     {vorn::PR_HEIGHT, std::to_string(kFirstHeight + i)}};
+    if (code == vorn::TCommandCode::MesNew) slots[vorn::PR_TEXT] = "\"window " + std::to_string(i) + "\"";
+    start.Add(scene::Create(start, static_cast<std::uint8_t>(code), slots, i + 1));
+  }
+  WriteSavingPage(dir, start, 2, "\"sizes\"");
+}
+
+// Line i of the roll: its number, then letters, 60 characters in all.
+std::string RollText() {
+  std::string text;
+  for (int i = 0; i < kRollLines; ++i) {
+    std::string line = std::to_string(1000 + i) + " ";
+    for (int k = 0; line.size() < kRollColumns; ++k) line.push_back(static_cast<char>('A' + (i + k) % 26));
+    text += line + "\\n";
+  }
+  return text;
+}
+
+void WriteLabelProject(const std::string& dir, const std::string& font_height) {
+  WriteProject(dir);
+  PageWriter start(kPageVersion);
+  start.Add(scene::Create(start, static_cast<std::uint8_t>(vorn::TCommandCode::Caption),
+                          {{vorn::PR_NAME, "\"roll\""},
+                           {vorn::PR_FONTHEIGHT, font_height},
+                           {vorn::PR_LINESPACE, "8"},
+                           {vorn::PR_FONTCOLOR, "16777215"},
+                           {vorn::PR_TEXT, "\"" + RollText() + "\""}},
+                          1));
+  WriteSavingPage(dir, start, 2, "\"roll\"");
+}
+
 void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -180,7 +234,7 @@ std::vector<std::uint8_t> GameEntry(const std::string& save_file) {
   return entry.Bytes();
 }
 
-void SetInt(const std::string& dir, std::int32_t from, std::int32_t to) {
+void SetInt(const std::string& dir, std::int32_t from, std::int32_t to, std::size_t count) {
   const std::string save_file = dir + "save.dat";
   std::vector<std::uint8_t> entry = GameEntry(save_file);
   std::vector<std::size_t> found;
@@ -189,11 +243,11 @@ void SetInt(const std::string& dir, std::int32_t from, std::int32_t to) {
     std::memcpy(&value, entry.data() + at, 4);
     if (value == from) found.push_back(at);
   }
-  if (found.size() != 1) {
+  if (found.size() != count) {
     throw std::runtime_error("the value " + std::to_string(from) + " occurs " + std::to_string(found.size()) +
                              " times in the game entry");
   }
-  std::memcpy(entry.data() + found[0], &to, 4);
+  for (const std::size_t at : found) std::memcpy(entry.data() + at, &to, 4);
   vorn::TMemoryStream bytes;
   {
     vorn::TVrFileCollection archive;
@@ -223,6 +277,8 @@ std::vector<std::uint8_t> SavedSceneRecord(const std::string& dir) {
   vorn::ReadStrFromStream(entry);
   vorn::ReadIntFromStream(entry);
   const std::int64_t start = entry.Position();
+  // As the player does at its start: cinemas and preview menus live with the films.
+  vorn::RegisterMotionComponents();
   vorn::TVornBaseList reader;
   reader.LoadFromStream(entry, kSaveVersion);
   return {entry.Bytes().begin() + start, entry.Bytes().begin() + entry.Position()};
@@ -316,8 +372,9 @@ void WriteSoundSeed(const std::string& dir, const SoundKind& kind, const std::st
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() < 2) {
-    std::cerr << "usage: hostile-save wave|reload DIR | set-int DIR FROM TO | scene DIR FILE | sound DIR KIND |\n"
-                 "       sound-seed DIR KIND FILE | font DIR text|script|film SIZE\n";
+    std::cerr << "usage: hostile-save wave|reload DIR | mes|cinema DIR COUNT | label DIR HEIGHT |\n"
+                 "       set-int DIR FROM TO [COUNT] | scene DIR FILE | sound DIR KIND | sound-seed DIR KIND FILE |\n"
+                 "       font DIR text|script|film SIZE\n";
     return 2;
   }
   std::string dir = args[1];
@@ -328,8 +385,17 @@ int main(int argc, char** argv) {
       WriteSavingProject(dir);
     } else if (args[0] == "reload" && args.size() == 2) {
       WriteReloadingPage(dir);
-    } else if (args[0] == "set-int" && args.size() == 4) {
-      SetInt(dir, std::stoi(args[2]), std::stoi(args[3]));
+    } else if (args[0] == "mes" && args.size() == 3) {
+      std::filesystem::create_directories(dir);
+      WriteSizedProject(dir, vorn::TCommandCode::MesNew, "m", std::stoi(args[2]));
+    } else if (args[0] == "cinema" && args.size() == 3) {
+      std::filesystem::create_directories(dir);
+      WriteSizedProject(dir, vorn::TCommandCode::Cinema, "c", std::stoi(args[2]));
+    } else if (args[0] == "label" && args.size() == 3) {
+      std::filesystem::create_directories(dir);
+      WriteLabelProject(dir, args[2]);
+    } else if (args[0] == "set-int" && (args.size() == 4 || args.size() == 5)) {
+      SetInt(dir, std::stoi(args[2]), std::stoi(args[3]), args.size() == 5 ? std::stoul(args[4]) : 1);
     } else if (args[0] == "scene" && args.size() == 3) {
       WriteSceneSeed(dir, args[2]);
     } else if (args[0] == "sound" && args.size() == 3) {

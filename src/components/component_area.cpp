@@ -1,0 +1,52 @@
+#include "components/component_area.h"
+
+#include <limits>
+
+#include "components/vorn_base_list.h"
+#include "foundation/log_line.h"
+
+namespace vorn {
+
+std::int64_t AreaPixels(std::int64_t width, std::int64_t height) {
+  return width > 0 && height > 0 ? width * height : 0;
+}
+
+std::string AreaText(std::int64_t width, std::int64_t height) {
+  return std::to_string(width) + " x " + std::to_string(height) + " pixels";
+}
+
+std::int64_t PixelBytes(std::int64_t pixels, std::int64_t bytes_per_pixel) {
+  return pixels > std::numeric_limits<std::int64_t>::max() / bytes_per_pixel ? std::numeric_limits<std::int64_t>::max()
+                                                                              : pixels * bytes_per_pixel;
+}
+
+bool TAreaCharge::Ask(const TVornBaseList* scene, std::string_view what, std::string_view size, std::int64_t pixels,
+                      std::int64_t bytes, const ScriptLocation* asked_at) {
+  const bool was_refused = refused_;
+  bytes_ = 0;
+  const char* beyond = nullptr;
+  if (pixels > kMaxComponentPixels) {
+    beyond = "is too large";
+  } else if (scene != nullptr && bytes > kMaxSceneAreaBytes - scene->AreaBytes()) {
+    beyond = "is more than the scene has room for";
+  }
+  refused_ = beyond != nullptr;
+  if (!refused_) {
+    bytes_ = bytes;
+    return true;
+  }
+  std::string place;
+  if (asked_at != nullptr) {
+    place = DescribeScriptLocation(*asked_at);
+  } else if (scene != nullptr && scene->LoadingSavedScene()) {
+    place = "saved game";
+  }
+  if (was_refused && (place.empty() || place == told_at_)) return false;
+  told_at_ = place;
+  std::string line = std::string(what) + ": " + std::string(size) + " " + beyond + ": made empty";
+  if (!place.empty()) line += " (" + place + ")";
+  LogLine(line);
+  return false;
+}
+
+}  // namespace vorn

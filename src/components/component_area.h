@@ -1,0 +1,56 @@
+#pragma once
+
+// What a component may hold by its area (a label's or a menu's rendered text, a message window's
+// page, a wave's row offsets, a fire's cells, a cinema's own scene), and what the components of one
+// scene may hold together. A component asked for more is made empty: it keeps the size it was
+// given (and saves it) but makes nothing and draws nothing, with one log line, and the script goes
+// on. A saved game is held to the same rule as it is loaded, so that what the player saved loads
+// as it was, and a hostile save.dat costs no more than a running game may.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "foundation/script_location.h"
+
+namespace vorn {
+
+class TVornBaseList;
+
+// The largest area one component may have: far beyond any screen of this system, and enough for a
+// staff roll of a thousand lines.
+inline constexpr std::int64_t kMaxComponentPixels = std::int64_t{1} << 26;
+// What the components of one scene may hold together, in bytes: a real game never comes near it.
+inline constexpr std::int64_t kMaxSceneAreaBytes = std::int64_t{1} << 29;
+// A pixel of rendered text: a colour surface of at most 32 bits and an 8-bit alpha surface.
+inline constexpr std::int64_t kTextPixelBytes = 5;
+
+// width x height; nothing when a side is at or below zero.
+std::int64_t AreaPixels(std::int64_t width, std::int64_t height);
+// "1000 x 36000 pixels", as the log lines name a size.
+std::string AreaText(std::int64_t width, std::int64_t height);
+// pixels x bytes_per_pixel, at most INT64_MAX.
+std::int64_t PixelBytes(std::int64_t pixels, std::int64_t bytes_per_pixel);
+
+// What one component holds of its scene's budget.
+class TAreaCharge {
+ public:
+  // Asks for `pixels` taking `bytes`: granted when the pixels are within kMaxComponentPixels and
+  // the bytes within what the scene's other components leave of kMaxSceneAreaBytes (no scene: the
+  // first bound only); the charge is then those bytes. Refused, the charge holds nothing and one
+  // log line tells `what` (UTF-8, "label roll"), `size` ("1000 x 80000 pixels"), the bound it
+  // passes and where it was asked: `asked_at`, else "saved game" while the scene loads one. A
+  // component refused already is told again only when another command asks.
+  bool Ask(const TVornBaseList* scene, std::string_view what, std::string_view size, std::int64_t pixels,
+           std::int64_t bytes, const ScriptLocation* asked_at = CurrentScriptLocation());
+  bool Refused() const { return refused_; }
+  std::int64_t Bytes() const { return bytes_; }
+
+ private:
+  std::int64_t bytes_ = 0;
+  bool refused_ = false;
+  // Where the last refusal told was asked.
+  std::string told_at_;
+};
+
+}  // namespace vorn
