@@ -51,6 +51,22 @@ void TVornWave::SizeSurface() {
   } else {
     surface_->SetSize(0, 0, 0);
   }
+  fresh_ = {};
+}
+
+// Rows off the layer never show, so only those on it are worked out: a wave far taller than the
+// screen costs a frame no more than one of the screen's height. Rows that come onto the layer are
+// worked out for the current phase at the next tick.
+TVornWave::RowRange TVornWave::RowsOnLayer() const {
+  const std::size_t count = surface_->Offsets().size();
+  TCustomDIBX* layer = LayerSurface();
+  if (layer == nullptr) return {0, count};
+  const std::int64_t top = surface_->Origin().y;
+  const std::int64_t first = std::clamp<std::int64_t>(-top, 0, static_cast<std::int64_t>(count));
+  const std::int64_t end =
+      std::clamp<std::int64_t>(std::int64_t{layer->GetHeight()} - top, first,
+                               static_cast<std::int64_t>(count));
+  return {static_cast<std::size_t>(first), static_cast<std::size_t>(end)};
 }
 
 void TVornWave::PlaceSurface() {
@@ -93,15 +109,19 @@ bool TVornWave::Tick() {
   const std::int64_t t = std::int64_t{FrameDelta} * kPhaseUnits + remainder_;
   const std::int64_t steps = t / delay;
   remainder_ = static_cast<std::int32_t>(t % delay);
-  if (steps == 0) return scrap;
-  std::int64_t phase = (phase_ - steps) % kPhaseUnits;
-  if (phase < 0) phase += kPhaseUnits;
-  phase_ = static_cast<std::int32_t>(phase);
+  const RowRange rows = RowsOnLayer();
+  if (steps == 0 && rows.first >= fresh_.first && rows.end <= fresh_.end) return scrap;
+  if (steps != 0) {
+    std::int64_t phase = (phase_ - steps) % kPhaseUnits;
+    if (phase < 0) phase += kPhaseUnits;
+    phase_ = static_cast<std::int32_t>(phase);
+  }
+  fresh_ = rows;
   const double wave_len = static_cast<double>(NonZero(wave_len_));
   const double start = 2.0 * std::numbers::pi * phase_ / kPhaseUnits;
   bool changed = false;
   std::vector<std::int32_t>& offsets = surface_->Offsets();
-  for (std::size_t i = 0; i < offsets.size(); ++i) {
+  for (std::size_t i = rows.first; i < rows.end; ++i) {
     const double angle = start + 2.0 * std::numbers::pi * static_cast<double>(i) / wave_len;
     const std::int32_t offset = FloatToInt(std::nearbyint(amp_ * std::sin(angle)));
     if (offset != offsets[i]) {

@@ -53,7 +53,14 @@ class TVornWave : public TVornControl {
   void WidenInvalidRect(TRect& rect) const override;
 
  private:
+  // Rows [first, end) of the row-offset surface.
+  struct RowRange {
+    std::size_t first = 0;
+    std::size_t end = 0;
+  };
+
   TCustomDIBX* LayerSurface() const;
+  RowRange RowsOnLayer() const;
   void SizeSurface();
   // The surface's rows start at the wave's screen position, wherever the wave was moved from.
   void PlaceSurface();
@@ -63,6 +70,8 @@ class TVornWave : public TVornControl {
   std::int32_t wave_len_ = 200;
   std::int32_t phase_ = 0;
   std::int32_t remainder_ = 0;
+  // The rows worked out for the current phase.
+  RowRange fresh_;
   std::int32_t delay_ = 2000;
   std::string on_idle_;
   std::uint8_t paused_ = 0;

@@ -64,13 +64,38 @@ TEST_F(WaveTest, PhaseFallsBy256UnitsPerDelay) {
   wave->Tick();
   EXPECT_EQ(wave->Phase(), 254);
   EXPECT_EQ(wave->Remainder(), 96);
-  for (std::size_t i = 0; i < wave->RowSurface().Offsets().size(); ++i) {
-    EXPECT_EQ(wave->RowSurface().Offsets()[i], Expected(10, 254, static_cast<std::int64_t>(i), 200)) << i;
+  const int layer_rows = w.Scene().ActiveLayer()->GetSurface()->GetHeight();
+  for (int i = 0; i < layer_rows; ++i) {
+    EXPECT_EQ(wave->RowSurface().Offsets()[static_cast<std::size_t>(i)], Expected(10, 254, i, 200)) << i;
   }
-  EXPECT_EQ(wave->RowSurface().Offsets()[100], -wave->RowSurface().Offsets()[0]);
+  TVornWave* short_wave = Make();
+  short_wave->SetWaveLen(40);
+  short_wave->Tick();
+  EXPECT_EQ(short_wave->RowSurface().Offsets()[20], -short_wave->RowSurface().Offsets()[0]) << "half a wavelength on";
   for (int i = 1; i < 125; ++i) wave->Tick();  // 125 x 16 ms = 2000 ms
   EXPECT_EQ(wave->Phase(), 0);
   EXPECT_EQ(wave->Remainder(), 0);
+}
+
+// Rows off the layer never show: a wave far taller than the screen works out only the rows on it,
+// and rows that come onto the layer are worked out at the next tick, even one that moves no phase.
+TEST_F(WaveTest, OnlyRowsOnTheLayerAreWorkedOut) {
+  Start();
+  const int layer_rows = w.Scene().ActiveLayer()->GetSurface()->GetHeight();
+  TVornWave* wave = Make(20, layer_rows * 3);
+  wave->SetTop(-layer_rows);
+  wave->Tick();
+  ASSERT_EQ(wave->Phase(), 254);
+  const std::vector<std::int32_t>& offsets = wave->RowSurface().Offsets();
+  auto expected = [&](int row) { return Expected(10, wave->Phase(), row, 200); };
+  for (int i = 0; i < layer_rows; ++i) EXPECT_EQ(offsets[static_cast<std::size_t>(i)], 0) << i;
+  for (int i = layer_rows; i < 2 * layer_rows; ++i) EXPECT_EQ(offsets[static_cast<std::size_t>(i)], expected(i)) << i;
+  for (int i = 2 * layer_rows; i < 3 * layer_rows; ++i) EXPECT_EQ(offsets[static_cast<std::size_t>(i)], 0) << i;
+  wave->SetDelay(1000000);  // a 16 ms tick moves no phase
+  wave->SetTop(-2 * layer_rows);
+  wave->Tick();
+  ASSERT_EQ(wave->Phase(), 254);
+  for (int i = 2 * layer_rows; i < 3 * layer_rows; ++i) EXPECT_EQ(offsets[static_cast<std::size_t>(i)], expected(i)) << i;
 }
 
 TEST_F(WaveTest, PausedKeepsMovingAniPausedStops) {
