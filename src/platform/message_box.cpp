@@ -1,6 +1,7 @@
 #include "platform/message_box.h"
 
 #include "platform/stop_signals.h"
+#include "platform/text_converter.h"
 
 namespace vorn::platform {
 
@@ -15,6 +16,10 @@ MessageAnswer AnswerWithoutDisplay(const MessageBoxRequest& request) {
       return MessageAnswer::kNo;
   }
   return MessageAnswer::kOk;
+}
+
+std::string TextOfBox(const MessageBoxRequest& request) {
+  return request.text_is_host_text ? request.text : Cp932ToUtf8(request.text);
 }
 
 MessageAnswer HeadlessMessageBoxes::Show(const MessageBoxRequest& request) {

@@ -10,7 +10,7 @@
 namespace vorn::platform::sdl {
 
 MessageAnswer SdlMessageBoxes::Show(const MessageBoxRequest& request) {
-  const std::string text = request.text_is_host_text ? request.text : Cp932ToUtf8(request.text);
+  const std::string text = TextOfBox(request);
   const std::string caption = Cp932ToUtf8(request.caption);
   std::vector<SDL_MessageBoxButtonData> buttons;
   switch (request.buttons) {
