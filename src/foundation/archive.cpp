@@ -124,7 +124,7 @@ void TVrFileCollection::Reset() {
 }
 
 void TVrFileCollection::Broken(const std::string& what) const {
-  throw EVrArchiveError(file_name_ + ": " + what);
+  throw EVrArchiveError(file_name_, what);
 }
 
 TVrFile& TVrFileCollection::Add(std::string_view name) { return static_cast<TVrFile&>(AddNamed(std::string(name))); }
