@@ -7,7 +7,6 @@
 
 #include "engine/script_error.h"
 #include "foundation/big_stream.h"
-#include "foundation/errors.h"
 #include "foundation/host_names.h"
 #include "foundation/log_line.h"
 #include "foundation/system_texts.h"
@@ -45,12 +44,12 @@ std::string WithSlash(std::string folder) {
 }
 
 // One line naming the archive as the host does, and a box in the player's words; the player ends.
-platform::MessageBoxRequest Refusal(const std::string& host_file, bool damaged, std::string_view reason) {
-  LogLine(host_file + (damaged ? " is damaged: " : " cannot be read: ") + LogText(reason));
-  const std::string_view format = damaged ? texts::kFileDamagedFormat : texts::kFileUnreadableFormat;
+platform::MessageBoxRequest DamagedArchive(const std::string& host_file, const EVrArchiveError& error) {
+  LogLine(host_file + " is damaged: " + LogText(error.reason()));
   platform::MessageBoxRequest box;
   // The file's name as the host gives it, which the code page may not spell.
-  box.text = FormatText(platform::Cp932ToUtf8(format), std::filesystem::path(host_file).filename().string());
+  box.text = FormatText(platform::Cp932ToUtf8(texts::kFileDamagedFormat),
+                        std::filesystem::path(host_file).filename().string());
   box.text_is_host_text = true;
   box.caption = std::string(texts::kWarningCaption);
   box.icon = platform::MessageIcon::kWarning;
@@ -58,15 +57,14 @@ platform::MessageBoxRequest Refusal(const std::string& host_file, bool damaged, 
   return box;
 }
 
-// Mounts the archive host_file through mount, which gets its system name.
+// Mounts the archive host_file through mount, which gets its system name. A file that cannot be
+// opened at all raises on, as an unreadable vorn.vpb ends the start with its line alone.
 std::optional<platform::MessageBoxRequest> MountArchive(const std::string& host_file,
                                                         const std::function<void(const std::string&)>& mount) {
   try {
     mount(SystemNameOfHostPath(host_file));
   } catch (const EVrArchiveError& error) {
-    return Refusal(host_file, true, error.reason());
-  } catch (const Exception& error) {
-    return Refusal(host_file, false, error.what());
+    return DamagedArchive(host_file, error);
   }
   return std::nullopt;
 }

@@ -22,7 +22,8 @@ inline constexpr const char* kResourceArchiveType = "BINTYPE";
 // archive (when the file's last two bytes are "vo") are mounted. With arguments: the first one is
 // the override folder and game.dat of every one, first to last, is mounted where it exists.
 // Returns the message box that tells why the player cannot start, or nothing when all went well:
-// an archive that is damaged or cannot be read, which a log line names as the host does.
+// a damaged archive, which a log line names as the host does. An archive that cannot be opened
+// raises its file error.
 std::optional<platform::MessageBoxRequest> MountStartData(TVrFileManager& files,
                                                           const std::vector<std::string>& arguments,
                                                           const std::string& executable_path,

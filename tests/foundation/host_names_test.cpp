@@ -83,8 +83,9 @@ TEST(HostNames, HostPathsWithoutACp932FormAreEscapedOneToOne) {
     EXPECT_EQ(SystemNameOfHostPath(c.host), c.system) << c.host;
     EXPECT_EQ(platform::HostNameOfSystemName(c.system), c.host) << c.system;
   }
-  // A "&#" that is no escape stays as it is: no digits, a lone surrogate, beyond Unicode.
-  for (const std::string kept : {"a&#;b", "a&#x41;", "a&#55296;", "a&#1114112;", "a&#12"}) {
+  // A "&#" that is no escape stays as it is: no digits, a lone surrogate, beyond Unicode, no end.
+  for (const std::string kept : {"a&#;b", "a&#x41;", "a&#55296;", "a&#1114112;", "a&#99999999999999999999;", "a&#12",
+                                 "a&#", "&"}) {
     EXPECT_EQ(platform::HostNameOfSystemName(kept), kept);
   }
 }
