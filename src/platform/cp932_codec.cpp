@@ -60,6 +60,7 @@ constexpr char32_t kRawByteBase = 0xDC00;
 constexpr char32_t kFirstRawByte = kRawByteBase + 0x80;
 constexpr char32_t kLastRawByte = kRawByteBase + 0xFF;
 constexpr char32_t kLastCodePoint = 0x10FFFF;
+constexpr std::size_t kMostEscapeDigits = 7;  // 1114111
 
 // The well-formed UTF-8 character at text[at], or nothing when the byte there starts none.
 std::string_view Utf8CharacterAt(std::string_view text, std::size_t at) {
@@ -79,8 +80,10 @@ void AppendEscape(std::string& out, char32_t code) {
 std::optional<std::pair<char32_t, std::size_t>> EscapeAt(std::string_view text, std::size_t at) {
   if (text.substr(at, kEscapeStart.size()) != kEscapeStart) return std::nullopt;
   const std::size_t digits = at + kEscapeStart.size();
-  const std::size_t end = text.find(kEscapeEnd, digits);
-  if (end == std::string_view::npos || end == digits) return std::nullopt;
+  // Never further than the digits can go: a long name of "&#" alone costs no more than its length.
+  std::size_t end = digits;
+  while (end < text.size() && end - digits < kMostEscapeDigits && text[end] >= '0' && text[end] <= '9') ++end;
+  if (end == digits || end == text.size() || text[end] != kEscapeEnd) return std::nullopt;
   std::uint32_t code = 0;
   const auto [stop, error] = std::from_chars(text.data() + digits, text.data() + end, code);
   if (error != std::errc() || stop != text.data() + end || code > kLastCodePoint) return std::nullopt;

@@ -83,9 +83,11 @@ TEST(HostNames, HostPathsWithoutACp932FormAreEscapedOneToOne) {
     EXPECT_EQ(SystemNameOfHostPath(c.host), c.system) << c.host;
     EXPECT_EQ(platform::HostNameOfSystemName(c.system), c.host) << c.system;
   }
-  // A "&#" that is no escape stays as it is: no digits, a lone surrogate, beyond Unicode, no end.
-  for (const std::string kept : {"a&#;b", "a&#x41;", "a&#55296;", "a&#1114112;", "a&#99999999999999999999;", "a&#12",
-                                 "a&#", "&"}) {
+  // A "&#" that is no escape stays as it is: no digits, a lone surrogate, beyond Unicode, more
+  // digits than the largest code point has (a hostile name of "&#" is read without looking far
+  // ahead at each), no end.
+  for (const std::string kept : {"a&#;b", "a&#x41;", "a&#55296;", "a&#1114112;", "a&#00000000065;", "a&#12", "a&#",
+                                 "&"}) {
     EXPECT_EQ(platform::HostNameOfSystemName(kept), kept);
   }
 }
