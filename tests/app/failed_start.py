@@ -12,7 +12,10 @@ without install.dat ends with 1 after the box that asks to reinstall. A second p
 folder ends with 1 and says nothing. A start page, or a page reached by a Jump or a Call, whose
 bytes are no page shows the page's fault in a box and ends the player by itself with 1; a Jump to
 a page the project does not hold only leaves its line, and the story runs on. The player's boxes
-come out on stderr as "title: text" where it has no display to show them on."""
+come out on stderr as "title: text" where it has no display to show them on.
+
+Starts that must not fail: a data folder (and an executable's folder) whose path Shift-JIS cannot
+spell plays, given by its full path or a relative one; --help and -h print the usage."""
 import os
 import queue
 import shutil
