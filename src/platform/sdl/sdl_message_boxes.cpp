@@ -1,5 +1,6 @@
 #include <SDL.h>
 
+#include <cstdlib>
 #include <iostream>
 #include <vector>
 
@@ -40,7 +41,12 @@ MessageAnswer SdlMessageBoxes::Show(const MessageBoxRequest& request) {
   ModalWait wait;
   if (wait.stopped()) return AnswerWithoutDisplay(request);
   int pressed = -1;
-  const int result = SDL_ShowMessageBox(&data, &pressed);
+  // Where the window is drawn into memory and no X display is named, no box can show; SDL would
+  // still try one on X11, from a child it forks while the player's threads run (a fork a
+  // sanitizer's allocator may deadlock in).
+  const char* display = std::getenv("DISPLAY");
+  const bool nowhere = VideoDriverDrawsIntoMemory() && (display == nullptr || *display == '\0');
+  const int result = nowhere ? -1 : SDL_ShowMessageBox(&data, &pressed);
   application_.DropFocusEvents();
   if (result != 0 || pressed < 0) {
     std::cerr << caption << ": " << text << "\n";
