@@ -1,3 +1,5 @@
+# make       : install what is missing, build the player (build/src/vornplayer) and the tools
+#              (build/tools/<tool>/<tool>: headless-run, make-demo, ...), without the tests
 # make test  : install what is missing, build and run every test
 # make asan  : the whole suite again under AddressSanitizer + UndefinedBehaviorSanitizer, built with
 #              clang: the fuzz targets are libFuzzer binaries there, and CTest replays their corpora
@@ -20,7 +22,10 @@ empty :=
 space := $(empty) $(empty)
 TSAN_LABELS = ^($(subst $(space),|,$(strip $(TSAN_SUITES))))$$
 
-.PHONY: test asan tsan release demo demo-sheet bench fuzz deps configure clean
+.PHONY: all test asan tsan release demo demo-sheet bench fuzz deps configure clean
+
+all: configure
+	cmake --build build -j $(JOBS) --target vornplayer tools
 
 deps:
 	@scripts/install-deps.sh

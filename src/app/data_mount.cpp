@@ -2,12 +2,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <system_error>
 
+#include "engine/script_error.h"
 #include "foundation/big_stream.h"
-#include "foundation/errors.h"
 #include "foundation/host_names.h"
+#include "foundation/log_line.h"
 #include "foundation/system_texts.h"
+#include "foundation/vr_errors.h"
 #include "platform/paths.h"
 #include "platform/text_converter.h"
 
@@ -40,70 +43,52 @@ std::string WithSlash(std::string folder) {
   return folder;
 }
 
-bool HasSystemName(const std::string& host_path) {
-  try {
-    SystemNameOfHostPath(host_path);
-    return true;
-  } catch (const Exception&) {
-    return false;
-  }
-}
-
-platform::MessageBoxRequest Refusal() {
+// One line naming the archive as the host does, and a box in the player's words; the player ends.
+platform::MessageBoxRequest DamagedArchive(const std::string& host_file, const EVrArchiveError& error) {
+  LogLine(host_file + " is damaged: " + LogText(error.reason()));
   platform::MessageBoxRequest box;
+  // The file's name as the host gives it, which the code page may not spell.
+  box.text = FormatText(platform::Cp932ToUtf8(texts::kFileDamagedFormat),
+                        std::filesystem::path(host_file).filename().string());
+  box.text_is_host_text = true;
+  box.caption = std::string(texts::kWarningCaption);
   box.icon = platform::MessageIcon::kWarning;
   box.buttons = platform::MessageButtons::kOk;
   return box;
 }
 
-// The folder's name goes in as the host gives it: the system has no name for it.
-platform::MessageBoxRequest UnnamedFolderRefusal(const std::string& host_path) {
-  platform::MessageBoxRequest box = Refusal();
-  std::string text = platform::Cp932ToUtf8(texts::kFolderNameUnusableFormat);
-  const auto at = text.find("%s");
-  if (at != std::string::npos) text.replace(at, 2, host_path);
-  box.text = text;
-  box.text_is_host_text = true;
-  return box;
-}
-
-void Mount(TVrFileManager& files, const std::vector<std::string>& arguments, const std::string& executable_path,
-           const std::string& executable_dir) {
-  if (arguments.empty()) {
-    files.SetBaseDir(StartSystemName(executable_dir));
-    const std::string self = StartSystemName(executable_path);
-    if (HasResourceArchive(self)) files.AddResourceArchive(self, kResourceArchiveName, kResourceArchiveType);
-    if (EndsWith(executable_path, "vo")) files.AddArchive(self);
-    return;
+// Mounts the archive host_file through mount, which gets its system name. A file that cannot be
+// opened at all raises on, as an unreadable vorn.vpb ends the start with its line alone.
+std::optional<platform::MessageBoxRequest> MountArchive(const std::string& host_file,
+                                                        const std::function<void(const std::string&)>& mount) {
+  try {
+    mount(SystemNameOfHostPath(host_file));
+  } catch (const EVrArchiveError& error) {
+    return DamagedArchive(host_file, error);
   }
-  files.SetBaseDir(StartSystemName(WithSlash(arguments.front())));
-  for (const std::string& argument : arguments) {
-    const std::string archive = platform::FindInDirectory(WithSlash(argument), "game.dat");
-    std::error_code error;
-    if (std::filesystem::is_regular_file(archive, error)) files.AddArchive(StartSystemName(archive));
-  }
+  return std::nullopt;
 }
 
 }  // namespace
-
-std::string StartSystemName(const std::string& host_path) { return SystemNameOfHostPath(host_path); }
 
 std::optional<platform::MessageBoxRequest> MountStartData(TVrFileManager& files,
                                                           const std::vector<std::string>& arguments,
                                                           const std::string& executable_path,
                                                           const std::string& executable_dir) {
-  std::vector<std::string> named = arguments;
-  if (arguments.empty()) named = {executable_dir, executable_path};
-  for (const std::string& host_path : named) {
-    if (!HasSystemName(host_path)) return UnnamedFolderRefusal(host_path);
+  if (arguments.empty()) {
+    files.SetBaseDir(SystemNameOfHostPath(executable_dir));
+    return MountArchive(executable_path, [&](const std::string& self) {
+      if (HasResourceArchive(self)) files.AddResourceArchive(self, kResourceArchiveName, kResourceArchiveType);
+      if (EndsWith(executable_path, "vo")) files.AddArchive(self);
+    });
   }
-  try {
-    Mount(files, arguments, executable_path, executable_dir);
-  } catch (const Exception& error) {
-    // A damaged game.dat or archive of the executable: its file error, then the player ends.
-    platform::MessageBoxRequest box = Refusal();
-    box.text = error.what();
-    return box;
+  files.SetBaseDir(SystemNameOfHostPath(WithSlash(arguments.front())));
+  for (const std::string& argument : arguments) {
+    const std::string archive = platform::FindInDirectory(WithSlash(argument), "game.dat");
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(archive, error)) continue;
+    auto refusal = MountArchive(archive, [&files](const std::string& name) { files.AddArchive(name); });
+    if (refusal) return refusal;
   }
   return std::nullopt;
 }

@@ -8,6 +8,7 @@
 
 #include "app/data_mount.h"
 #include "app/missing_project.h"
+#include "engine/command.h"
 #include "engine/engine_values.h"
 #include "engine/run_time_random.h"
 #include "engine/script_scene.h"
@@ -151,15 +152,12 @@ void TFormView::FormCreate() {
 
   try {
     StartEngine();
+  } catch (const EPageError& error) {
+    // The page has told its fault in its own line.
+    FailStart(error);
   } catch (const std::exception& error) {
-    platform::MessageBoxRequest box;
-    box.text = error.what();
-    box.icon = platform::MessageIcon::kWarning;
-    box.buttons = platform::MessageButtons::kOk;
-    box.owner = &window_;
-    platform.boxes.Show(box);
-    start_failed_ = true;
-    FormClose();
+    LogLine(ErrorText(error));
+    FailStart(error);
   }
 
   window_created_ = true;
@@ -168,6 +166,18 @@ void TFormView::FormCreate() {
   } else {
     idle_installed_ = true;
   }
+}
+
+void TFormView::FailStart(const std::exception& error) {
+  platform::MessageBoxRequest box;
+  box.text = error.what();
+  box.caption = std::string(texts::kWarningCaption);
+  box.icon = platform::MessageIcon::kWarning;
+  box.buttons = platform::MessageButtons::kOk;
+  box.owner = &window_;
+  context_.platform.boxes.Show(box);
+  start_failed_ = true;
+  FormClose();
 }
 
 bool TFormView::MountData() {
@@ -193,13 +203,13 @@ void TFormView::StartEngine() {
   environment.files = &context_.file_manager;
   environment.params = params_.get();
   environment.data_directory_given = !context_.arguments.empty();
-  environment.executable_dir = StartSystemName(context_.executable_dir);
+  environment.executable_dir = SystemNameOfHostPath(context_.executable_dir);
   if (context_.arguments.empty()) {
     environment.save_dir = environment.executable_dir;
   } else {
     std::string first = context_.arguments.front();
     if (!first.empty() && first.back() != '/') first += '/';
-    environment.save_dir = StartSystemName(first);
+    environment.save_dir = SystemNameOfHostPath(first);
   }
   environment.set_title = [this](const std::string& title) { SetProjectTitle(title); };
   environment.describe_unreadable_project = [this](const std::string& error) {

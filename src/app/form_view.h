@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <functional>
 #include <optional>
@@ -90,7 +91,7 @@ class TFormView final : public platform::EventSink {
   bool active() const { return active_; }
   std::uint32_t last_tick() const { return last_tick_; }
   bool idle_installed() const { return idle_installed_; }
-  // The start-up refused the data (a folder without a system name, a damaged archive): exit 1.
+  // The start-up refused the data (a damaged or unreadable archive): exit 1.
   bool start_refused() const { return start_refused_; }
   // The engine start failed with a message (a project that cannot be read, a bad start page): exit 1.
   bool start_failed() const { return start_failed_; }
@@ -112,6 +113,8 @@ class TFormView final : public platform::EventSink {
   void RemoveSceneSeams();
   // False when the data cannot be mounted (the user has been told why): the player ends.
   bool MountData();
+  // An engine start that raised: its text in a box, then the window closes.
+  void FailStart(const std::exception& error);
   void FreeEngine(bool closing);
   void PaintToolStrip();
   void SetProjectTitle(const std::string& title);

@@ -296,6 +296,7 @@ void TCallMan::EndAtUnreadablePage(const EPageError& error) {
   if (host == nullptr) return;
   platform::MessageBoxRequest request;
   request.text = error.what();
+  request.caption = std::string(texts::kWarningCaption);
   request.icon = platform::MessageIcon::kWarning;
   request.buttons = platform::MessageButtons::kOk;
   host->ShowMessage(std::move(request));

@@ -7,6 +7,7 @@
 #include "engine/engine_values.h"
 #include "engine/extended_float.h"
 #include "engine/param_collection.h"
+#include "engine/script_error.h"
 #include "engine/script_files.h"
 #include "engine/script_host.h"
 #include "foundation/host_names.h"
@@ -37,7 +38,7 @@ constexpr const char* kOldMediaExtensions = ".wav.wma.ogg.mid";
 constexpr std::int64_t kMinGlobalBytes = 1 + 4;
 
 [[noreturn]] void RaiseFileError(const std::string& file, const Exception& error) {
-  throw EProjectFileError(file + ": " + error.what());
+  throw EProjectFileError(file, error.what());
 }
 
 // One log line.
@@ -98,7 +99,7 @@ void ReadProjectGlobals(TStream& stream, TParamCollection* params, const std::st
     RaiseFileError(file, error);
   }
   if (count < 0 || count > stream.Remaining() / kMinGlobalBytes) {
-    throw EProjectFileError(file + ": bad global variable count " + std::to_string(count));
+    throw EProjectFileError(file, "bad global variable count " + std::to_string(count));
   }
   for (std::int32_t i = 0; i < count; ++i) {
     std::uint8_t type = 0;
@@ -162,7 +163,7 @@ void ReadProjectDiskList(TStream& stream, TFolderDiskList& disks, const std::str
     disks.Clear();
     RaiseFileError(file, error);
   }
-  if (count < 0) throw EProjectFileError(file + ": bad disk list count " + std::to_string(count));
+  if (count < 0) throw EProjectFileError(file, "bad disk list count " + std::to_string(count));
 }
 
 // --- the project ---
@@ -213,8 +214,16 @@ void TProject::Create() {
   StopFlag = true;
   save_data_->ReadAtStart();
   if (!environment_.data_directory_given && !FindDataLocation()) return;
-  if (!ReadProjectFile()) return;
-  ReadOriginalDiskList();
+  try {
+    if (!ReadProjectFile()) return;
+    ReadOriginalDiskList();
+  } catch (const EProjectFileError& error) {
+    Diagnose(error.file() + " is damaged: " + error.reason());
+    Ask(FormatText(texts::kFileDamagedFormat, error.file()), std::string(texts::kWarningCaption),
+        platform::MessageIcon::kWarning, platform::MessageButtons::kOk, platform::MessageAnswer::kOk);
+    StopFlag = true;
+    return;
+  }
   StartInterpreter();
 }
 

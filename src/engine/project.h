@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/call_man.h"
@@ -32,10 +33,18 @@ inline constexpr const char* kProjectFileName = "vorn.vpb";
 inline constexpr const char* kOriginalProjectFileName = "/original_vorn.vpb";
 
 // A vorn.vpb that cannot be read: cut short, a length or count beyond its bytes. The message
-// names the file.
+// names the file: "file: reason".
 class EProjectFileError : public EReadError {
  public:
-  using EReadError::EReadError;
+  EProjectFileError(std::string file, std::string reason)
+      : EReadError(file + ": " + reason), file_(std::move(file)), reason_(std::move(reason)) {}
+  const std::string& file() const { return file_; }
+  // What is wrong, without the file's name.
+  const std::string& reason() const { return reason_; }
+
+ private:
+  std::string file_;
+  std::string reason_;
 };
 
 // The fields of vorn.vpb before its global variables (text is CP932).

@@ -125,7 +125,7 @@ void TVrFileCollection::Reset() {
 }
 
 void TVrFileCollection::Broken(const std::string& what) const {
-  throw EVrArchiveError(file_name_ + ": " + what);
+  throw EVrArchiveError(file_name_, what);
 }
 
 void TVrFileCollection::CheckRange(const TVrFile& member) const {

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "foundation/file_stream.h"
 #include "foundation/sjis.h"
 #include "platform/cp932_codec.h"
 
@@ -28,14 +27,15 @@ std::string Join(const std::string& folder, const std::string& component) {
   return folder + "/" + component;
 }
 
-// The entry of folder that names component, trying raw bytes, the UTF-8 form, then case-folded.
+// The entry of folder that names component, trying raw bytes, the host name it stands for, then
+// case-folded against the entries' system names (and their raw bytes, for names stored in CP932).
 std::optional<std::string> MatchComponent(const std::string& folder, const std::string& component) {
   if (component == "." || component == "..") return Join(folder, component);
   const std::string raw = Join(folder, component);
   if (Exists(raw)) return raw;
-  const auto utf8 = platform::StrictCp932ToUtf8(component);
-  if (utf8 && *utf8 != component) {
-    const std::string converted = Join(folder, *utf8);
+  const auto host = platform::HostNameOfSystemName(component);
+  if (host && *host != component) {
+    const std::string converted = Join(folder, *host);
     if (Exists(converted)) return converted;
   }
   const std::string wanted = FoldName(component);
@@ -43,16 +43,15 @@ std::optional<std::string> MatchComponent(const std::string& folder, const std::
   std::vector<std::string> matches;
   for (fs::directory_iterator it(folder.empty() ? "." : folder, error), end; !error && it != end; it.increment(error)) {
     const std::string entry = it->path().filename().native();
-    const auto as_cp932 = platform::StrictUtf8ToCp932(entry);
-    if (FoldName(as_cp932 ? *as_cp932 : entry) == wanted) matches.push_back(entry);
+    if (FoldName(platform::SystemNameOfHostName(entry)) == wanted || FoldName(entry) == wanted) matches.push_back(entry);
   }
   if (matches.empty()) return std::nullopt;
   return Join(folder, *std::min_element(matches.begin(), matches.end()));
 }
 
 std::string ConvertForCreate(const std::string& component) {
-  const auto utf8 = platform::StrictCp932ToUtf8(component);
-  return utf8 ? *utf8 : component;
+  const auto host = platform::HostNameOfSystemName(component);
+  return host ? *host : component;
 }
 
 // Resolves every component; with for_create the missing ones are converted instead of refused.
@@ -111,12 +110,6 @@ bool SystemFileExists(std::string_view system_name) {
   return fs::is_regular_file(*path, error);
 }
 
-std::string SystemNameOfHostPath(std::string_view host_path) {
-  const auto converted = platform::StrictUtf8ToCp932(host_path);
-  if (!converted) {
-    throw EFOpenError("Cannot use the folder \"" + std::string(host_path) + "\": its name has no CP932 form");
-  }
-  return *converted;
-}
+std::string SystemNameOfHostPath(std::string_view host_path) { return platform::SystemNameOfHostName(host_path); }
 
 }  // namespace vorn

@@ -2,9 +2,12 @@
 
 // The system names files the Windows way: CP932 bytes, "\" between folders, any case. This maps
 // such a name onto the host's files: split at "\" or "/" (never at a trail byte such as the 5C of
-// ソ 83 5C), then for each component try the raw bytes, then the UTF-8 form, then a comparison
-// without regard to case against the folder's entries (converted to CP932, folded as hashed names
-// are). Among several folded matches the first in byte order wins.
+// ソ 83 5C), then for each component try the raw bytes, then the host name it stands for (its UTF-8
+// form, escapes undone: platform/cp932_codec.h), then a comparison without regard to case against
+// the folder's entries (as system names, folded as hashed names are). Among several folded matches
+// the first in byte order wins. A host path the code page cannot spell (a data folder under
+// ~/Téléchargements) still has a system name, so any folder the host can open can hold the data;
+// only the names the game itself uses need CP932.
 
 #include <optional>
 #include <string>
@@ -26,8 +29,8 @@ std::string HostPathForCreate(std::string_view system_name);
 // Whether the system name names an existing regular file.
 bool SystemFileExists(std::string_view system_name);
 
-// A host path (argv, the executable's folder, TMPDIR, mount points) as a system name. Raises
-// EFOpenError naming the path when it has no CP932 form.
+// A host path (argv, the executable's folder, TMPDIR, mount points) as a system name, which
+// FindHostPath maps back to it; characters without a CP932 form are escaped.
 std::string SystemNameOfHostPath(std::string_view host_path);
 
 }  // namespace vorn

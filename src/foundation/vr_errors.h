@@ -2,6 +2,9 @@
 
 // Errors of the virtual file system: archives, members, extraction and discs.
 
+#include <string>
+#include <utility>
+
 #include "foundation/errors.h"
 
 namespace vorn {
@@ -19,10 +22,16 @@ class EVrFileNotFound : public EVrFileError {
 };
 
 // Stored bytes of an archive (directory or member) are broken. Names the archive, and the member
-// where one is concerned.
+// where one is concerned: "file: reason".
 class EVrArchiveError : public EVrFileError {
  public:
-  using EVrFileError::EVrFileError;
+  EVrArchiveError(const std::string& file, std::string reason)
+      : EVrFileError(file + ": " + reason), reason_(std::move(reason)) {}
+  // What is wrong, without the file's name.
+  const std::string& reason() const { return reason_; }
+
+ private:
+  std::string reason_;
 };
 
 // A resource archive is empty: "リソースが見つかりません".

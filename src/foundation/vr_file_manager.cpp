@@ -74,11 +74,7 @@ TVrFileManager::~TVrFileManager() {
 void TVrFileManager::RefreshCdRoots() {
   cd_root_names_.clear();
   for (const auto& root : cd_roots_->Roots()) {
-    // A mount point without a CP932 form cannot be named by the system; it is left out.
-    try {
-      cd_root_names_.push_back(IncludeTrailingDelimiter(SystemNameOfHostPath(root)));
-    } catch (const Exception&) {
-    }
+    cd_root_names_.push_back(IncludeTrailingDelimiter(SystemNameOfHostPath(root)));
   }
 }
 
@@ -269,7 +265,7 @@ std::string TVrFileManager::Extract(std::string_view name) {
         ok = ok && file->WriteAt(buffer.data(), got, written) == got;
         written += static_cast<std::int64_t>(got);
       }
-      if (static_cast<std::uint64_t>(written) != member->size) throw EVrArchiveError(path + ": member data is truncated");
+      if (static_cast<std::uint64_t>(written) != member->size) throw EVrArchiveError(path, "member data is truncated");
     } else {
       TMemoryStream data;
       LoadToStream(data, name);

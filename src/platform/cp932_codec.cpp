@@ -3,7 +3,11 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <charconv>
 #include <vector>
+
+#include "platform/code_points.h"
+#include "platform/text_converter.h"
 
 namespace vorn::platform {
 namespace {
@@ -48,7 +52,95 @@ char32_t SingleCharacter(const unsigned char* u, std::size_t n) {
   return value;
 }
 
+constexpr std::string_view kEscapeStart = "&#";
+constexpr char kEscapeEnd = ';';
+// A byte that is no UTF-8 is kept as the code point 0xDC00 + byte (a lone surrogate, which no
+// UTF-8 name can hold).
+constexpr char32_t kRawByteBase = 0xDC00;
+constexpr char32_t kFirstRawByte = kRawByteBase + 0x80;
+constexpr char32_t kLastRawByte = kRawByteBase + 0xFF;
+constexpr char32_t kLastCodePoint = 0x10FFFF;
+constexpr std::size_t kMostEscapeDigits = 7;  // 1114111
+
+// The well-formed UTF-8 character at text[at], or nothing when the byte there starts none.
+std::string_view Utf8CharacterAt(std::string_view text, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  const std::string_view character = text.substr(at, length);
+  return character.size() == length && IsUtf8(character) ? character : std::string_view();
+}
+
+void AppendEscape(std::string& out, char32_t code) {
+  out += kEscapeStart;
+  out += std::to_string(static_cast<std::uint32_t>(code));
+  out += kEscapeEnd;
+}
+
+// The escape at text[at] ("&#" digits ";"), the character it stands for and its length.
+std::optional<std::pair<char32_t, std::size_t>> EscapeAt(std::string_view text, std::size_t at) {
+  if (text.substr(at, kEscapeStart.size()) != kEscapeStart) return std::nullopt;
+  const std::size_t digits = at + kEscapeStart.size();
+  // Never further than the digits can go: a long name of "&#" alone costs no more than its length.
+  std::size_t end = digits;
+  while (end < text.size() && end - digits < kMostEscapeDigits && text[end] >= '0' && text[end] <= '9') ++end;
+  if (end == digits || end == text.size() || text[end] != kEscapeEnd) return std::nullopt;
+  std::uint32_t code = 0;
+  const auto [stop, error] = std::from_chars(text.data() + digits, text.data() + end, code);
+  if (error != std::errc() || stop != text.data() + end || code > kLastCodePoint) return std::nullopt;
+  const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+  if (surrogate && (code < kFirstRawByte || code > kLastRawByte)) return std::nullopt;
+  return std::pair{static_cast<char32_t>(code), end + 1 - at};
+}
+
 }  // namespace
+
+std::string SystemNameOfHostName(std::string_view host) {
+  const std::optional<std::string> plain = StrictUtf8ToCp932(host);
+  if (plain && host.find(kEscapeStart) == std::string_view::npos) return *plain;
+  std::string out;
+  for (std::size_t i = 0; i < host.size();) {
+    const std::string_view character = Utf8CharacterAt(host, i);
+    if (character.empty()) {
+      AppendEscape(out, kRawByteBase + static_cast<unsigned char>(host[i++]));
+      continue;
+    }
+    i += character.size();
+    const std::optional<std::string> converted = StrictUtf8ToCp932(character);
+    if (converted && character != "&") {
+      out += *converted;
+    } else {
+      AppendEscape(out, Utf8ToCodePoints(character).front());
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> HostNameOfSystemName(std::string_view system) {
+  if (system.find(kEscapeStart) == std::string_view::npos) return StrictCp932ToUtf8(system);
+  std::string out;
+  std::string run;  // CP932 bytes since the last escape; "&" is never a trail byte
+  for (std::size_t i = 0; i < system.size();) {
+    const auto escape = EscapeAt(system, i);
+    if (!escape) {
+      run += system[i++];
+      continue;
+    }
+    const std::optional<std::string> converted = StrictCp932ToUtf8(run);
+    if (!converted) return std::nullopt;
+    out += *converted;
+    run.clear();
+    const auto [code, length] = *escape;
+    if (code >= kFirstRawByte && code <= kLastRawByte) {
+      out += static_cast<char>(code - kRawByteBase);
+    } else {
+      out += CodePointsToUtf8(std::u32string_view(&code, 1));
+    }
+    i += length;
+  }
+  const std::optional<std::string> converted = StrictCp932ToUtf8(run);
+  if (!converted) return std::nullopt;
+  return out + *converted;
+}
 
 std::array<char32_t, 256> Cp932RowToUnicode(std::uint8_t lead) {
   std::array<char32_t, 256> row{};

@@ -2,6 +2,7 @@
 
 #include "platform/headless_application.h"
 #include "platform/stop_signals.h"
+#include "platform/text_converter.h"
 
 namespace vorn::platform {
 
@@ -16,6 +17,10 @@ MessageAnswer AnswerWithoutDisplay(const MessageBoxRequest& request) {
       return MessageAnswer::kNo;
   }
   return MessageAnswer::kOk;
+}
+
+std::string TextOfBox(const MessageBoxRequest& request) {
+  return request.text_is_host_text ? request.text : Cp932ToUtf8(request.text);
 }
 
 MessageAnswer HeadlessMessageBoxes::Show(const MessageBoxRequest& request) {

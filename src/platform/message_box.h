@@ -30,6 +30,8 @@ struct MessageBoxRequest {
 
 // The answer a request gets when nobody can be asked.
 MessageAnswer AnswerWithoutDisplay(const MessageBoxRequest& request);
+// The box's text in UTF-8, converted only where it is CP932.
+std::string TextOfBox(const MessageBoxRequest& request);
 
 class MessageBoxes {
  public:

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/code_points.h"
 #include "platform/framebuffer.h"
 #include "platform/geometry.h"
 
@@ -77,9 +78,5 @@ class TextFieldFont {
   int strikeout_size_ = 1;
   std::unordered_map<char32_t, Glyph> glyphs_;
 };
-
-// Code points of UTF-8 text (an invalid sequence gives U+FFFD) and back.
-std::u32string Utf8ToCodePoints(std::string_view utf8);
-std::string CodePointsToUtf8(std::u32string_view text);
 
 }  // namespace vorn::platform

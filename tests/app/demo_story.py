@@ -76,6 +76,31 @@ def play(work, packed):
     return layout, folder, shots
 
 
+def quit_from_title(work, layout, folder):
+    """The title's "おわる" button ends the demo as the script ends a game: the window closes and
+    the status goes to a new save.dat."""
+    x, y = layout["button_probes"][2]
+    y += layout["dock_height"]
+    moves = layout["input"]
+    script = Path(work) / "quit.input"
+    script.write_text(f"{moves['move_to_start']} move {x} {y}\n{moves['press_start']} down left {x} {y}\n"
+                      f"{moves['release_start']} up left {x} {y}\n")
+    save = folder / "data" / "save.dat"
+    save.unlink(missing_ok=True)
+    before, after = Path(work) / "before-quit.png", Path(work) / "after-quit.png"
+    frames = layout["frames"]
+    result = subprocess.run([HEADLESS_RUN, "--frames", str(frames), "--input", str(script), "--exe-dir",
+                             str(Path(work) / "exe"), "--shot", f"{moves['release_start'] - 1}={before}",
+                             "--shot", f"{moves['release_start'] + 30}={after}", str(folder / "data")],
+                            capture_output=True, text=True, timeout=600)
+    check(result.returncode == 1 and f"headless-run: the player ended before frame {frames}" in result.stderr,
+          f"the quit button ends the demo (exit {result.returncode}): {result.stderr.strip()[-300:]}")
+    check(before.exists() and not after.exists(), "it ends in the frames right after the click")
+    listing = subprocess.run([sys.executable, CHECK_ARCHIVE, "read", str(save)], capture_output=True, text=True)
+    check(listing.returncode == 0 and "STATUSSAVEDATA".encode().hex() in listing.stdout,
+          f"the status went to save.dat: {listing.stdout!r}")
+
+
 def check_title(layout, shot):
     screen = layout["screen"]
     band = layout["jpeg_band"]
@@ -249,5 +274,7 @@ with tempfile.TemporaryDirectory() as work:
     for n, path in shots.items():
         same = path.exists() and packed_shots[n].exists() and path.read_bytes() == packed_shots[n].read_bytes()
         check(same, f"shot {n} is the same packed")
+
+    quit_from_title(work, layout, folder)
 
 finish()

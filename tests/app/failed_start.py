@@ -5,15 +5,22 @@ lacks it).
 
 A data folder that does not exist, that is empty, that lacks vorn.vpb or holds one that cannot be
 read, or the path of a game.dat instead of its folder: one log line names the folder as it was
-typed and what it lacks, and the player exits 1 without a frame. A start without an argument in a
-folder without install.dat ends with 1 after the box that asks to reinstall. A second player on
-the same folder ends with 1 and says nothing. A Jump or Call to a page whose bytes are no page
-shows the page's fault in a box and ends the player by itself with 1; a Jump to a page the
-project does not hold only leaves its line, and the story runs on."""
+typed and what it lacks, and the player exits 1 without a frame. A damaged vorn.vpb or game.dat
+(cut short, a count beyond its bytes): one line names the file and what is wrong, a box with the
+player's title says it in the player's words, exit 1. A start without an argument in a folder
+without install.dat ends with 1 after the box that asks to reinstall. A second player on the same
+folder ends with 1 and says nothing. A start page, or a page reached by a Jump or a Call, whose
+bytes are no page shows the page's fault in a box and ends the player by itself with 1; a Jump to
+a page the project does not hold only leaves its line, and the story runs on. The player's boxes
+come out on stderr as "title: text" where it has no display to show them on.
+
+Starts that must not fail: a data folder (and an executable's folder) whose path Shift-JIS cannot
+spell plays, given by its full path or a relative one; --help and -h print the usage."""
 import os
 import queue
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -23,6 +30,9 @@ from pathlib import Path
 
 from checklist import check, finish
 
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "python"))
+from check_archive import write as write_archive  # noqa: E402
+
 HEADLESS_RUN = sys.argv[1]
 MAKE_MISTAKES_DEMO = sys.argv[2]
 VORNPLAYER = sys.argv[3] if len(sys.argv) > 3 else None
@@ -31,6 +41,32 @@ GUARD_SECONDS = 120
 LATE_FRAME = 300
 INVALID_COMMAND = "不正なコマンド"
 REINSTALL = "インストールし直してください"
+CAPTION = "警告"
+DAMAGED = " が壊れていて読み込めません"
+
+
+def global_count_at(project):
+    """Where vorn.vpb (version 110) keeps its global variable count, read from its field table."""
+    at = 4
+
+    def string():
+        nonlocal at
+        length, = struct.unpack_from("<i", project, at)
+        at += 4 + max(length, 0)
+    string()        # title
+    at += 16        # screen and full-screen sizes
+    string()        # start page
+    string()        # exit page
+    string()        # registry key
+    at += 4 + 2     # identification code, status-save and fixed-wait flags
+    for _ in range(3):
+        string()    # media extensions, disc prompt, quit text
+    return at
+
+
+# A data folder the way a French desktop names downloads, under a home folder with an accent.
+UNNAMED_PLACE = Path("Téléchargements") / "josé" / "jeu"
+NOWHERE_LINE = "vornplayer: page nowhere.vsb is not in the project (start.vsb line 6)"
 
 
 def player_lines(stderr):
@@ -45,6 +81,8 @@ def lay_out(work):
     """The folders of the cases, beside the mistakes projects in work."""
     subprocess.run([MAKE_MISTAKES_DEMO, str(work)], check=True)
     good = work / "jump"
+    shutil.copytree(good, work / UNNAMED_PLACE)
+    (work / "exé").mkdir()
     (work / "exe").mkdir()
     (work / "empty").mkdir()
     shutil.copytree(good, work / "no-project")
@@ -53,10 +91,17 @@ def lay_out(work):
     (work / "project-folder" / "vorn.vpb").unlink()
     (work / "project-folder" / "vorn.vpb").mkdir()
     project = (good / "vorn.vpb").read_bytes()
-    for name, data in (("empty-project", b""), ("cut-project", project[:6]),
+    count = global_count_at(project)
+    lying = project[:count] + (12).to_bytes(4, "little") + project[count + 4:]
+    for name, data in (("empty-project", b""), ("cut-project", project[:6]), ("count-project", lying),
                        ("newer-project", (111).to_bytes(4, "little") + project[4:])):
         shutil.copytree(good, work / name)
         (work / name / "vorn.vpb").write_bytes(data)
+    # A game.dat cut short after its directory: its members lie past its end.
+    shutil.copytree(good, work / "cut-archive")
+    archive = work / "cut-archive" / "game.dat"
+    write_archive(str(archive), str(work / "manifest"))
+    archive.write_bytes(archive.read_bytes()[:200])
     # The archive's bytes are never read: the folder is asked for its game.dat, not the file.
     (work / "packed").mkdir()
     (work / "packed" / "game.dat").write_bytes(b"vf102" + bytes(16))
@@ -73,12 +118,14 @@ FAILED_STARTS = [
      None),
     ("empty-project", "vorn.vpb is empty", "プロジェクトがありません"),
     ("newer-project", "vorn.vpb has version 111, newer than 110", None),
-    # Cut short inside its title: the read error names the file, in the box.
-    ("cut-project", None, "vorn.vpb: "),
+    ("cut-project", "vorn.vpb is damaged: Stream read error", "vorn.vpb" + DAMAGED),
+    ("count-project", "vorn.vpb is damaged: bad global variable count 12", "vorn.vpb" + DAMAGED),
+    ("cut-archive", "cut-archive/game.dat is damaged: member offset outside the archive", "game.dat" + DAMAGED),
 ]
 
 # (project, the page's log line, the box)
 UNREADABLE_PAGES = [
+    ("bad-start", "start.vsb line 7: 不正なコマンド", INVALID_COMMAND),
     ("bad-jumped", "bad.vsb line 9: 不正なコマンド (reached from start.vsb line 2)", INVALID_COMMAND),
     ("bad-called", "bad.vsb line 3: 不正なコマンド (reached from start.vsb line 4)", INVALID_COMMAND),
     ("cut-jumped", "cut.vsb: Stream read error (reached from start.vsb line 5)", "cut.vsb:Stream read error"),
@@ -127,7 +174,7 @@ def run_headless(work):
                           extra=("--answer", "ok", "--shot", f"{LATE_FRAME}={late}", "--log", str(log)))
         lines = log.read_text(encoding="utf-8").splitlines() if log.exists() else []
         check(result.returncode == 1, f"{project}: exit 1 (got {result.returncode}): {result.stderr.strip()[-300:]}")
-        check(lines.count(line) == 1, f"{project}: the log tells {line!r} once: {lines}")
+        check(lines == [line], f"{project}: the log tells {line!r} once, and nothing else: {lines}")
         check(boxes_of(result.stderr) == [box], f"{project}: the box {box!r}: {boxes_of(result.stderr)}")
         check(not late.exists(), f"{project}: the player ended by itself before frame {LATE_FRAME}")
 
@@ -135,6 +182,12 @@ def run_headless(work):
     result = headless(work, ["jump"], frames=LATE_FRAME)
     check(result.returncode == 0 and f"frames {LATE_FRAME}," in result.stdout,
           f"jump to a missing page: the story runs on to frame {LATE_FRAME} (exit {result.returncode})")
+
+    # Folders whose names Shift-JIS cannot spell: the data folder by its full path, and the
+    # executable's folder.
+    result = headless(work, [str(work / UNNAMED_PLACE)], extra=("--exe-dir", str(work / "exé")))
+    check(result.returncode == 0 and player_lines(result.stderr) == [NOWHERE_LINE],
+          f"headless on {UNNAMED_PLACE}: plays (exit {result.returncode}): {result.stderr.strip()[-300:]}")
 
 
 def offscreen_available():
@@ -158,13 +211,16 @@ def run_player(work):
                               errors="replace", timeout=GUARD_SECONDS, cwd=work)
 
     for folder, line, box in FAILED_STARTS:
-        if box is not None:
-            continue
         result = player([folder])
         lines = player_lines(result.stderr)
-        expected = f"vornplayer: {line.format(folder=folder, parent=str(Path(folder).parent))}"
         check(result.returncode == 1, f"vornplayer {folder}: exit 1 (got {result.returncode})")
-        check(lines == [expected], f"vornplayer {folder}: one line {expected!r}: {lines}")
+        if line is not None:
+            expected = f"vornplayer: {line.format(folder=folder, parent=str(Path(folder).parent))}"
+            check(lines == [expected], f"vornplayer {folder}: one line {expected!r}: {lines}")
+        if box is not None:
+            shown = f"{CAPTION}: {box}"
+            check(any(text.startswith(shown) for text in result.stderr.splitlines()),
+                  f"vornplayer {folder}: the box {shown!r}: {result.stderr!r}")
 
     # The build folder holds no install.dat.
     result = player([])
@@ -173,25 +229,47 @@ def run_player(work):
     check(len(lines) == 1 and "no install.dat in the executable's folder" in lines[0],
           f"vornplayer without an argument: one line on install.dat: {lines}")
 
-    result = player(["bad-jumped"])
-    check(result.returncode == 1, f"vornplayer on a jump to a bad page: ends by itself with 1 "
-                                  f"(got {result.returncode})")
+    for project in ("bad-start", "bad-jumped"):
+        result = player([project])
+        check(result.returncode == 1, f"vornplayer {project}: ends by itself with 1 (got {result.returncode})")
+        check(f"{CAPTION}: {INVALID_COMMAND}" in result.stderr.splitlines(),
+              f"vornplayer {project}: the box with its title: {result.stderr!r}")
 
-    # A second player on a folder that one already plays. The first one's line about the missing
-    # page comes from its first frame: by then it holds the folder.
-    first = subprocess.Popen([VORNPLAYER, "jump"], env=env, cwd=work, stdout=subprocess.DEVNULL,
-                             stderr=subprocess.PIPE, text=True, encoding="utf-8", errors="replace")
-    lines = queue.Queue()
-    threading.Thread(target=lambda: [lines.put(line) for line in first.stderr], daemon=True).start()
-    try:
-        deadline = time.monotonic() + GUARD_SECONDS
-        running = False
-        while not running and time.monotonic() < deadline and first.poll() is None:
+    def until_playing(arguments, cwd, then):
+        """Starts a player on the jump project and, once it plays (its first frame tells the page the
+        story jumps to that the project lacks), runs then(); a SIGTERM ends it. Returns whether it
+        played, its exit code and its stderr lines."""
+        running = subprocess.Popen([VORNPLAYER, *arguments], env=env, cwd=cwd, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.PIPE, text=True, encoding="utf-8", errors="replace")
+        lines = queue.Queue()
+        reader = threading.Thread(target=lambda: [lines.put(line.rstrip("\n")) for line in running.stderr], daemon=True)
+        reader.start()
+        told = []
+        try:
+            deadline = time.monotonic() + GUARD_SECONDS
+            while not any("nowhere.vsb" in line for line in told) and time.monotonic() < deadline \
+                    and running.poll() is None:
+                try:
+                    told.append(lines.get(timeout=1))
+                except queue.Empty:
+                    pass
+            playing = any("nowhere.vsb" in line for line in told)
+            if playing:
+                then()
+        finally:
+            running.send_signal(signal.SIGTERM)
             try:
-                running = "nowhere.vsb" in lines.get(timeout=1)
-            except queue.Empty:
-                pass
-        check(running, "the first player runs the game")
+                running.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                running.kill()
+                running.wait()
+        reader.join(timeout=GUARD_SECONDS)
+        while not lines.empty():
+            told.append(lines.get())
+        return playing, running.returncode, told
+
+    # A second player on a folder that one already plays: by its first frame the first one holds it.
+    def second_player():
         try:
             second = player([str(work / "jump") + "/"])
             check(second.returncode == 1 and second.stderr == "",
@@ -199,14 +277,26 @@ def run_player(work):
                   f"{second.stderr!r})")
         except subprocess.TimeoutExpired:
             check(False, "a second player on the same folder ends")
-    finally:
-        first.send_signal(signal.SIGTERM)
-        try:
-            first.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            first.kill()
-            first.wait()
-    check(first.returncode == 128 + signal.SIGTERM, f"the first player ends at SIGTERM with 143 (got {first.returncode})")
+    playing, code, _ = until_playing(["jump"], work, second_player)
+    check(playing, "the first player runs the game")
+    check(code == 128 + signal.SIGTERM, f"the first player ends at SIGTERM with 143 (got {code})")
+
+    # A folder whose name Shift-JIS cannot spell plays, given by its full path or relative to the
+    # current folder; its status goes to its own save.dat when the player ends.
+    unnamed = work / UNNAMED_PLACE
+    for arguments, cwd in (([str(unnamed)], work), ([unnamed.name], unnamed.parent)):
+        save = unnamed / "save.dat"
+        save.unlink(missing_ok=True)
+        playing, code, told = until_playing(arguments, cwd, lambda: None)
+        check(playing and code == 128 + signal.SIGTERM and told == [NOWHERE_LINE],
+              f"vornplayer {arguments[0]}: plays, only its line about the missing page (exit {code}): {told}")
+        check(save.is_file(), f"vornplayer {arguments[0]}: save.dat in that folder")
+
+    for option in ("--help", "-h"):
+        result = player([option])
+        check(result.returncode == 0 and result.stdout.startswith("usage: vornplayer [DATA_FOLDER")
+              and "/config" in result.stdout and result.stderr == "",
+              f"vornplayer {option}: the usage, exit 0 (got {result.returncode}): {result.stdout!r} {result.stderr!r}")
 
 
 with tempfile.TemporaryDirectory() as temporary:

@@ -22,6 +22,7 @@
 #include "foundation/system_texts.h"
 #include "platform/face_colors.h"
 #include "platform/font_catalog.h"
+#include "platform/message_box.h"
 #include "player_harness.h"
 #include "support/log_recorder.h"
 
@@ -125,9 +126,14 @@ TEST(MainWindow, ExceptionInEngineStartShowsItAndShutsDown) {
   headless.executable.set_path(dir.str() + "vornplayer");
   headless.boxes.Script(platform::MessageAnswer::kOk);
   platform::Platform services = headless.services();
+  test::LogRecorder log;
   EXPECT_EQ(RunPlayer(services, {}), 1);  // the start failed: so does the run
   ASSERT_EQ(headless.boxes.shown().size(), 1u);
   EXPECT_EQ(headless.boxes.shown()[0].text, "\"1x\"\x81\x46\x95\xcf\x90\x94\x96\xbc\x82\xaa\x95\x73\x90\xb3\x82\xc5\x82\xb7");
+  // "1x"：変数名が不正です, in a line too.
+  EXPECT_EQ(log.Lines(), std::vector<std::string>{"\"1x\"\xEF\xBC\x9A\xE5\xA4\x89\xE6\x95\xB0\xE5\x90\x8D\xE3\x81\x8C"
+                                                  "\xE4\xB8\x8D\xE6\xAD\xA3\xE3\x81\xA7\xE3\x81\x99"});
+  EXPECT_EQ(headless.boxes.shown()[0].caption, texts::kWarningCaption);
   EXPECT_EQ(headless.boxes.shown()[0].icon, platform::MessageIcon::kWarning);
   EXPECT_EQ(headless.boxes.shown()[0].buttons, platform::MessageButtons::kOk);
   EXPECT_EQ(Recording::Only(recording.trace, kShutdownSteps), kShutdownSteps);
@@ -319,38 +325,65 @@ TEST(MainWindow, WithoutArgumentsTheResourceArchiveOfTheExecutableIsMounted) {
   EXPECT_EQ(Mounted(plain.files), std::vector<std::string>{""});
 }
 
+// A data folder (or the executable's folder) whose name the code page cannot spell plays like any
+// other: its save.dat goes beside the game's files.
+TEST(MainWindow, FoldersWithoutACp932NamePlay) {
+  for (const bool argument : {true, false}) {
+    SCOPED_TRACE(argument ? "argument folder" : "executable folder");
+    TempDir root("unnamed");
+    const std::filesystem::path folder = root.path() / "T\xC3\xA9l\xC3\xA9" "chargements-\xF0\x9F\x98\x80" / "data";
+    std::filesystem::create_directories(folder);
+    WriteProject(folder.string() + "/");
+    platform::HeadlessPlatform headless;
+    headless.executable.set_path((argument ? root.str() : folder.string() + "/") + "vornplayer");
+    bool closing = false;
+    headless.application.set_after_idle([&](platform::Window&) {
+      if (FrameCount < 2 || closing) return;
+      closing = true;
+      headless.application.Post(platform::Event{.type = platform::EventType::kClose});
+    });
+    platform::Platform services = headless.services();
+    std::vector<std::string> arguments;
+    if (argument) arguments.push_back(folder.string());
+    EXPECT_EQ(RunPlayer(services, arguments), 0);
+    EXPECT_TRUE(closing);
+    EXPECT_TRUE(headless.boxes.shown().empty());
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / "save.dat"));
+  }
+}
+
 // What a user who started the player from a desktop must see when it cannot start on its data:
-// a box, then exit code 1, and no project read from anywhere else.
+// a line naming the archive as the host does, a box in the player's words, then exit code 1, and
+// no project read from anywhere else.
 TEST(MainWindow, DataThatCannotBeMountedIsShownInABoxAndEndsThePlayer) {
   struct Case {
     const char* what;
     bool argument;        // the data folder is given as argument (else the executable's folder)
     const char* folder;   // leaf of the data folder
-    int damage;           // 0 none, 1 a damaged game.dat, 2 a damaged archive appended to the executable
-    const char* in_text;  // what the box must say
+    const char* file;     // the damaged archive: game.dat, else the executable with an appended one
+    const char* reason;   // what the line says is wrong with it
   };
   const Case cases[] = {
-      {"argument folder without a CP932 name", true, "story-\xF0\x9F\x98\x80", 0, "story-\xF0\x9F\x98\x80"},
-      {"executable folder without a CP932 name", false, "exe-\xF0\x9F\x98\x80", 0, "exe-\xF0\x9F\x98\x80"},
-      {"damaged game.dat", true, "data", 1, "game.dat"},
-      {"damaged appended archive", false, "exe", 2, "vornplayer"},
+      {"damaged game.dat", true, "data", "game.dat", "member count larger than the directory"},
+      {"damaged game.dat in a folder without a CP932 name", true, "donn\xC3\xA9" "es", "game.dat",
+       "member count larger than the directory"},
+      {"damaged appended archive", false, "exe", "vornplayer", "member count larger than the directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir root("refused");
     const std::filesystem::path folder = root.path() / c.folder;
     std::filesystem::create_directories(folder);
-    // A folder the system has no name for cannot even be given a project.
-    if (c.damage != 0) WriteProject(folder.string() + "/");
-    if (c.damage == 1) {
+    WriteProject(folder.string() + "/");
+    if (c.argument) {
       // "vf", version 102, then a member count far beyond the bytes that follow.
       fixture::WriteWholeFile((folder / "game.dat").string(), {'v', 'f', 102, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F});
-    }
-    if (c.damage == 2) {
-      // The trailer's start lies past the end of the file.
+    } else {
+      // Not the running executable, so read from its start: no archive there.
       fixture::WriteWholeFile((folder / "vornplayer").string(), {'x', 'x', 0xF0, 0xFF, 0, 0, 'v', 'o'});
     }
     Recording recording;
+    test::LogRecorder log;
     platform::HeadlessPlatform headless;
     const std::string exe_dir = c.argument ? root.str() : folder.string() + "/";
     headless.executable.set_path(exe_dir + "vornplayer");
@@ -359,10 +392,13 @@ TEST(MainWindow, DataThatCannotBeMountedIsShownInABoxAndEndsThePlayer) {
     std::vector<std::string> arguments;
     if (c.argument) arguments.push_back(folder.string());
     EXPECT_EQ(RunPlayer(services, arguments), 1);
+    const std::string file = (folder / c.file).string();
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{file + " is damaged: " + c.reason});
     ASSERT_EQ(headless.boxes.shown().size(), 1u);
     const platform::MessageBoxRequest& box = headless.boxes.shown()[0];
-    EXPECT_NE(box.text.find(c.in_text), std::string::npos) << box.text;
-    EXPECT_EQ(box.text_is_host_text, c.damage == 0);
+    EXPECT_EQ(platform::TextOfBox(box), std::string(c.file) + " \xE3\x81\x8C\xE5\xA3\x8A\xE3\x82\x8C\xE3\x81\xA6"
+              "\xE3\x81\x84\xE3\x81\xA6\xE8\xAA\xAD\xE3\x81\xBF\xE8\xBE\xBC\xE3\x82\x81\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93");
+    EXPECT_EQ(box.caption, texts::kWarningCaption);
     EXPECT_EQ(box.icon, platform::MessageIcon::kWarning);
     EXPECT_EQ(box.buttons, platform::MessageButtons::kOk);
     EXPECT_EQ(std::count(recording.trace.begin(), recording.trace.end(), "TProject.Create"), 0);

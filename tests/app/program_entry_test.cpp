@@ -288,22 +288,18 @@ TEST(ProgramEntry, OddArgumentsDoNotCrash) {
   TempDir dir("oddargs");
   const struct {
     std::vector<std::string> arguments;
-    bool box;  // a folder the system has no name for is refused in a box naming it
+    bool plays;  // else none of them holds a project: the player ends at start without a frame
   } cases[] = {{{""}, false},
-               {{"\xff\xfe/\x80"}, true},
+               {{"\xff\xfe/\x80"}, false},
                {{dir.str() + "missing/dir"}, false},
                {{std::string(5000, 'a')}, false},
                {{"", ""}, false},
                {{dir.str(), "\xff\xfe"}, true}};
   for (const auto& c : cases) {
     HeadlessPlayer player(dir.str());
-    // None of them holds a project: the player ends at start without a frame, as a failed run.
-    EXPECT_EQ(player.Run(c.arguments), 1);
-    EXPECT_FALSE(player.closed);
-    if (c.box) {
-      ASSERT_EQ(player.headless.boxes.shown().size(), 1u);
-      EXPECT_NE(player.headless.boxes.shown()[0].text.find(c.arguments.back()), std::string::npos);
-    }
+    EXPECT_EQ(player.Run(c.arguments), c.plays ? 0 : 1);
+    EXPECT_EQ(player.closed, c.plays);
+    EXPECT_TRUE(player.headless.boxes.shown().empty());
   }
 }
 

@@ -19,8 +19,10 @@
 #include "fixture/project_writer.h"
 #include "foundation/host_names.h"
 #include "foundation/install_set.h"
+#include "foundation/log_line.h"
 #include "foundation/system_texts.h"
 #include "foundation/wipe_defaults.h"
+#include "platform/text_converter.h"
 #include "support/engine_fixture.h"
 
 namespace vorn {
@@ -314,32 +316,69 @@ TEST(ProjectCreate, ZoomInCentreTruncatesTowardZero) {
   EXPECT_EQ(WipeDefaults()[kWipeZoomIn].param1, 3);
 }
 
+// A project file whose bytes break off or lie about a count.
+std::vector<std::uint8_t> DamagedProject(bool cut) {
+  ProjectWriter writer = StartedProject();
+  if (!cut) writer.global_count = 12;
+  std::vector<std::uint8_t> bytes = writer.Bytes();
+  if (cut) bytes.resize(bytes.size() - 2);
+  return bytes;
+}
+
 TEST(ProjectCreate, FailuresStopWithTheirMessages) {
   struct Case {
     const char* name;
     std::function<void(testing::EngineFixture&)> lay_out;
     std::string text;  // empty: no box
     std::string caption;
+    std::string line;  // the one log line a project file leaves (empty: not checked)
   };
+  const std::string damaged = platform::Utf8ToCp932(" が壊れていて読み込めません");
   const Case cases[] = {
-      {"missing", [](testing::EngineFixture&) {}, "", ""},
+      {"missing", [](testing::EngineFixture&) {}, "", "", ""},
       {"empty", [](testing::EngineFixture& e) { e.AddFile("vorn.vpb", {}); }, std::string(texts::kProjectMissing),
-       std::string(texts::kWarningCaption)},
+       std::string(texts::kWarningCaption), "vorn.vpb is empty"},
       {"newer",
        [](testing::EngineFixture& e) {
          e.AddProject(ProjectWriter(111));
          e.AddPage("start.vsb", SimpleStart());
        },
-       "", ""},
+       "", "", "vorn.vpb has version 111, newer than 110"},
       {"no_start", [](testing::EngineFixture& e) { e.AddProject(StartedProject()); },
-       std::string(texts::kStartPageMissing), std::string(texts::kWarningCaption)},
+       std::string(texts::kStartPageMissing), std::string(texts::kWarningCaption), ""},
+      {"cut",
+       [](testing::EngineFixture& e) {
+         e.AddFile("vorn.vpb", DamagedProject(true));
+         e.AddPage("start.vsb", SimpleStart());
+       },
+       "vorn.vpb" + damaged, std::string(texts::kWarningCaption), "vorn.vpb is damaged: Stream read error"},
+      {"global_count",
+       [](testing::EngineFixture& e) {
+         e.AddFile("vorn.vpb", DamagedProject(false));
+         e.AddPage("start.vsb", SimpleStart());
+       },
+       "vorn.vpb" + damaged, std::string(texts::kWarningCaption),
+       "vorn.vpb is damaged: bad global variable count 12"},
+      {"original_cut",
+       [](testing::EngineFixture& e) {
+         e.AddProject(StartedProject());
+         e.AddFile("original_vorn.vpb", DamagedProject(true));
+         e.AddPage("start.vsb", SimpleStart());
+       },
+       "/original_vorn.vpb" + damaged, std::string(texts::kWarningCaption),
+       "/original_vorn.vpb is damaged: Stream read error"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testing::EngineFixture engine(c.name);
     c.lay_out(engine);
+    std::vector<std::string> lines;
+    ScopedLogListener listener([&lines](std::string_view line) { lines.emplace_back(line); });
     engine.Start();
     EXPECT_TRUE(StopFlag);
+    if (!c.line.empty()) {
+      EXPECT_EQ(lines, std::vector<std::string>{c.line});
+    }
     const auto& shown = engine.host.boxes.shown();
     if (c.text.empty()) {
       EXPECT_TRUE(shown.empty());
@@ -351,23 +390,6 @@ TEST(ProjectCreate, FailuresStopWithTheirMessages) {
       EXPECT_EQ(shown[0].buttons, MessageButtons::kOk);
     }
   }
-}
-
-TEST(ProjectCreate, BrokenProjectFileRaisesNamingIt) {
-  testing::EngineFixture engine("broken");
-  std::vector<std::uint8_t> bytes = StartedProject().Bytes();
-  bytes.pop_back();
-  bytes.pop_back();
-  engine.AddFile("vorn.vpb", bytes);
-  engine.AddPage("start.vsb", SimpleStart());
-  try {
-    engine.Start();
-    ADD_FAILURE() << "started";
-  } catch (const EProjectFileError& error) {
-    EXPECT_EQ(std::string(error.what()).rfind("vorn.vpb", 0), 0u);
-  }
-  EXPECT_TRUE(StopFlag);
-  EXPECT_EQ(CurrentProject(), nullptr);
 }
 
 TEST(ProjectCreate, RunsFromGameDat) {

@@ -4,7 +4,8 @@
 
 #include <filesystem>
 
-#include "foundation/file_stream.h"
+#include "foundation/sjis.h"
+#include "platform/cp932_codec.h"
 #include "foundation/vr_test_support.h"
 
 namespace vorn {
@@ -64,9 +65,46 @@ TEST(HostNames, CreationPathConvertsTheMissingComponents) {
   EXPECT_EQ(HostPathForCreate(dir.Dir() + "save\\\x83\x5C.dat"), dir.Dir() + "Save/\xE3\x82\xBD.dat");
 }
 
-TEST(HostNames, HostFoldersWithoutACp932FormAreRefused) {
-  EXPECT_EQ(SystemNameOfHostPath("/home/\xE3\x82\xBD/"), "/home/\x83\x5C/");
-  EXPECT_THROW(SystemNameOfHostPath("/home/\xF0\x9F\x98\x80/"), EFOpenError);
+// Every host path has one system name, and the system name leads back to it.
+TEST(HostNames, HostPathsWithoutACp932FormAreEscapedOneToOne) {
+  const struct {
+    std::string host;
+    std::string system;
+  } cases[] = {
+      {"/home/\xE3\x82\xBD/", "/home/\x83\x5C/"},              // ソ: its CP932 form, no escape
+      {"/home/jos\xC3\xA9/jeu/", "/home/jos&#233;/jeu/"},         // é has no CP932 form
+      {"/x/\xF0\x9F\x98\x80\xE3\x82\xBD", "/x/&#128512;\x83\x5C"},
+      {"/a&b/", "/a&b/"},                                        // "&" alone needs no escape
+      {"/a&b/\xC3\xA9", "/a&#38;b/&#233;"},                      // beside an escape it has one
+      {"/lit&#233;/", "/lit&#38;#233;/"},                        // a name holding "&#" itself
+      {"/latin1-jos\xE9/", "/latin1-jos&#56553;/"},              // a byte that is no UTF-8
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SystemNameOfHostPath(c.host), c.system) << c.host;
+    EXPECT_EQ(platform::HostNameOfSystemName(c.system), c.host) << c.system;
+  }
+  // A "&#" that is no escape stays as it is: no digits, a lone surrogate, beyond Unicode, more
+  // digits than the largest code point has (a hostile name of "&#" is read without looking far
+  // ahead at each), no end.
+  for (const std::string kept : {"a&#;b", "a&#x41;", "a&#55296;", "a&#1114112;", "a&#00000000065;", "a&#12", "a&#",
+                                 "&"}) {
+    EXPECT_EQ(platform::HostNameOfSystemName(kept), kept);
+  }
+}
+
+// A data folder under such a path: game files found in any case, files made beside them, folders
+// made with their host names.
+TEST(HostNames, FilesUnderAFolderWithoutACp932FormResolve) {
+  TempFolder dir;
+  const std::string host = dir.Dir() + "T\xC3\xA9l\xC3\xA9" "chargements/jos\xE9/";
+  std::filesystem::create_directories(host);
+  WriteWholeFile(host + "Vorn.vpb", "p");
+  const std::string system = SystemNameOfHostPath(host);
+  EXPECT_EQ(FindHostPath(system + "vorn.vpb"), host + "Vorn.vpb");
+  // Upper-cased as folder names are when paths are parsed.
+  EXPECT_EQ(FindHostPath(Cp932UpperCase(system) + "VORN.VPB"), host + "Vorn.vpb");
+  EXPECT_EQ(HostPathForCreate(system + "save.dat"), host + "save.dat");
+  EXPECT_EQ(HostPathForCreate(system + "\x83\x5C\\&#233;t&#233;.dat"), host + "\xE3\x82\xBD/\xC3\xA9t\xC3\xA9.dat");
 }
 
 }  // namespace

@@ -14,9 +14,9 @@
 #include "foundation/log_line.h"
 #include "platform/headless_application.h"
 #include "platform/headless_input_script.h"
+#include "platform/message_box.h"
 #include "platform/paths.h"
 #include "platform/stop_signals.h"
-#include "platform/text_converter.h"
 #include "fixture/png_writer.h"
 #include "fixture/wav_writer.h"
 
@@ -100,7 +100,7 @@ bool WritePicture(const vorn::platform::Framebuffer& pixels, const std::string& 
 }
 
 void PrintMessageBoxes(const vorn::platform::HeadlessMessageBoxes& boxes) {
-  for (const auto& box : boxes.shown()) std::cerr << "message box: " << vorn::platform::Cp932ToUtf8(box.text) << "\n";
+  for (const auto& box : boxes.shown()) std::cerr << "message box: " << vorn::platform::TextOfBox(box) << "\n";
 }
 
 struct Shot {
@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
   for (const vorn::platform::MessageAnswer answer : answers) headless.boxes.Script(answer);
   if (hold_boxes) {
     headless.boxes.WaitForUser([](const vorn::platform::MessageBoxRequest& box) {
-      std::cerr << "message box up: " << vorn::platform::Cp932ToUtf8(box.text) << std::endl;
+      std::cerr << "message box up: " << vorn::platform::TextOfBox(box) << std::endl;
     });
   }
   if (audio_path.empty()) {

@@ -81,9 +81,7 @@ class SdlWindow final : public Window {
     FlushAll();
     // The offscreen and dummy drivers have no window manager to hand out focus, so their window
     // would never become active and the game would never start: a shown window there has it.
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver != nullptr && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0) &&
-        (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) == 0) {
+    if (VideoDriverDrawsIntoMemory() && (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) == 0) {
       SDL_Event focus{};
       focus.type = SDL_WINDOWEVENT;
       focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
@@ -337,6 +335,11 @@ std::unique_ptr<DisplayConnection> SdlDisplayService::Open(Window& window) {
   return std::make_unique<SdlDisplayConnection>(*sdl_window);
 }
 
+bool VideoDriverDrawsIntoMemory() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver != nullptr && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+}
+
 SdlApplication::SdlApplication(std::string video_driver) : video_driver_(std::move(video_driver)) {}
 
 SdlApplication::~SdlApplication() {
@@ -372,8 +375,7 @@ bool SdlApplication::Initialize(std::string& reason) {
   }
   // Without a display SDL falls back to drawing into memory, where nobody sees the window: unless
   // such a driver was asked for, there is no display to play on.
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (!driver_asked && driver != nullptr && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)) {
+  if (!driver_asked && VideoDriverDrawsIntoMemory()) {
     SDL_Quit();
     reason = kNoDisplay;
     return false;

@@ -1,6 +1,10 @@
 #include <SDL.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <iostream>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/sdl/sdl_platform.h"
@@ -8,9 +12,25 @@
 #include "platform/text_converter.h"
 
 namespace vorn::platform::sdl {
+namespace {
+
+bool ProgramOnPath(const char* name) {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return false;
+  std::string_view rest(path);
+  while (true) {
+    const std::size_t colon = rest.find(':');
+    const std::string folder(rest.substr(0, colon));
+    if (!folder.empty() && ::access((folder + "/" + name).c_str(), X_OK) == 0) return true;
+    if (colon == std::string_view::npos) return false;
+    rest.remove_prefix(colon + 1);
+  }
+}
+
+}  // namespace
 
 MessageAnswer SdlMessageBoxes::Show(const MessageBoxRequest& request) {
-  const std::string text = request.text_is_host_text ? request.text : Cp932ToUtf8(request.text);
+  const std::string text = TextOfBox(request);
   const std::string caption = Cp932ToUtf8(request.caption);
   std::vector<SDL_MessageBoxButtonData> buttons;
   switch (request.buttons) {
@@ -40,7 +60,13 @@ MessageAnswer SdlMessageBoxes::Show(const MessageBoxRequest& request) {
   ModalWait wait;
   if (wait.stopped()) return AnswerWithoutDisplay(request);
   int pressed = -1;
-  const int result = SDL_ShowMessageBox(&data, &pressed);
+  // Where the window is drawn into memory and no X display is named, SDL's one way to a box is the
+  // zenity program; without it SDL would still try X11, from a child it forks while the player's
+  // threads run (a fork a sanitizer's allocator may deadlock in), and fail.
+  const char* display = std::getenv("DISPLAY");
+  const bool nowhere =
+      VideoDriverDrawsIntoMemory() && (display == nullptr || *display == '\0') && !ProgramOnPath("zenity");
+  const int result = nowhere ? -1 : SDL_ShowMessageBox(&data, &pressed);
   application_.DropEventsAnsweredByBox();
   if (result == 0 && pressed >= 0) return static_cast<MessageAnswer>(pressed);
   // Without a display the text goes to stderr; a box a stop dismissed has nothing left to tell.

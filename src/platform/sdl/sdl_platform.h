@@ -19,6 +19,9 @@
 
 namespace vorn::platform::sdl {
 
+// Whether SDL's video driver draws into memory (offscreen, dummy), where nobody sees a window.
+bool VideoDriverDrawsIntoMemory();
+
 struct SdlPlatformOptions {
   std::string video_driver;  // empty: SDL's choice; "offscreen" for tests
   std::string lock_dir;      // empty: the per-user default
