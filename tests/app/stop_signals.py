@@ -124,6 +124,10 @@ def write_box_program(folder):
 
 
 def stop_the_player_at_the_damaged_save_box(work, exe):
+    if os.environ.get("VORN_FORK_UNSAFE_ALLOCATOR"):
+        print("SDL forks for the box from the running player, which this build's allocator does not survive: "
+              "the case at the damaged-save box is left out")
+        return
     data = work / "damaged"
     subprocess.run([SCENE_SAVE_CHECK, "save", str(data)], check=True)
     subprocess.run([HEADLESS_RUN, "--frames", "8", "--exe-dir", str(exe), str(data)], check=True,

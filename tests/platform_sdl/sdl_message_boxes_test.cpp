@@ -59,9 +59,12 @@ int ShowABoxAndStopThePlayer() {
   sdl::SdlApplication application("offscreen");
   std::string reason;
   if (!application.Initialize(reason)) return 2;
-  std::thread user([&folder] {
+  // The path is made before SDL forks for the box: an allocation in this thread while it forks
+  // could leave the sanitizers' allocator locked in the child.
+  const std::filesystem::path up = folder / "up";
+  std::thread user([&up] {
     const auto deadline = std::chrono::steady_clock::now() + kBoxUpLimit;
-    while (!std::filesystem::exists(folder / "up") && std::chrono::steady_clock::now() < deadline) {
+    while (!std::filesystem::exists(up) && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ::kill(::getpid(), SIGTERM);
