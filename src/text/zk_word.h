@@ -10,6 +10,7 @@
 #include "foundation/rect.h"
 #include "graphics/dibx.h"
 #include "text/decorate.h"
+#include "text/ink_budget.h"
 #include "text/wd_glyph.h"
 #include "text/wd_row.h"
 
@@ -78,6 +79,8 @@ class TZkWord {
   std::vector<TRect> DirtyRects;
   // The depth pages render their surfaces at; the owner sets it from its target.
   int SurfaceBitCount = 32;
+  // What a page's render may draw; it names where the glyphs were last set (SetText, LoadGlyphs).
+  TInkBudget Ink;
 
   // Frees the glyphs and empties the style records and the variable values.
   void Clear();
