@@ -451,7 +451,7 @@ TEST_F(MenuTest, FontBordersBeyondTheCeilingAreTheCeilingAsSetAndAsLoaded) {
   fixture::SavedComponent component;
   component.kind = LT_MENU;
   component.name = "m";
-  component.class_bytes = MenuFields(134, 14, 14, 300, 7);
+  component.class_bytes = MenuFields(134, 14, 14, 300, 9);
   saved.layers[0].children.push_back(component);
   const std::vector<std::uint8_t> bytes = fixture::SceneRecordBytes(saved, 134);
   TMemoryStream in;
@@ -465,11 +465,12 @@ TEST_F(MenuTest, FontBordersBeyondTheCeilingAreTheCeilingAsSetAndAsLoaded) {
   auto* menu = dynamic_cast<TVornMenu*>(w.Scene().FindControl("m"));
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(menu->NormalLabels().border_width, 8);
-  EXPECT_EQ(menu->HoverLabels().border_width, 7);
+  EXPECT_EQ(menu->HoverLabels().border_width, 8);
   EXPECT_EQ(recorder.Lines(), (std::vector<std::string>{
                                   "font border 50 of list made drawn at 8 (start.vsb line 3)",
                                   "font border 9 of list made, hovered drawn at 8 (start.vsb line 3)",
                                   "font border 300 of list m drawn at 8 (loading saved game 1)",
+                                  "font border 9 of list m, hovered drawn at 8 (loading saved game 1)",
                               }));
 }
 
