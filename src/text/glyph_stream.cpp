@@ -222,7 +222,6 @@ std::string Trimmed(const std::string& text) {
 }  // namespace
 
 void TZkWord::LoadGlyphs(TStream& stream) {
-  Ink.NotePlace();
   GlyphStreamReader reader(*this);
   reader.Read(stream);
 }

@@ -1,6 +1,7 @@
 #include "text/ink_budget.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "foundation/script_faults.h"
@@ -18,7 +19,8 @@ void TInkBudget::NotePlace() {
 }
 
 void TInkBudget::Open(std::int32_t width, std::int32_t height) {
-  left_ = kInkLayers * std::max(width, 0) * std::max<std::int64_t>(height, 0);
+  const std::int64_t area = std::int64_t{std::max(width, 0)} * std::max(height, 0);
+  left_ = area > INT64_MAX / kInkLayers ? INT64_MAX : kInkLayers * area;
   drawn_ = 0;
   withheld_ = 0;
 }

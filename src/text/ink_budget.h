@@ -42,8 +42,8 @@ class TInkBudget {
   std::int64_t withheld_ = 0;
 };
 
-// The pixels of a width × height surface that the glyph, drawn into the cell at (left, top) with
-// this border and shadow, covers at most.
+// The pixels of a width × height surface within the box that the glyph's drawing into the cell at
+// (left, top) with this border and shadow touches (its centring in the cell aside).
 std::int64_t GlyphInk(const TFontPixel& glyph, std::int64_t left, std::int64_t top, std::int32_t border,
                       std::int32_t shadow, std::int32_t width, std::int32_t height);
 

@@ -178,7 +178,6 @@ void MarkupInterpreter::Tag(const TTag& tag) {
 
 void TZkWord::SetText(const std::vector<std::string>& lines) {
   Clear();
-  Ink.NotePlace();
   MarkupInterpreter interpreter(*this, TextDelayValue());
   TTag tag;
   for (const TMarkupItem& item : PrepareMarkup(lines)) {

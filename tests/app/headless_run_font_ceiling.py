@@ -14,7 +14,7 @@ border of 20 took 4.5 s, of 50 27 s. Drawn as at 8 with one line, in play and af
 saved borders of "small", the backlog and the FormatHist settings changed to 300 load as at 8, one
 line each. And 300 of them at 281 piled on one spot by a negative line space (8 s): drawn until
 they cover the window four times over, the rest left blank with one line naming the command that
-gave the text, in play and after a load."""
+gave the text (a TEXT property or a text command), in play and after a load."""
 import resource
 import subprocess
 import sys
@@ -170,19 +170,21 @@ with tempfile.TemporaryDirectory() as work:
         check(len(told_border(lines, 300, name, LOADING)) == 1,
               f"the saved borders at 300: one line tells the load drew the {name} at 8: {lines}")
 
-    data = work / "piled"
-    tool("font", str(data), "piled", "281", "8")
-    piled_shot, lines = play(data, SAVE_FRAMES, SAVE_SHOT, "300 characters piled")
-    piled = [line for line in lines if line.startswith(PILED)]
-    check(len(piled) == 1 and piled[0].endswith(" left blank (story.vsb line 10)"),
-          f"300 characters piled: one line names the command: {lines}")
-    black = sum(1 for i in range(0, len(piled_shot), 3) if piled_shot[i:i + 3] == b"\0\0\0")
-    check(black > 5000, f"300 characters piled are drawn ({black} black pixels)")
-    tool("reload", str(data))
-    loaded, lines = play(data, LOAD_FRAMES, LOAD_SHOT, "the saved game of 300 characters piled")
-    check(loaded == piled_shot, "the saved game of 300 characters piled shows what was saved")
-    check([line for line in lines if line.startswith(PILED)] == [piled[0].replace("(story.vsb line 10)", LOADING)],
-          f"the saved game of 300 characters piled: one line tells the load: {lines}")
+    for way in ("piled", "piled-script"):
+        data = work / way
+        tool("font", str(data), way, "281", "8")
+        piled_shot, lines = play(data, SAVE_FRAMES, SAVE_SHOT, f"300 characters {way}")
+        piled = [line for line in lines if line.startswith(PILED)]
+        check(len(piled) == 1 and piled[0].endswith(" left blank (story.vsb line 10)"),
+              f"300 characters {way}: one line names the command: {lines}")
+        black = sum(1 for i in range(0, len(piled_shot), 3) if piled_shot[i:i + 3] == b"\0\0\0")
+        check(black > 5000, f"300 characters {way} are drawn ({black} black pixels)")
+        tool("reload", str(data))
+        loaded, lines = play(data, LOAD_FRAMES, LOAD_SHOT, f"the saved game of 300 characters {way}")
+        check(loaded == piled_shot, f"the saved game of 300 characters {way} shows what was saved")
+        check([line for line in lines if line.startswith(PILED)] ==
+              [piled[0].replace("(story.vsb line 10)", LOADING)],
+              f"the saved game of 300 characters {way}: one line tells the load: {lines}")
 
 if failures:
     sys.exit(1)

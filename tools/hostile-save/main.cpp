@@ -22,7 +22,8 @@
 //                                     the source, repeat, volume and balance the page gave
 //   hostile-save font DIR HOW SIZE [BORDER]
 //                                     a project showing 田 at font size SIZE and border BORDER, HOW
-//                                     text, piled, script or film (fixture/font_ceiling_project.h)
+//                                     text, piled, piled-script, script or film
+//                                     (fixture/font_ceiling_project.h)
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -330,7 +331,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() < 2) {
     std::cerr << "usage: hostile-save wave|reload DIR | set-int DIR FROM TO | scene DIR FILE | sound DIR KIND |\n"
-                 "       sound-seed DIR KIND FILE | font DIR text|piled|script|film SIZE [BORDER]\n";
+                 "       sound-seed DIR KIND FILE | font DIR text|piled|piled-script|script|film SIZE [BORDER]\n";
     return 2;
   }
   std::string dir = args[1];
