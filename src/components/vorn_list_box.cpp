@@ -261,6 +261,14 @@ void TVornCustomListBox::SetFontHeight(std::int32_t value) {
   Invalidate();
 }
 
+void TVornCustomListBox::SetFontBorder(std::int32_t value) {
+  SetStyleSize(normal_.border_width, FontBorderWithinCeiling(value, "list " + LogText(GetName())));
+}
+
+void TVornCustomListBox::SetFontHoverBorder(std::int32_t value) {
+  SetStyleSize(hover_.border_width, FontBorderWithinCeiling(value, "list " + LogText(GetName()) + ", hovered"));
+}
+
 void TVornCustomListBox::SetAntiAlias(bool value) {
   normal_.quality = value ? kAntiAliasQuality : 0;
   hover_.quality = normal_.quality;
@@ -895,6 +903,8 @@ void TVornCustomListBox::LoadClassFields(TStream& stream, std::int32_t version) 
   hover_.LoadFromStream(stream, version);
   normal_.font_size = FontSizeWithinCeiling(normal_.font_size, "list " + LogText(GetName()));
   hover_.font_size = FontSizeWithinCeiling(hover_.font_size, "list " + LogText(GetName()) + ", hovered");
+  normal_.border_width = FontBorderWithinCeiling(normal_.border_width, "list " + LogText(GetName()));
+  hover_.border_width = FontBorderWithinCeiling(hover_.border_width, "list " + LogText(GetName()) + ", hovered");
   SetText(ReadStrFromStream(stream));
   line_space_ = ReadIntFromStream(stream);
   SetAlpha(ReadIntFromStream(stream));

@@ -202,7 +202,9 @@ void TVornMes::SetFontHeight(std::int32_t value) {
   ChangeLook(document_->FontSize, FontSizeWithinCeiling(value, "message window " + LogText(GetName())));
 }
 void TVornMes::SetLineSpace(std::int32_t value) { ChangeLook(document_->LineSpace, value); }
-void TVornMes::SetFontBorder(std::int32_t value) { ChangeLook(document_->BorderWidth, value); }
+void TVornMes::SetFontBorder(std::int32_t value) {
+  ChangeLook(document_->BorderWidth, FontBorderWithinCeiling(value, "message window " + LogText(GetName())));
+}
 void TVornMes::SetFontShadow(std::int32_t value) { ChangeLook(document_->ShadowOffset, value); }
 void TVornMes::SetFontColor(std::int32_t value) { ChangeLook(document_->TextColor, value); }
 void TVornMes::SetFontLinkColor(std::int32_t value) { ChangeLook(document_->LinkColor, value); }

@@ -62,6 +62,7 @@ void TVornMes::LoadClassFields(TStream& stream, std::int32_t version) {
   TVornControl::LoadClassFields(stream, version);
   document_->LoadSettings(stream, version);
   document_->FontSize = FontSizeWithinCeiling(document_->FontSize, "message window " + LogText(GetName()));
+  document_->BorderWidth = FontBorderWithinCeiling(document_->BorderWidth, "message window " + LogText(GetName()));
   AskPageArea();
   mes_data_.LoadFromStream(stream, version);
   pack_ = ReadByteFromStream(stream);

@@ -305,7 +305,7 @@ void TVornNewHistory::LoadFromStream(TStream& stream, std::int32_t version) {
   pending_window_ = std::move(pending_window);
   max_count_ = max_count;
   document_.FontSize = FontSizeWithinCeiling(format[0], "backlog");
-  document_.BorderWidth = format[1];
+  document_.BorderWidth = FontBorderWithinCeiling(format[1], "backlog");
   document_.ShadowOffset = format[2];
   document_.VisibleWidth = format[3];
   document_.VisibleHeight = format[4];

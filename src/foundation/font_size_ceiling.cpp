@@ -14,4 +14,11 @@ std::int32_t FontSizeWithinCeiling(std::int32_t size, std::string_view what) {
   return drawn;
 }
 
+std::int32_t FontBorderWithinCeiling(std::int32_t width, std::string_view what) {
+  if (width <= kMaxFontBorder) return width;
+  LogScriptMistake("font border " + std::to_string(width) + " of " + std::string(what) + " drawn at " +
+                   std::to_string(kMaxFontBorder));
+  return kMaxFontBorder;
+}
+
 }  // namespace vorn

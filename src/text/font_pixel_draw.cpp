@@ -35,18 +35,27 @@ TRect ToRect(const Box& b) {
   return TRect{c(b.left), c(b.top), c(b.right), c(b.bottom)};
 }
 
-// The pair of surfaces one DrawTo writes.
+// The pair of surfaces one DrawTo writes. Pixels are reached from each surface's first row and
+// pitch, locked once: a glyph with a wide border touches each pixel hundreds of times.
 class Planes {
  public:
-  Planes(TCustomDIBX& color, TCustomDIBX& alpha) : color_(color), alpha_(alpha) {
+  Planes(TCustomDIBX& color, TCustomDIBX& alpha) {
     bits_ = color.GetBitCount();
-    colorWrites_ = bits_ == 15 || bits_ == 16 || bits_ == 32;
-    alphaWrites_ = alpha.GetBitCount() == 8;
     colorClip_ = ClipOf(color);
     alphaClip_ = ClipOf(alpha);
-    masks_[0] = color.GetRedMask();
-    masks_[1] = color.GetGreenMask();
-    masks_[2] = color.GetBlueMask();
+    if ((bits_ == 15 || bits_ == 16 || bits_ == 32) && !RectIsEmpty(colorClip_)) {
+      colorBase_ = color.Lock(0, 0);
+      colorPitch_ = color.GetPitch();
+    }
+    if (alpha.GetBitCount() == 8 && !RectIsEmpty(alphaClip_)) {
+      alphaBase_ = alpha.Lock(0, 0);
+      alphaPitch_ = alpha.GetPitch();
+    }
+    const std::uint32_t masks[3] = {color.GetRedMask(), color.GetGreenMask(), color.GetBlueMask()};
+    for (std::uint32_t mask : masks) {
+      if (mask == 0) continue;
+      channels_[channelCount_++] = Channel{mask, std::countr_zero(mask)};
+    }
   }
 
   // Where any write can land: stamps outside it are skipped whole.
@@ -56,44 +65,41 @@ class Planes {
     return UnionRect(colorClip_, alphaClip_);
   }
 
-  std::uint8_t Alpha(int x, int y) {
-    if (!alphaWrites_ || !Inside(alphaClip_, x, y)) return 0;
-    return *alpha_.Lock(x, y);
+  std::uint8_t Alpha(int x, int y) const {
+    if (alphaBase_ == nullptr || !Inside(alphaClip_, x, y)) return 0;
+    return *AlphaAt(x, y);
   }
   void SetAlpha(int x, int y, std::uint8_t value) {
-    if (alphaWrites_ && Inside(alphaClip_, x, y)) *alpha_.Lock(x, y) = value;
+    if (alphaBase_ != nullptr && Inside(alphaClip_, x, y)) *AlphaAt(x, y) = value;
   }
-  std::uint32_t Color(int x, int y) {
-    if (!colorWrites_ || !Inside(colorClip_, x, y)) return 0;
-    const std::uint8_t* p = color_.Lock(x, y);
+  std::uint32_t Color(int x, int y) const {
+    if (colorBase_ == nullptr || !Inside(colorClip_, x, y)) return 0;
     if (bits_ == 32) {
       std::uint32_t v;
-      std::memcpy(&v, p, 4);
+      std::memcpy(&v, ColorAt(x, y), 4);
       return v;
     }
     std::uint16_t v;
-    std::memcpy(&v, p, 2);
+    std::memcpy(&v, ColorAt(x, y), 2);
     return v;
   }
   void SetColor(int x, int y, std::uint32_t value) {
-    if (!colorWrites_ || !Inside(colorClip_, x, y)) return;
-    std::uint8_t* p = color_.Lock(x, y);
+    if (colorBase_ == nullptr || !Inside(colorClip_, x, y)) return;
     if (bits_ == 32) {
-      std::memcpy(p, &value, 4);
+      std::memcpy(ColorAt(x, y), &value, 4);
     } else {
       const auto v = static_cast<std::uint16_t>(value);
-      std::memcpy(p, &v, 2);
+      std::memcpy(ColorAt(x, y), &v, 2);
     }
   }
   // Each channel (weight × a + (255 − weight) × b) / 256, on the format's channel bits.
   std::uint32_t Mix(std::uint32_t weight, std::uint32_t a, std::uint32_t b) const {
     std::uint32_t result = 0;
-    for (std::uint32_t mask : masks_) {
-      if (mask == 0) continue;
-      const int shift = std::countr_zero(mask);
-      const std::uint32_t ca = (a & mask) >> shift, cb = (b & mask) >> shift;
+    for (int i = 0; i < channelCount_; ++i) {
+      const Channel& channel = channels_[i];
+      const std::uint32_t ca = (a & channel.mask) >> channel.shift, cb = (b & channel.mask) >> channel.shift;
       const std::uint32_t mixed = (weight * ca + (255 - weight) * cb) / 256;
-      result |= (mixed << shift) & mask;
+      result |= (mixed << channel.shift) & channel.mask;
     }
     return result;
   }
@@ -111,6 +117,21 @@ class Planes {
     const std::uint32_t f = combined == 0 ? 255 : c * 255 / combined;
     SetColor(x, y, Mix(f, value, Color(x, y)));
     SetAlpha(x, y, static_cast<std::uint8_t>(combined));
+  }
+
+  // Whether both surfaces take writes within one clip: rows of coverage can then be laid over
+  // them without a test a pixel.
+  bool Uniform() const {
+    return colorBase_ != nullptr && alphaBase_ != nullptr && colorClip_ == alphaClip_;
+  }
+  const TRect& UniformClip() const { return colorClip_; }
+  // OverComposite of coverage[0 .. right - left) at (left .. right, y), all within the uniform clip.
+  void OverCompositeRow(int left, int right, int y, const std::uint8_t* coverage, std::uint32_t value) {
+    if (bits_ == 32) {
+      OverCompositeRowOf<std::uint32_t>(left, right, y, coverage, value);
+    } else {
+      OverCompositeRowOf<std::uint16_t>(left, right, y, coverage, value);
+    }
   }
 
   // A solid rectangle at alpha 255, in a colour or leaving the colour surface alone.
@@ -132,19 +153,53 @@ class Planes {
   }
 
  private:
+  struct Channel {
+    std::uint32_t mask = 0;
+    int shift = 0;
+  };
+
+  template <class Pixel>
+  void OverCompositeRowOf(int left, int right, int y, const std::uint8_t* coverage, std::uint32_t value) {
+    std::uint8_t* alpha = AlphaAt(left, y);
+    std::uint8_t* color = ColorAt(left, y);
+    const auto pixel = static_cast<Pixel>(value);
+    for (int i = 0; i < right - left; ++i, color += sizeof(Pixel)) {
+      const std::uint32_t c = coverage[i];
+      if (c == 0) continue;
+      if (c == 255) {
+        std::memcpy(color, &pixel, sizeof(Pixel));
+        alpha[i] = 255;
+        continue;
+      }
+      const std::uint32_t a = alpha[i];
+      const std::uint32_t combined = a + c * (255 - a) / 255;
+      const std::uint32_t f = combined == 0 ? 255 : c * 255 / combined;
+      Pixel old;
+      std::memcpy(&old, color, sizeof(Pixel));
+      const auto mixed = static_cast<Pixel>(Mix(f, value, old));
+      std::memcpy(color, &mixed, sizeof(Pixel));
+      alpha[i] = static_cast<std::uint8_t>(combined);
+    }
+  }
+
   static TRect ClipOf(TCustomDIBX& surface) {
     return ClipRectTo(surface.GetDirtyRect(), TRect{0, 0, surface.GetWidth(), surface.GetHeight()});
   }
   static bool Inside(const TRect& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
+  std::uint8_t* AlphaAt(int x, int y) const { return alphaBase_ + alphaPitch_ * y + x; }
+  std::uint8_t* ColorAt(int x, int y) const {
+    return colorBase_ + colorPitch_ * y + static_cast<std::ptrdiff_t>(x) * (bits_ == 32 ? 4 : 2);
+  }
 
-  TCustomDIBX& color_;
-  TCustomDIBX& alpha_;
   int bits_ = 0;
-  bool colorWrites_ = false;
-  bool alphaWrites_ = false;
   TRect colorClip_{};
   TRect alphaClip_{};
-  std::uint32_t masks_[3] = {};
+  std::uint8_t* colorBase_ = nullptr;
+  std::ptrdiff_t colorPitch_ = 0;
+  std::uint8_t* alphaBase_ = nullptr;
+  std::ptrdiff_t alphaPitch_ = 0;
+  Channel channels_[3] = {};
+  int channelCount_ = 0;
 };
 
 // Calls visit(x, y, coverage) for each covered pixel of the glyph placed at (gx, gy) that lies
@@ -171,11 +226,22 @@ void DrawBordered(const TFontPixel& glyph, Planes& planes, std::int64_t gx, std:
   const std::int64_t dxHigh = std::min(k, reach.right - 1 - gx);
   const std::int64_t dyLow = std::max(-k, reach.top - (gy + glyph.bitmapHeight) + 1);
   const std::int64_t dyHigh = std::min(k, reach.bottom - 1 - gy);
+  const bool uniform = planes.Uniform();
   for (std::int64_t dy = dyLow; dy <= dyHigh; ++dy) {
     for (std::int64_t dx = dxLow; dx <= dxHigh; ++dx) {
       if (dx == 0 && dy == 0) continue;
-      ForEachCovered(glyph, planes, gx + dx, gy + dy,
-                     [&](int x, int y, std::uint8_t c) { planes.OverComposite(x, y, c, value); });
+      const std::int64_t sx = gx + dx, sy = gy + dy;
+      if (!uniform) {
+        ForEachCovered(glyph, planes, sx, sy,
+                       [&](int x, int y, std::uint8_t c) { planes.OverComposite(x, y, c, value); });
+        continue;
+      }
+      const Box box = Intersect(MakeBox(sx, sy, glyph.bitmapWidth, glyph.bitmapHeight), planes.UniformClip());
+      for (std::int64_t y = box.top; y < box.bottom; ++y) {
+        const std::uint8_t* row = glyph.bitmap.data() + (y - sy) * glyph.bitmapWidth + (box.left - sx);
+        planes.OverCompositeRow(static_cast<int>(box.left), static_cast<int>(box.right), static_cast<int>(y), row,
+                                value);
+      }
     }
   }
 }

@@ -69,7 +69,7 @@ TDecorateValues ReadStyleRecord(TStream& stream, std::int32_t version) {
   v.style = ReadByteFromStream(stream);
   v.no_break = ReadByteFromStream(stream);
   if (version >= kWideBorderVersion) {
-    v.border = ReadIntFromStream(stream);
+    v.border = FontBorderWithinCeiling(ReadIntFromStream(stream), "message text");
   } else {
     v.border = ReadByteFromStream(stream) != 0 ? 1 : 0;
   }

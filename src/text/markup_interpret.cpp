@@ -91,7 +91,7 @@ void MarkupInterpreter::Font(const TTag& tag) {
   state_.border_color.Push(tag.AttrColor("BCOLOR", state_.border_color.Top()));
   state_.shadow_color.Push(tag.AttrColor("SCOLOR", state_.shadow_color.Top()));
   state_.face.Push(tag.AttrValue("NAME", state_.face.Top()));
-  state_.border.Push(EdgeAttr(tag, "BORDER", state_.border.Top()));
+  state_.border.Push(FontBorderWithinCeiling(EdgeAttr(tag, "BORDER", state_.border.Top()), "message text"));
   state_.shadow.Push(EdgeAttr(tag, "SHADOW", state_.shadow.Top()));
 }
 

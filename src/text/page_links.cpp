@@ -60,7 +60,9 @@ void TWdPage::Render(bool reset) {
   }
   color.Fill(0);
   alpha.Fill(0);
+  doc.Ink.Open(w, h);
   TWdComposite::Render(reset);
+  doc.Ink.Close("message text");
 }
 
 TWdGlyph* TWdPage::HitTest(std::int32_t x, std::int32_t y) {

@@ -114,6 +114,8 @@ class TWdChar : public TWdReal {
 
  private:
   TDecorateHolder style_;
+  // Left blank by its page's last render: drawn again (a link's highlight) it stays blank.
+  bool withheld_ = false;
   std::uint16_t code_ = 0;
 };
 

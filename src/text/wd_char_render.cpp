@@ -83,9 +83,13 @@ std::int32_t TWdChar::ShadowColorValue() const {
 void TWdChar::Render(bool reset) {
   TWdReal::Render(reset);
   DrawnRect = TRect{};
+  TZkWord& doc = *document_;
+  if (doc.Ink.IsOpen()) {
+    withheld_ = doc.Ink.IsSpent();
+  }
+  if (withheld_) return;
   TFontPixelManager* cache = FontPixelManager();
   if (cache == nullptr) return;
-  TZkWord& doc = *document_;
   const TDecorateValues& v = Decoration();
   std::string face = v.face;
   if (face.empty()) face = doc.FontName;
@@ -105,6 +109,19 @@ void TWdChar::Render(bool reset) {
   const std::int32_t left = GetSurfaceX();
   std::int32_t top = GetSurfaceY();
   std::int32_t cell_height = height;
+  // Into the document's surfaces unless the page's ink is spent.
+  auto draw = [&](TFontPixel& glyph, bool is_last, bool is_first, std::int32_t glyph_shadow,
+                  std::int32_t glyph_border, std::int64_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
+    if (!doc.Ink.Spend(GlyphInk(glyph, x, y, glyph_border, glyph_shadow, color.GetWidth(), color.GetHeight()))) {
+      withheld_ = true;
+      return false;
+    }
+    TRect drawn;
+    glyph.DrawTo(color, alpha, false, drawn, shadow_color, border_color, text, is_last, is_first, glyph_shadow,
+                 glyph_border, SaturateToInt32(x), y, w, h);
+    DrawnRect = Union(DrawnRect, drawn);
+    return true;
+  };
 
   if (!v.ruby.empty()) {
     const std::int32_t r = std::max(1, size / 2);
@@ -124,10 +141,7 @@ void TWdChar::Render(bool reset) {
         const double centre =
             std::nearbyint(static_cast<double>(2 * i - 1) * static_cast<double>(group_width) / static_cast<double>(2 * n));
         const std::int64_t x = left + static_cast<std::int64_t>(centre) - (code > 0xFF ? r / 2 : r / 4);
-        TRect drawn;
-        glyph->DrawTo(color, alpha, false, drawn, shadow_color, border_color, text, false, false, std::min(1, shadow),
-                      std::min(1, border), SaturateToInt32(x), top, r, r);
-        DrawnRect = Union(DrawnRect, drawn);
+        if (!draw(*glyph, false, false, std::min(1, shadow), std::min(1, border), x, top, r, r)) return;
       }
     }
     top = SaturateToInt32(static_cast<std::int64_t>(top) + r);
@@ -137,10 +151,7 @@ void TWdChar::Render(bool reset) {
   TFontPixel* glyph = cache->GetGlyph(GetCode(), face, flags, size);
   const bool is_first = !SameFrame(*this, Sibling(*this, -1));
   const bool is_last = !SameFrame(*this, Sibling(*this, 1));
-  TRect drawn;
-  glyph->DrawTo(color, alpha, false, drawn, shadow_color, border_color, text, is_last, is_first, shadow, border, left,
-                top, width, cell_height);
-  DrawnRect = Union(DrawnRect, drawn);
+  draw(*glyph, is_last, is_first, shadow, border, left, top, width, cell_height);
 }
 
 void TWdChar::Draw() {

@@ -46,6 +46,7 @@ void TZkLabelDIB::SetText(const std::string& text) {
   if (text == text_) return;
   text_ = text;
   dirty_ = true;
+  ink_.NotePlace();
 }
 
 void TZkLabelDIB::Render() {
@@ -79,15 +80,18 @@ void TZkLabelDIB::RenderAt(int bit_count) {
   const auto shadow = static_cast<std::uint32_t>(color_->ColorToPixel(owner_.shadow_color));
   const std::vector<std::uint16_t> codes = CharCodesOf(text_);
   std::int64_t x = 0;
+  ink_.Open(width_, height_);
   for (std::size_t i = 0; i < codes.size(); ++i) {
     const std::int32_t cell = i < char_widths_.size() ? char_widths_[i] : 0;
     if (x >= width_) break;
     TFontPixel* glyph = cache->GetGlyph(codes[i], owner_.face, owner_.flags, owner_.font_size);
+    if (!ink_.Spend(GlyphInk(*glyph, x, 0, owner_.border_width, owner_.shadow_offset, width_, height_))) break;
     TRect drawn{};
     glyph->DrawTo(*color_, *alpha_, false, drawn, shadow, border, text, i + 1 == codes.size(), i == 0,
                   owner_.shadow_offset, owner_.border_width, static_cast<std::int32_t>(x), 0, cell, owner_.font_size);
     x += cell;
   }
+  ink_.Close("list item text");
 }
 
 void TZkLabelDIB::Draw(TCustomDIBX& target, int x, int y) {

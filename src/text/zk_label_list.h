@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/gdi/gdi_font.h"
+#include "text/ink_budget.h"
 
 namespace vorn {
 
@@ -74,6 +75,8 @@ class TZkLabelDIB {
   std::int32_t height_ = 0;
   std::vector<std::int32_t> char_widths_;
   int rendered_bits_ = 0;
+  // Names where the text was set.
+  TInkBudget ink_;
 };
 
 class TZkLabelList {

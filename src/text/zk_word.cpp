@@ -26,6 +26,7 @@ void TZkWord::Clear() {
   glyphs_.clear();
   Decorations.Clear();
   VariableValues.clear();
+  Ink.NotePlace();
 }
 
 TWdGlyph* TZkWord::GetGlyph(int index) const {

@@ -10,6 +10,7 @@
 #include "foundation/rect.h"
 #include "graphics/dibx.h"
 #include "text/decorate.h"
+#include "text/ink_budget.h"
 #include "text/wd_glyph.h"
 #include "text/wd_row.h"
 
@@ -78,8 +79,12 @@ class TZkWord {
   std::vector<TRect> DirtyRects;
   // The depth pages render their surfaces at; the owner sets it from its target.
   int SurfaceBitCount = 32;
+  // What a page's render may draw; it names the command that ran when the glyphs were last
+  // cleared, to be replaced.
+  TInkBudget Ink;
 
-  // Frees the glyphs and empties the style records and the variable values.
+  // Frees the glyphs and empties the style records and the variable values; the running command
+  // is taken as where the next glyphs come from.
   void Clear();
   int GlyphCount() const { return static_cast<int>(glyphs_.size()); }
   // Null outside the list.

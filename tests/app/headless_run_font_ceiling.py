@@ -8,7 +8,13 @@
     would break: 35000 took 20 s and 1.8 GB, 999999 a page surface of 2 GB) with its line, and
     shows what the game showed when it was saved;
   - a saved game whose font heights (of the window "small", of the backlog's pages, of the
-    FormatHist settings) were changed to those sizes loads the same way, one line for each."""
+    FormatHist settings) were changed to those sizes loads the same way, one line for each.
+Borders beyond the border ceiling (8 pixels), as markup and as a text command: 田 at 1024 with a
+border of 20 took 4.5 s, of 50 27 s. Drawn as at 8 with one line, in play and after a load; the
+saved borders of "small", the backlog and the FormatHist settings changed to 300 load as at 8, one
+line each. And 300 of them at 281 piled on one spot by a negative line space (8 s): drawn until
+they cover the window four times over, the rest left blank with one line naming the command that
+gave the text (a TEXT property or a text command), in play and after a load."""
 import resource
 import subprocess
 import sys
@@ -84,6 +90,13 @@ def told(lines, size, name, place):
     return [entry for entry in lines if entry == line]
 
 
+def told_border(lines, border, name, place):
+    return [entry for entry in lines if entry == f"font border {border} of {name} drawn at 8 {place}"]
+
+
+PILED = "message text piled up on its surface: the characters after the first "
+
+
 with tempfile.TemporaryDirectory() as work:
     work = Path(work)
     shots = {}
@@ -126,6 +139,52 @@ with tempfile.TemporaryDirectory() as work:
         for name in list(SAVED_HEIGHTS.values()) + ["message text"]:
             check(len(told(lines, size, name, LOADING)) == 1,
                   f"the saved game at {size}: one line tells the load drew the {name} at 1024: {lines}")
+
+    # The reference: 田 at 1024 with a border at the ceiling, told nothing.
+    reference = work / "text-1024-border-8"
+    tool("font", str(reference), "text", "1024", "8")
+    border_shot, lines = play(reference, SAVE_FRAMES, SAVE_SHOT, "text at 1024, border 8")
+    check([line for line in lines if line.startswith("font ")] == [], f"border 8 is told nothing: {lines}")
+    check(border_shot != shots["text", 1024], "border 8 draws a border")
+    for way, border in (("text", 300), ("script", 50)):
+        data = work / f"{way}-1024-border-{border}"
+        tool("font", str(data), way, "1024", str(border))
+        pixels, lines = play(data, SAVE_FRAMES, SAVE_SHOT, f"{way} at border {border}")
+        check(pixels == border_shot, f"{way} at border {border} is drawn as at 8")
+        check(len(told_border(lines, border, "message text", "(story.vsb line 10)")) == 1 and
+              len([line for line in lines if line.startswith("font ")]) == 1,
+              f"{way} at border {border}: one line names it and the command: {lines}")
+        tool("reload", str(data))
+        loaded, lines = play(data, LOAD_FRAMES, LOAD_SHOT, f"the saved game of {way} at border {border}")
+        check(loaded == border_shot, f"the saved game of {way} at border {border} shows what was saved")
+        check(len(told_border(lines, border, "message text", LOADING)) == 1,
+              f"the saved game of {way} at border {border}: one line tells the load: {lines}")
+
+    # "small", the backlog's pages and the FormatHist settings each hold the border 7 before the
+    # shadow 1; the first with the shadow colour 0 before it, the others with their font heights.
+    data = work / "text-1024-border-300"
+    for held, name in ((0, "message window small"), (31, "backlog"), (37, "FormatHist settings")):
+        tool("set-int", str(data), f"{held},7,1", f"{held},300,1")
+    _, lines = play(data, LOAD_FRAMES, LOAD_SHOT, "the saved borders changed to 300")
+    for name in ("message window small", "backlog", "FormatHist settings", "message text"):
+        check(len(told_border(lines, 300, name, LOADING)) == 1,
+              f"the saved borders at 300: one line tells the load drew the {name} at 8: {lines}")
+
+    for way in ("piled", "piled-script"):
+        data = work / way
+        tool("font", str(data), way, "281", "8")
+        piled_shot, lines = play(data, SAVE_FRAMES, SAVE_SHOT, f"300 characters {way}")
+        piled = [line for line in lines if line.startswith(PILED)]
+        check(len(piled) == 1 and piled[0].endswith(" left blank (story.vsb line 10)"),
+              f"300 characters {way}: one line names the command: {lines}")
+        black = sum(1 for i in range(0, len(piled_shot), 3) if piled_shot[i:i + 3] == b"\0\0\0")
+        check(black > 5000, f"300 characters {way} are drawn ({black} black pixels)")
+        tool("reload", str(data))
+        loaded, lines = play(data, LOAD_FRAMES, LOAD_SHOT, f"the saved game of 300 characters {way}")
+        check(loaded == piled_shot, f"the saved game of 300 characters {way} shows what was saved")
+        check([line for line in lines if line.startswith(PILED)] ==
+              [piled[0].replace("(story.vsb line 10)", LOADING)],
+              f"the saved game of 300 characters {way}: one line tells the load: {lines}")
 
 if failures:
     sys.exit(1)

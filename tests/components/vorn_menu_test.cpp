@@ -308,8 +308,8 @@ struct Bytes {
 };
 
 // One label style record, field by field.
-void LabelStyle(Bytes& r, std::int32_t version, std::int32_t size, std::int32_t colour) {
-  r.I32(2).I32(1).I32(255).I32(size);  // quality, border width, opacity, font size
+void LabelStyle(Bytes& r, std::int32_t version, std::int32_t size, std::int32_t colour, std::int32_t border = 1) {
+  r.I32(2).I32(border).I32(255).I32(size);  // quality, border width, opacity, font size
   r.Str("");                           // face
   r.I32(colour).I32(0).U8(1);          // text colour, border colour, style flags (bold)
   for (int i = 0; i < 212; ++i) r.U8(0);  // metrics block
@@ -317,10 +317,11 @@ void LabelStyle(Bytes& r, std::int32_t version, std::int32_t size, std::int32_t 
 }
 
 // A menu record's class fields: the list box's, then the menu's.
-std::vector<std::uint8_t> MenuFields(std::int32_t version, std::int32_t size = 14, std::int32_t hover_size = 14) {
+std::vector<std::uint8_t> MenuFields(std::int32_t version, std::int32_t size = 14, std::int32_t hover_size = 14,
+                                     std::int32_t border = 1, std::int32_t hover_border = 1) {
   Bytes r;
-  LabelStyle(r, version, size, 0xFFFFFF);
-  LabelStyle(r, version, hover_size, 0x00FFFF);
+  LabelStyle(r, version, size, 0xFFFFFF, border);
+  LabelStyle(r, version, hover_size, 0x00FFFF, hover_border);
   r.Str("one\r\ntwo\r\nthree");                          // text
   r.I32(3).I32(200).I32(4).I32(5).I32(1).I32(0x112233).I32(2);  // line space, alpha, margins, border, rows
   for (int cell = 0; cell < 9; ++cell) r.Str("").U8(static_cast<std::uint8_t>(cell % 3)).U8(1);
@@ -431,6 +432,45 @@ TEST_F(MenuTest, AFontHeightBeyondTheCeilingIsTheCeilingAsSetAndAsLoaded) {
                                   "font size 35000 of list made drawn at 1024 (start.vsb line 2)",
                                   "font size 35000 of list m drawn at 1024 (loading saved game 1)",
                                   "font size -999999 of list m, hovered drawn at -1024 (loading saved game 1)",
+                              }));
+}
+
+// Its item borders beyond the border ceiling likewise, for both styles.
+TEST_F(MenuTest, FontBordersBeyondTheCeilingAreTheCeilingAsSetAndAsLoaded) {
+  test::LogRecorder recorder;
+  TVornMenu* made = Make();
+  made->SetName("made");
+  {
+    const ScopedScriptLocation running("start.vsb", 3);
+    made->SetFontBorder(50);
+    made->SetFontHoverBorder(9);
+  }
+  EXPECT_EQ(made->GetFontBorder(), 8);
+  EXPECT_EQ(made->GetFontHoverBorder(), 8);
+  fixture::SavedScene saved;
+  fixture::SavedComponent component;
+  component.kind = LT_MENU;
+  component.name = "m";
+  component.class_bytes = MenuFields(134, 14, 14, 300, 9);
+  saved.layers[0].children.push_back(component);
+  const std::vector<std::uint8_t> bytes = fixture::SceneRecordBytes(saved, 134);
+  TMemoryStream in;
+  in.WriteBuffer(bytes.data(), bytes.size());
+  in.SetPosition(0);
+  {
+    const ScriptLocation loading{{}, 0, "loading saved game 1"};
+    const ScopedScriptLocation place(loading);
+    w.Scene().LoadFromStream(in, 134);
+  }
+  auto* menu = dynamic_cast<TVornMenu*>(w.Scene().FindControl("m"));
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->NormalLabels().border_width, 8);
+  EXPECT_EQ(menu->HoverLabels().border_width, 8);
+  EXPECT_EQ(recorder.Lines(), (std::vector<std::string>{
+                                  "font border 50 of list made drawn at 8 (start.vsb line 3)",
+                                  "font border 9 of list made, hovered drawn at 8 (start.vsb line 3)",
+                                  "font border 300 of list m drawn at 8 (loading saved game 1)",
+                                  "font border 9 of list m, hovered drawn at 8 (loading saved game 1)",
                               }));
 }
 

@@ -30,6 +30,22 @@ TEST(FontSizeCeiling, SizesBeyondTheCeilingEitherWayAreAtItAndOnlyTheyAreTold) {
                               }));
 }
 
+// BORDER=50 on one character of 1024 pixels took 27 s: borders wider than the ceiling are at it.
+TEST(FontSizeCeiling, BordersWiderThanTheCeilingAreAtItAndOnlyTheyAreTold) {
+  test::LogRecorder recorder;
+  const struct {
+    std::int32_t asked, drawn;
+  } cases[] = {{0, 0},   {1, 1},     {8, 8},       {-1, -1},          {INT32_MIN, INT32_MIN},
+               {9, 8},   {300, 8},   {INT32_MAX, 8}};
+  for (const auto& c : cases) EXPECT_EQ(FontBorderWithinCeiling(c.asked, "list menu"), c.drawn) << c.asked;
+  EXPECT_EQ(kMaxFontBorder, 8);
+  EXPECT_EQ(recorder.Lines(), (std::vector<std::string>{
+                                  "font border 9 of list menu drawn at 8",
+                                  "font border 300 of list menu drawn at 8",
+                                  "font border 2147483647 of list menu drawn at 8",
+                              }));
+}
+
 // A script that sets the size at every frame, or a text with many such tags, gives one line.
 TEST(FontSizeCeiling, EachSizeOfEachThingIsToldOnceWhereItIsAsked) {
   test::LogRecorder recorder;

@@ -204,6 +204,118 @@ TEST_F(DrawToTest, BorderAndShadowTogether) {
   EXPECT_EQ(alpha.GetPixel(5, 5), 0u);
 }
 
+// The bordered shape as the drawing rules give it, pixel by pixel: every stamp of the square
+// around the glyph over-composited in turn, then the glyph blended from border to text colour.
+// Reads outside a surface give 0 and writes there are lost.
+void ReferenceBordered(TMemoryDIBX& color, TMemoryDIBX& alpha, const TFontPixel& glyph, int gx, int gy, int k,
+                       std::uint32_t border, std::uint32_t text) {
+  const std::uint32_t masks[3] = {color.GetRedMask(), color.GetGreenMask(), color.GetBlueMask()};
+  auto mix = [&](std::uint32_t weight, std::uint32_t a, std::uint32_t b) {
+    std::uint32_t result = 0;
+    for (std::uint32_t mask : masks) {
+      int shift = 0;
+      while (((mask >> shift) & 1) == 0) ++shift;
+      const std::uint32_t ca = (a & mask) >> shift, cb = (b & mask) >> shift;
+      result |= (((weight * ca + (255 - weight) * cb) / 256) << shift) & mask;
+    }
+    return result;
+  };
+  auto inColor = [&](int x, int y) { return x >= 0 && y >= 0 && x < color.GetWidth() && y < color.GetHeight(); };
+  auto inAlpha = [&](int x, int y) { return x >= 0 && y >= 0 && x < alpha.GetWidth() && y < alpha.GetHeight(); };
+  auto setColor = [&](int x, int y, std::uint32_t v) {
+    if (inColor(x, y)) color.SetPixel(x, y, v);
+  };
+  auto setAlpha = [&](int x, int y, std::uint32_t v) {
+    if (inAlpha(x, y)) alpha.SetPixel(x, y, v);
+  };
+  for (int dy = -k; dy <= k; ++dy) {
+    for (int dx = -k; dx <= k; ++dx) {
+      if (dx == 0 && dy == 0) continue;
+      for (int y = 0; y < glyph.bitmapHeight; ++y) {
+        for (int x = 0; x < glyph.bitmapWidth; ++x) {
+          const std::uint32_t c = glyph.Coverage(x, y);
+          const int px = gx + dx + x, py = gy + dy + y;
+          if (c == 0) continue;
+          if (c == 255) {
+            setColor(px, py, border);
+            setAlpha(px, py, 255);
+            continue;
+          }
+          const std::uint32_t a = inAlpha(px, py) ? alpha.GetPixel(px, py) : 0;
+          const std::uint32_t combined = a + c * (255 - a) / 255;
+          const std::uint32_t f = combined == 0 ? 255 : c * 255 / combined;
+          setColor(px, py, mix(f, border, inColor(px, py) ? color.GetPixel(px, py) : 0));
+          setAlpha(px, py, combined);
+        }
+      }
+    }
+  }
+  for (int y = 0; y < glyph.bitmapHeight; ++y) {
+    for (int x = 0; x < glyph.bitmapWidth; ++x) {
+      const std::uint32_t c = glyph.Coverage(x, y);
+      if (c == 0) continue;
+      setAlpha(gx + x, gy + y, 255);
+      setColor(gx + x, gy + y, c == 255 ? text : mix(c, text, border));
+    }
+  }
+}
+
+// A bordered glyph of every coverage level over a background of every colour and alpha, as the
+// rules draw it: on surfaces of one size (drawn a row at a time) and on an alpha surface larger
+// than the colour surface (drawn a pixel at a time).
+TEST_F(DrawToTest, BorderedGlyphsAreDrawnAsTheStampsOfTheRulesGive) {
+  std::uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1103515245 + 12345;
+    return seed >> 8;
+  };
+  ScriptedGlyph glyph;
+  glyph.metrics.gmBlackBoxX = 7;
+  glyph.metrics.gmBlackBoxY = 6;
+  glyph.metrics.originX = 1;
+  glyph.metrics.originY = 7;
+  glyph.metrics.gmCellIncX = 7;
+  glyph.raw.assign(8 * 6, 0);
+  for (int y = 0; y < 6; ++y) {
+    for (int x = 0; x < 7; ++x) glyph.raw[static_cast<std::size_t>(y * 8 + x)] = static_cast<std::uint8_t>(next() % 65);
+  }
+  raster.glyphs['r'] = glyph;
+  TFontPixel* shape = Get('r');
+  const struct {
+    int bits, k, alphaWidth;
+  } cases[] = {{32, 1, 20}, {32, 3, 20}, {16, 2, 20}, {15, 3, 20}, {32, 3, 24}, {16, 2, 24}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bits) + " bits, border " + std::to_string(c.k) + ", alpha " +
+                 std::to_string(c.alphaWidth) + " wide");
+    TMemoryDIBX paint(20, 18, c.bits), mask(c.alphaWidth, 18, 8);
+    TMemoryDIBX expectColor(20, 18, c.bits), expectAlpha(c.alphaWidth, 18, 8);
+    for (int y = 0; y < 18; ++y) {
+      for (int x = 0; x < c.alphaWidth; ++x) {
+        const std::uint32_t value = next(), level = next() % 256;
+        if (x < 20) paint.SetPixel(x, y, value);
+        if (x < 20) expectColor.SetPixel(x, y, value);
+        mask.SetPixel(x, y, level);
+        expectAlpha.SetPixel(x, y, level);
+      }
+    }
+    const std::uint32_t border = next() & 0xFFFFFF, text = next() & 0xFFFFFF;
+    const auto borderPixel = static_cast<std::uint32_t>(paint.ColorToPixel(static_cast<std::int32_t>(border)));
+    const auto textPixel = static_cast<std::uint32_t>(paint.ColorToPixel(static_cast<std::int32_t>(text)));
+    // The glyph's top left lands on (x + 1 + k, y + 2 + k): partly beyond the left and top edges.
+    const int x = -c.k - 2, y = -c.k - 1;
+    shape->DrawTo(paint, mask, false, drawn, 0, borderPixel, textPixel, false, false, 0, c.k, x, y, 7, 12);
+    ReferenceBordered(expectColor, expectAlpha, *shape, x + 1 + c.k, y + 2 + c.k, c.k, borderPixel, textPixel);
+    for (int py = 0; py < 18; ++py) {
+      for (int px = 0; px < c.alphaWidth; ++px) {
+        if (px < 20) {
+          ASSERT_EQ(paint.GetPixel(px, py), expectColor.GetPixel(px, py)) << px << "," << py;
+        }
+        ASSERT_EQ(mask.GetPixel(px, py), expectAlpha.GetPixel(px, py)) << px << "," << py;
+      }
+    }
+  }
+}
+
 TEST_F(DrawToTest, OtherColourDepthsGetNoColourWrites) {
   TMemoryDIBX surface(10, 16, 24);
   Get('B')->DrawTo(surface, alpha, true, drawn, kShadow, kBorder, kText, false, false, 0, 0, 0, 0, 8, 12);

@@ -103,6 +103,18 @@ TEST_F(MarkupInterpretation, FontSizesBeyondTheCeilingAreAtItAndToldOnce) {
                               }));
 }
 
+// <FONT SIZE=1024 BORDER=50> took 27 s for one character: wider borders are drawn at the border
+// ceiling, told once each with the command; SHADOW has none, since it only moves the shape.
+TEST_F(MarkupInterpretation, FontBordersBeyondTheCeilingAreAtItAndToldOnce) {
+  test::LogRecorder recorder;
+  const ScopedScriptLocation running("start.vsb", 5);
+  EXPECT_EQ(Glyphs({"<FONT BORDER=8>a<FONT BORDER=50 SHADOW=300>b</FONT></FONT><FONT BORDER=50>c"}),
+            "C 'a' <-1,-1,-1,0,0,'',0,'',8,-1> w30 ''\nC 'b' <-1,-1,-1,0,0,'',0,'',8,300> w30 ''\n"
+            "C 'c' <-1,-1,-1,0,0,'',0,'',8,-1> w30 ''\n");
+  EXPECT_EQ(recorder.Lines(),
+            std::vector<std::string>{"font border 50 of message text drawn at 8 (start.vsb line 5)"});
+}
+
 TEST_F(MarkupInterpretation, WaitDefaultIsTheDelayWhenTheTextStarts) {
   SetTextDelayValue(77);
   EXPECT_EQ(Glyphs({"a"}), "C 'a' <-1,-1,-1,0,0,'',0,'',-1,-1> w77 ''\n");

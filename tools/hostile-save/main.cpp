@@ -12,7 +12,8 @@
 //   hostile-save set-int DIR FROM TO [COUNT]
 //                                     rewrites slot 1 of DIR/save.dat with every 32-bit value FROM
 //                                     of its game entry replaced by TO (fails unless FROM occurs
-//                                     exactly COUNT times, 1 by default)
+//                                     exactly COUNT times, 1 by default); FROM and TO may be runs
+//                                     of values apart by commas, as many in each
 //   hostile-save scene DIR FILE       writes slot 1's scene record to FILE as a seed of the scene
 //                                     record fuzz target (its first byte picks the version 134);
 //                                     the record must load
@@ -27,7 +28,9 @@
 //                                     record fuzz target (its first byte picks the version 134);
 //                                     laid out as that target does, they must load a sound with
 //                                     the source, repeat, volume and balance the page gave
-//   hostile-save font DIR HOW SIZE    a project showing 田 at font size SIZE, HOW text, script or film
+//   hostile-save font DIR HOW SIZE [BORDER]
+//                                     a project showing 田 at font size SIZE and border BORDER, HOW
+//                                     text, piled, piled-script, script or film
 //                                     (fixture/font_ceiling_project.h)
 #include <algorithm>
 #include <cstddef>
@@ -234,20 +237,32 @@ std::vector<std::uint8_t> GameEntry(const std::string& save_file) {
   return entry.Bytes();
 }
 
-void SetInt(const std::string& dir, std::int32_t from, std::int32_t to, std::size_t count) {
+// "31,7": the values, apart by commas.
+std::vector<std::int32_t> Ints(const std::string& text) {
+  std::vector<std::int32_t> values;
+  for (std::size_t at = 0; at <= text.size();) {
+    const std::size_t comma = std::min(text.find(',', at), text.size());
+    values.push_back(std::stoi(text.substr(at, comma - at)));
+    at = comma + 1;
+  }
+  return values;
+}
+
+void SetInt(const std::string& dir, const std::vector<std::int32_t>& from, const std::vector<std::int32_t>& to,
+            std::size_t count) {
+  if (from.size() != to.size()) throw std::runtime_error("set-int: FROM and TO differ in length");
   const std::string save_file = dir + "save.dat";
   std::vector<std::uint8_t> entry = GameEntry(save_file);
+  const std::size_t length = 4 * from.size();
   std::vector<std::size_t> found;
-  for (std::size_t at = 0; at + 4 <= entry.size(); ++at) {
-    std::int32_t value = 0;
-    std::memcpy(&value, entry.data() + at, 4);
-    if (value == from) found.push_back(at);
+  for (std::size_t at = 0; at + length <= entry.size(); ++at) {
+    if (std::memcmp(entry.data() + at, from.data(), length) == 0) found.push_back(at);
   }
   if (found.size() != count) {
-    throw std::runtime_error("the value " + std::to_string(from) + " occurs " + std::to_string(found.size()) +
-                             " times in the game entry");
+    throw std::runtime_error("the values from " + std::to_string(from[0]) + " occur " +
+                             std::to_string(found.size()) + " times in the game entry");
   }
-  for (const std::size_t at : found) std::memcpy(entry.data() + at, &to, 4);
+  for (const std::size_t at : found) std::memcpy(entry.data() + at, to.data(), length);
   vorn::TMemoryStream bytes;
   {
     vorn::TVrFileCollection archive;
@@ -374,7 +389,7 @@ int main(int argc, char** argv) {
   if (args.size() < 2) {
     std::cerr << "usage: hostile-save wave|reload DIR | mes|cinema DIR COUNT | label DIR HEIGHT |\n"
                  "       set-int DIR FROM TO [COUNT] | scene DIR FILE | sound DIR KIND | sound-seed DIR KIND FILE |\n"
-                 "       font DIR text|script|film SIZE\n";
+                 "       font DIR text|piled|piled-script|script|film SIZE [BORDER]\n";
     return 2;
   }
   std::string dir = args[1];
@@ -395,15 +410,15 @@ int main(int argc, char** argv) {
       std::filesystem::create_directories(dir);
       WriteLabelProject(dir, args[2]);
     } else if (args[0] == "set-int" && (args.size() == 4 || args.size() == 5)) {
-      SetInt(dir, std::stoi(args[2]), std::stoi(args[3]), args.size() == 5 ? std::stoul(args[4]) : 1);
+      SetInt(dir, Ints(args[2]), Ints(args[3]), args.size() == 5 ? std::stoul(args[4]) : 1);
     } else if (args[0] == "scene" && args.size() == 3) {
       WriteSceneSeed(dir, args[2]);
     } else if (args[0] == "sound" && args.size() == 3) {
       std::filesystem::create_directories(dir);
       WriteSoundProject(dir, FindSoundKind(args[2]));
-    } else if (args[0] == "font" && args.size() == 4) {
+    } else if (args[0] == "font" && (args.size() == 4 || args.size() == 5)) {
       std::filesystem::create_directories(dir);
-      vorn::fixture::WriteFontCeilingProject(dir, args[2], std::stoi(args[3]));
+      vorn::fixture::WriteFontCeilingProject(dir, args[2], std::stoi(args[3]), args.size() == 5 ? std::stoi(args[4]) : 0);
     } else if (args[0] == "sound-seed" && args.size() == 4) {
       WriteSoundSeed(dir, FindSoundKind(args[2]), args[3]);
     } else {

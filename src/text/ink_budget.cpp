@@ -1,0 +1,63 @@
+#include "text/ink_budget.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "foundation/script_faults.h"
+#include "text/font_pixel.h"
+
+namespace vorn {
+
+void TInkBudget::NotePlace() {
+  const ScriptLocation* running = CurrentScriptLocation();
+  if (running != nullptr) {
+    place_ = *running;
+  } else {
+    place_.reset();
+  }
+}
+
+void TInkBudget::Open(std::int32_t width, std::int32_t height) {
+  const std::int64_t area = std::int64_t{std::max(width, 0)} * std::max(height, 0);
+  left_ = area > INT64_MAX / kInkLayers ? INT64_MAX : kInkLayers * area;
+  drawn_ = 0;
+  withheld_ = 0;
+}
+
+bool TInkBudget::Spend(std::int64_t pixels) {
+  if (!IsOpen() || pixels == 0) return true;
+  if (withheld_ > 0 || pixels > left_) {
+    ++withheld_;
+    return false;
+  }
+  left_ -= pixels;
+  ++drawn_;
+  return true;
+}
+
+void TInkBudget::Close(std::string_view what) {
+  if (IsOpen() && withheld_ > 0) {
+    const std::string line = std::string(what) + " piled up on its surface: the characters after the first " +
+                             std::to_string(drawn_) + " left blank";
+    if (place_) {
+      const ScopedScriptLocation at(*place_);
+      LogScriptMistake(line);
+    } else {
+      LogScriptMistake(line);
+    }
+  }
+  left_ = -1;
+}
+
+std::int64_t GlyphInk(const TFontPixel& glyph, std::int64_t left, std::int64_t top, std::int32_t border,
+                      std::int32_t shadow, std::int32_t width, std::int32_t height) {
+  if (!glyph.HasBitmap()) return 0;
+  const std::int64_t frame = 2 * std::int64_t{std::max(border, 0)} + std::max(shadow, 0);
+  const std::int64_t x = left + glyph.originX, y = top + glyph.originY;
+  const std::int64_t w = std::min<std::int64_t>(x + glyph.bitmapWidth + frame, width) - std::max<std::int64_t>(x, 0);
+  const std::int64_t h = std::min<std::int64_t>(y + glyph.bitmapHeight + frame, height) - std::max<std::int64_t>(y, 0);
+  return w > 0 && h > 0 ? w * h : 0;
+}
+
+}  // namespace vorn
