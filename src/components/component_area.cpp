@@ -4,6 +4,7 @@
 
 #include "components/vorn_base_list.h"
 #include "foundation/log_line.h"
+#include "text/ink_budget.h"
 
 namespace vorn {
 
@@ -18,6 +19,11 @@ std::string AreaText(std::int64_t width, std::int64_t height) {
 std::int64_t PixelBytes(std::int64_t pixels, std::int64_t bytes_per_pixel) {
   return pixels > std::numeric_limits<std::int64_t>::max() / bytes_per_pixel ? std::numeric_limits<std::int64_t>::max()
                                                                               : pixels * bytes_per_pixel;
+}
+
+std::int64_t SceneInkRoom(const TVornBaseList* scene, std::int64_t own) {
+  if (scene == nullptr) return TInkBudget::kNoLimit;
+  return kMaxSceneInk - (scene->InkWork() - own);
 }
 
 bool TAreaCharge::Ask(const TVornBaseList* scene, std::string_view what, std::string_view size, std::int64_t pixels,

@@ -32,6 +32,10 @@ std::string AreaText(std::int64_t width, std::int64_t height);
 // pixels x bytes_per_pixel, at most INT64_MAX.
 std::int64_t PixelBytes(std::int64_t pixels, std::int64_t bytes_per_pixel);
 
+// The drawing work a text surface holding `own` of it may do at its next render: what the scene's
+// components leave of kMaxSceneInk (no scene: no bound).
+std::int64_t SceneInkRoom(const TVornBaseList* scene, std::int64_t own);
+
 // What one component holds of its scene's budget.
 class TAreaCharge {
  public:

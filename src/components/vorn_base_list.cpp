@@ -94,6 +94,14 @@ std::int64_t TVornBaseList::AreaBytes() const {
   return bytes;
 }
 
+std::int64_t TVornBaseList::InkWork() const {
+  std::int64_t work = 0;
+  for (const auto& object : objects_) {
+    if (const TVornControl* control = object->AsControl()) work += control->InkWork();
+  }
+  return work;
+}
+
 bool TVornBaseList::IsInScene(const TVornObject* object) const {
   if (object == nullptr) return false;
   if (object == layers_[0].get() || object == layers_[1].get()) return true;

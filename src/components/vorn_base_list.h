@@ -298,6 +298,8 @@ class TVornBaseList : public TVornComponent, public TScriptScene, public TScript
   bool LoadingSavedScene() const { return loading_saved_scene_; }
   // What the scene's components hold by their area (TAreaCharge), in bytes.
   std::int64_t AreaBytes() const;
+  // What the scene's components drew at their text surfaces' last renders (TVornControl::InkWork).
+  std::int64_t InkWork() const;
   void ReleaseSurfaces() override;
   void RestoreSurfaces() override;
 

@@ -107,7 +107,10 @@ TVornCustomListBox::TVornCustomListBox(TVornBaseList* owner)
       check_(std::make_unique<TVornImageList>(owner)) {
   for (auto& border : borders_) border = std::make_unique<TVornImageList>(owner);
   TVornControl::SetColor(-1);
+  normal_.ink_room = hover_.ink_room = [this] { return SceneInkRoom(GetOwner(), 0); };
 }
+
+std::int64_t TVornCustomListBox::InkWork() const { return normal_.InkWork() + hover_.InkWork(); }
 
 TVornCustomListBox::~TVornCustomListBox() = default;
 

@@ -308,6 +308,7 @@ void TVornMes::RenderPage(TWdPage& page, bool reset) {
     if (reset) page.Hide();
     return;
   }
+  document_->InkRoom = SceneInkRoom(GetOwner(), document_->Ink.Work());
   page.Render(reset);
 }
 

@@ -113,6 +113,7 @@ class TVornMes : public TVornControl, public TScriptMessageWindow {
   void SetOnNotify(const std::string& value) override;
   // The document's paging flag.
   bool GetPaging() const { return document_->Paging != 0; }
+  std::int64_t InkWork() const override { return document_->Ink.Work(); }
   void SetPaging(bool value) { document_->Paging = value ? 1 : 0; }
 
   // ---- frame work ----

@@ -36,6 +36,7 @@ TRect SurfaceCell(const TWdGlyph& glyph) {
 
 void TWdPage::Render(bool reset) {
   TZkWord& doc = *document_;
+  doc.Ink.Forget();
   const int bits = doc.SurfaceBitCount;
   const std::int32_t w = doc.VisibleWidth;
   std::int32_t h = std::max(doc.VisibleHeight, height);
@@ -60,7 +61,7 @@ void TWdPage::Render(bool reset) {
   }
   color.Fill(0);
   alpha.Fill(0);
-  doc.Ink.Open(w, h);
+  doc.Ink.Open(w, h, doc.InkRoom);
   TWdComposite::Render(reset);
   doc.Ink.Close("message text");
 }

@@ -82,6 +82,8 @@ class TZkWord {
   // What a page's render may draw; it names the command that ran when the glyphs were last
   // cleared, to be replaced.
   TInkBudget Ink;
+  // The work a page's render may do, set by the owner from what its scene leaves it.
+  std::int64_t InkRoom = TInkBudget::kNoLimit;
 
   // Frees the glyphs and empties the style records and the variable values; the running command
   // is taken as where the next glyphs come from.
