@@ -282,29 +282,34 @@ std::int32_t TVornMes::GetPlayState() const {
 void TVornMes::SetWidth(std::int32_t value) {
   TVornControl::SetWidth(value);
   document_->VisibleWidth = value;
-  AskPageArea();
+  AskPageArea(document_->VisibleHeight);
 }
 
 void TVornMes::SetHeight(std::int32_t value) {
   TVornControl::SetHeight(value);
   document_->VisibleHeight = value;
-  AskPageArea();
+  AskPageArea(document_->VisibleHeight);
 }
 
-void TVornMes::AskPageArea() {
+bool TVornMes::AskPageArea(std::int32_t height, const ScriptLocation* asked_at) {
   const std::int32_t width = document_->VisibleWidth;
-  const std::int32_t height = document_->VisibleHeight;
   const std::int64_t pixels = AreaPixels(width, height);
-  if (!AreaCharge().Ask(GetOwner(), "message window " + LogText(GetName()), AreaText(width, height), pixels,
-                        PixelBytes(pixels, kTextPixelBytes))) {
-    document_->ColorSurface.SetSize(0, 0, 32);
-    document_->AlphaSurface.SetSize(0, 0, 8);
+  if (AreaCharge().Ask(GetOwner(), "message window " + LogText(GetName()), AreaText(width, height), pixels,
+                       PixelBytes(pixels, kTextPixelBytes), asked_at)) {
+    return true;
   }
+  document_->ColorSurface.SetSize(0, 0, 32);
+  document_->AlphaSurface.SetSize(0, 0, 8);
+  document_->Ink.Forget();
+  return false;
 }
 
 // A window made empty renders no page: its text is laid out and revealed, but nothing is drawn.
+// The page's surfaces reach below the text area as far as its rows do (up to kMaxSurfacePixels),
+// and the scene holds them to its budget: the window asks for them as the command that gave the
+// text would.
 void TVornMes::RenderPage(TWdPage& page, bool reset) {
-  if (IsMadeEmpty()) {
+  if (!AskPageArea(page.SurfaceHeight(), document_->Ink.Place())) {
     if (reset) page.Hide();
     return;
   }
