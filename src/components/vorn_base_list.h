@@ -300,6 +300,8 @@ class TVornBaseList : public TVornComponent, public TScriptScene, public TScript
   std::int64_t AreaBytes() const;
   // What the scene's components drew at their text surfaces' last renders (TVornControl::InkWork).
   std::int64_t InkWork() const;
+  // What text the scene's components hold (TVornControl::TextCharacters).
+  std::int64_t TextCharacters() const;
   void ReleaseSurfaces() override;
   void RestoreSurfaces() override;
 
@@ -348,6 +350,9 @@ class TVornBaseList : public TVornComponent, public TScriptScene, public TScript
  private:
   friend class TVornObject;
 
+  // part(control) added up over the scene's controls.
+  template <class Part>
+  std::int64_t SumOverControls(Part part) const;
   // Name index: only objects of the list with a non-empty name.
   void IndexName(TVornObject* object);
   void UnindexName(TVornObject* object);

@@ -74,7 +74,8 @@ std::string TVornLabel::GetText() const {
 }
 
 void TVornLabel::SetText(const std::string& value) {
-  std::vector<std::string> lines = SplitLines(value);
+  std::vector<std::string> lines =
+      SplitLines(TextWithinRoom(value, SceneTextRoom(GetOwner(), TextCharacters()), kLabelLineCharacters, "label text"));
   if (lines == lines_) return;
   lines_ = std::move(lines);
   drawing_.NotePlace();
@@ -380,7 +381,8 @@ void TVornLabel::LoadClassFields(TStream& stream, std::int32_t version) {
   angle_ = ReadIntFromStream(stream);
   zoom_x_ = ReadIntFromStream(stream);
   // The text lays out once every field it depends on is in (the zooms among them).
-  lines_ = SplitLines(ReadStrFromStream(stream));
+  lines_ = SplitLines(
+      TextWithinRoom(ReadStrFromStream(stream), SceneTextRoom(GetOwner(), 0), kLabelLineCharacters, "label text"));
   drawing_.NotePlace();
   if (version >= kFirstVersionWithSubPriority) {
     ReadStrFromStream(stream, on_idle_);

@@ -80,6 +80,7 @@ class TVornLabel : public TVornControl {
   // One rectangle (surface pixels) per line that inked anything.
   const std::vector<TRect>& InkRects() const { return ink_; }
   std::int64_t InkWork() const override { return drawing_.Work(); }
+  std::int64_t TextCharacters() const override { return LinesCharacters(lines_, kLabelLineCharacters); }
   // Null until a layout with a non-empty natural size.
   TCustomDIBX* ColorSurface() const;
   TCustomDIBX* AlphaSurface() const;

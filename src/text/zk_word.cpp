@@ -1,8 +1,10 @@
 #include "text/zk_word.h"
 
 #include <algorithm>
+#include <string>
 #include <unordered_set>
 
+#include "foundation/script_faults.h"
 #include "foundation/system_texts.h"
 #include "text/wd_char.h"
 #include "text/wd_operators.h"
@@ -88,11 +90,24 @@ TWdGlyph* TZkWord::NextGlyph(int index) const {
   return GetGlyph(index + 1);
 }
 
+bool TZkWord::HasGlyphRoom() {
+  if (GlyphCount() < GlyphRoom) return true;
+  const std::string line = "message text beyond what the scene may hold: the characters after the first " +
+                           std::to_string(GlyphCount()) + " left out";
+  if (const ScriptLocation* place = Ink.Place()) {
+    const ScopedScriptLocation at(*place);
+    LogScriptMistake(line);
+  } else {
+    LogScriptMistake(line);
+  }
+  return false;
+}
+
 void TZkWord::AppendCopies(const TZkWord& source, int first, int last) {
   int count = source.GlyphCount();
   if (last < 0 || last >= count) last = count - 1;
   first = std::max(first, 0);
-  for (int i = first; i <= last; ++i) {
+  for (int i = first; i <= last && HasGlyphRoom(); ++i) {
     const TWdGlyph& original = *source.glyphs_[static_cast<std::size_t>(i)];
     // Value glyphs of a variable come back when its copy is expanded; copying them too would
     // show the value twice.

@@ -84,11 +84,16 @@ class TZkWord {
   TInkBudget Ink;
   // The work a page's render may do, set by the owner from what its scene leaves it.
   std::int64_t InkRoom = TInkBudget::kNoLimit;
+  // How many glyphs the document may hold, set by the owner from what its scene leaves it: text
+  // beyond is left out as it is made (from markup, copies or variables), told once.
+  std::int64_t GlyphRoom = TInkBudget::kNoLimit;
 
   // Frees the glyphs and empties the style records and the variable values; the running command
   // is taken as where the next glyphs come from.
   void Clear();
   int GlyphCount() const { return static_cast<int>(glyphs_.size()); }
+  // Whether another glyph fits GlyphRoom; when not, tells that the rest is left out.
+  bool HasGlyphRoom();
   // Null outside the list.
   TWdGlyph* GetGlyph(int index) const;
   int IndexOf(const TWdGlyph* glyph) const;
