@@ -94,7 +94,7 @@ void TVornMes::SetText(const std::string& value) {
   FreePages();
   // Markup the document refuses (an A tag without HREF) raises here: nothing is laid out and no
   // page starts.
-  document_->GlyphRoom = SceneTextRoom(GetOwner(), document_->GlyphCount());
+  document_->GlyphRoom = SceneTextRoom(GetOwner(), document_->HeldCharacters());
   document_->SetText(Lines(value));
   document_->ExpandVars(0, -1);
   document_->Layout(pages_, 0, -1);
@@ -119,7 +119,7 @@ void TVornMes::NextPage(bool start) {
   if (TWdPage* page = CurrentPage()) BeginRecord(*page);
   FreePages();
   index_ = -1;
-  document_->GlyphRoom = SceneTextRoom(GetOwner(), document_->GlyphCount());
+  document_->GlyphRoom = SceneTextRoom(GetOwner(), document_->HeldCharacters());
   mes_data_.BuildPages(*document_, pages_, pack_ != 0, offset_);
   if (!pages_.empty()) {
     if (start) StartPage();

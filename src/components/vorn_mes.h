@@ -114,7 +114,7 @@ class TVornMes : public TVornControl, public TScriptMessageWindow {
   // The document's paging flag.
   bool GetPaging() const { return document_->Paging != 0; }
   std::int64_t InkWork() const override { return document_->Ink.Work(); }
-  std::int64_t TextCharacters() const override { return document_->GlyphCount(); }
+  std::int64_t TextCharacters() const override { return document_->HeldCharacters(); }
   void SetPaging(bool value) { document_->Paging = value ? 1 : 0; }
 
   // ---- frame work ----

@@ -26,6 +26,7 @@ void TZkWord::Clear() {
   }
   for (TWdComposite* parent : parents) parent->ClearChildren();
   glyphs_.clear();
+  pictures_ = 0;
   Decorations.Clear();
   VariableValues.clear();
   Ink.NotePlace();
@@ -44,6 +45,7 @@ int TZkWord::IndexOf(const TWdGlyph* glyph) const {
 }
 
 TWdGlyph* TZkWord::InsertGlyph(int index, std::unique_ptr<TWdGlyph> glyph) {
+  if (glyph->GetKind() == kGlyphImage) ++pictures_;
   index = std::clamp(index, 0, GlyphCount());
   TWdGlyph* raw = glyph.get();
   glyphs_.insert(glyphs_.begin() + index, std::move(glyph));
@@ -51,12 +53,14 @@ TWdGlyph* TZkWord::InsertGlyph(int index, std::unique_ptr<TWdGlyph> glyph) {
 }
 
 TWdGlyph* TZkWord::AddGlyph(std::unique_ptr<TWdGlyph> glyph) {
+  if (glyph->GetKind() == kGlyphImage) ++pictures_;
   glyphs_.push_back(std::move(glyph));
   return glyphs_.back().get();
 }
 
 void TZkWord::DeleteGlyph(int index) {
   if (index < 0 || index >= GlyphCount()) return;
+  if (glyphs_[static_cast<std::size_t>(index)]->GetKind() == kGlyphImage) --pictures_;
   glyphs_.erase(glyphs_.begin() + index);
 }
 
@@ -91,7 +95,7 @@ TWdGlyph* TZkWord::NextGlyph(int index) const {
 }
 
 bool TZkWord::HasGlyphRoom() {
-  if (GlyphCount() < GlyphRoom) return true;
+  if (HeldCharacters() < GlyphRoom) return true;
   const std::string line = "message text beyond what the scene may hold: the characters after the first " +
                            std::to_string(GlyphCount()) + " left out";
   if (const ScriptLocation* place = Ink.Place()) {
