@@ -234,6 +234,16 @@ TEST(PiledLabel, CharactersOfNoWidthAreDrawnFourLabelsDeep) {
   label->Render();
   EXPECT_EQ(recorder.Lines(), std::vector<std::string>{"list item text piled up on its surface: the characters "
                                                        "after the first 12 left blank (menu.vsb line 2)"});
+  // What the owner's scene leaves the labels bounds them too; a render gives back what its label
+  // held before.
+  std::int64_t room = 2 * 24 * kPlainInkWork;
+  list.ink_room = [&room, &list] { return room - list.InkWork(); };
+  label->Render();
+  EXPECT_EQ(list.InkWork(), 2 * 24 * kPlainInkWork);
+  label->Render();
+  EXPECT_EQ(list.InkWork(), 2 * 24 * kPlainInkWork);
+  EXPECT_EQ(recorder.Lines().back(), "list item text beyond what the scene may draw: the characters after the first 2 "
+                                     "left blank (menu.vsb line 2)");
 }
 
 }  // namespace
