@@ -73,7 +73,7 @@ CASES = [
     ("160 windows whose pages reach below them",
      ["make", "MesNew", "160", "WIDTH=437", "HEIGHT=313", "LINESPACE=0", "TEXTDELAY=0", f"TEXT={PAGE_ROWS}"],
      [["set-bytes", "00000000010000FF00", "00000000000000FF00", "160"]],
-     told_only(rf"message window x\d+: 437 x \d+ pixels {NO_ROOM}", 100)),
+     told_only(r"message window x\d+: 437 x \d+ pixels " + re.escape(NO_ROOM), 80)),
     ("a window of 12 million characters", ["make", "MesNew", "1", "TEXT=\"abc\""],
      [["set-str", "abc", DEN, "12000000"]],
      told_exactly(["message text beyond what the scene may hold: the characters after the first 1048576 left "
