@@ -4,6 +4,9 @@
 
 #include "components/vorn_base_list.h"
 #include "foundation/log_line.h"
+#include "foundation/script_faults.h"
+#include "foundation/sjis.h"
+#include "text/ink_budget.h"
 
 namespace vorn {
 
@@ -18,6 +21,40 @@ std::string AreaText(std::int64_t width, std::int64_t height) {
 std::int64_t PixelBytes(std::int64_t pixels, std::int64_t bytes_per_pixel) {
   return pixels > std::numeric_limits<std::int64_t>::max() / bytes_per_pixel ? std::numeric_limits<std::int64_t>::max()
                                                                               : pixels * bytes_per_pixel;
+}
+
+std::int64_t SceneInkRoom(const TVornBaseList* scene, std::int64_t own) {
+  if (scene == nullptr) return TInkBudget::kNoLimit;
+  return kMaxSceneInk - (scene->InkWork() - own);
+}
+
+std::int64_t SceneTextRoom(const TVornBaseList* scene, std::int64_t own) {
+  if (scene == nullptr) return TInkBudget::kNoLimit;
+  return kMaxSceneCharacters - (scene->TextCharacters() - own);
+}
+
+std::int64_t LinesCharacters(const std::vector<std::string>& lines, std::int64_t per_line) {
+  std::int64_t characters = 0;
+  for (const std::string& line : lines) characters += static_cast<std::int64_t>(line.size()) + per_line;
+  return characters;
+}
+
+std::string TextWithinRoom(const std::string& text, std::int64_t room, std::int64_t per_line, std::string_view what) {
+  std::int64_t cost = per_line;
+  std::int64_t kept = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t length = CharLengthAt(text, at);
+    const bool breaks = text[at] == '\r' || text[at] == '\n';
+    cost += static_cast<std::int64_t>(length) + (breaks ? per_line : 0);
+    if (cost > room) break;
+    at += length;
+    ++kept;
+  }
+  if (at >= text.size()) return text;
+  LogScriptMistake(std::string(what) + " beyond what the scene may hold: the characters after the first " +
+                   std::to_string(kept) + " left out");
+  return text.substr(0, at);
 }
 
 bool TAreaCharge::Ask(const TVornBaseList* scene, std::string_view what, std::string_view size, std::int64_t pixels,

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/script_location.h"
 
@@ -31,6 +32,27 @@ std::int64_t AreaPixels(std::int64_t width, std::int64_t height);
 std::string AreaText(std::int64_t width, std::int64_t height);
 // pixels x bytes_per_pixel, at most INT64_MAX.
 std::int64_t PixelBytes(std::int64_t pixels, std::int64_t bytes_per_pixel);
+
+// What text the components of one scene may hold laid out, in characters (a message window's
+// glyphs, the bytes of a label's lines or a list's items and what each line costs beyond them): a
+// megabyte of text, far beyond what any screen shows.
+inline constexpr std::int64_t kMaxSceneCharacters = std::int64_t{1} << 20;
+// What a line of a label costs beyond its bytes, and an item of a list (two labels rendered).
+inline constexpr std::int64_t kLabelLineCharacters = 16;
+inline constexpr std::int64_t kListItemCharacters = 64;
+
+// What a component holding `own` characters may hold (no scene: no bound).
+std::int64_t SceneTextRoom(const TVornBaseList* scene, std::int64_t own);
+// What lines cost: their bytes and `per_line` each.
+std::int64_t LinesCharacters(const std::vector<std::string>& lines, std::int64_t per_line);
+// The text as far as `room` holds it, its first line and each CR or LF costing `per_line` more,
+// cut at a character; cut, one log line tells `what` (UTF-8, "label text") and the characters
+// kept, with the running command (or the load) as the place.
+std::string TextWithinRoom(const std::string& text, std::int64_t room, std::int64_t per_line, std::string_view what);
+
+// The drawing work a text surface holding `own` of it may do at its next render: what the scene's
+// components leave of kMaxSceneInk (no scene: no bound).
+std::int64_t SceneInkRoom(const TVornBaseList* scene, std::int64_t own);
 
 // What one component holds of its scene's budget.
 class TAreaCharge {

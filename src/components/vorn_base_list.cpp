@@ -86,12 +86,25 @@ void TVornBaseList::SizeComposite() {
   }
 }
 
-std::int64_t TVornBaseList::AreaBytes() const {
-  std::int64_t bytes = 0;
+template <class Part>
+std::int64_t TVornBaseList::SumOverControls(Part part) const {
+  std::int64_t sum = 0;
   for (const auto& object : objects_) {
-    if (const TVornControl* control = object->AsControl()) bytes += control->area_.Bytes();
+    if (const TVornControl* control = object->AsControl()) sum += part(*control);
   }
-  return bytes;
+  return sum;
+}
+
+std::int64_t TVornBaseList::AreaBytes() const {
+  return SumOverControls([](const TVornControl& control) { return control.area_.Bytes(); });
+}
+
+std::int64_t TVornBaseList::InkWork() const {
+  return SumOverControls([](const TVornControl& control) { return control.InkWork(); });
+}
+
+std::int64_t TVornBaseList::TextCharacters() const {
+  return SumOverControls([](const TVornControl& control) { return control.TextCharacters(); });
 }
 
 bool TVornBaseList::IsInScene(const TVornObject* object) const {

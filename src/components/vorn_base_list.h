@@ -298,6 +298,10 @@ class TVornBaseList : public TVornComponent, public TScriptScene, public TScript
   bool LoadingSavedScene() const { return loading_saved_scene_; }
   // What the scene's components hold by their area (TAreaCharge), in bytes.
   std::int64_t AreaBytes() const;
+  // What the scene's components drew at their text surfaces' last renders (TVornControl::InkWork).
+  std::int64_t InkWork() const;
+  // What text the scene's components hold (TVornControl::TextCharacters).
+  std::int64_t TextCharacters() const;
   void ReleaseSurfaces() override;
   void RestoreSurfaces() override;
 
@@ -346,6 +350,9 @@ class TVornBaseList : public TVornComponent, public TScriptScene, public TScript
  private:
   friend class TVornObject;
 
+  // part(control) added up over the scene's controls.
+  template <class Part>
+  std::int64_t SumOverControls(Part part) const;
   // Name index: only objects of the list with a non-empty name.
   void IndexName(TVornObject* object);
   void UnindexName(TVornObject* object);

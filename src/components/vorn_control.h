@@ -197,6 +197,12 @@ class TVornControl : public TVornComponent {
   // Whether the scene refused the area the control last asked for (component_area.h): it is then
   // made empty.
   bool IsMadeEmpty() const { return area_.Refused(); }
+  // The work the control's text surfaces did at their last renders (text/ink_budget.h), which the
+  // scene holds to kMaxSceneInk.
+  virtual std::int64_t InkWork() const { return 0; }
+  // The characters of text the control holds laid out, which the scene holds to
+  // kMaxSceneCharacters.
+  virtual std::int64_t TextCharacters() const { return 0; }
 
  protected:
   // How the control's own flag decides its visibility; GetVisible walks the parents with it.

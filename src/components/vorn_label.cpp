@@ -74,9 +74,11 @@ std::string TVornLabel::GetText() const {
 }
 
 void TVornLabel::SetText(const std::string& value) {
-  std::vector<std::string> lines = SplitLines(value);
+  std::vector<std::string> lines =
+      SplitLines(TextWithinRoom(value, SceneTextRoom(GetOwner(), TextCharacters()), kLabelLineCharacters, "label text"));
   if (lines == lines_) return;
   lines_ = std::move(lines);
+  drawing_.NotePlace();
   Layout();
 }
 
@@ -192,6 +194,8 @@ void TVornLabel::UpdateBounds() {
 
 void TVornLabel::Render() {
   ink_.clear();
+  const std::int64_t room = SceneInkRoom(GetOwner(), drawing_.Work());
+  drawing_.Forget();
   const TCustomDIBX* layer = GetSurface();
   const int bits = layer != nullptr ? const_cast<TCustomDIBX*>(layer)->GetBitCount() : PictureBitCount(GetOwner());
   const std::int64_t pixels = AreaPixels(natural_width_, natural_height_);
@@ -217,7 +221,8 @@ void TVornLabel::Render() {
   const TRect surface = color_->GetBoundsRect();
   const std::int64_t step = std::int64_t{font_height_} + line_space_;
   std::int64_t y = 0;
-  for (std::size_t i = 0; i < lines_.size(); ++i, y += step) {
+  drawing_.Open(natural_width_, natural_height_, room);
+  for (std::size_t i = 0; i < lines_.size() && !drawing_.IsSpent(); ++i, y += step) {
     if (y >= natural_height_ || y + font_height_ <= 0) continue;
     std::int64_t x = 0;
     const std::int64_t free = std::int64_t{natural_width_} - line_widths_[i];
@@ -229,6 +234,7 @@ void TVornLabel::Render() {
       const std::int32_t advance = advances_[i][j];
       if (x < natural_width_ && x + advance > 0) {
         TFontPixel* glyph = cache->GetGlyph(codes[j], font_name_, font_style_, font_height_);
+        if (!drawing_.Spend(GlyphInk(*glyph, x, y, 0, 0, natural_width_, natural_height_))) break;
         TRect drawn{};
         glyph->DrawTo(*color_, *alpha_plane_, false, drawn, 0, 0, ink, j + 1 == codes.size(), j == 0, 0, 0,
                       static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), advance, font_height_);
@@ -241,6 +247,7 @@ void TVornLabel::Render() {
     }
     if (!RectIsEmpty(touched)) ink_.push_back(touched);
   }
+  drawing_.Close("label text");
 }
 
 // ---- painting ----
@@ -324,6 +331,7 @@ void TVornLabel::ReleaseSurfaces() {
   color_.reset();
   alpha_plane_.reset();
   ink_.clear();
+  drawing_.Forget();
   TVornControl::ReleaseSurfaces();
 }
 
@@ -373,7 +381,9 @@ void TVornLabel::LoadClassFields(TStream& stream, std::int32_t version) {
   angle_ = ReadIntFromStream(stream);
   zoom_x_ = ReadIntFromStream(stream);
   // The text lays out once every field it depends on is in (the zooms among them).
-  lines_ = SplitLines(ReadStrFromStream(stream));
+  lines_ = SplitLines(
+      TextWithinRoom(ReadStrFromStream(stream), SceneTextRoom(GetOwner(), 0), kLabelLineCharacters, "label text"));
+  drawing_.NotePlace();
   if (version >= kFirstVersionWithSubPriority) {
     ReadStrFromStream(stream, on_idle_);
     ApplySavedFileName(*this, &TVornLabel::SetSource, ReadStrFromStream(stream));

@@ -7,6 +7,7 @@
 
 #include "components/film_seam.h"
 #include "components/vorn_control.h"
+#include "text/ink_budget.h"
 
 namespace vorn {
 
@@ -78,6 +79,8 @@ class TVornLabel : public TVornControl {
   const std::vector<std::int32_t>& LineWidths() const { return line_widths_; }
   // One rectangle (surface pixels) per line that inked anything.
   const std::vector<TRect>& InkRects() const { return ink_; }
+  std::int64_t InkWork() const override { return drawing_.Work(); }
+  std::int64_t TextCharacters() const override { return LinesCharacters(lines_, kLabelLineCharacters); }
   // Null until a layout with a non-empty natural size.
   TCustomDIBX* ColorSurface() const;
   TCustomDIBX* AlphaSurface() const;
@@ -133,6 +136,8 @@ class TVornLabel : public TVornControl {
   std::vector<std::vector<std::int32_t>> advances_;
   std::vector<std::int32_t> line_widths_;
   std::vector<TRect> ink_;
+  // What a render may draw (lines piled by a negative line space); names where the text was set.
+  TInkBudget drawing_;
   std::unique_ptr<TDIBX> color_;
   std::unique_ptr<TDIBX> alpha_plane_;
   int layouts_ = 0;

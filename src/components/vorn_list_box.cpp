@@ -64,15 +64,15 @@ std::string StripControls(const std::string& text) {
   return text.substr(start, keep - start);
 }
 
-// Lines split at CR, LF or CR LF.
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  if (text.empty()) return lines;
+// line(begin, length) for each line of the text split at CR, LF or CR LF (none for no text).
+template <class Line>
+void ForEachLine(const std::string& text, Line line) {
+  if (text.empty()) return;
   std::size_t begin = 0;
   for (std::size_t i = 0; i < text.size();) {
     const std::size_t length = CharLengthAt(text, i);
     if (length == 1 && (text[i] == '\r' || text[i] == '\n')) {
-      lines.emplace_back(text, begin, i - begin);
+      line(begin, i - begin);
       if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
       begin = i + 1;
       i = begin;
@@ -80,8 +80,19 @@ std::vector<std::string> SplitLines(const std::string& text) {
     }
     i += length;
   }
-  lines.emplace_back(text, begin, text.size() - begin);
+  line(begin, text.size() - begin);
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  ForEachLine(text, [&](std::size_t begin, std::size_t length) { lines.emplace_back(text, begin, length); });
   return lines;
+}
+
+std::size_t LineCount(const std::string& text) {
+  std::size_t count = 0;
+  ForEachLine(text, [&count](std::size_t, std::size_t) { ++count; });
+  return count;
 }
 
 std::int32_t Clamp32(std::int64_t value) {
@@ -107,7 +118,10 @@ TVornCustomListBox::TVornCustomListBox(TVornBaseList* owner)
       check_(std::make_unique<TVornImageList>(owner)) {
   for (auto& border : borders_) border = std::make_unique<TVornImageList>(owner);
   TVornControl::SetColor(-1);
+  normal_.ink_room = hover_.ink_room = [this] { return SceneInkRoom(GetOwner(), 0); };
 }
+
+std::int64_t TVornCustomListBox::InkWork() const { return normal_.InkWork() + hover_.InkWork(); }
 
 TVornCustomListBox::~TVornCustomListBox() = default;
 
@@ -115,8 +129,11 @@ TVornCustomListBox::~TVornCustomListBox() = default;
 
 void TVornCustomListBox::SetText(const std::string& value) {
   text_ = StripControls(value);
-  items_ = SplitLines(text_);
-  checks_.assign(items_.size(), 0);
+  items_ = SplitLines(TextWithinRoom(text_, SceneTextRoom(GetOwner(), TextCharacters()), kListItemCharacters,
+                                     "list item text"));
+  // The text keeps every item it gives, and a saved game a check byte for each, however many of
+  // them the scene had room for.
+  checks_.assign(LineCount(text_), 0);
   normal_.Clear();
   hover_.Clear();
   for (const std::string& item : items_) {

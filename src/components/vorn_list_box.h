@@ -36,6 +36,8 @@ class TVornCustomListBox : public TVornControl {
   std::string GetText() const override { return text_; }
   void SetText(const std::string& value) override;
   std::int32_t GetCount() const override { return ItemCount(); }
+  std::int64_t InkWork() const override;
+  std::int64_t TextCharacters() const override { return LinesCharacters(items_, kListItemCharacters); }
   int ItemCount() const { return static_cast<int>(items_.size()); }
   const std::string& Item(int index) const { return items_[static_cast<std::size_t>(index)]; }
   std::int32_t GetIndex() const override { return index_; }

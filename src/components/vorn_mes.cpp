@@ -94,6 +94,7 @@ void TVornMes::SetText(const std::string& value) {
   FreePages();
   // Markup the document refuses (an A tag without HREF) raises here: nothing is laid out and no
   // page starts.
+  document_->GlyphRoom = SceneTextRoom(GetOwner(), document_->HeldCharacters());
   document_->SetText(Lines(value));
   document_->ExpandVars(0, -1);
   document_->Layout(pages_, 0, -1);
@@ -118,6 +119,7 @@ void TVornMes::NextPage(bool start) {
   if (TWdPage* page = CurrentPage()) BeginRecord(*page);
   FreePages();
   index_ = -1;
+  document_->GlyphRoom = SceneTextRoom(GetOwner(), document_->HeldCharacters());
   mes_data_.BuildPages(*document_, pages_, pack_ != 0, offset_);
   if (!pages_.empty()) {
     if (start) StartPage();
@@ -282,32 +284,38 @@ std::int32_t TVornMes::GetPlayState() const {
 void TVornMes::SetWidth(std::int32_t value) {
   TVornControl::SetWidth(value);
   document_->VisibleWidth = value;
-  AskPageArea();
+  AskPageArea(document_->VisibleHeight);
 }
 
 void TVornMes::SetHeight(std::int32_t value) {
   TVornControl::SetHeight(value);
   document_->VisibleHeight = value;
-  AskPageArea();
+  AskPageArea(document_->VisibleHeight);
 }
 
-void TVornMes::AskPageArea() {
+bool TVornMes::AskPageArea(std::int32_t height, const ScriptLocation* asked_at) {
   const std::int32_t width = document_->VisibleWidth;
-  const std::int32_t height = document_->VisibleHeight;
   const std::int64_t pixels = AreaPixels(width, height);
-  if (!AreaCharge().Ask(GetOwner(), "message window " + LogText(GetName()), AreaText(width, height), pixels,
-                        PixelBytes(pixels, kTextPixelBytes))) {
-    document_->ColorSurface.SetSize(0, 0, 32);
-    document_->AlphaSurface.SetSize(0, 0, 8);
+  if (AreaCharge().Ask(GetOwner(), "message window " + LogText(GetName()), AreaText(width, height), pixels,
+                       PixelBytes(pixels, kTextPixelBytes), asked_at)) {
+    return true;
   }
+  document_->ColorSurface.SetSize(0, 0, 32);
+  document_->AlphaSurface.SetSize(0, 0, 8);
+  document_->Ink.Forget();
+  return false;
 }
 
 // A window made empty renders no page: its text is laid out and revealed, but nothing is drawn.
+// The page's surfaces reach below the text area as far as its rows do (up to kMaxSurfacePixels),
+// and the scene holds them to its budget: the window asks for them as the command that gave the
+// text would.
 void TVornMes::RenderPage(TWdPage& page, bool reset) {
-  if (IsMadeEmpty()) {
+  if (!AskPageArea(page.SurfaceHeight(), document_->Ink.Place())) {
     if (reset) page.Hide();
     return;
   }
+  document_->InkRoom = SceneInkRoom(GetOwner(), document_->Ink.Work());
   page.Render(reset);
 }
 

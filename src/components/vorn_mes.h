@@ -113,6 +113,8 @@ class TVornMes : public TVornControl, public TScriptMessageWindow {
   void SetOnNotify(const std::string& value) override;
   // The document's paging flag.
   bool GetPaging() const { return document_->Paging != 0; }
+  std::int64_t InkWork() const override { return document_->Ink.Work(); }
+  std::int64_t TextCharacters() const override { return document_->HeldCharacters(); }
   void SetPaging(bool value) { document_->Paging = value ? 1 : 0; }
 
   // ---- frame work ----
@@ -148,8 +150,9 @@ class TVornMes : public TVornControl, public TScriptMessageWindow {
   // Screen position and target depth of the document, from the window and its layer.
   void PlaceDocument() const;
   bool RefuseWhileExpanding(const char* what) const;
-  // Asks the scene for the page surface of the window's size: refused, the window is made empty.
-  void AskPageArea();
+  // Asks the scene for the page's surfaces at this height (the window's own at its size):
+  // refused, the window is made empty.
+  bool AskPageArea(std::int32_t height, const ScriptLocation* asked_at = CurrentScriptLocation());
   void RenderPage(TWdPage& page, bool reset);
   void FreePages();
   void MarkForReset();

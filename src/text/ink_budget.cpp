@@ -18,28 +18,35 @@ void TInkBudget::NotePlace() {
   }
 }
 
-void TInkBudget::Open(std::int32_t width, std::int32_t height) {
+void TInkBudget::Open(std::int32_t width, std::int32_t height, std::int64_t room) {
   const std::int64_t area = std::int64_t{std::max(width, 0)} * std::max(height, 0);
   left_ = area > INT64_MAX / kInkLayers ? INT64_MAX : kInkLayers * area;
+  room_ = std::max<std::int64_t>(room, 0);
+  work_ = 0;
   drawn_ = 0;
   withheld_ = 0;
+  beyond_scene_ = false;
 }
 
-bool TInkBudget::Spend(std::int64_t pixels) {
+bool TInkBudget::Spend(std::int64_t pixels, std::int64_t passes) {
   if (!IsOpen() || pixels == 0) return true;
-  if (withheld_ > 0 || pixels > left_) {
+  const std::int64_t work = pixels > INT64_MAX / passes ? INT64_MAX : pixels * passes;
+  if (withheld_ == 0 && pixels <= left_ && work > room_ - work_) beyond_scene_ = true;
+  if (withheld_ > 0 || pixels > left_ || beyond_scene_) {
     ++withheld_;
     return false;
   }
   left_ -= pixels;
+  work_ += work;
   ++drawn_;
   return true;
 }
 
 void TInkBudget::Close(std::string_view what) {
   if (IsOpen() && withheld_ > 0) {
-    const std::string line = std::string(what) + " piled up on its surface: the characters after the first " +
-                             std::to_string(drawn_) + " left blank";
+    const std::string line = std::string(what) +
+                             (beyond_scene_ ? " beyond what the scene may draw" : " piled up on its surface") +
+                             ": the characters after the first " + std::to_string(drawn_) + " left blank";
     if (place_) {
       const ScopedScriptLocation at(*place_);
       LogScriptMistake(line);
@@ -58,6 +65,12 @@ std::int64_t GlyphInk(const TFontPixel& glyph, std::int64_t left, std::int64_t t
   const std::int64_t w = std::min<std::int64_t>(x + glyph.bitmapWidth + frame, width) - std::max<std::int64_t>(x, 0);
   const std::int64_t h = std::min<std::int64_t>(y + glyph.bitmapHeight + frame, height) - std::max<std::int64_t>(y, 0);
   return w > 0 && h > 0 ? w * h : 0;
+}
+
+std::int64_t GlyphPasses(std::int32_t border, std::int32_t shadow) {
+  const std::int64_t side = 2 * std::int64_t{std::max(border, 0)} + 1;
+  if (side == 1) return shadow > 0 ? 2 * kPlainInkWork : kPlainInkWork;
+  return kPlainInkWork + (side * side - 1) * (shadow > 0 ? 2 : 1);
 }
 
 }  // namespace vorn

@@ -72,7 +72,7 @@ class MarkupInterpreter {
 void MarkupInterpreter::Text(const std::string& text) {
   TDecorateValues style = StyleOf(state_);
   std::size_t i = 0;
-  while (i < text.size()) {
+  while (i < text.size() && doc_.HasGlyphRoom()) {
     std::size_t length = CharLengthAt(text, i);
     auto code = static_cast<std::uint16_t>(static_cast<std::uint8_t>(text[i]));
     if (length == 2) code = static_cast<std::uint16_t>(code << 8 | static_cast<std::uint8_t>(text[i + 1]));
@@ -181,6 +181,7 @@ void TZkWord::SetText(const std::vector<std::string>& lines) {
   MarkupInterpreter interpreter(*this, TextDelayValue());
   TTag tag;
   for (const TMarkupItem& item : PrepareMarkup(lines)) {
+    if (!HasGlyphRoom()) break;
     switch (item.kind) {
       case TMarkupItemKind::Comment:
         break;

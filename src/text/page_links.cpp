@@ -36,14 +36,13 @@ TRect SurfaceCell(const TWdGlyph& glyph) {
 
 void TWdPage::Render(bool reset) {
   TZkWord& doc = *document_;
+  doc.Ink.Forget();
   const int bits = doc.SurfaceBitCount;
   const std::int32_t w = doc.VisibleWidth;
-  std::int32_t h = std::max(doc.VisibleHeight, height);
-  const std::int64_t reach = std::max<std::int64_t>(doc.VisibleHeight, kMaxSurfacePixels / std::max(w, 1));
-  if (h > reach) {
-    LogScriptMistake("text page of " + std::to_string(w) + " x " + std::to_string(h) + " pixels drawn down to " +
-                     std::to_string(reach));
-    h = static_cast<std::int32_t>(reach);
+  const std::int32_t h = SurfaceHeight();
+  if (h < height) {
+    LogScriptMistake("text page of " + std::to_string(w) + " x " + std::to_string(height) + " pixels drawn down to " +
+                     std::to_string(h));
   }
   TCustomDIBX& color = doc.ColorSurface;
   TCustomDIBX& alpha = doc.AlphaSurface;
@@ -60,9 +59,15 @@ void TWdPage::Render(bool reset) {
   }
   color.Fill(0);
   alpha.Fill(0);
-  doc.Ink.Open(w, h);
+  doc.Ink.Open(w, h, doc.InkRoom);
   TWdComposite::Render(reset);
   doc.Ink.Close("message text");
+}
+
+std::int32_t TWdPage::SurfaceHeight() const {
+  const TZkWord& doc = *document_;
+  const std::int64_t reach = std::max<std::int64_t>(doc.VisibleHeight, kMaxSurfacePixels / std::max(doc.VisibleWidth, 1));
+  return static_cast<std::int32_t>(std::min<std::int64_t>(std::max(doc.VisibleHeight, height), reach));
 }
 
 TWdGlyph* TWdPage::HitTest(std::int32_t x, std::int32_t y) {

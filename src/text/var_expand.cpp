@@ -118,7 +118,7 @@ void TWdOpeVar::ExpandVar() {
 
   int at = document.IndexOf(this);
   if (at < 0) return;
-  for (std::size_t i = 0; i < value.size();) {
+  for (std::size_t i = 0; i < value.size() && document.HasGlyphRoom();) {
     const std::size_t length = CharLengthAt(value, i);
     const auto lead = static_cast<std::uint8_t>(value[i]);
     std::unique_ptr<TWdGlyph> glyph;

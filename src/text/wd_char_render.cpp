@@ -112,7 +112,8 @@ void TWdChar::Render(bool reset) {
   // Into the document's surfaces unless the page's ink is spent.
   auto draw = [&](TFontPixel& glyph, bool is_last, bool is_first, std::int32_t glyph_shadow,
                   std::int32_t glyph_border, std::int64_t x, std::int32_t y, std::int32_t w, std::int32_t h) {
-    if (!doc.Ink.Spend(GlyphInk(glyph, x, y, glyph_border, glyph_shadow, color.GetWidth(), color.GetHeight()))) {
+    if (!doc.Ink.Spend(GlyphInk(glyph, x, y, glyph_border, glyph_shadow, color.GetWidth(), color.GetHeight()),
+                       GlyphPasses(glyph_border, glyph_shadow))) {
       withheld_ = true;
       return false;
     }

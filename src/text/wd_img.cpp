@@ -51,8 +51,15 @@ std::int32_t TWdImg::EffectiveOpacity(std::int32_t glyph, std::int32_t document)
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(e, 0, 511));
 }
 
+void TWdImg::Render(bool reset) {
+  TWdReal::Render(reset);
+  if (document_ != nullptr && document_->Ink.IsOpen()) {
+    withheld_ = !document_->Ink.Spend(std::int64_t{std::max(width, 0)} * std::max(height, 0));
+  }
+}
+
 void TWdImg::Draw() {
-  if (frames_ == nullptr || document_ == nullptr || document_->Target == nullptr) return;
+  if (withheld_ || frames_ == nullptr || document_ == nullptr || document_->Target == nullptr) return;
   TCustomDIBX* surface = frames_->CurrentSurface();
   if (surface == nullptr) return;
   std::int32_t e = EffectiveOpacity(GetOpacity(), document_->Opacity);

@@ -41,6 +41,8 @@ class TWdImg : public TWdReal {
   void Animate() override;
   void ReleaseSurfaces() override;
   void RestoreSurfaces() override;
+  // Takes the picture's area from the page's ink: a picture beyond it is not drawn.
+  void Render(bool reset) override;
   // Draws the current frame on the document's target at the document's opacity.
   void Draw() override;
   void Assign(const TWdGlyph& source) override;
@@ -55,6 +57,7 @@ class TWdImg : public TWdReal {
   bool no_break_ = false;
   std::string ruby_;
   std::unique_ptr<TWdImageFrames> frames_;
+  bool withheld_ = false;
 };
 
 }  // namespace vorn

@@ -103,6 +103,8 @@ class TWdPage : public TWdComposite {
   // reset every visible glyph is hidden first. A size the graphics layer cannot hold draws
   // nothing.
   void Render(bool reset) override;
+  // The height Render makes the surfaces.
+  std::int32_t SurfaceHeight() const;
   // The fully uncovered glyph at a screen point, or null.
   TWdGlyph* HitTest(std::int32_t x, std::int32_t y) override;
   // Highlights the link group at a screen point (negative coordinates: none).

@@ -62,6 +62,9 @@ void TZkLabelDIB::Render() {
 void TZkLabelDIB::RenderAt(int bit_count) {
   dirty_ = false;
   rendered_bits_ = bit_count;
+  // What the scene leaves this label, the work it holds now given back.
+  const std::int64_t room = owner_.ink_room ? owner_.ink_room() + ink_.Work() : TInkBudget::kNoLimit;
+  ink_.Forget();
   if (!PixelStoreFits(width_, height_, std::max(bit_count, 8))) {
     color_->SetSize(0, 0, 32);
     alpha_->SetSize(0, 0, 8);
@@ -80,12 +83,15 @@ void TZkLabelDIB::RenderAt(int bit_count) {
   const auto shadow = static_cast<std::uint32_t>(color_->ColorToPixel(owner_.shadow_color));
   const std::vector<std::uint16_t> codes = CharCodesOf(text_);
   std::int64_t x = 0;
-  ink_.Open(width_, height_);
+  ink_.Open(width_, height_, room);
   for (std::size_t i = 0; i < codes.size(); ++i) {
     const std::int32_t cell = i < char_widths_.size() ? char_widths_[i] : 0;
     if (x >= width_) break;
     TFontPixel* glyph = cache->GetGlyph(codes[i], owner_.face, owner_.flags, owner_.font_size);
-    if (!ink_.Spend(GlyphInk(*glyph, x, 0, owner_.border_width, owner_.shadow_offset, width_, height_))) break;
+    if (!ink_.Spend(GlyphInk(*glyph, x, 0, owner_.border_width, owner_.shadow_offset, width_, height_),
+                    GlyphPasses(owner_.border_width, owner_.shadow_offset))) {
+      break;
+    }
     TRect drawn{};
     glyph->DrawTo(*color_, *alpha_, false, drawn, shadow, border, text, i + 1 == codes.size(), i == 0,
                   owner_.shadow_offset, owner_.border_width, static_cast<std::int32_t>(x), 0, cell, owner_.font_size);
@@ -126,6 +132,12 @@ TZkLabelDIB* TZkLabelList::GetLabel(int index) const {
 TZkLabelDIB* TZkLabelList::AddLabel() {
   labels_.push_back(std::make_unique<TZkLabelDIB>(*this));
   return labels_.back().get();
+}
+
+std::int64_t TZkLabelList::InkWork() const {
+  std::int64_t work = 0;
+  for (const auto& label : labels_) work += label->ink_.Work();
+  return work;
 }
 
 std::int32_t TZkLabelList::MaxWidth() const {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -75,7 +76,7 @@ class TZkLabelDIB {
   std::int32_t height_ = 0;
   std::vector<std::int32_t> char_widths_;
   int rendered_bits_ = 0;
-  // Names where the text was set.
+  // Names where the text was set; holds the last render's work.
   TInkBudget ink_;
 };
 
@@ -102,6 +103,8 @@ class TZkLabelList {
   // The font's 32-bit outline-text-metric record: loaded bytes are kept, Measure writes the
   // fields it computes.
   std::array<std::uint8_t, gdi::kOutlineTextMetricSize> metrics{};
+  // The work the scene leaves the labels, set by the owner (none: no bound but each label's own).
+  std::function<std::int64_t()> ink_room;
 
   void Clear();
   int Count() const { return static_cast<int>(labels_.size()); }
@@ -109,6 +112,8 @@ class TZkLabelList {
   TZkLabelDIB* GetLabel(int index) const;
   // Appends an empty label.
   TZkLabelDIB* AddLabel();
+  // The work the labels' last renders did together.
+  std::int64_t InkWork() const;
   // The width of the widest label (0 without labels).
   std::int32_t MaxWidth() const;
   // Sizes every label from the font: height = font height + 2 × border + shadow; each character

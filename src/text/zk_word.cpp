@@ -1,8 +1,10 @@
 #include "text/zk_word.h"
 
 #include <algorithm>
+#include <string>
 #include <unordered_set>
 
+#include "foundation/script_faults.h"
 #include "foundation/system_texts.h"
 #include "text/wd_char.h"
 #include "text/wd_operators.h"
@@ -24,6 +26,7 @@ void TZkWord::Clear() {
   }
   for (TWdComposite* parent : parents) parent->ClearChildren();
   glyphs_.clear();
+  pictures_ = 0;
   Decorations.Clear();
   VariableValues.clear();
   Ink.NotePlace();
@@ -42,6 +45,7 @@ int TZkWord::IndexOf(const TWdGlyph* glyph) const {
 }
 
 TWdGlyph* TZkWord::InsertGlyph(int index, std::unique_ptr<TWdGlyph> glyph) {
+  if (glyph->GetKind() == kGlyphImage) ++pictures_;
   index = std::clamp(index, 0, GlyphCount());
   TWdGlyph* raw = glyph.get();
   glyphs_.insert(glyphs_.begin() + index, std::move(glyph));
@@ -49,12 +53,14 @@ TWdGlyph* TZkWord::InsertGlyph(int index, std::unique_ptr<TWdGlyph> glyph) {
 }
 
 TWdGlyph* TZkWord::AddGlyph(std::unique_ptr<TWdGlyph> glyph) {
+  if (glyph->GetKind() == kGlyphImage) ++pictures_;
   glyphs_.push_back(std::move(glyph));
   return glyphs_.back().get();
 }
 
 void TZkWord::DeleteGlyph(int index) {
   if (index < 0 || index >= GlyphCount()) return;
+  if (glyphs_[static_cast<std::size_t>(index)]->GetKind() == kGlyphImage) --pictures_;
   glyphs_.erase(glyphs_.begin() + index);
 }
 
@@ -88,11 +94,24 @@ TWdGlyph* TZkWord::NextGlyph(int index) const {
   return GetGlyph(index + 1);
 }
 
+bool TZkWord::HasGlyphRoom() {
+  if (HeldCharacters() < GlyphRoom) return true;
+  const std::string line = "message text beyond what the scene may hold: the characters after the first " +
+                           std::to_string(GlyphCount()) + " left out";
+  if (const ScriptLocation* place = Ink.Place()) {
+    const ScopedScriptLocation at(*place);
+    LogScriptMistake(line);
+  } else {
+    LogScriptMistake(line);
+  }
+  return false;
+}
+
 void TZkWord::AppendCopies(const TZkWord& source, int first, int last) {
   int count = source.GlyphCount();
   if (last < 0 || last >= count) last = count - 1;
   first = std::max(first, 0);
-  for (int i = first; i <= last; ++i) {
+  for (int i = first; i <= last && HasGlyphRoom(); ++i) {
     const TWdGlyph& original = *source.glyphs_[static_cast<std::size_t>(i)];
     // Value glyphs of a variable come back when its copy is expanded; copying them too would
     // show the value twice.

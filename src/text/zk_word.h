@@ -82,11 +82,23 @@ class TZkWord {
   // What a page's render may draw; it names the command that ran when the glyphs were last
   // cleared, to be replaced.
   TInkBudget Ink;
+  // The work a page's render may do, set by the owner from what its scene leaves it.
+  std::int64_t InkRoom = TInkBudget::kNoLimit;
+  // How many characters the document may hold (HeldCharacters), set by the owner from what its
+  // scene leaves it: text beyond is left out as it is made (from markup, copies or variables),
+  // told once.
+  std::int64_t GlyphRoom = TInkBudget::kNoLimit;
+  // What a picture in the text holds of that room: each loads its frames as it is laid out.
+  static constexpr std::int64_t kPictureCharacters = 1024;
 
   // Frees the glyphs and empties the style records and the variable values; the running command
   // is taken as where the next glyphs come from.
   void Clear();
   int GlyphCount() const { return static_cast<int>(glyphs_.size()); }
+  // The glyphs, each picture counting kPictureCharacters.
+  std::int64_t HeldCharacters() const { return GlyphCount() + pictures_ * (kPictureCharacters - 1); }
+  // Whether another glyph fits GlyphRoom; when not, tells that the rest is left out.
+  bool HasGlyphRoom();
   // Null outside the list.
   TWdGlyph* GetGlyph(int index) const;
   int IndexOf(const TWdGlyph* glyph) const;
@@ -138,6 +150,7 @@ class TZkWord {
  private:
   friend class TWdOpeVar;
   std::vector<std::unique_ptr<TWdGlyph>> glyphs_;
+  std::int64_t pictures_ = 0;
   int expanding_ = 0;
 };
 

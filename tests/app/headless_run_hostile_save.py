@@ -9,7 +9,21 @@ refused an allocation instead.
 - a wave of 100 x 4321 pixels whose height becomes 1432964199 (one offset per row: 5.6 GB);
 - a message window of 437 x 313 pixels that becomes 23000 x 23000 (its page: 2.6 GB);
 - six cinemas of 437 x 313 .. 442 x 318 pixels that each become 8191 x 8191, just within the bound
-  of one component (each one's own scene: 805 MB)."""
+  of one component (each one's own scene: 805 MB).
+What a scene's text costs, from windows, labels and lists of a project made by `hostile-save make`:
+- 160 message windows whose paging is turned off, each page reaching 4798 pixels below its text
+  area (10 MB of surfaces each): the windows the scene has no room for are made empty;
+- a message window of 12 million characters (about 2 GB of glyphs) keeps the first 1048576;
+- six windows of 田 at 1024 pixels with a border of 8, piled and paging off (3 s each), and one
+  window of 4096 x 4096 pixels of them (25 s): what the scene may draw is drawn, the rest left
+  blank;
+- a label of 20000 lines of 田 at 1024 piled by a line space of -1023 (17 s): drawn four times
+  its area deep;
+- 100000 pictures piled in a window at half opacity (each laid out loads its frames, and each
+  frame lays each on the screen): the scene holds 1024 of them, and four times the window's area
+  of those is drawn.
+The loads that took seconds are checked by the time; those that took the memory, by the limit."""
+import re
 import resource
 import subprocess
 import sys
@@ -25,15 +39,66 @@ FRAMES = 8
 TOO_LARGE = "is too large: made empty (loading saved game 1)"
 NO_ROOM = "is more than the scene has room for: made empty (loading saved game 1)"
 CINEMAS = 6
-# (what, project, [(value, new value, occurrences in the game entry)], the log lines of the load)
+LOADING = "(loading saved game 1)"
+DEN = "%93%63"  # 田 in CP932
+PILED = f'"<FONT SIZE=1024 BORDER=8 SHADOW=2>{DEN * 200}</FONT>"'
+# The line space -1000 before the paging flag 1 and the link colour: the flag becomes 0.
+PAGING_OFF = ["set-bytes", "18fcffff010000FF00", "18fcffff000000FF00"]
+PAGE_ROWS = '"' + "a<BR>" * 300 + '"'
+PICTURES = '"' + "<IMG SRC=blink.pel>" * 2 + '"'
+
+
+def told_exactly(expected):
+    return lambda told: told == expected
+
+
+def told_only(line, at_least):
+    """At least `at_least` lines, each matching the pattern."""
+    return lambda told: len(told) >= at_least and all(re.fullmatch(line, entry) for entry in told)
+
+
+def set_int(value, new_value, count):
+    return ["set-int", value, new_value, count]
+
+
+# (what, project, [hostile-save commands changing the saved game], what the load's lines must be)
 CASES = [
-    ("a wave of a hostile height", ["wave"], [(4321, 1432964199, 1)],
-     [f"wave pond: 100 x 1432964199 pixels {TOO_LARGE}"]),
-    ("a message window of 23000 x 23000 pixels", ["mes", "1"], [(437, 23000, 2), (313, 23000, 2)],
-     [f"message window m0: 23000 x 23000 pixels {TOO_LARGE}"]),
+    ("a wave of a hostile height", ["wave"], [set_int(4321, 1432964199, 1)],
+     told_exactly([f"wave pond: 100 x 1432964199 pixels {TOO_LARGE}"])),
+    ("a message window of 23000 x 23000 pixels", ["mes", "1"], [set_int(437, 23000, 2), set_int(313, 23000, 2)],
+     told_exactly([f"message window m0: 23000 x 23000 pixels {TOO_LARGE}"])),
     ("cinemas each just within the bound of one", ["cinema", str(CINEMAS)],
-     [(first + i, 8191, 1) for i in range(CINEMAS) for first in (437, 313)],
-     [f"cinema c{i}: 8191 x 8191 pixels {NO_ROOM}" for i in range(CINEMAS)]),
+     [set_int(first + i, 8191, 1) for i in range(CINEMAS) for first in (437, 313)],
+     told_exactly([f"cinema c{i}: 8191 x 8191 pixels {NO_ROOM}" for i in range(CINEMAS)])),
+    ("160 windows whose pages reach below them",
+     ["make", "MesNew", "160", "WIDTH=437", "HEIGHT=313", "LINESPACE=0", "TEXTDELAY=0", f"TEXT={PAGE_ROWS}"],
+     [["set-bytes", "00000000010000FF00", "00000000000000FF00", "160"]],
+     told_only(r"message window x\d+: 437 x \d+ pixels " + re.escape(NO_ROOM), 80)),
+    ("a window of 12 million characters", ["make", "MesNew", "1", "TEXT=\"abc\""],
+     [["set-str", "abc", DEN, "12000000"]],
+     told_exactly(["message text beyond what the scene may hold: the characters after the first 1048576 left "
+                   f"out {LOADING}"])),
+    ("six windows of piled bordered text", ["make", "MesNew", "6", "WIDTH=437", "HEIGHT=313", "LINESPACE=-1000",
+                                             f"TEXT={PILED}"],
+     [PAGING_OFF + ["6"]],
+     told_only(r"(text page of 437 x 9400 pixels drawn down to 4798|message text beyond what the scene may draw: the "
+               rf"characters after the first \d+ left blank) {re.escape(LOADING)}", 2)),
+    ("a window of 4096 x 4096 pixels of piled bordered text",
+     ["make", "MesNew", "1", "WIDTH=437", "HEIGHT=313", "LINESPACE=-1000", f"TEXT={PILED}"],
+     [set_int(437, 4096, 2), set_int(313, 4096, 2)],
+     told_only(r"message text beyond what the scene may draw: the characters after the first \d+ left blank "
+               + re.escape(LOADING), 1)),
+    ("a label of 20000 piled lines", ["make", "Caption", "1", "FONTHEIGHT=24", "LINESPACE=0", "TEXT=\"abc\""],
+     [["set-bytes", "180000000000000000ff000000", "0004000001fcffff00ff000000"],
+      ["set-str", "abc", DEN + "%0D%0A", "20000"]],
+     told_only(r"label text piled up on its surface: the characters after the first \d+ left blank "
+               + re.escape(LOADING), 1)),
+    ("100000 pictures piled at half opacity",
+     ["make", "MesNew", "1", "WIDTH=640", "HEIGHT=480", "LINESPACE=-480", "TEXTDELAY=0", "ALPHA=128",
+      f"TEXT={PICTURES}"],
+     [["set-str", PICTURES[1:-1], "<IMG SRC=blink.pel>", "100000"]],
+     told_exactly([f"message text beyond what the scene may hold: the characters after the first 1024 left out {LOADING}",
+                   f"message text piled up on its surface: the characters after the first 4 left blank {LOADING}"])),
 ]
 failures = []
 
@@ -50,11 +115,13 @@ def run(*arguments, limit=0):
             resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
     done = subprocess.run([str(a) for a in arguments], capture_output=True, text=True, errors="replace",
                           timeout=60, preexec_fn=limited)
-    print(done.stdout + done.stderr)
+    print((done.stdout + done.stderr)[-2000:])
     return done
 
 
 for what, project, changes, expected in CASES:
+    if len(sys.argv) > 4 and sys.argv[4] not in what:
+        continue
     print(f"--- {what}")
     with tempfile.TemporaryDirectory() as work:
         data = Path(work) / "data"
@@ -62,9 +129,9 @@ for what, project, changes, expected in CASES:
         check(run(HOSTILE_SAVE, project[0], data, *project[1:]).returncode == 0, "the saving project is written")
         check(run(HEADLESS_RUN, "--frames", FRAMES, data).returncode == 0, "the saving run ends")
         check(run(HOSTILE_SAVE, "reload", data).returncode == 0, "the reloading page is written")
-        for value, new_value, count in changes:
-            check(run(HOSTILE_SAVE, "set-int", data, value, new_value, count).returncode == 0,
-                  f"{value} becomes {new_value} in the saved game")
+        for change in changes:
+            check(run(HOSTILE_SAVE, change[0], data, *change[1:]).returncode == 0,
+                  f"the saved game is changed: {' '.join(str(a) for a in change)[:80]}")
 
         started = time.monotonic()
         loaded = run(HEADLESS_RUN, "--frames", FRAMES, "--log", log, data, limit=ADDRESS_SPACE_LIMIT)
@@ -73,8 +140,9 @@ for what, project, changes, expected in CASES:
         check(loaded.returncode == 0, f"the player plays on to its last frame (exit {loaded.returncode})")
         check("message box:" not in loaded.stderr, "no box")
         lines = log.read_text(encoding="utf-8").splitlines() if log.exists() else []
-        told = [line for line in lines if "made empty" in line or "save.dat" in line]
-        check(told == expected, f"the load tells each component made empty once: {told}")
+        told = [line for line in lines if "made empty" in line or "save.dat" in line or "left " in line or
+                "drawn down" in line]
+        check(expected(told), f"the load tells what it bounded, once each: {told[:6]}")
 
 if failures:
     sys.exit(1)

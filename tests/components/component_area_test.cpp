@@ -279,5 +279,40 @@ TEST_F(ComponentAreaTest, ManyComponentsJustUnderTheBoundStayWithinTheScenesBudg
   EXPECT_FALSE(Find("m2").IsMadeEmpty());
 }
 
+// What the components of a scene hold of text together: a label, a message window and a menu
+// made after a label of 700000 bytes share what it leaves, each cut at a character with one line
+// naming the command.
+TEST_F(ComponentAreaTest, TheScenesTextIsHeldToItsBudgetAcrossComponents) {
+  test::LogRecorder log;
+  const ScopedScriptLocation running("start.vsb", 5);
+  auto* first = w.Make<TVornLabel>();
+  first->SetText(std::string(700000, 'a'));
+  EXPECT_EQ(first->GetText().size(), 700000u);
+  auto* second = w.Make<TVornLabel>();
+  std::string den;
+  for (int i = 0; i < 200000; ++i) den += "\x93\x63";
+  second->SetText(den);
+  // The room left, 1048576 - (700000 + 16), less the line's own 16, in two-byte characters.
+  const std::size_t kept = (kMaxSceneCharacters - 700000 - 2 * kLabelLineCharacters) / 2;
+  EXPECT_EQ(second->GetText(), den.substr(0, 2 * kept));
+  auto* mes = w.Make<TVornMes>();
+  mes->SetWidth(60);
+  mes->SetHeight(40);
+  mes->SetText("ab");
+  EXPECT_EQ(mes->Document().GlyphCount(), 0);
+  auto* menu = w.Make<TVornMenu>();
+  menu->SetText("a\r\nb");
+  EXPECT_EQ(menu->ItemCount(), 0);
+  EXPECT_LE(w.Scene().TextCharacters(), kMaxSceneCharacters);
+  const std::string beyond = " beyond what the scene may hold: the characters after the first ";
+  EXPECT_EQ(log.Lines(), (std::vector<std::string>{"label text" + beyond + std::to_string(kept) + " left out (start.vsb line 5)",
+                                                   "message text" + beyond + "0 left out (start.vsb line 5)",
+                                                   "list item text" + beyond + "0 left out (start.vsb line 5)"}));
+  // Freed, the first label's text is room for the others again.
+  first->SetText("");
+  mes->SetText("ab");
+  EXPECT_EQ(mes->Document().GlyphCount(), 2);
+}
+
 }  // namespace
 }  // namespace vorn

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "components/component_area.h"
 #include "components/drawn_control_fixture.h"
 #include "components/vorn_list_box.h"
 #include "components/vorn_menu.h"
@@ -444,7 +445,8 @@ TEST_F(ListBoxTest, HugeTextAndHostileNumbersNeitherCrashNorHang) {
   std::string many;
   for (int i = 0; i < 100000; ++i) many += "x\n";
   TVornCustomListBox* box = Make(many, 10);
-  EXPECT_EQ(box->ItemCount(), 100000);
+  // As many as the scene's text budget holds: the first item's cost, then "x\n" and an item's each.
+  EXPECT_EQ(box->ItemCount(), (kMaxSceneCharacters - kListItemCharacters) / (2 + kListItemCharacters) + 1);
   box->SetText(std::string(1 << 20, 'y'));
   EXPECT_EQ(box->ItemCount(), 1);
   for (const std::int32_t value : {std::numeric_limits<std::int32_t>::min(), -1, 0, std::numeric_limits<std::int32_t>::max()}) {

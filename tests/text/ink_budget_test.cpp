@@ -51,6 +51,45 @@ TEST(InkBudget, ARenderSpendsFourSurfacesAndLeavesTheRestBlank) {
                               }));
 }
 
+// What the scene leaves a render bounds its work: pixels times passes, kept after the render.
+TEST(InkBudget, ARenderDoesAtMostTheWorkItsSceneLeavesIt) {
+  test::LogRecorder recorder;
+  TInkBudget ink;
+  {
+    const ScopedScriptLocation running("start.vsb", 4);
+    ink.NotePlace();
+  }
+  ink.Open(100, 100, 1000);
+  EXPECT_TRUE(ink.Spend(100));
+  EXPECT_TRUE(ink.Spend(50, 12));
+  EXPECT_EQ(ink.Work(), 1000);
+  EXPECT_FALSE(ink.Spend(1));
+  EXPECT_FALSE(ink.Spend(1, 1)) << "none after the first left blank";
+  ink.Close("label text");
+  EXPECT_EQ(ink.Work(), 1000) << "held until the next render";
+  ink.Open(100, 100, -5);
+  EXPECT_FALSE(ink.Spend(1));
+  ink.Close("label text");
+  EXPECT_EQ(ink.Work(), 0);
+  ink.Forget();
+  EXPECT_EQ(recorder.Lines(), (std::vector<std::string>{
+                                  "label text beyond what the scene may draw: the characters after the first 2 left "
+                                  "blank (start.vsb line 4)",
+                                  "label text beyond what the scene may draw: the characters after the first 0 left "
+                                  "blank (start.vsb line 4)",
+                              }));
+}
+
+// The glyph once; its border stamped at every offset of its square but the centre, twice with a
+// shadow; a shadow alone is the glyph drawn twice.
+TEST(InkBudget, PassesCountTheBorderStampsOnceOrTwiceWithAShadow) {
+  const struct {
+    std::int32_t border, shadow;
+    std::int64_t passes;
+  } cases[] = {{0, 0, 4}, {0, 3, 8}, {-2, -2, 4}, {1, 0, 4 + 8}, {1, 1, 4 + 16}, {8, 0, 4 + 288}, {8, 2, 4 + 576}};
+  for (const auto& c : cases) EXPECT_EQ(GlyphPasses(c.border, c.shadow), c.passes) << c.border << "," << c.shadow;
+}
+
 // The glyph's box with its border twice and its shadow once, within the surface.
 TEST(InkBudget, AGlyphCoversItsBoxWithBorderAndShadowWithinTheSurface) {
   TFontPixel glyph(nullptr, {});
@@ -144,6 +183,19 @@ TEST_F(PiledText, TextPiledOnOneSpotIsDrawnFourSurfacesDeep) {
   EXPECT_FALSE(RectIsEmpty(Char(19).DrawnRect));
 }
 
+// A document holds what its owner's scene leaves it: markup beyond is left out as it is read.
+TEST_F(PiledText, TextBeyondTheRoomItsSceneLeavesIsLeftOut) {
+  test::LogRecorder recorder;
+  doc_.GlyphRoom = 10;
+  Lay(std::string(30, 'a') + "<BR>" + std::string(30, 'b'));
+  EXPECT_EQ(doc_.GlyphCount(), 10);
+  EXPECT_EQ(recorder.Lines(), std::vector<std::string>{"message text beyond what the scene may hold: the characters "
+                                                       "after the first 10 left out (story.vsb line 9)"});
+  doc_.GlyphRoom = TInkBudget::kNoLimit;
+  Lay(std::string(30, 'a'));
+  EXPECT_EQ(doc_.GlyphCount(), 30);
+}
+
 // A ruby of many characters over one character piles them up too.
 TEST_F(PiledText, ALongRubyIsDrawnFourSurfacesDeep) {
   test::LogRecorder recorder;
@@ -182,6 +234,16 @@ TEST(PiledLabel, CharactersOfNoWidthAreDrawnFourLabelsDeep) {
   label->Render();
   EXPECT_EQ(recorder.Lines(), std::vector<std::string>{"list item text piled up on its surface: the characters "
                                                        "after the first 12 left blank (menu.vsb line 2)"});
+  // What the owner's scene leaves the labels bounds them too; a render gives back what its label
+  // held before.
+  std::int64_t room = 2 * 24 * kPlainInkWork;
+  list.ink_room = [&room, &list] { return room - list.InkWork(); };
+  label->Render();
+  EXPECT_EQ(list.InkWork(), 2 * 24 * kPlainInkWork);
+  label->Render();
+  EXPECT_EQ(list.InkWork(), 2 * 24 * kPlainInkWork);
+  EXPECT_EQ(recorder.Lines().back(), "list item text beyond what the scene may draw: the characters after the first 2 "
+                                     "left blank (menu.vsb line 2)");
 }
 
 }  // namespace

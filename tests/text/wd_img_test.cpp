@@ -9,7 +9,9 @@
 
 #include "graphics/memory_dibx.h"
 #include "foundation/scoped_seam.h"
+#include "support/log_recorder.h"
 #include "support/text/fake_image_source.h"
+#include "text/text_values.h"
 #include "text/zk_word.h"
 
 namespace vorn {
@@ -149,6 +151,41 @@ TEST_F(ImageGlyph, DrawPicksTheBlitForTheOpacity) {
   keyed.Draw();
   EXPECT_EQ(check.GetPixel(2, 1), 0x00808080u);
   doc_.Target = nullptr;
+}
+
+// Pictures piled on one spot: the page's render takes each one's area from its ink, four times
+// the page's; those beyond are laid on the screen no more.
+TEST_F(ImageGlyph, PicturesBeyondFourPagesOfInkAreNotDrawn) {
+  constexpr std::uint32_t kGrey = 0x00808080;
+  test::LogRecorder recorder;
+  doc_.VisibleWidth = 4;
+  doc_.VisibleHeight = 3;
+  doc_.LineSpace = -3;
+  std::string markup;
+  for (int i = 0; i < 6; ++i) markup += "<IMG SRC=masked.pel>";
+  doc_.SetText({markup});
+  TWdPageList pages;
+  doc_.Layout(pages, 0, -1);
+  ASSERT_EQ(pages.size(), 1U);
+  pages[0]->Render(false);
+  std::vector<bool> drawn;
+  for (int i = 0; i < doc_.GlyphCount(); ++i) {
+    if (doc_.GetGlyph(i)->GetKind() != kGlyphImage) continue;
+    TMemoryDIBX target(8, 6, 32);
+    target.Fill(kGrey);
+    doc_.Target = &target;
+    doc_.GetGlyph(i)->SetOpacity(255);
+    doc_.GetGlyph(i)->Draw();
+    doc_.Target = nullptr;
+    bool any = false;
+    for (int y = 0; y < 6; ++y) {
+      for (int x = 0; x < 8; ++x) any = any || target.GetPixel(x, y) != kGrey;
+    }
+    drawn.push_back(any);
+  }
+  EXPECT_EQ(drawn, (std::vector<bool>{true, true, true, true, false, false}));
+  EXPECT_EQ(recorder.Lines(), std::vector<std::string>{"message text piled up on its surface: the characters after "
+                                                       "the first 4 left blank"});
 }
 
 }  // namespace

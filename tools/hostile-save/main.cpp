@@ -28,6 +28,20 @@
 //                                     record fuzz target (its first byte picks the version 134);
 //                                     laid out as that target does, they must load a sound with
 //                                     the source, repeat, volume and balance the page gave
+//   hostile-save make DIR KIND COUNT [PROPERTY=VALUE]...
+//                                     a project of 640 x 480 whose start page makes COUNT
+//                                     components by the creating command KIND (MesNew, Caption,
+//                                     FireNew, ...) named x0, x1, ..., each with the properties
+//                                     given (FONTHEIGHT=24, TEXT="..."; values are page
+//                                     expressions, %XX a byte), and saves the game in slot 1;
+//                                     the project has the pictures pic.pel of 640 x 480 and
+//                                     blink.pel, the same in two colours, 50 ms each
+//   hostile-save set-str DIR FROM TO [REPEAT [COUNT]]
+//                                     rewrites slot 1 with every stored string FROM (its length
+//                                     before it) replaced by TO REPEAT times (fails unless FROM
+//                                     occurs COUNT times, 1 by default); %XX is a byte in both
+//   hostile-save set-bytes DIR FROM TO [COUNT]
+//                                     the same for the bytes FROM and TO, in hex
 //   hostile-save font DIR HOW SIZE [BORDER]
 //                                     a project showing 田 at font size SIZE and border BORDER, HOW
 //                                     text, piled, piled-script, script or film
@@ -54,6 +68,7 @@
 #include "fixture/flow_page_commands.h"
 #include "fixture/font_ceiling_project.h"
 #include "fixture/page_writer.h"
+#include "fixture/demo_pictures.h"
 #include "fixture/project_writer.h"
 #include "fixture/scene_record_writer.h"
 #include "foundation/archive.h"
@@ -61,6 +76,7 @@
 #include "foundation/scoped_seam.h"
 #include "foundation/stream.h"
 #include "foundation/stream_encoding.h"
+#include "foundation/vocabulary.h"
 #include "foundation/vocabulary_codes.h"
 #include "motion/motion_components.h"
 
@@ -83,6 +99,11 @@ constexpr std::int32_t kSaveVersion = 134;
 constexpr std::int32_t kFirstWidth = 437;
 constexpr std::int32_t kFirstHeight = 313;
 constexpr int kRollLines = 900;
+constexpr int kPictureWidth = 640;
+constexpr int kPictureHeight = 480;
+constexpr vorn::fixture::demo::Rgb kPictureColor{0xC0, 0x40, 0x20};
+constexpr vorn::fixture::demo::Rgb kBlinkColor{0x20, 0x40, 0xC0};
+constexpr int kBlinkMs = 50;
 constexpr std::size_t kRollColumns = 60;
 
 // Property indexes of the sound.
@@ -248,21 +269,27 @@ std::vector<std::int32_t> Ints(const std::string& text) {
   return values;
 }
 
-void SetInt(const std::string& dir, const std::vector<std::int32_t>& from, const std::vector<std::int32_t>& to,
-            std::size_t count) {
-  if (from.size() != to.size()) throw std::runtime_error("set-int: FROM and TO differ in length");
+// Rewrites slot 1's game entry with every run of the bytes `from` replaced by `to` (which must
+// occur `count` times).
+void ReplaceInGameEntry(const std::string& dir, const std::vector<std::uint8_t>& from,
+                        const std::vector<std::uint8_t>& to, std::size_t count, const std::string& what) {
   const std::string save_file = dir + "save.dat";
-  std::vector<std::uint8_t> entry = GameEntry(save_file);
-  const std::size_t length = 4 * from.size();
-  std::vector<std::size_t> found;
-  for (std::size_t at = 0; at + length <= entry.size(); ++at) {
-    if (std::memcmp(entry.data() + at, from.data(), length) == 0) found.push_back(at);
+  const std::vector<std::uint8_t> entry = GameEntry(save_file);
+  std::vector<std::uint8_t> changed;
+  std::size_t found = 0;
+  for (std::size_t at = 0; at < entry.size();) {
+    if (!from.empty() && at + from.size() <= entry.size() &&
+        std::equal(from.begin(), from.end(), entry.begin() + static_cast<std::ptrdiff_t>(at))) {
+      changed.insert(changed.end(), to.begin(), to.end());
+      at += from.size();
+      ++found;
+    } else {
+      changed.push_back(entry[at++]);
+    }
   }
-  if (found.size() != count) {
-    throw std::runtime_error("the values from " + std::to_string(from[0]) + " occur " +
-                             std::to_string(found.size()) + " times in the game entry");
+  if (found != count) {
+    throw std::runtime_error(what + " occurs " + std::to_string(found) + " times in the game entry");
   }
-  for (const std::size_t at : found) std::memcpy(entry.data() + at, to.data(), length);
   vorn::TMemoryStream bytes;
   {
     vorn::TVrFileCollection archive;
@@ -272,10 +299,101 @@ void SetInt(const std::string& dir, const std::vector<std::int32_t>& from, const
       if (!member.own_data) member.copy_stored_bytes = true;
     }
     archive.Delete(vorn::GameEntryName(kSlot));
-    archive.AddMemoryFile(vorn::GameEntryName(kSlot)).own_data->WriteBuffer(entry.data(), entry.size());
+    archive.AddMemoryFile(vorn::GameEntryName(kSlot)).own_data->WriteBuffer(changed.data(), changed.size());
     archive.SaveToStream(bytes);
   }
   vorn::ReplaceFileContent(save_file, bytes.Memory(), static_cast<std::size_t>(bytes.Size()));
+}
+
+std::vector<std::uint8_t> IntBytes(const std::vector<std::int32_t>& values) {
+  std::vector<std::uint8_t> bytes(4 * values.size());
+  std::memcpy(bytes.data(), values.data(), bytes.size());
+  return bytes;
+}
+
+void SetInt(const std::string& dir, const std::vector<std::int32_t>& from, const std::vector<std::int32_t>& to,
+            std::size_t count) {
+  if (from.size() != to.size()) throw std::runtime_error("set-int: FROM and TO differ in length");
+  ReplaceInGameEntry(dir, IntBytes(from), IntBytes(to), count, "the values from " + std::to_string(from[0]));
+}
+
+// The argument with each %XX as the byte of that hex value.
+std::string Unpercent(const std::string& text) {
+  std::string bytes;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      bytes.push_back(static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16)));
+      i += 2;
+    } else {
+      bytes.push_back(text[i]);
+    }
+  }
+  return bytes;
+}
+
+std::vector<std::uint8_t> StoredString(const std::string& text) {
+  vorn::TMemoryStream stream;
+  vorn::WriteStrToStream(stream, text);
+  return stream.Bytes();
+}
+
+void SetStr(const std::string& dir, const std::string& from, const std::string& to, std::size_t repeat,
+            std::size_t count) {
+  std::string repeated;
+  repeated.reserve(to.size() * repeat);
+  for (std::size_t i = 0; i < repeat; ++i) repeated += to;
+  ReplaceInGameEntry(dir, StoredString(from), StoredString(repeated), count, "the string " + from);
+}
+
+std::vector<std::uint8_t> HexBytes(const std::string& hex) {
+  if (hex.size() % 2 != 0) throw std::runtime_error("set-bytes: an odd number of hex digits");
+  std::vector<std::uint8_t> bytes;
+  for (std::size_t i = 0; i < hex.size(); i += 2) {
+    bytes.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  }
+  return bytes;
+}
+
+// "FONTHEIGHT=24": the property's index and the value's expression.
+std::pair<int, std::string> PropertySlot(const std::string& assignment) {
+  const std::size_t equals = assignment.find('=');
+  if (equals == std::string::npos) throw std::runtime_error("no PROPERTY=VALUE: " + assignment);
+  const std::string name = "PR_" + assignment.substr(0, equals);
+  for (int i = 0; i < vorn::vocabulary::kPropertyCount; ++i) {
+    if (vorn::vocabulary::kProperties[static_cast<std::size_t>(i)].name == name) {
+      return {i, Unpercent(assignment.substr(equals + 1))};
+    }
+  }
+  throw std::runtime_error("no property " + name);
+}
+
+std::uint8_t CommandCode(const std::string& name) {
+  for (int i = 0; i < vorn::vocabulary::kCommandCount; ++i) {
+    if (vorn::vocabulary::kCommands[static_cast<std::size_t>(i)].name == name) return static_cast<std::uint8_t>(i);
+  }
+  throw std::runtime_error("no command " + name);
+}
+
+void WriteMadeProject(const std::string& dir, const std::string& kind, int count,
+                      const std::vector<std::string>& assignments) {
+  ProjectWriter project(kPageVersion);
+  project.title = "Hostile save";
+  project.screen_width = 640;
+  project.screen_height = 480;
+  project.start_page = "start.vsb";
+  project.WriteTo(dir);
+  WriteFile(dir + "pic.pel", vorn::fixture::demo::SolidPicture(kPictureWidth, kPictureHeight, kPictureColor));
+  WriteFile(dir + "blink.pel", vorn::fixture::demo::BlinkingPicture(kPictureWidth, kPictureHeight,
+                                                                   {kPictureColor, kBlinkColor}, kBlinkMs));
+  std::map<int, std::string> slots;
+  for (const std::string& assignment : assignments) slots.insert(PropertySlot(assignment));
+  const std::uint8_t code = CommandCode(kind);
+  PageWriter start(kPageVersion);
+  for (int i = 0; i < count; ++i) {
+    slots[vorn::PR_NAME] = "\"x" + std::to_string(i) + "\"";
+    start.Add(scene::Create(start, code, slots, i + 1));
+  }
+  WriteSavingPage(dir, start, 2, "\"made\"");
 }
 
 std::vector<std::uint8_t> Concat(std::vector<std::uint8_t> front, const std::vector<std::uint8_t>& back) {
@@ -388,6 +506,8 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() < 2) {
     std::cerr << "usage: hostile-save wave|reload DIR | mes|cinema DIR COUNT | label DIR HEIGHT |\n"
+                 "       make DIR KIND COUNT [PROPERTY=VALUE]... | set-str DIR FROM TO [REPEAT [COUNT]] |\n"
+                 "       set-bytes DIR FROM TO [COUNT] |\n"
                  "       set-int DIR FROM TO [COUNT] | scene DIR FILE | sound DIR KIND | sound-seed DIR KIND FILE |\n"
                  "       font DIR text|piled|piled-script|script|film SIZE [BORDER]\n";
     return 2;
@@ -411,6 +531,15 @@ int main(int argc, char** argv) {
       WriteLabelProject(dir, args[2]);
     } else if (args[0] == "set-int" && (args.size() == 4 || args.size() == 5)) {
       SetInt(dir, Ints(args[2]), Ints(args[3]), args.size() == 5 ? std::stoul(args[4]) : 1);
+    } else if (args[0] == "make" && args.size() >= 4) {
+      std::filesystem::create_directories(dir);
+      WriteMadeProject(dir, args[2], std::stoi(args[3]), {args.begin() + 4, args.end()});
+    } else if (args[0] == "set-str" && args.size() >= 4 && args.size() <= 6) {
+      SetStr(dir, Unpercent(args[2]), Unpercent(args[3]), args.size() >= 5 ? std::stoul(args[4]) : 1,
+             args.size() == 6 ? std::stoul(args[5]) : 1);
+    } else if (args[0] == "set-bytes" && (args.size() == 4 || args.size() == 5)) {
+      ReplaceInGameEntry(dir, HexBytes(args[2]), HexBytes(args[3]), args.size() == 5 ? std::stoul(args[4]) : 1,
+                         "the bytes " + args[2]);
     } else if (args[0] == "scene" && args.size() == 3) {
       WriteSceneSeed(dir, args[2]);
     } else if (args[0] == "sound" && args.size() == 3) {
