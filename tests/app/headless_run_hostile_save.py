@@ -35,6 +35,8 @@ HEADLESS_RUN = sys.argv[1]
 HOSTILE_SAVE = sys.argv[2]
 # 0 in the sanitizer builds, whose shadow memory alone is beyond any such limit.
 ADDRESS_SPACE_LIMIT = int(sys.argv[3])
+# What a load may take: the sanitizer builds run the same work several times slower.
+SECONDS_ALLOWED = 10 if ADDRESS_SPACE_LIMIT > 0 else 60
 FRAMES = 8
 TOO_LARGE = "is too large: made empty (loading saved game 1)"
 NO_ROOM = "is more than the scene has room for: made empty (loading saved game 1)"
@@ -136,7 +138,7 @@ for what, project, changes, expected in CASES:
         started = time.monotonic()
         loaded = run(HEADLESS_RUN, "--frames", FRAMES, "--log", log, data, limit=ADDRESS_SPACE_LIMIT)
         seconds = time.monotonic() - started
-        check(seconds < 10, f"the saved game is loaded quickly ({seconds:.1f} s)")
+        check(seconds < SECONDS_ALLOWED, f"the saved game is loaded quickly ({seconds:.1f} s)")
         check(loaded.returncode == 0, f"the player plays on to its last frame (exit {loaded.returncode})")
         check("message box:" not in loaded.stderr, "no box")
         lines = log.read_text(encoding="utf-8").splitlines() if log.exists() else []
