@@ -22,6 +22,7 @@ import tempfile
 import time
 from pathlib import Path
 
+from checklist import check, finish
 from magick_shot import magick_rgb
 
 HEADLESS_RUN = sys.argv[1]
@@ -42,15 +43,6 @@ WAYS = {
     "script": ("message text", "(story.vsb line 10)"),
     "film": ("label track", "(film caption.vmn, started at story.vsb line 10)"),
 }
-failures = []
-
-
-def check(condition, what):
-    print(("ok    " if condition else "WRONG ") + what)
-    if not condition:
-        failures.append(what)
-
-
 def run(*arguments):
     def limited():
         if ADDRESS_SPACE_LIMIT > 0:
@@ -186,5 +178,4 @@ with tempfile.TemporaryDirectory() as work:
               [piled[0].replace("(story.vsb line 10)", LOADING)],
               f"the saved game of 300 characters {way}: one line tells the load: {lines}")
 
-if failures:
-    sys.exit(1)
+finish()

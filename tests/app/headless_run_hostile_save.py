@@ -31,6 +31,8 @@ import tempfile
 import time
 from pathlib import Path
 
+from checklist import check, finish
+
 HEADLESS_RUN = sys.argv[1]
 HOSTILE_SAVE = sys.argv[2]
 # 0 in the sanitizer builds, whose shadow memory alone is beyond any such limit.
@@ -102,15 +104,6 @@ CASES = [
      told_exactly([f"message text beyond what the scene may hold: the characters after the first 1024 left out {LOADING}",
                    f"message text piled up on its surface: the characters after the first 4 left blank {LOADING}"])),
 ]
-failures = []
-
-
-def check(condition, what):
-    print(("ok    " if condition else "WRONG ") + what)
-    if not condition:
-        failures.append(what)
-
-
 def run(*arguments, limit=0):
     def limited():
         if limit > 0:
@@ -146,5 +139,4 @@ for what, project, changes, expected in CASES:
                 "drawn down" in line]
         check(expected(told), f"the load tells what it bounded, once each: {told[:6]}")
 
-if failures:
-    sys.exit(1)
+finish()

@@ -13,6 +13,7 @@ import sys
 import tempfile
 from pathlib import Path
 
+from checklist import check, finish
 from png_rows import read_png
 
 HEADLESS_RUN = sys.argv[1]
@@ -20,15 +21,6 @@ HOSTILE_SAVE = sys.argv[2]
 FRAMES = 8
 SCREEN_HEIGHT = 120
 ONE_COMPONENT = 1 << 26
-failures = []
-
-
-def check(condition, what):
-    print(("ok    " if condition else "WRONG ") + what)
-    if not condition:
-        failures.append(what)
-
-
 def run(*arguments):
     done = subprocess.run([str(a) for a in arguments], capture_output=True, text=True, errors="replace",
                           timeout=120)
@@ -79,5 +71,4 @@ with tempfile.TemporaryDirectory() as work:
           f"the load makes the saved roll empty again: {told}")
     check(loaded == saved, "the loaded game looks as the saved one did")
 
-if failures:
-    sys.exit(1)
+finish()
