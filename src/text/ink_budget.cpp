@@ -47,14 +47,18 @@ void TInkBudget::Close(std::string_view what) {
     const std::string line = std::string(what) +
                              (beyond_scene_ ? " beyond what the scene may draw" : " piled up on its surface") +
                              ": the characters after the first " + std::to_string(drawn_) + " left blank";
-    if (place_) {
-      const ScopedScriptLocation at(*place_);
-      LogScriptMistake(line);
-    } else {
-      LogScriptMistake(line);
-    }
+    Tell(line);
   }
   left_ = -1;
+}
+
+void TInkBudget::Tell(std::string_view line) const {
+  if (place_) {
+    const ScopedScriptLocation at(*place_);
+    LogScriptMistake(line);
+  } else {
+    LogScriptMistake(line);
+  }
 }
 
 std::int64_t GlyphInk(const TFontPixel& glyph, std::int64_t left, std::int64_t top, std::int32_t border,

@@ -51,6 +51,8 @@ class TInkBudget {
   // Ends the render; when characters were left blank, tells so for `what` (UTF-8: "message
   // text") with the number drawn, once per text and place.
   void Close(std::string_view what);
+  // One log line of the text's, with its place (or the running command's when none was noted).
+  void Tell(std::string_view line) const;
   // The work of the last render (of the open one so far).
   std::int64_t Work() const { return work_; }
   // The surfaces are gone: nothing drawn is held.

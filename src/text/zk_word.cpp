@@ -4,7 +4,6 @@
 #include <string>
 #include <unordered_set>
 
-#include "foundation/script_faults.h"
 #include "foundation/system_texts.h"
 #include "text/wd_char.h"
 #include "text/wd_operators.h"
@@ -96,14 +95,8 @@ TWdGlyph* TZkWord::NextGlyph(int index) const {
 
 bool TZkWord::HasGlyphRoom() {
   if (HeldCharacters() < GlyphRoom) return true;
-  const std::string line = "message text beyond what the scene may hold: the characters after the first " +
-                           std::to_string(GlyphCount()) + " left out";
-  if (const ScriptLocation* place = Ink.Place()) {
-    const ScopedScriptLocation at(*place);
-    LogScriptMistake(line);
-  } else {
-    LogScriptMistake(line);
-  }
+  Ink.Tell("message text beyond what the scene may hold: the characters after the first " +
+           std::to_string(GlyphCount()) + " left out");
   return false;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "components/drawn_control_fixture.h"
@@ -42,6 +43,19 @@ class MenuTest : public ::testing::Test {
     menu->SetOnMapIn("m:in");
     menu->SetOnMapOut("m:out");
     return menu;
+  }
+  // Loads a saved scene of one menu "m" with these class fields.
+  void LoadMenuRecord(std::vector<std::uint8_t> class_bytes, std::int32_t version, fixture::SavedScene saved = {}) {
+    fixture::SavedComponent component;
+    component.kind = LT_MENU;
+    component.name = "m";
+    component.class_bytes = std::move(class_bytes);
+    saved.layers[0].children.push_back(component);
+    const std::vector<std::uint8_t> bytes = fixture::SceneRecordBytes(saved, version);
+    TMemoryStream in;
+    in.WriteBuffer(bytes.data(), bytes.size());
+    in.SetPosition(0);
+    w.Scene().LoadFromStream(in, version);
   }
   // The menu's events after one scene tick, with their codes.
   std::vector<std::string> Tick() {
@@ -345,16 +359,7 @@ TEST_P(MenuRecordTest, HandWrittenRecordsOfEachVersion) {
   fixture::SavedScene saved;
   saved.width = test::TPictureWorld::kWidth;
   saved.height = test::TPictureWorld::kHeight;
-  fixture::SavedComponent component;
-  component.kind = LT_MENU;
-  component.name = "m";
-  component.class_bytes = MenuFields(version);
-  saved.layers[0].children.push_back(component);
-  const std::vector<std::uint8_t> bytes = fixture::SceneRecordBytes(saved, version);
-  TMemoryStream in;
-  in.WriteBuffer(bytes.data(), bytes.size());
-  in.SetPosition(0);
-  w.Scene().LoadFromStream(in, version);
+  LoadMenuRecord(MenuFields(version), version, saved);
   auto* menu = dynamic_cast<TVornMenu*>(w.Scene().FindControl("m"));
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(menu->GetCount(), 3);
@@ -409,20 +414,10 @@ TEST_F(MenuTest, AFontHeightBeyondTheCeilingIsTheCeilingAsSetAndAsLoaded) {
   }
   EXPECT_EQ(made->NormalLabels().font_size, 1024);
   EXPECT_EQ(made->HoverLabels().font_size, 1024);
-  fixture::SavedScene saved;
-  fixture::SavedComponent component;
-  component.kind = LT_MENU;
-  component.name = "m";
-  component.class_bytes = MenuFields(134, 35000, -999999);
-  saved.layers[0].children.push_back(component);
-  const std::vector<std::uint8_t> bytes = fixture::SceneRecordBytes(saved, 134);
-  TMemoryStream in;
-  in.WriteBuffer(bytes.data(), bytes.size());
-  in.SetPosition(0);
   {
     const ScriptLocation loading{{}, 0, "loading saved game 1"};
     const ScopedScriptLocation place(loading);
-    w.Scene().LoadFromStream(in, 134);
+    LoadMenuRecord(MenuFields(134, 35000, -999999), 134);
   }
   auto* menu = dynamic_cast<TVornMenu*>(w.Scene().FindControl("m"));
   ASSERT_NE(menu, nullptr);
@@ -447,20 +442,10 @@ TEST_F(MenuTest, FontBordersBeyondTheCeilingAreTheCeilingAsSetAndAsLoaded) {
   }
   EXPECT_EQ(made->GetFontBorder(), 8);
   EXPECT_EQ(made->GetFontHoverBorder(), 8);
-  fixture::SavedScene saved;
-  fixture::SavedComponent component;
-  component.kind = LT_MENU;
-  component.name = "m";
-  component.class_bytes = MenuFields(134, 14, 14, 300, 9);
-  saved.layers[0].children.push_back(component);
-  const std::vector<std::uint8_t> bytes = fixture::SceneRecordBytes(saved, 134);
-  TMemoryStream in;
-  in.WriteBuffer(bytes.data(), bytes.size());
-  in.SetPosition(0);
   {
     const ScriptLocation loading{{}, 0, "loading saved game 1"};
     const ScopedScriptLocation place(loading);
-    w.Scene().LoadFromStream(in, 134);
+    LoadMenuRecord(MenuFields(134, 14, 14, 300, 9), 134);
   }
   auto* menu = dynamic_cast<TVornMenu*>(w.Scene().FindControl("m"));
   ASSERT_NE(menu, nullptr);
@@ -477,17 +462,7 @@ TEST_F(MenuTest, FontBordersBeyondTheCeilingAreTheCeilingAsSetAndAsLoaded) {
 TEST_F(MenuTest, TruncatedRecordsAreReadErrors) {
   const std::vector<std::uint8_t> fields = MenuFields(134);
   for (const std::size_t cut : {std::size_t{10}, fields.size() / 2, fields.size() - 1}) {
-    fixture::SavedScene saved;
-    fixture::SavedComponent component;
-    component.kind = LT_MENU;
-    component.name = "m";
-    component.class_bytes.assign(fields.begin(), fields.begin() + static_cast<std::ptrdiff_t>(cut));
-    saved.layers[0].children.push_back(component);
-    const std::vector<std::uint8_t> bytes = fixture::SceneRecordBytes(saved, 134);
-    TMemoryStream in;
-    in.WriteBuffer(bytes.data(), bytes.size());
-    in.SetPosition(0);
-    EXPECT_ANY_THROW(w.Scene().LoadFromStream(in, 134)) << cut;
+    EXPECT_ANY_THROW(LoadMenuRecord({fields.begin(), fields.begin() + static_cast<std::ptrdiff_t>(cut)}, 134)) << cut;
   }
 }
 
