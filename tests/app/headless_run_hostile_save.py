@@ -11,8 +11,8 @@ refused an allocation instead.
 - six cinemas of 437 x 313 .. 442 x 318 pixels that each become 8191 x 8191, just within the bound
   of one component (each one's own scene: 805 MB).
 What a scene's text costs, from windows, labels and lists of a project made by `hostile-save make`:
-- 160 message windows whose paging is turned off, each page reaching 4798 pixels below its text
-  area (10 MB of surfaces each): the windows the scene has no room for are made empty;
+- 160 message windows of 437 x 313 pixels whose paging is turned off, each page of 300 rows 3600
+  pixels tall: the windows the scene has no room for are made empty;
 - a message window of 12 million characters (about 2 GB of glyphs) keeps the first 1048576;
 - six windows of 田 at 1024 pixels with a border of 8, piled and paging off (3 s each), and one
   window of 4096 x 4096 pixels of them (25 s): what the scene may draw is drawn, the rest left
@@ -40,6 +40,9 @@ ADDRESS_SPACE_LIMIT = int(sys.argv[3])
 # What a load may take: the sanitizer builds run the same work several times slower.
 SECONDS_ALLOWED = 10 if ADDRESS_SPACE_LIMIT > 0 else 60
 FRAMES = 8
+# The saving run plays on well past its save, as long as a page that came round to its creating
+# commands again would take to save a second time: what slot 1 holds must be the page's one pass.
+SAVING_FRAMES = 24
 TOO_LARGE = "is too large: made empty (loading saved game 1)"
 NO_ROOM = "is more than the scene has room for: made empty (loading saved game 1)"
 CINEMAS = 6
@@ -122,7 +125,7 @@ for what, project, changes, expected in CASES:
         data = Path(work) / "data"
         log = Path(work) / "player.log"
         check(run(HOSTILE_SAVE, project[0], data, *project[1:]).returncode == 0, "the saving project is written")
-        check(run(HEADLESS_RUN, "--frames", FRAMES, data).returncode == 0, "the saving run ends")
+        check(run(HEADLESS_RUN, "--frames", SAVING_FRAMES, data).returncode == 0, "the saving run ends")
         check(run(HOSTILE_SAVE, "reload", data).returncode == 0, "the reloading page is written")
         for change in changes:
             check(run(HOSTILE_SAVE, change[0], data, *change[1:]).returncode == 0,

@@ -163,12 +163,13 @@ void WriteProject(const std::string& dir) {
   project.WriteTo(dir);
 }
 
-// The start page: its first command (given), `frames` frames, a save in slot 1 and the idle loop,
-// where a load resumes.
-void WriteSavingPage(const std::string& dir, PageWriter& start, int frames, std::string_view caption) {
-  const std::int32_t save_index = frames + 1;
+// The start page: its first `made` commands (given), `frames` frames, a save in slot 1 and the idle
+// loop, where a load resumes; the loop lies after the save, so a run saves once.
+void WriteSavingPage(const std::string& dir, PageWriter& start, std::int32_t made, int frames,
+                     std::string_view caption) {
+  const std::int32_t save_index = made + frames;
   const std::int32_t resume_index = std::max(kResumeIndex, save_index + 2);
-  for (std::int32_t i = 1; i <= frames; ++i) start.Add(flow::EndFrame(i + 1));
+  for (std::int32_t i = made; i < save_index; ++i) start.Add(flow::EndFrame(i + 1));
   start.Add(scene::GameSave(std::to_string(kSlot), "start.vsb", resume_index, caption, save_index + 1));
   start.Add(flow::EndFrame(save_index + 2));
   for (std::int32_t i = save_index + 2; i < resume_index; ++i) start.Add(flow::Comment("", 0, i + 1));
@@ -182,7 +183,7 @@ void WriteSavingProject(const std::string& dir) {
   start.Add(scene::Create(start, static_cast<std::uint8_t>(vorn::TCommandCode::WaveNew),
                           {{0, "\"pond\""}, {1, "\"\""}, {3, "10"}, {4, "20"}, {5, "100"}, {6, "4321"}, {107, "3"}},
                           1));
-  WriteSavingPage(dir, start, 1, "\"pond\"");
+  WriteSavingPage(dir, start, 1, 1, "\"pond\"");
 }
 
 // COUNT components of one kind, the first of kFirstWidth x kFirstHeight pixels and each further one
@@ -198,7 +199,7 @@ void WriteSizedProject(const std::string& dir, vorn::TCommandCode code, const st
     if (code == vorn::TCommandCode::MesNew) slots[vorn::PR_TEXT] = "\"window " + std::to_string(i) + "\"";
     start.Add(scene::Create(start, static_cast<std::uint8_t>(code), slots, i + 1));
   }
-  WriteSavingPage(dir, start, 2, "\"sizes\"");
+  WriteSavingPage(dir, start, count, 2, "\"sizes\"");
 }
 
 // Line i of the roll: its number, then letters, 60 characters in all.
@@ -222,7 +223,7 @@ void WriteLabelProject(const std::string& dir, const std::string& font_height) {
                            {vorn::PR_FONTCOLOR, "16777215"},
                            {vorn::PR_TEXT, "\"" + RollText() + "\""}},
                           1));
-  WriteSavingPage(dir, start, 2, "\"roll\"");
+  WriteSavingPage(dir, start, 1, 2, "\"roll\"");
 }
 
 void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
@@ -240,7 +241,7 @@ void WriteSoundProject(const std::string& dir, const SoundKind& kind) {
   slots[kName] = "\"s\"";
   PageWriter start(kPageVersion);
   start.Add(scene::Create(start, static_cast<std::uint8_t>(vorn::TCommandCode::Sound), slots, 1));
-  WriteSavingPage(dir, start, kind.frames_before_save, "\"sound\"");
+  WriteSavingPage(dir, start, 1, kind.frames_before_save, "\"sound\"");
 }
 
 void WriteReloadingPage(const std::string& dir) {
@@ -393,7 +394,7 @@ void WriteMadeProject(const std::string& dir, const std::string& kind, int count
     slots[vorn::PR_NAME] = "\"x" + std::to_string(i) + "\"";
     start.Add(scene::Create(start, code, slots, i + 1));
   }
-  WriteSavingPage(dir, start, 2, "\"made\"");
+  WriteSavingPage(dir, start, count, 2, "\"made\"");
 }
 
 std::vector<std::uint8_t> Concat(std::vector<std::uint8_t> front, const std::vector<std::uint8_t>& back) {
