@@ -9,9 +9,10 @@ typed and what it lacks, and the player exits 1 without a frame. A damaged vorn.
 (cut short, a count beyond its bytes): one line names the file and what is wrong, a box with the
 player's title says it in the player's words, exit 1. A start without an argument in a folder
 without install.dat ends with 1 after the box that asks to reinstall. A second player on the same
-folder ends with 1 and says nothing. A start page, or a page reached by a Jump or a Call, whose
-bytes are no page shows the page's fault in a box and ends the player by itself with 1; a Jump to
-a page the project does not hold only leaves its line, and the story runs on. The player's boxes
+folder, however written, ends with 1 and says nothing; folders whose paths differ only in letter
+case or in "-" against "/" play side by side. A start page, or a page reached by a Jump or a Call,
+whose bytes are no page shows the page's fault in a box and ends the player by itself with 1; a
+Jump to a page the project does not hold only leaves its line, and the story runs on. The player's boxes
 come out on stderr as "title: text" where it has no display to show them on.
 
 Starts that must not fail: a data folder (and an executable's folder) whose path Shift-JIS cannot
@@ -82,6 +83,9 @@ def lay_out(work):
     subprocess.run([MAKE_MISTAKES_DEMO, str(work)], check=True)
     good = work / "jump"
     shutil.copytree(good, work / UNNAMED_PLACE)
+    (work / "jump-link").symlink_to(good)
+    for folder in ("Game/data", "game/data", "a-b/data", "a/b/data"):
+        shutil.copytree(good, work / folder)
     (work / "exé").mkdir()
     (work / "exe").mkdir()
     (work / "empty").mkdir()
@@ -121,6 +125,16 @@ FAILED_STARTS = [
     ("cut-project", "vorn.vpb is damaged: Stream read error", "vorn.vpb" + DAMAGED),
     ("count-project", "vorn.vpb is damaged: bad global variable count 12", "vorn.vpb" + DAMAGED),
     ("cut-archive", "cut-archive/game.dat is damaged: member offset outside the archive", "game.dat" + DAMAGED),
+]
+
+# Two players at once, the second started while the first plays: (the first's folder, the
+# second's, whether both play).
+TWO_PLAYERS = [
+    ("jump", "{work}/jump/", False),
+    ("jump", "{work}//jump", False),
+    ("jump", "jump-link", False),
+    ("Game/data", "game/data", True),
+    ("a-b/data", "a/b/data", True),
 ]
 
 # (project, the page's log line, the box)
@@ -268,18 +282,28 @@ def run_player(work):
             told.append(lines.get())
         return playing, running.returncode, told
 
-    # A second player on a folder that one already plays: by its first frame the first one holds it.
-    def second_player():
-        try:
-            second = player([str(work / "jump") + "/"])
-            check(second.returncode == 1 and second.stderr == "",
-                  f"a second player on the same folder ends with 1 and no word (got {second.returncode}, "
-                  f"{second.stderr!r})")
-        except subprocess.TimeoutExpired:
-            check(False, "a second player on the same folder ends")
-    playing, code, _ = until_playing(["jump"], work, second_player)
-    check(playing, "the first player runs the game")
-    check(code == 128 + signal.SIGTERM, f"the first player ends at SIGTERM with 143 (got {code})")
+    # A second player while one plays (by its first frame the first one holds its folder's lock):
+    # on the same folder, however written, it ends with 1 and says nothing; on another folder, also
+    # one whose path differs only in letter case or in "-" against "/", both play side by side.
+    for first, second, side_by_side in TWO_PLAYERS:
+        second = second.format(work=work)
+
+        def second_player():
+            if side_by_side:
+                playing, code, told = until_playing([second], work, lambda: None)
+                check(playing and code == 128 + signal.SIGTERM and told == [NOWHERE_LINE],
+                      f"{second} plays beside {first} (exit {code}): {told}")
+                return
+            try:
+                result = player([second])
+                check(result.returncode == 1 and result.stderr == "",
+                      f"a second player on {first} as {second} ends with 1 and no word (got {result.returncode}, "
+                      f"{result.stderr!r})")
+            except subprocess.TimeoutExpired:
+                check(False, f"a second player on {first} as {second} ends")
+        playing, code, _ = until_playing([first], work, second_player)
+        check(playing, f"the first player runs the game in {first}")
+        check(code == 128 + signal.SIGTERM, f"the first player on {first} ends at SIGTERM with 143 (got {code})")
 
     # A folder whose name Shift-JIS cannot spell plays, given by its full path or relative to the
     # current folder; its status goes to its own save.dat when the player ends.
