@@ -6,14 +6,15 @@ lacks it).
 A data folder that does not exist, that is empty, that lacks vorn.vpb or holds one that cannot be
 read, or the path of a game.dat instead of its folder: one log line names the folder as it was
 typed and what it lacks, and the player exits 1 without a frame. A damaged vorn.vpb or game.dat
-(cut short, a count beyond its bytes): one line names the file and what is wrong, a box with the
-player's title says it in the player's words, exit 1. A start without an argument in a folder
-without install.dat ends with 1 after the box that asks to reinstall. A second player on the same
-folder, however written, ends with 1 and says nothing; folders whose paths differ only in letter
-case or in "-" against "/" play side by side. A start page, or a page reached by a Jump or a Call,
-whose bytes are no page shows the page's fault in a box and ends the player by itself with 1; a
-Jump to a page the project does not hold only leaves its line, and the story runs on. The player's boxes
-come out on stderr as "title: text" where it has no display to show them on.
+(cut short, a count beyond its bytes, a screen size beyond any surface): one line names the file
+and what is wrong, a box with the player's title says it in the player's words, exit 1. A start
+without an argument in a folder without install.dat ends with 1 after the box that asks to
+reinstall. A second player on the same folder, however written, ends with 1 and says nothing;
+folders whose paths differ only in letter case or in "-" against "/" play side by side. A start
+page, or a page reached by a Jump or a Call, whose bytes are no page shows the page's fault in a
+box and ends the player by itself with 1; a Jump to a page the project does not hold only leaves
+its line, and the story runs on. The player's boxes come out on stderr as "title: text" where it
+has no display to show them on.
 
 Starts that must not fail: a data folder (and an executable's folder) whose path Shift-JIS cannot
 spell plays, given by its full path or a relative one; --help and -h print the usage."""
@@ -97,8 +98,11 @@ def lay_out(work):
     project = (good / "vorn.vpb").read_bytes()
     count = global_count_at(project)
     lying = project[:count] + (12).to_bytes(4, "little") + project[count + 4:]
+    # The screen size follows the version and the title.
+    screen = 8 + struct.unpack_from("<i", project, 4)[0]
+    vast = project[:screen] + struct.pack("<ii", 100000, 100000) + project[screen + 8:]
     for name, data in (("empty-project", b""), ("cut-project", project[:6]), ("count-project", lying),
-                       ("newer-project", (111).to_bytes(4, "little") + project[4:])):
+                       ("screen-project", vast), ("newer-project", (111).to_bytes(4, "little") + project[4:])):
         shutil.copytree(good, work / name)
         (work / name / "vorn.vpb").write_bytes(data)
     # A game.dat cut short after its directory: its members lie past its end.
@@ -124,6 +128,7 @@ FAILED_STARTS = [
     ("newer-project", "vorn.vpb has version 111, newer than 110", None),
     ("cut-project", "vorn.vpb is damaged: Stream read error", "vorn.vpb" + DAMAGED),
     ("count-project", "vorn.vpb is damaged: bad global variable count 12", "vorn.vpb" + DAMAGED),
+    ("screen-project", "vorn.vpb is damaged: bad screen size 100000 x 100000", "vorn.vpb" + DAMAGED),
     ("cut-archive", "cut-archive/game.dat is damaged: member offset outside the archive", "game.dat" + DAMAGED),
 ]
 
