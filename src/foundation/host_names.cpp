@@ -56,6 +56,9 @@ std::string ConvertForCreate(const std::string& component) {
 
 // Resolves every component; with for_create the missing ones are converted instead of refused.
 std::optional<std::string> Resolve(std::string_view system_name, bool for_create) {
+  // The host ends a name at a NUL byte: a name holding one names no file, rather than the file
+  // its first part names.
+  if (system_name.find('\0') != std::string_view::npos) return std::nullopt;
   bool absolute = false;
   const auto components = SplitSystemName(system_name, &absolute);
   std::string path = absolute ? "/" : "";
