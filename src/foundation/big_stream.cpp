@@ -125,9 +125,9 @@ TZkBigFileStream::TZkBigFileStream(const std::string& name, TFileModeWord mode, 
       std::error_code error;
       if (!path || !std::filesystem::remove(*path, error)) break;
     }
-    if (!OpenVolume(0, true)) throw EFCreateError("Cannot create file \"" + name + "\"");
+    if (!OpenVolume(0, true)) throw EFCreateError("Cannot create file \"" + ShownSystemName(name) + "\"");
   } else {
-    if (!OpenVolume(0, false)) throw EFOpenError("Cannot open file \"" + name + "\"");
+    if (!OpenVolume(0, false)) throw EFOpenError("Cannot open file \"" + ShownSystemName(name) + "\"");
     for (int i = 1; OpenVolume(i, false); ++i) {
     }
   }

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "foundation/host_names.h"
+
 namespace vorn {
 namespace {
 
@@ -24,8 +26,8 @@ TFileStream::TFileStream(std::string path, FileMode mode) : path_(std::move(path
   std::error_code ec;
   // The host would end the name at the NUL byte and open another file.
   if (path_.find('\0') != std::string::npos) {
-    if (mode == FileMode::kCreate) throw EFCreateError("Cannot create file \"" + path_ + "\"");
-    throw EFOpenError("Cannot open file \"" + path_ + "\"");
+    if (mode == FileMode::kCreate) throw EFCreateError("Cannot create file \"" + ShownSystemName(path_) + "\"");
+    throw EFOpenError("Cannot open file \"" + ShownSystemName(path_) + "\"");
   }
   if (mode != FileMode::kCreate && std::filesystem::is_directory(path_, ec)) {
     throw EFOpenError("Cannot open file \"" + path_ + "\". Is a directory");

@@ -113,6 +113,19 @@ bool SystemFileExists(std::string_view system_name) {
   return fs::is_regular_file(*path, error);
 }
 
+std::string ShownSystemName(std::string_view system_name) {
+  std::string shown;
+  shown.reserve(system_name.size());
+  for (const char c : system_name) {
+    if (c == '\0') {
+      shown += "\\0";
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
 std::string SystemNameOfHostPath(std::string_view host_path) { return platform::SystemNameOfHostName(host_path); }
 
 }  // namespace vorn
