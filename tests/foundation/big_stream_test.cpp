@@ -138,7 +138,9 @@ TEST(BigFileStream, NamesHoldingANulByteNameNoFile) {
       TZkBigFileStream stream(name, fmOpenRead);
       ADD_FAILURE() << "opened, " << stream.VolumeCount() << " volumes";
     } catch (const EFOpenError& error) {
-      EXPECT_NE(std::string(error.what()).find("Cannot open file"), std::string::npos);
+      // Named, its NUL byte shown as "\0" rather than ending the message.
+      EXPECT_EQ(std::string(error.what()), "Cannot open file \"" + ShownSystemName(name) + "\"");
+      EXPECT_NE(std::string(error.what()).find("\\0"), std::string::npos);
     }
     EXPECT_THROW(TZkBigFileStream(name, fmCreate), EFCreateError);
     EXPECT_EQ(ReadWholeFile(file), Bytes("abcd"));
