@@ -1,6 +1,6 @@
 // What reading a plane may claim: no block larger than the picture's own bytes or than what the
 // file's bytes can inflate to (zlib gives at most 1032 bytes for a stored byte), whatever size the
-// header's tiles claim.
+// header's tiles claim; nor a JPEG picture larger than its bytes can describe.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "fixture/pel_fixture.h"
+#include "graphics/jpeg_codec.h"
 #include "graphics/largest_allocation.h"
+#include "graphics/pel_test_data.h"
 #include "graphics/pelk_format.h"
 
 namespace vorn {
@@ -128,6 +130,42 @@ TEST(PelkPlaneMemory, NoBlockBeyondThePictureOrWhatTheFileInflatesTo) {
       }
       EXPECT_TRUE(zeros);
     }
+  }
+}
+
+// The reference JPEG of 7 x 5 pixels with its frame header (SOF0 at byte 158: height at 163,
+// width at 165, big-endian) claiming width x height.
+std::vector<std::uint8_t> JpegClaiming(std::uint16_t width, std::uint16_t height) {
+  std::vector<std::uint8_t> file = testing::PelReference("source.jpg");
+  EXPECT_EQ(file[158], 0xFF);
+  EXPECT_EQ(file[159], 0xC0);
+  file[163] = static_cast<std::uint8_t>(height >> 8);
+  file[164] = static_cast<std::uint8_t>(height);
+  file[165] = static_cast<std::uint8_t>(width >> 8);
+  file[166] = static_cast<std::uint8_t>(width);
+  return file;
+}
+
+// A JPEG of 717 bytes holds at most 717 x 8 blocks of 8 x 8 pixels: one claiming 8000 x 8000
+// pixels is refused before the picture gets 192 MB; the file as it is still decodes.
+TEST(JpegMemory, NoPictureBeyondWhatTheFileCanHold) {
+  const struct {
+    const char* name;
+    std::uint16_t width, height;
+    bool decodes;
+  } cases[] = {{"as stored", 7, 5, true}, {"8000 x 8000", 8000, 8000, false}, {"2000 x 1000", 2000, 1000, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::uint8_t> file = JpegClaiming(c.width, c.height);
+    test::ResetLargestAllocation();
+    bool decoded = false;
+    try {
+      const JpegImage image = DecodeJpeg(file);
+      decoded = image.width == c.width && image.height == c.height;
+    } catch (const EJpegError&) {
+    }
+    EXPECT_EQ(decoded, c.decodes);
+    EXPECT_LE(test::LargestAllocation(), file.size() * 512 * 3);
   }
 }
 
