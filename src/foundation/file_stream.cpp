@@ -22,13 +22,13 @@ TFileStream::TFileStream(std::string path, FileMode mode) : path_(std::move(path
     case FileMode::kOpenWrite: flags = "r+b"; can_write_ = true; break;
     case FileMode::kOpenReadWrite: flags = "r+b"; can_read_ = can_write_ = true; break;
   }
-  // A directory opens fine with fopen on some systems but is no file.
-  std::error_code ec;
   // The host would end the name at the NUL byte and open another file.
   if (path_.find('\0') != std::string::npos) {
     if (mode == FileMode::kCreate) throw EFCreateError("Cannot create file \"" + ShownSystemName(path_) + "\"");
     throw EFOpenError("Cannot open file \"" + ShownSystemName(path_) + "\"");
   }
+  // A directory opens fine with fopen on some systems but is no file.
+  std::error_code ec;
   if (mode != FileMode::kCreate && std::filesystem::is_directory(path_, ec)) {
     throw EFOpenError("Cannot open file \"" + path_ + "\". Is a directory");
   }

@@ -143,6 +143,8 @@ TEST(BigFileStream, NamesHoldingANulByteNameNoFile) {
       EXPECT_NE(std::string(error.what()).find("\\0"), std::string::npos);
     }
     EXPECT_THROW(TZkBigFileStream(name, fmCreate), EFCreateError);
+    EXPECT_THROW(TFileStream(name, FileMode::kOpenRead), EFOpenError);
+    EXPECT_THROW(TFileStream(name, FileMode::kCreate), EFCreateError);
     EXPECT_EQ(ReadWholeFile(file), Bytes("abcd"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path("")), std::filesystem::directory_iterator()), 1);
   }
