@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/record_order.h"
 #include "engine/script_error.h"
 #include "engine/system_vars.h"
 #include "engine/typed_params.h"
@@ -112,7 +113,10 @@ void TParamCollectionItem::SetLocalFlag(std::uint8_t value) {
 
 // Which item a lookup finds depends on the locals' frames.
 void TParamCollectionItem::ScopeChanged() {
-  if (Index() >= 0) static_cast<TParamCollection&>(Collection()).Touch();
+  if (Index() < 0) return;
+  auto& params = static_cast<TParamCollection&>(Collection());
+  params.CountLocal(*this, IsLocal());
+  params.Touch();
 }
 
 void TParamCollectionItem::ValueReplaced() { ScopeChanged(); }
@@ -157,13 +161,14 @@ void TParamCollection::NamesChanged(const THashCollectionItem* item, bool linked
   if (item == nullptr) {
     // Null and unlinked: every item went at once. Null and linked: a run of names came in, whose
     // items are told one by one as they are made.
-    if (!linked) temporaries_ = 0;
+    if (!linked) temporaries_ = locals_ = 0;
     Touch();
     return;
   }
   // Every item of this set is a TParamCollectionItem. The flag records the name the item was
   // linked under, since a renamed item is unlinked when it already has its new name.
   auto& param = const_cast<TParamCollectionItem&>(static_cast<const TParamCollectionItem&>(*item));
+  CountLocal(param, linked && param.IsLocal());
   if (linked) {
     param.linked_as_temporary_ = param.Name().starts_with(kTempPrefix);
     if (!param.linked_as_temporary_) {
@@ -188,10 +193,19 @@ std::unique_ptr<THashCollectionItem> TParamCollection::CreateItem() {
 TParamCollectionItem& TParamCollection::AddParam(std::uint8_t code) {
   auto value = CreateParamByType(code);
   if (!value) throw EReadError("unknown variable type " + std::to_string(code));
-  auto& item = Emplace<TParamCollectionItem>();
-  item.value_ = std::move(value);
+  auto& item = Emplace<TParamCollectionItem>(std::move(value));
   Touch();
   return item;
+}
+
+void TParamCollection::CountLocal(TParamCollectionItem& item, bool counted) {
+  if (item.counted_local_ == counted) return;
+  item.counted_local_ = counted;
+  if (counted) {
+    ++locals_;
+  } else {
+    --locals_;
+  }
 }
 
 void TParamCollection::FreeItem(TParamCollectionItem& item) {
@@ -221,10 +235,12 @@ TParamCollectionItem* TParamCollection::FindParam(std::string_view name) const {
 }
 
 TParamCollectionItem* TParamCollection::FindParamFolded(const TFoldedName& folded) const {
+  // Without locals the first linked of the name is the one; a lookup walks only the items of its
+  // own name, never those that merely share its bucket.
+  if (locals_ == 0) return static_cast<TParamCollectionItem*>(FindFirst(folded.text));
   TParamCollectionItem* found = nullptr;
-  for (THashCollectionItem* raw = BucketHead(folded.bucket); raw != nullptr; raw = raw->NextInBucket()) {
+  for (THashCollectionItem* raw = Find(folded.text); raw != nullptr; raw = raw->OlderNamed()) {
     auto* item = static_cast<TParamCollectionItem*>(raw);
-    if (item->folded_.hash != folded.hash || item->folded_.text != folded.text) continue;
     if (item->IsLocal()) {
       if (item->frame_id_ == current_frame_id_) return item;
     } else {
@@ -235,8 +251,8 @@ TParamCollectionItem* TParamCollection::FindParamFolded(const TFoldedName& folde
 }
 
 TParamCollectionItem* TParamCollection::FindScoped(std::string_view name, bool local) const {
-  for (THashCollectionItem* raw = BucketHead(HashName(name)); raw != nullptr; raw = raw->NextInBucket()) {
-    if (!Cp932SameText(raw->Name(), name)) continue;
+  if (locals_ == 0) return local ? nullptr : static_cast<TParamCollectionItem*>(Find(name));
+  for (THashCollectionItem* raw = Find(name); raw != nullptr; raw = raw->OlderNamed()) {
     auto* item = static_cast<TParamCollectionItem*>(raw);
     if (local ? (item->IsLocal() && item->frame_id_ == current_frame_id_) : !item->IsLocal()) return item;
   }
@@ -281,34 +297,27 @@ TParamCollectionItem* TParamCollection::System(int number) const { return &GetIt
 
 void TParamCollection::WriteRecords(TStream& stream, std::vector<const TParamCollectionItem*> items) const {
   WriteIntToStream(stream, static_cast<std::int32_t>(items.size()));
-  std::vector<std::string_view> written;
-  const auto was_written = [&written](std::string_view name) {
-    return std::any_of(written.begin(), written.end(), [name](std::string_view w) { return Cp932SameText(w, name); });
+  // A reference to a reference goes after a variable of its target's name so that loading can
+  // link it. What waits for a name none of the set has (a target outside it, or references in a
+  // cycle) goes out last; on load those resolve or stay unresolved.
+  const auto waits_for = [](const TParamCollectionItem& item) -> std::optional<std::string_view> {
+    const TParamVar* ref = item.Value().AsReference();
+    if (ref == nullptr) return std::nullopt;
+    const TValueHolder* target = ref->Target();
+    if (target == nullptr || target->HeldValue() == nullptr || target->HeldValue()->AsReference() == nullptr) {
+      return std::nullopt;
+    }
+    return target->HeldName();
   };
-  // A reference to a reference goes after its target so that loading can link it. When a pass
-  // places nothing (the target is not being written, or references form a cycle) the rest goes
-  // out as it stands; on load those resolve or stay unresolved.
-  while (!items.empty()) {
-    bool wrote_any = false;
-    for (std::size_t k = items.size(); k-- > 0;) {
-      const TParamCollectionItem* item = items[k];
-      if (const TParamVar* ref = item->Value().AsReference()) {
-        const TValueHolder* target = ref->Target();
-        if (target != nullptr && target->HeldValue() != nullptr && target->HeldValue()->AsReference() != nullptr &&
-            !was_written(target->HeldName())) {
-          continue;
-        }
-      }
-      item->SaveToStream(stream);
-      written.push_back(item->Name());
-      items.erase(items.begin() + static_cast<std::ptrdiff_t>(k));
-      wrote_any = true;
-    }
-    if (!wrote_any) {
-      for (std::size_t k = items.size(); k-- > 0;) items[k]->SaveToStream(stream);
-      break;
-    }
+  // Most sets hold no reference to a reference: they go out from the last to the first.
+  if (std::none_of(items.begin(), items.end(), [&](const TParamCollectionItem* item) { return waits_for(*item); })) {
+    for (std::size_t k = items.size(); k-- > 0;) items[k]->SaveToStream(stream);
+    return;
   }
+  std::vector<TRecordToOrder> records;
+  records.reserve(items.size());
+  for (const TParamCollectionItem* item : items) records.push_back(TRecordToOrder{item->Name(), waits_for(*item)});
+  for (const std::size_t i : RecordWritingOrder(records)) items[i]->SaveToStream(stream);
 }
 
 void TParamCollection::ReadRecords(TStream& stream) {
@@ -333,6 +342,7 @@ void TParamCollection::ReadRecords(TStream& stream) {
       item.reserved_ = ReadByteFromStream(stream);
       item.frame_id_ = ReadIntFromStream(stream);
       item.local_ = ReadByteFromStream(stream);
+      CountLocal(item, item.IsLocal());
     } catch (const EReadError& e) {
       FreeItem(item);
       throw EReadError("broken variable record \"" + name + "\": " + e.what());

@@ -25,6 +25,7 @@ enum class TVarScope : std::uint8_t { kGlobal = 0, kAutoFree = 1, kLocal = 2, kS
 class TParamCollectionItem : public THashCollectionItem, public TValueHolder {
  public:
   TParamCollectionItem() = default;
+  explicit TParamCollectionItem(std::unique_ptr<TCustomParam> value) : value_(std::move(value)) {}
 
   // Rejects an empty name, a half-width space and a leading digit with "\"%s\"：変数名が不正です".
   void SetName(std::string_view name);
@@ -112,6 +113,8 @@ class TParamCollectionItem : public THashCollectionItem, public TValueHolder {
   int system_number_ = -1;
   // Linked under a temporary's name ("____..."), and so counted by the set as one.
   bool linked_as_temporary_ = false;
+  // Linked and local, and so counted in the set's locals.
+  bool counted_local_ = false;
 };
 
 // Makes the value of system variable `number`: by default the system variables' own behaviour
@@ -144,8 +147,9 @@ class TParamCollection : public THashCollection, public TReferenceResolver {
     return item.Index() >= 0 && item.Index() < Count() && &Item(item.Index()) == &item;
   }
 
-  // The variable a script means by name: a local of the current depth at once, else the
-  // non-local item linked first; locals of other depths never.
+  // The variable a script means by name: a local of the current depth (the last linked of those),
+  // else the non-local item linked first; locals of other depths never. Costs the items of that
+  // name (none but the first while the set holds no locals), not those of its bucket.
   TParamCollectionItem* FindParam(std::string_view name) const;
   // FindParam for a name already in the case fold (Cp932LowerCase).
   TParamCollectionItem* FindParamFolded(const TFoldedName& folded) const;
@@ -196,11 +200,14 @@ class TParamCollection : public THashCollection, public TReferenceResolver {
   void NamesChanged(const THashCollectionItem* item, bool linked) override;
 
  private:
+  friend class TParamCollectionItem;
   void FreeWhere(const std::function<bool(const TParamCollectionItem&)>& doomed);
   void FreeGameVariables();
   void WriteRecords(TStream& stream, std::vector<const TParamCollectionItem*> items) const;
   void ReadRecords(TStream& stream);
   TParamCollectionItem* System(int number) const;
+  // Counts the item among the set's locals or not.
+  void CountLocal(TParamCollectionItem& item, bool counted);
 
   std::int32_t current_frame_id_ = 0;
   std::string selected_text_;
@@ -209,6 +216,8 @@ class TParamCollection : public THashCollection, public TReferenceResolver {
   std::string temp_name_;
   std::uint64_t generation_ = 0;  // set by the constructor
   std::size_t temporaries_ = 0;
+  // Linked local items: while there are none a lookup by name takes the first linked of the name.
+  std::size_t locals_ = 0;
   TReferenceResolver* previous_resolver_ = nullptr;
   TParamCollection* previous_current_ = nullptr;
 };
