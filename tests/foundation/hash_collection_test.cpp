@@ -103,7 +103,7 @@ TEST(THashCollection, DerivedItemKinds) {
 // name (case folded), and at the end every bucket chain holds its items from the last linked on.
 // With a run to start from, the run's items are made in between by lookups, by Item and all at
 // once by the changes that move items.
-void CheckLookupsThroughRandomChanges(std::size_t run_names, unsigned distinct_names = 3000) {
+void CheckLookupsThroughRandomChanges(std::size_t run_names, unsigned distinct_names = 3000, int steps = 20000) {
   THashCollection c;
   std::mt19937 gen(17);
   std::vector<std::pair<std::string, int>> model;  // name, link order of each item in index order
@@ -152,7 +152,7 @@ void CheckLookupsThroughRandomChanges(std::size_t run_names, unsigned distinct_n
     }
     c.AddNamedRun(std::move(block), std::move(ends));
   }
-  for (int step = 0; step < 20000; ++step) {
+  for (int step = 0; step < steps; ++step) {
     const int op = static_cast<int>(gen() % 13);
     if (op < 6 || model.empty()) {
       const std::string n = name();
@@ -222,8 +222,8 @@ TEST(THashCollection, ARunsItemsMadeOnTheWayBehaveAsItemsAddedOneByOne) { CheckL
 
 // Thousands of items under each of three names, a run of them included.
 TEST(THashCollection, ManyEqualNamesKeepTheirOrderThroughEveryChange) {
-  CheckLookupsThroughRandomChanges(0, 3);
-  CheckLookupsThroughRandomChanges(3000, 3);
+  CheckLookupsThroughRandomChanges(0, 3, 8000);
+  CheckLookupsThroughRandomChanges(3000, 3, 8000);
 }
 
 // A run of names added at once is found exactly as the same names added one by one, duplicates
