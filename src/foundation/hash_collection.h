@@ -102,9 +102,11 @@ class THashCollection {
   // collection keeps as long as it lives, so many names cost no allocation each.
   // The items of a run are made only when first reached (Item, a lookup that finds them, or any
   // change that moves or drops items), so a run of a hundred thousand names costs its names and
-  // their lookup slots, not a hundred thousand objects. made, when given, fills in each item as it
-  // is made (i counts from 0 in the run); it is kept until every item of the run is made. Watchers
-  // of NamesChanged hear of the run once (null, linked) and of each item as it is made.
+  // their lookup slots, not a hundred thousand objects; only an item whose name (case folded)
+  // another item has already is made at once, and that item with it, to be ringed together. made,
+  // when given, fills in each item as it is made (i counts from 0 in the run); it is kept until
+  // every item of the run is made. Watchers of NamesChanged hear of the run once (null, linked),
+  // before any of its items, and of each item as it is made.
   int AddNamedRun(std::string block, std::vector<std::size_t> ends,
                   std::function<void(THashCollectionItem& item, std::size_t i)> made = {});
   // Adds a new item of type T (constructed from args) at the end.
@@ -142,8 +144,9 @@ class THashCollection {
   THashCollectionItem* Find(std::string_view name) const;
   // The item linked first among those whose name equals name (case folded), or null.
   THashCollectionItem* FindFirst(std::string_view name) const;
-  // The head of a bucket chain (the item linked last), for lookups that must see every item of
-  // a name, not only the first. The chains hold every item, runs included, from the first call.
+  // The head of a bucket chain (the item linked last), for walks over every name of a bucket (the
+  // items of one name are reached faster through Find and OlderNamed). The chains hold every
+  // item, runs included, from the first call.
   THashCollectionItem* BucketHead(std::uint8_t bucket) const;
 
  protected:
