@@ -115,7 +115,7 @@ void TParamCollectionItem::SetLocalFlag(std::uint8_t value) {
 void TParamCollectionItem::ScopeChanged() {
   if (Index() < 0) return;
   auto& params = static_cast<TParamCollection&>(Collection());
-  params.CountLocal(*this, IsLocal());
+  params.Rescope(*this);
   params.Touch();
 }
 
@@ -161,14 +161,21 @@ void TParamCollection::NamesChanged(const THashCollectionItem* item, bool linked
   if (item == nullptr) {
     // Null and unlinked: every item went at once. Null and linked: a run of names came in, whose
     // items are told one by one as they are made.
-    if (!linked) temporaries_ = locals_ = 0;
+    if (!linked) {
+      temporaries_ = 0;
+      scopes_.clear();
+    }
     Touch();
     return;
   }
   // Every item of this set is a TParamCollectionItem. The flag records the name the item was
   // linked under, since a renamed item is unlinked when it already has its new name.
   auto& param = const_cast<TParamCollectionItem&>(static_cast<const TParamCollectionItem&>(*item));
-  CountLocal(param, linked && param.IsLocal());
+  if (linked) {
+    Rescope(param);
+  } else {
+    Unscope(param);
+  }
   if (linked) {
     param.linked_as_temporary_ = param.Name().starts_with(kTempPrefix);
     if (!param.linked_as_temporary_) {
@@ -198,14 +205,44 @@ TParamCollectionItem& TParamCollection::AddParam(std::uint8_t code) {
   return item;
 }
 
-void TParamCollection::CountLocal(TParamCollectionItem& item, bool counted) {
-  if (item.counted_local_ == counted) return;
-  item.counted_local_ = counted;
-  if (counted) {
-    ++locals_;
-  } else {
-    --locals_;
+void TParamCollection::Rescope(TParamCollectionItem& item) {
+  if (item.scopes_ != nullptr) {
+    TNameScopes& scopes = *item.scopes_;
+    Unscope(item);
+    Scope(item, scopes);
+    return;
   }
+  if (scopes_.empty() && !item.IsLocal()) return;
+  const std::string folded = Cp932LowerCase(item.Name());
+  if (const auto found = scopes_.find(folded); found != scopes_.end()) {
+    Scope(item, found->second);
+  } else if (item.IsLocal()) {
+    // The name's first local: every item of the name is filed from now on.
+    TNameScopes& scopes = scopes_[folded];
+    for (THashCollectionItem* raw = Find(item.Name()); raw != nullptr; raw = raw->OlderNamed()) {
+      Scope(static_cast<TParamCollectionItem&>(*raw), scopes);
+    }
+  }
+}
+
+void TParamCollection::Scope(TParamCollectionItem& item, TNameScopes& scopes) {
+  item.scopes_ = &scopes;
+  item.scoped_local_ = item.IsLocal();
+  item.scoped_frame_ = item.frame_id_;
+  (item.scoped_local_ ? scopes.locals[item.scoped_frame_] : scopes.others).emplace(item.LinkOrder(), &item);
+}
+
+void TParamCollection::Unscope(TParamCollectionItem& item) {
+  if (item.scopes_ == nullptr) return;
+  TNameScopes& scopes = *item.scopes_;
+  item.scopes_ = nullptr;
+  if (!item.scoped_local_) {
+    scopes.others.erase({item.LinkOrder(), &item});
+    return;
+  }
+  const auto frame = scopes.locals.find(item.scoped_frame_);
+  frame->second.erase({item.LinkOrder(), &item});
+  if (frame->second.empty()) scopes.locals.erase(frame);
 }
 
 void TParamCollection::FreeItem(TParamCollectionItem& item) {
@@ -235,28 +272,25 @@ TParamCollectionItem* TParamCollection::FindParam(std::string_view name) const {
 }
 
 TParamCollectionItem* TParamCollection::FindParamFolded(const TFoldedName& folded) const {
-  // Without locals the first linked of the name is the one; a lookup walks only the items of its
-  // own name, never those that merely share its bucket.
-  if (locals_ == 0) return static_cast<TParamCollectionItem*>(FindFirst(folded.text));
-  TParamCollectionItem* found = nullptr;
-  for (THashCollectionItem* raw = Find(folded.text); raw != nullptr; raw = raw->OlderNamed()) {
-    auto* item = static_cast<TParamCollectionItem*>(raw);
-    if (item->IsLocal()) {
-      if (item->frame_id_ == current_frame_id_) return item;
-    } else {
-      found = item;
-    }
+  const auto found = scopes_.empty() ? scopes_.end() : scopes_.find(folded.text);
+  // A name that never had a local: the first linked of the name is the one.
+  if (found == scopes_.end()) return static_cast<TParamCollectionItem*>(FindFirst(folded.text));
+  const TNameScopes& scopes = found->second;
+  if (const auto frame = scopes.locals.find(current_frame_id_); frame != scopes.locals.end()) {
+    return frame->second.rbegin()->second;
   }
-  return found;
+  return scopes.others.empty() ? nullptr : scopes.others.begin()->second;
 }
 
 TParamCollectionItem* TParamCollection::FindScoped(std::string_view name, bool local) const {
-  if (locals_ == 0) return local ? nullptr : static_cast<TParamCollectionItem*>(Find(name));
-  for (THashCollectionItem* raw = Find(name); raw != nullptr; raw = raw->OlderNamed()) {
-    auto* item = static_cast<TParamCollectionItem*>(raw);
-    if (local ? (item->IsLocal() && item->frame_id_ == current_frame_id_) : !item->IsLocal()) return item;
+  const auto found = scopes_.empty() ? scopes_.end() : scopes_.find(Cp932LowerCase(name));
+  if (found == scopes_.end()) return local ? nullptr : static_cast<TParamCollectionItem*>(Find(name));
+  const TNameScopes& scopes = found->second;
+  if (local) {
+    const auto frame = scopes.locals.find(current_frame_id_);
+    return frame != scopes.locals.end() ? frame->second.rbegin()->second : nullptr;
   }
-  return nullptr;
+  return scopes.others.empty() ? nullptr : scopes.others.rbegin()->second;
 }
 
 std::unique_ptr<TCustomParam> TParamCollection::CopyParam(std::string_view name) const {
@@ -342,7 +376,7 @@ void TParamCollection::ReadRecords(TStream& stream) {
       item.reserved_ = ReadByteFromStream(stream);
       item.frame_id_ = ReadIntFromStream(stream);
       item.local_ = ReadByteFromStream(stream);
-      CountLocal(item, item.IsLocal());
+      Rescope(item);
     } catch (const EReadError& e) {
       FreeItem(item);
       throw EReadError("broken variable record \"" + name + "\": " + e.what());

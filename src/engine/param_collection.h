@@ -7,6 +7,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <utility>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,6 +23,7 @@
 namespace vorn {
 
 class TParamCollection;
+struct TNameScopes;
 
 enum class TVarScope : std::uint8_t { kGlobal = 0, kAutoFree = 1, kLocal = 2, kStatus = 3 };
 
@@ -113,14 +118,24 @@ class TParamCollectionItem : public THashCollectionItem, public TValueHolder {
   int system_number_ = -1;
   // Linked under a temporary's name ("____..."), and so counted by the set as one.
   bool linked_as_temporary_ = false;
-  // Linked and local, and so counted in the set's locals.
-  bool counted_local_ = false;
+  // The scopes of the item's name, once that name has had a local (TParamCollection::scopes_),
+  // and where the item stands in them.
+  TNameScopes* scopes_ = nullptr;
+  std::int32_t scoped_frame_ = 0;
+  bool scoped_local_ = false;
 };
 
 // Makes the value of system variable `number`: by default the system variables' own behaviour
 // (CreateSystemParam); tests may put plain values in their place.
 using TSystemParamFactory = std::function<std::unique_ptr<TCustomParam>(int number)>;
 void SetSystemParamFactory(TSystemParamFactory factory);
+
+// The items of one name by scope, each set in link order.
+struct TNameScopes {
+  using ByLink = std::set<std::pair<std::uint64_t, TParamCollectionItem*>>;
+  ByLink others;                          // not local
+  std::map<std::int32_t, ByLink> locals;  // by frame id
+};
 
 inline constexpr int kHistoryFormatCount = 6;
 inline constexpr std::int32_t kDefaultTextDelay = 50;
@@ -206,8 +221,11 @@ class TParamCollection : public THashCollection, public TReferenceResolver {
   void WriteRecords(TStream& stream, std::vector<const TParamCollectionItem*> items) const;
   void ReadRecords(TStream& stream);
   TParamCollectionItem* System(int number) const;
-  // Counts the item among the set's locals or not.
-  void CountLocal(TParamCollectionItem& item, bool counted);
+  // Files the item under its name's scopes as its scope now is, if the name has them (or gets
+  // them, with its first local).
+  void Rescope(TParamCollectionItem& item);
+  void Unscope(TParamCollectionItem& item);
+  void Scope(TParamCollectionItem& item, TNameScopes& scopes);
 
   std::int32_t current_frame_id_ = 0;
   std::string selected_text_;
@@ -216,8 +234,10 @@ class TParamCollection : public THashCollection, public TReferenceResolver {
   std::string temp_name_;
   std::uint64_t generation_ = 0;  // set by the constructor
   std::size_t temporaries_ = 0;
-  // Linked local items: while there are none a lookup by name takes the first linked of the name.
-  std::size_t locals_ = 0;
+  // The items of each name (case folded) that has had a local, by scope and link order, so that
+  // a lookup finds its item without walking the others of its name. A name that never had one
+  // has every item non-local, and a lookup takes the first linked of the name.
+  std::unordered_map<std::string, TNameScopes> scopes_;
   TReferenceResolver* previous_resolver_ = nullptr;
   TParamCollection* previous_current_ = nullptr;
 };

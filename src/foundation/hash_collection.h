@@ -45,6 +45,8 @@ class THashCollectionItem {
   // NewerNamed the one linked after it, null for the last linked (THashCollection::Find).
   THashCollectionItem* OlderNamed() const;
   THashCollectionItem* NewerNamed() const;
+  // When the item was last linked, counted per collection: later links count higher.
+  std::uint64_t LinkOrder() const { return link_order_; }
   // Whether the item holds a string of its own (SetName, AddNamed, an item taken out), which its
   // destructor frees; otherwise the name is a view of its collection's names or none.
   bool OwnsName() const { return owned_name_ != nullptr; }
