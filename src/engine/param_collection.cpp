@@ -116,6 +116,7 @@ void TParamCollectionItem::ScopeChanged() {
   if (Index() < 0) return;
   auto& params = static_cast<TParamCollection&>(Collection());
   params.Rescope(*this);
+  params.CountFrame(*this, true);
   params.Touch();
 }
 
@@ -164,6 +165,7 @@ void TParamCollection::NamesChanged(const THashCollectionItem* item, bool linked
     if (!linked) {
       temporaries_ = 0;
       scopes_.clear();
+      frames_.clear();
     }
     Touch();
     return;
@@ -176,6 +178,7 @@ void TParamCollection::NamesChanged(const THashCollectionItem* item, bool linked
   } else {
     Unscope(param);
   }
+  CountFrame(param, linked);
   if (linked) {
     param.linked_as_temporary_ = param.Name().starts_with(kTempPrefix);
     if (!param.linked_as_temporary_) {
@@ -223,6 +226,18 @@ void TParamCollection::Rescope(TParamCollectionItem& item) {
       Scope(static_cast<TParamCollectionItem&>(*raw), scopes);
     }
   }
+}
+
+void TParamCollection::CountFrame(TParamCollectionItem& item, bool linked) {
+  const bool counted = linked && !item.IsSystem();
+  if (item.counted_ == counted && (!counted || item.counted_frame_ == item.frame_id_)) return;
+  if (item.counted_) {
+    const auto frame = frames_.find(item.counted_frame_);
+    if (--frame->second == 0) frames_.erase(frame);
+  }
+  item.counted_ = counted;
+  item.counted_frame_ = item.frame_id_;
+  if (counted) ++frames_[item.frame_id_];
 }
 
 void TParamCollection::Scope(TParamCollectionItem& item, TNameScopes& scopes) {
@@ -320,7 +335,12 @@ void TParamCollection::FreeWhere(const std::function<bool(const TParamCollection
 }
 
 void TParamCollection::FreeFrame(std::int32_t id) {
-  FreeWhere([id](const TParamCollectionItem& item) { return item.frame_id_ == id; });
+  // From the last item back, as far as the frame has items: a frame's items are mostly the last.
+  for (int i = Count() - 1; i >= 0 && frames_.contains(id); --i) {
+    auto& item = GetItem(i);
+    if (!item.IsSystem() && item.frame_id_ == id) Delete(i);
+  }
+  Touch();
 }
 
 void TParamCollection::FreeGameVariables() {
@@ -377,6 +397,7 @@ void TParamCollection::ReadRecords(TStream& stream) {
       item.frame_id_ = ReadIntFromStream(stream);
       item.local_ = ReadByteFromStream(stream);
       Rescope(item);
+      CountFrame(item, true);
     } catch (const EReadError& e) {
       FreeItem(item);
       throw EReadError("broken variable record \"" + name + "\": " + e.what());

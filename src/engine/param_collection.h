@@ -123,6 +123,9 @@ class TParamCollectionItem : public THashCollectionItem, public TValueHolder {
   TNameScopes* scopes_ = nullptr;
   std::int32_t scoped_frame_ = 0;
   bool scoped_local_ = false;
+  // Counted among the set's items of frame counted_frame_ (TParamCollection::frames_).
+  std::int32_t counted_frame_ = 0;
+  bool counted_ = false;
 };
 
 // Makes the value of system variable `number`: by default the system variables' own behaviour
@@ -226,6 +229,8 @@ class TParamCollection : public THashCollection, public TReferenceResolver {
   void Rescope(TParamCollectionItem& item);
   void Unscope(TParamCollectionItem& item);
   void Scope(TParamCollectionItem& item, TNameScopes& scopes);
+  // Counts the item under its frame id while it is linked (system variables never).
+  void CountFrame(TParamCollectionItem& item, bool linked);
 
   std::int32_t current_frame_id_ = 0;
   std::string selected_text_;
@@ -238,6 +243,9 @@ class TParamCollection : public THashCollection, public TReferenceResolver {
   // a lookup finds its item without walking the others of its name. A name that never had one
   // has every item non-local, and a lookup takes the first linked of the name.
   std::unordered_map<std::string, TNameScopes> scopes_;
+  // How many items (system variables aside) each frame id has: freeing a frame stops looking once
+  // it has freed them all, and looks at nothing when there are none.
+  std::unordered_map<std::int32_t, std::size_t> frames_;
   TReferenceResolver* previous_resolver_ = nullptr;
   TParamCollection* previous_current_ = nullptr;
 };
