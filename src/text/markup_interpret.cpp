@@ -1,3 +1,4 @@
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -180,10 +181,17 @@ void TZkWord::SetText(const std::vector<std::string>& lines) {
   Clear();
   MarkupInterpreter interpreter(*this, TextDelayValue());
   TTag tag;
-  for (const TMarkupItem& item : PrepareMarkup(lines)) {
+  // Every item takes at least one unit of the room, as a glyph or as markup: cutting one item
+  // beyond the room is enough to tell that the rest is left out.
+  const std::int64_t room = GlyphRoom - HeldCharacters();
+  const std::size_t max_items =
+      room <= 0 ? 1 : static_cast<std::uint64_t>(room) >= SIZE_MAX ? SIZE_MAX : static_cast<std::size_t>(room) + 1;
+  for (const TMarkupItem& item : PrepareMarkup(lines, max_items)) {
     if (!HasGlyphRoom()) break;
+    const int glyphs_before = GlyphCount();
     switch (item.kind) {
       case TMarkupItemKind::Comment:
+        ++markup_;
         break;
       case TMarkupItemKind::Text:
         interpreter.Text(item.text);
@@ -195,6 +203,7 @@ void TZkWord::SetText(const std::vector<std::string>& lines) {
           interpreter.Text(item.text);
         } else {
           interpreter.Tag(tag);
+          if (GlyphCount() == glyphs_before) ++markup_;
         }
         break;
     }

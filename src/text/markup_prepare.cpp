@@ -28,7 +28,7 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix) { return Mark
 // The state of one preparation run.
 class MarkupCutter {
  public:
-  explicit MarkupCutter(std::string_view text) : s_(text) {}
+  MarkupCutter(std::string_view text, std::size_t max_items) : s_(text), max_items_(max_items) {}
 
   std::vector<TMarkupItem> Run();
 
@@ -46,6 +46,7 @@ class MarkupCutter {
   void PlainByte(char c);
 
   std::string_view s_;
+  std::size_t max_items_;
   std::size_t pos_ = 0;
   std::string current_;
   std::vector<TMarkupItem> items_;
@@ -165,7 +166,7 @@ void MarkupCutter::PlainByte(char c) {
 }
 
 std::vector<TMarkupItem> MarkupCutter::Run() {
-  while (pos_ < s_.size()) {
+  while (pos_ < s_.size() && items_.size() <= max_items_) {
     char c = s_[pos_];
     // A double-byte character passes whole: none of the bytes tested below is a lead byte, and a
     // trail byte such as 5C must never start an escape.
@@ -200,7 +201,7 @@ std::vector<TMarkupItem> MarkupCutter::Run() {
 
 }  // namespace
 
-std::vector<TMarkupItem> TZkWord::PrepareMarkup(const std::vector<std::string>& lines) {
+std::vector<TMarkupItem> TZkWord::PrepareMarkup(const std::vector<std::string>& lines, std::size_t max_items) {
   std::string joined;
   std::size_t total = 0;
   for (const std::string& line : lines) total += line.size() + 1;
@@ -209,7 +210,7 @@ std::vector<TMarkupItem> TZkWord::PrepareMarkup(const std::vector<std::string>& 
     if (i > 0) joined += '\r';
     joined += lines[i];
   }
-  return MarkupCutter(joined).Run();
+  return MarkupCutter(joined, max_items).Run();
 }
 
 }  // namespace vorn

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -95,8 +96,9 @@ class TZkWord {
   // is taken as where the next glyphs come from.
   void Clear();
   int GlyphCount() const { return static_cast<int>(glyphs_.size()); }
-  // The glyphs, each picture counting kPictureCharacters.
-  std::int64_t HeldCharacters() const { return GlyphCount() + pictures_ * (kPictureCharacters - 1); }
+  // The glyphs, each picture counting kPictureCharacters, and the tags and comments of the markup
+  // that made no glyph: a flood of tags costs the room characters would.
+  std::int64_t HeldCharacters() const { return GlyphCount() + pictures_ * (kPictureCharacters - 1) + markup_; }
   // Whether another glyph fits GlyphRoom; when not, tells that the rest is left out.
   bool HasGlyphRoom();
   // Null outside the list.
@@ -128,8 +130,10 @@ class TZkWord {
   // whoever owns the document must not change its glyphs under the expansion.
   bool IsExpanding() const { return expanding_ > 0; }
 
-  // Cuts raw markup lines into tags, comments and runs of text.
-  static std::vector<TMarkupItem> PrepareMarkup(const std::vector<std::string>& lines);
+  // Cuts raw markup lines into tags, comments and runs of text; the cutting stops once it holds
+  // more than `max_items` of them.
+  static std::vector<TMarkupItem> PrepareMarkup(const std::vector<std::string>& lines,
+                                                std::size_t max_items = SIZE_MAX);
   // Replaces the glyphs with those the markup describes. Raises on an A tag without HREF,
   // keeping the glyphs made before it.
   void SetText(const std::vector<std::string>& lines);
@@ -151,6 +155,8 @@ class TZkWord {
   friend class TWdOpeVar;
   std::vector<std::unique_ptr<TWdGlyph>> glyphs_;
   std::int64_t pictures_ = 0;
+  // Tags and comments read by SetText that made no glyph.
+  std::int64_t markup_ = 0;
   int expanding_ = 0;
 };
 

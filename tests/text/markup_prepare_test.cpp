@@ -77,5 +77,20 @@ TEST(PrepareMarkup, EscapedTagIsTextEvenAtTheStartOfAnItem) {
   EXPECT_EQ(items[1], (TMarkupItem{TMarkupItemKind::Text, "<B>"}));
 }
 
+// Text that a document has no room for is not cut at all: the cutting stops one item beyond what
+// was asked, whatever follows.
+TEST(PrepareMarkup, CuttingStopsBeyondTheItemsAsked) {
+  std::string flood;
+  for (int i = 0; i < 1000; ++i) flood += "<B>";
+  const struct {
+    std::size_t max_items;
+    std::size_t cut;
+  } cases[] = {{0, 1}, {3, 4}, {999, 1000}, {1000, 1000}, {SIZE_MAX, 1000}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(TZkWord::PrepareMarkup({flood}, c.max_items).size(), c.cut) << c.max_items;
+  }
+  EXPECT_EQ(Items({"ab<I>cd"}), "T:ab|<:<I>|T:cd") << "everything by default";
+}
+
 }  // namespace
 }  // namespace vorn
