@@ -93,7 +93,7 @@ void MarkupInterpreter::Font(const TTag& tag) {
   state_.shadow_color.Push(tag.AttrColor("SCOLOR", state_.shadow_color.Top()));
   state_.face.Push(tag.AttrValue("NAME", state_.face.Top()));
   state_.border.Push(FontBorderWithinCeiling(EdgeAttr(tag, "BORDER", state_.border.Top()), "message text"));
-  state_.shadow.Push(EdgeAttr(tag, "SHADOW", state_.shadow.Top()));
+  state_.shadow.Push(FontShadowWithinCeiling(EdgeAttr(tag, "SHADOW", state_.shadow.Top()), "message text"));
 }
 
 void MarkupInterpreter::Tag(const TTag& tag) {

@@ -41,8 +41,8 @@ void TWdPage::Render(bool reset) {
   const std::int32_t w = doc.VisibleWidth;
   const std::int32_t h = SurfaceHeight();
   if (h < height) {
-    LogScriptMistake("text page of " + std::to_string(w) + " x " + std::to_string(height) + " pixels drawn down to " +
-                     std::to_string(h));
+    doc.Ink.Tell("text page of " + std::to_string(w) + " x " + std::to_string(height) + " pixels drawn down to " +
+                 std::to_string(h));
   }
   TCustomDIBX& color = doc.ColorSurface;
   TCustomDIBX& alpha = doc.AlphaSurface;
