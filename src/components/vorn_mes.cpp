@@ -95,7 +95,7 @@ void TVornMes::SetText(const std::string& value) {
   // Markup the document refuses (an A tag without HREF) raises here: nothing is laid out and no
   // page starts.
   document_->GlyphRoom = SceneTextRoom(GetOwner(), document_->HeldCharacters());
-  document_->SetText(Lines(value));
+  document_->SetMarkup(value);
   document_->ExpandVars(0, -1);
   document_->Layout(pages_, 0, -1);
   index_ = 0;

@@ -177,17 +177,18 @@ void MarkupInterpreter::Tag(const TTag& tag) {
 
 }  // namespace
 
-void TZkWord::SetText(const std::vector<std::string>& lines) {
+void TZkWord::SetText(const std::vector<std::string>& lines) { SetJoinedMarkup(JoinLines(lines)); }
+
+void TZkWord::SetMarkup(std::string_view text) { SetJoinedMarkup(JoinLines(text)); }
+
+void TZkWord::SetJoinedMarkup(std::string_view joined) {
   Clear();
   MarkupInterpreter interpreter(*this, TextDelayValue());
   TTag tag;
-  // Every item takes at least one unit of the room, as a glyph or as markup: cutting one item
-  // beyond the room is enough to tell that the rest is left out.
-  const std::int64_t room = GlyphRoom - HeldCharacters();
-  const std::size_t max_items =
-      room <= 0 ? 1 : static_cast<std::uint64_t>(room) >= SIZE_MAX ? SIZE_MAX : static_cast<std::size_t>(room) + 1;
-  for (const TMarkupItem& item : PrepareMarkup(lines, max_items)) {
-    if (!HasGlyphRoom()) break;
+  // Each item is read as it is cut, and takes at least one unit of the room, as a glyph or as
+  // markup: the markup beyond the room is never cut.
+  CutMarkup(joined, [&](TMarkupItem&& item) {
+    if (!HasGlyphRoom()) return false;
     const int glyphs_before = GlyphCount();
     switch (item.kind) {
       case TMarkupItemKind::Comment:
@@ -207,7 +208,8 @@ void TZkWord::SetText(const std::vector<std::string>& lines) {
         }
         break;
     }
-  }
+    return true;
+  });
 }
 
 }  // namespace vorn

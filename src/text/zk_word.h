@@ -32,6 +32,7 @@ struct TMarkupItem {
   std::string text;
   friend bool operator==(const TMarkupItem&, const TMarkupItem&) = default;
 };
+using TMarkupSink = std::function<bool(TMarkupItem&& item)>;
 
 // A text document: the flat list of glyphs made from markup or read from a glyph stream, its
 // shared style records and the settings its layout and drawing use.
@@ -130,13 +131,22 @@ class TZkWord {
   // whoever owns the document must not change its glyphs under the expansion.
   bool IsExpanding() const { return expanding_ > 0; }
 
-  // Cuts raw markup lines into tags, comments and runs of text; the cutting stops once it holds
-  // more than `max_items` of them.
+  // Raw markup lines as one text, each line break a CR.
+  static std::string JoinLines(const std::vector<std::string>& lines);
+  // The same for the lines of a text (ended by CR, LF or CR LF; the last one's end separates
+  // nothing), without cutting it into lines first.
+  static std::string JoinLines(std::string_view text);
+  // Cuts joined markup into tags, comments and runs of text, handing each to the sink in order
+  // as it is cut; the cutting stops when the sink answers false.
+  static void CutMarkup(std::string_view joined, const TMarkupSink& sink);
+  // The items CutMarkup hands over; the cutting stops once they are more than `max_items`.
   static std::vector<TMarkupItem> PrepareMarkup(const std::vector<std::string>& lines,
                                                 std::size_t max_items = SIZE_MAX);
   // Replaces the glyphs with those the markup describes. Raises on an A tag without HREF,
   // keeping the glyphs made before it.
   void SetText(const std::vector<std::string>& lines);
+  // The same for the lines of one text.
+  void SetMarkup(std::string_view text);
   // Lays glyphs first .. the glyph at unit position last (negative or too large: the end) out
   // into pages appended to `pages`.
   void Layout(TWdPageList& pages, int first, int last);
@@ -153,6 +163,7 @@ class TZkWord {
 
  private:
   friend class TWdOpeVar;
+  void SetJoinedMarkup(std::string_view joined);
   std::vector<std::unique_ptr<TWdGlyph>> glyphs_;
   std::int64_t pictures_ = 0;
   // Tags and comments read by SetText that made no glyph.

@@ -39,26 +39,29 @@ def read_members(data):
     return members
 
 
-def write_members(members):
-    """A version 102 archive of the (name, bytes) members, each stored as it is."""
+def write_members(members, compressed=False):
+    """A version 102 archive of the (name, bytes) members, each stored as it is, or compressed by
+    zlib whatever its size (the player's own writer stores large members as they are)."""
     out = bytearray(b"vf" + struct.pack("<II", 102, len(members)))
     stream = _keys()
     for name, _ in members:
         raw = name.encode("cp932")
         out += struct.pack("<I", len(raw)) + bytes(b ^ (next(stream) & 0xFF) for b in raw)
+    written = [zlib.compress(plain, 9) if compressed else plain for _, plain in members]
     n = len(members)
     offsets = [len(out) + (n + 1) * 8 + n * 10]
-    for _, plain in members:
-        offsets.append(offsets[-1] + len(plain))
+    for data in written:
+        offsets.append(offsets[-1] + len(data))
     stream = _keys()
     for offset in offsets:
         k = next(stream)
         high = (offset >> 32) ^ (0xFFFFFFFF if k & 0x80000000 else 0)
         out += struct.pack("<II", (offset & 0xFFFFFFFF) ^ k, high)
-    out += bytes([1] * n)
+    out += bytes([0 if compressed else 1] * n)
     out += b"".join(struct.pack("<I", 0) for _ in range(n))
+    # Each CRC covers the member's inflated bytes, as the flags after them say.
     out += b"".join(struct.pack("<I", zlib.crc32(plain)) for _, plain in members)
     out += bytes([1] * n)
-    for _, plain in members:
-        out += plain
+    for data in written:
+        out += data
     return bytes(out)

@@ -92,5 +92,28 @@ TEST(PrepareMarkup, CuttingStopsBeyondTheItemsAsked) {
   EXPECT_EQ(Items({"ab<I>cd"}), "T:ab|<:<I>|T:cd") << "everything by default";
 }
 
+// A window's text is read without cutting it into lines first (a text of line breaks alone made a
+// line of 32 bytes for each): its lines are joined as the lines of a list are.
+TEST(PrepareMarkup, TheLinesOfOneTextAreJoinedAsAListOfThem) {
+  const struct {
+    std::string text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a\r\nb", {"a", "b"}},
+      {"a\nb\rc", {"a", "b", "c"}},
+      {"a\r\n", {"a"}},
+      {"a\r\n\r\n", {"a", ""}},
+      {"\n\r", {"", ""}},
+      {"\n\n\n", {"", "", ""}},
+      {"\r\r\nb\n", {"", "", "b"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TZkWord::JoinLines(std::string_view(c.text)), TZkWord::JoinLines(c.lines)) << test::Printable(c.text);
+  }
+  EXPECT_EQ(TZkWord::JoinLines(std::vector<std::string>{"a", "", "b"}), "a\r\rb");
+}
+
 }  // namespace
 }  // namespace vorn
