@@ -96,7 +96,7 @@ TWdGlyph* TZkWord::NextGlyph(int index) const {
 
 bool TZkWord::HasGlyphRoom() {
   if (HeldCharacters() < GlyphRoom) return true;
-  const std::string kept = std::to_string(GlyphCount());
+  const std::string kept = std::to_string(GlyphCount() + values_made_);
   Ink.Tell(markup_ == 0 ? "message text beyond what the scene may hold: the characters after the first " + kept +
                               " left out"
                         : "message text beyond what the scene may hold: the markup after the first " + kept +

@@ -99,7 +99,9 @@ class TZkWord {
   int GlyphCount() const { return static_cast<int>(glyphs_.size()); }
   // The glyphs, each picture counting kPictureCharacters, and the tags and comments of the markup
   // that made no glyph: a flood of tags costs the room characters would.
-  std::int64_t HeldCharacters() const { return GlyphCount() + pictures_ * (kPictureCharacters - 1) + markup_; }
+  std::int64_t HeldCharacters() const {
+    return GlyphCount() + values_made_ + pictures_ * (kPictureCharacters - 1) + markup_;
+  }
   // Whether another glyph fits GlyphRoom; when not, tells that the rest is left out.
   bool HasGlyphRoom();
   // Null outside the list.
@@ -168,6 +170,8 @@ class TZkWord {
   std::int64_t pictures_ = 0;
   // Tags and comments read by SetText that made no glyph.
   std::int64_t markup_ = 0;
+  // Glyphs of variable values made and not yet put in place.
+  std::int64_t values_made_ = 0;
   int expanding_ = 0;
 };
 

@@ -9,6 +9,8 @@ run loads that slot, held to 10 s and 1 GiB of peak resident size, and plays on 
   row of a million glyphs, each looking for its neighbours among them, and ran past 120 s;
 - a flood of line breaks: the saved text becomes 60 million LFs (a save.dat of 58 KB), cut into as
   many empty lines of 32 bytes each before they were joined again, and shows nothing;
+- many variables: the saved text becomes <VAR NAME=1> 300000 times (a save.dat of 7 KB), each
+  value inserted where it belongs, moving every glyph after it (200000 took 89 s);
 - a shadow offset of 2000000000 in the markup: drawn at 64, told once with the command and again
   with the saved game, and no page of two billion pixels is drawn down;
 - a page higher than its surfaces may be (a character of 1024 pixels with ruby in a window 2000
@@ -41,6 +43,7 @@ CASES = [
      [], [f"{BEYOND}the markup after the first 0 characters and 1048576 tags left out {LOADING}"]),
     ("a million plain characters", (600, 400), '"abc"', ["abc", "a", 1_000_000], [], []),
     ("a flood of line breaks", (600, 400), '"abc"', ["abc", "%0A", 60_000_000], [], []),
+    ("many variables", (600, 400), '"abc"', ["abc", "<VAR NAME=1>", 300_000], [], []),
     ("a shadow of 2000000000 pixels", (600, 400), '"<FONT SHADOW=2000000000>a</FONT>"', None,
      [f"font shadow 2000000000 of message text drawn at 64 {MADE}"],
      [f"font shadow 2000000000 of message text drawn at 64 {LOADING}"]),
