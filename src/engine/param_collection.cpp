@@ -442,6 +442,7 @@ void TParamCollection::LoadGame(TStream& stream, std::int32_t version) {
     for (std::int32_t& value : history_format_) value = ReadIntFromStream(stream);
     history_format_[0] = FontSizeWithinCeiling(history_format_[0], "FormatHist settings");
     history_format_[1] = FontBorderWithinCeiling(history_format_[1], "FormatHist settings");
+    history_format_[2] = FontShadowWithinCeiling(history_format_[2], "FormatHist settings");
   }
   if (version > 120) temp_name_ = ReadStrFromStream(stream);
 }
