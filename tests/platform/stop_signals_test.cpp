@@ -101,6 +101,38 @@ TEST_F(StopSignalsTest, ASignalDismissesTheBoxThatWaits) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// Ctrl+C in a terminal or a closed terminal signals the whole process group, and with it a box
+// that runs in a fork of the player (SDL's X11 box), which keeps the player's handlers. The signal
+// counts once: the box goes as the player dismisses it, and the player lives on to end as
+// without a box, not at once as after a second signal.
+TEST_F(StopSignalsTest, ASignalToTheGroupCountsOnceWithABoxForkedFromThePlayer) {
+  for (const int stop : {SIGINT, SIGHUP}) {
+    EXPECT_EXIT(
+        {
+          // A group of its own, so that the signal reaches no process of the test run.
+          if (::setpgid(0, 0) != 0) std::_Exit(2);
+          StopSignals signals;
+          int status = 0;
+          {
+            ModalWait box;
+            const pid_t shown = ::fork();
+            if (shown == 0) {
+              // The group's signal, sent from here: the box has surely had its copy when the
+              // player dismisses it.
+              ::alarm(30);
+              ::kill(0, stop);
+              for (;;) ::pause();
+            }
+            if (::waitpid(shown, &status, 0) != shown) std::_Exit(3);
+          }
+          std::this_thread::sleep_for(kEndAtOnceMargin);
+          std::_Exit(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL && StopSignal() == stop ? 0 : 4);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << stop;
+  }
+}
+
 // A box that cannot be dismissed (it waits in the process, on nothing a stop reaches) does not
 // keep a stopped player alive: the process ends by itself a moment later.
 TEST_F(StopSignalsTest, ABoxThatCannotBeDismissedEndsTheProcess) {
