@@ -436,7 +436,9 @@ void SdlApplication::DropEventsAnsweredByBox() {
     SDL_FlushEvent(type);
   }
   SDL_Event edit;
-  while (SDL_PeepEvents(&edit, 1, SDL_GETEVENT, SDL_TEXTEDITING_EXT, SDL_TEXTEDITING_EXT) > 0) SDL_free(edit.editExt.text);
+  while (SDL_PeepEvents(&edit, 1, SDL_GETEVENT, SDL_TEXTEDITING_EXT, SDL_TEXTEDITING_EXT) > 0) {
+    SDL_free(edit.editExt.text);
+  }
   std::vector<SDL_Event> kept;
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT) > 0) {
