@@ -267,11 +267,8 @@ def stop_the_group_at_a_forked_box(work, name, data, stop, click=None):
 
 
 def stop_the_group_at_forked_boxes(work, exe):
-    if os.environ.get("VORN_FORK_UNSAFE_ALLOCATOR"):
-        print("a sanitizer's allocator did not survive SDL's fork for the box from the running player, and a library "
-              "preloaded ahead of a sanitizer's runtime is not tried: the signals to the process group at a box "
-              "forked from the player are left out")
-        return
+    # The forked box calls only what is safe in a fork of a process with threads, so a sanitizer's
+    # allocator has nothing to lock up in it.
     # The quit question, Ctrl+C: the status entry, taken out before, is written again.
     data = work / "group-quit"
     subprocess.run([SCENE_SAVE_CHECK, "save", str(data)], check=True)
