@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -112,6 +113,12 @@ TEST_F(StopSignalsTest, ASignalToTheGroupCountsOnceWithABoxForkedFromThePlayer) 
           // A group of its own, so that the signal reaches no process of the test run.
           if (::setpgid(0, 0) != 0) std::_Exit(2);
           StopSignals signals;
+          // The player's copy goes to a thread the box does not hold: ThreadSanitizer would keep
+          // it back in the one that waits for the box.
+          sigset_t stops;
+          sigemptyset(&stops);
+          sigaddset(&stops, stop);
+          pthread_sigmask(SIG_BLOCK, &stops, nullptr);
           int status = 0;
           {
             ModalWait box;
@@ -119,6 +126,7 @@ TEST_F(StopSignalsTest, ASignalToTheGroupCountsOnceWithABoxForkedFromThePlayer) 
             if (shown == 0) {
               // The group's signal, sent from here: the box has surely had its copy when the
               // player dismisses it.
+              pthread_sigmask(SIG_UNBLOCK, &stops, nullptr);
               ::alarm(30);
               ::kill(0, stop);
               for (;;) ::pause();
