@@ -93,6 +93,8 @@ function(vorn_test_suite name)
     set(ARG_PARTS 2)
   endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
+  # A suite's preload/ folder holds libraries preloaded into the player, not tests.
+  list(FILTER sources EXCLUDE REGEX "/preload/")
   if(NOT sources)
     return()
   endif()
