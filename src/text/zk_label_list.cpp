@@ -35,7 +35,9 @@ std::vector<std::uint16_t> CharCodesOf(const std::string& text) {
 // ---- one label ----
 
 TZkLabelDIB::TZkLabelDIB(TZkLabelList& owner)
-    : owner_(owner), color_(std::make_unique<TDIBX>()), alpha_(std::make_unique<TDIBX>()) {}
+    : owner_(owner), color_(std::make_unique<TDIBX>()), alpha_(std::make_unique<TDIBX>()) {
+  ink_.JoinTo(&owner.InkTotal());
+}
 
 TZkLabelDIB::~TZkLabelDIB() = default;
 

@@ -10,6 +10,7 @@
 #include "foundation/rect.h"
 #include "graphics/dibx.h"
 #include "text/decorate.h"
+#include "foundation/running_total.h"
 #include "text/ink_budget.h"
 #include "text/wd_glyph.h"
 #include "text/wd_row.h"
@@ -97,6 +98,8 @@ class TZkWord {
   int GlyphCount() const { return static_cast<int>(glyphs_.size()); }
   // The glyphs, each picture counting kPictureCharacters.
   std::int64_t HeldCharacters() const { return GlyphCount() + pictures_ * (kPictureCharacters - 1); }
+  // HeldCharacters as a running total, which the owner may join to its own.
+  TRunningTotal& HeldTotal() { return held_; }
   // Whether another glyph fits GlyphRoom; when not, tells that the rest is left out.
   bool HasGlyphRoom();
   // Null outside the list.
@@ -149,8 +152,12 @@ class TZkWord {
 
  private:
   friend class TWdOpeVar;
+  // Every change of the glyphs ends here.
+  void NoteHeld() { held_.SetOwn(HeldCharacters()); }
+
   std::vector<std::unique_ptr<TWdGlyph>> glyphs_;
   std::int64_t pictures_ = 0;
+  TRunningTotal held_;
   int expanding_ = 0;
 };
 
