@@ -164,11 +164,17 @@ class TVornList {
  public:
   void AddUnique(TVornControl* control);
   void Remove(TVornControl* control);
-  int Count() const { return static_cast<int>(members_.size()); }
+  int Count() const;
   TVornControl* Get(int index) const;
 
  private:
-  std::vector<TObjectHandle> members_;
+  // Members removed since are taken out of the order at the next look: a scene freeing its
+  // thousands of menus one by one walks the order once, not once for each.
+  void Compact() const;
+
+  mutable std::vector<TObjectHandle> members_;
+  std::unordered_set<TObjectId> ids_;
+  mutable bool removed_ = false;
 };
 
 // The scene: owns every script object, holds the two layers, the event queue, the key and focus

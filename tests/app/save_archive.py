@@ -39,8 +39,13 @@ def read_members(data):
     return members
 
 
-def write_members(members):
-    """A version 102 archive of the (name, bytes) members, each stored as it is."""
+def write_members(members, compress=False):
+    """A version 102 archive of the (name, bytes) members, each stored as it is, or with `compress`
+    each deflated (zlib at its best, whatever its size) with its CRC over the inflated bytes."""
+    if compress:
+        written = [zlib.compress(plain, 9) for _, plain in members]
+    else:
+        written = [plain for _, plain in members]
     out = bytearray(b"vf" + struct.pack("<II", 102, len(members)))
     stream = _keys()
     for name, _ in members:
@@ -48,17 +53,17 @@ def write_members(members):
         out += struct.pack("<I", len(raw)) + bytes(b ^ (next(stream) & 0xFF) for b in raw)
     n = len(members)
     offsets = [len(out) + (n + 1) * 8 + n * 10]
-    for _, plain in members:
-        offsets.append(offsets[-1] + len(plain))
+    for data in written:
+        offsets.append(offsets[-1] + len(data))
     stream = _keys()
     for offset in offsets:
         k = next(stream)
         high = (offset >> 32) ^ (0xFFFFFFFF if k & 0x80000000 else 0)
         out += struct.pack("<II", (offset & 0xFFFFFFFF) ^ k, high)
-    out += bytes([1] * n)
+    out += bytes([0 if compress else 1] * n)
     out += b"".join(struct.pack("<I", 0) for _ in range(n))
     out += b"".join(struct.pack("<I", zlib.crc32(plain)) for _, plain in members)
     out += bytes([1] * n)
-    for _, plain in members:
-        out += plain
+    for data in written:
+        out += data
     return bytes(out)
