@@ -41,9 +41,9 @@ SAVES = [
     ("message windows", ["MesNew", "WIDTH=400", "HEIGHT=300", 'TEXT="a"'], 37000,
      made_empty("message window", "400 x 300 pixels"), 30000),
     ("labels", ["Caption", 'TEXT="a"'], 45000, None, 0),
-    ("waves", ["WaveNew", "WIDTH=10", "HEIGHT=100000"], 20000, made_empty("wave", "10 x 100000 pixels"), 10000),
+    ("waves", ["WaveNew", "WIDTH=10", "HEIGHT=100000"], 45000, made_empty("wave", "10 x 100000 pixels"), 40000),
     ("fires", ["FireNew", "ORIGWIDTH=400", "ORIGHEIGHT=300"], 20000, made_empty("fire", "400 x 300 pixels"), 10000),
-    ("cinemas", ["Cinema", "WIDTH=400", "HEIGHT=300"], 20000, made_empty("cinema", "400 x 300 pixels"), 10000),
+    ("cinemas", ["Cinema", "WIDTH=400", "HEIGHT=300"], 40000, made_empty("cinema", "400 x 300 pixels"), 35000),
     ("menus", ["Menu", "FONTHEIGHT=400", 'TEXT="WWWW"'], 12000,
      re.compile(r"(\d+) menus \(the first x0: \d+ pixels of items\) are more than the scene has room for: made "
                 rf"empty {re.escape(LOADING)}"), 10000),
@@ -90,7 +90,7 @@ for what, made, count, line, least in SAVES:
         expected = (lambda lines: lines == []) if line is None else only(line, least)
         check(expected(told), f"the load tells what it made empty in one line: {told[:4]}")
 
-if len(sys.argv) <= 4 or sys.argv[4] in "a game page":
+if len(sys.argv) <= 4 or sys.argv[4] == "a game page":
     print("--- a game page whose loop makes 45000 labels")
     with tempfile.TemporaryDirectory() as work:
         data = Path(work) / "data"
@@ -99,7 +99,7 @@ if len(sys.argv) <= 4 or sys.argv[4] in "a game page":
         check(page.stat().st_size < 4096, f"its page is {page.stat().st_size} bytes")
         check(play(data, Path(work) / "player.log") == [], "nothing is made empty")
 
-if len(sys.argv) <= 4 or sys.argv[4] in "cinemas of fires":
+if len(sys.argv) <= 4 or sys.argv[4] == "cinemas of fires":
     print("--- a film of four fires of 8192 x 8192 cells in eight cinemas")
     with tempfile.TemporaryDirectory() as work:
         data = Path(work) / "data"

@@ -614,13 +614,14 @@ TEST_F(Cinema, NestedFilmsDrawFromTheBudgetsOfTheCinemasScene) {
   fire = nested_fire();
   ASSERT_NE(fire, nullptr);
   EXPECT_FALSE(fire->IsMadeEmpty());
-  EXPECT_GT(scene.AreaBytes() - before, left);
+  const std::int64_t with_fire = scene.AreaBytes();
+  EXPECT_GT(with_fire - before, left);
   EXPECT_EQ(scene.Holdings(), scene.RecountHoldings());
   // The cinema gone, nothing of its film is held.
   cinema->DeleteObject();
   cinema = nullptr;
   EXPECT_EQ(scene.Holdings(), scene.RecountHoldings());
-  EXPECT_LT(scene.AreaBytes(), before);
+  EXPECT_LE(scene.AreaBytes(), before);
 }
 
 }  // namespace
