@@ -1,7 +1,8 @@
 #include "app/instance_key.h"
 
-#include <filesystem>
-#include <system_error>
+#include <optional>
+
+#include "platform/host_file.h"
 
 namespace vorn {
 
@@ -29,23 +30,13 @@ std::string BuildInstanceKey(const std::vector<std::string>& arguments, const st
   return key;
 }
 
-namespace {
-
-std::string CanonicalFolder(const std::string& typed) {
-  std::error_code error;
-  const std::filesystem::path resolved = std::filesystem::canonical(typed, error);
-  if (error || resolved.empty()) return typed;
-  return resolved.string();
-}
-
-}  // namespace
-
 std::string InstanceLockKey(const std::vector<std::string>& arguments, const std::string& executable_dir) {
   if (!arguments.empty() && IsConfigArgument(arguments.front())) return BuildInstanceKey(arguments, executable_dir);
-  if (arguments.empty()) return BuildInstanceKey(arguments, CanonicalFolder(executable_dir));
-  std::vector<std::string> resolved = arguments;
-  resolved.front() = CanonicalFolder(arguments.front());
-  return BuildInstanceKey(resolved, executable_dir);
+  const std::string& folder = arguments.empty() ? executable_dir : arguments.front();
+  const std::optional<platform::FileIdentity> identity = platform::IdentityOf(folder);
+  if (!identity) return BuildInstanceKey(arguments, executable_dir);
+  // Lower-case letters, which no typed key holds.
+  return "folder-" + std::to_string(identity->device) + "-" + std::to_string(identity->inode);
 }
 
 }  // namespace vorn

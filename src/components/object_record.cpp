@@ -176,12 +176,17 @@ void TVornObject::SaveToStream(TStream& stream) const {
 }
 
 void TVornObject::LoadFromStream(TStream& stream, std::int32_t version) {
+  // `home` takes the frame's children: the control itself, or for a control at the deepest level
+  // its parent, so that what a record nests deeper joins the deepest control the bound allows.
   struct Frame {
     TVornControl* control;
     std::int32_t left;
+    int level;
+    TVornControl* home;
   };
   std::vector<Frame> stack;
-  auto begin = [&stack, &stream, version](TVornObject& object) {
+  std::int64_t too_deep = 0;
+  auto begin = [&stack, &stream, version](TVornObject& object, int level, TVornControl* home) {
     object.LoadObjectFields(stream, version);
     TVornControl* control = object.AsControl();
     if (control == nullptr) {
@@ -189,14 +194,20 @@ void TVornObject::LoadFromStream(TStream& stream, std::int32_t version) {
       return;
     }
     control->LoadControlFields(stream, version);
-    stack.push_back({control, ReadChildCount(stream)});
+    stack.push_back({control, ReadChildCount(stream), level, level < kMaxNesting ? control : home});
   };
-  begin(*this);
+  if (TVornControl* control = AsControl()) {
+    begin(*this, control->NestingLevel(), control->GetParent());
+  } else {
+    begin(*this, 0, nullptr);
+  }
   while (!stack.empty()) {
     Frame& frame = stack.back();
     if (frame.left > 0) {
       --frame.left;
-      TVornControl* parent = frame.control;
+      TVornControl* parent = frame.home;
+      const int level = frame.control == parent ? frame.level + 1 : frame.level;
+      if (parent != frame.control) ++too_deep;
       const std::uint8_t kind = ReadByteFromStream(stream);
       TVornBaseList* scene = GetOwner();
       TVornObject* created = scene != nullptr ? scene->CreateComponentByType(kind) : nullptr;
@@ -208,7 +219,7 @@ void TVornObject::LoadFromStream(TStream& stream, std::int32_t version) {
         throw ESavedSceneError("child of kind " + std::to_string(kind) + " is no control");
       }
       parent->AdoptLoadedChild(child);
-      begin(*child);  // may grow the stack: frame is not used after this
+      begin(*child, level, parent);  // may grow the stack: frame is not used after this
       continue;
     }
     TVornControl* done = frame.control;
@@ -216,6 +227,7 @@ void TVornObject::LoadFromStream(TStream& stream, std::int32_t version) {
     done->SortChildren();
     static_cast<TVornObject*>(done)->LoadClassFields(stream, version);
   }
+  if (TVornBaseList* scene = GetOwner(); scene != nullptr) scene->TellDeepNesting(too_deep);
 }
 
 }  // namespace vorn

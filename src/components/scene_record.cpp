@@ -1,10 +1,12 @@
 // The scene record of a saved game.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "components/saved_records.h"
 #include "components/vorn_base_list.h"
+#include "foundation/script_faults.h"
 #include "foundation/short_read_error.h"
 #include "foundation/stream.h"
 #include "foundation/stream_encoding.h"
@@ -45,8 +47,11 @@ void TVornBaseList::LoadFromStream(TStream& stream, std::int32_t version) {
   loading_saved_scene_ = true;
   // A save.dat of thousands of components each refused tells one line of each kind, not thousands.
   const TToldTogether told_together;
+  deep_nesting_count_ = 0;
   try {
     LoadSceneRecord(stream, version);
+    loading_saved_scene_ = false;
+    TellDeepNesting(std::exchange(deep_nesting_count_, 0));
   } catch (const ESavedSceneError&) {
     throw;
   } catch (const EShortReadError& error) {
@@ -57,6 +62,16 @@ void TVornBaseList::LoadFromStream(TStream& stream, std::int32_t version) {
     throw ESavedSceneError("record damaged at byte " + std::to_string(stream.Position() - start) + " (" +
                            error.what() + ")");
   }
+}
+
+void TVornBaseList::TellDeepNesting(std::int64_t count) {
+  if (count <= 0) return;
+  if (loading_saved_scene_) {
+    deep_nesting_count_ += count;
+    return;
+  }
+  LogScriptMistake("saved scene: " + std::to_string(count) + " controls nested deeper than " +
+                   std::to_string(kMaxNesting) + " levels put at level " + std::to_string(kMaxNesting));
 }
 
 void TVornBaseList::LoadSceneRecord(TStream& stream, std::int32_t version) {

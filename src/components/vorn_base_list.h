@@ -303,6 +303,10 @@ class TVornBaseList : public TVornComponent, public TScriptScene, public TScript
   void LoadFromStream(TStream& stream, std::int32_t version) override;
   // Whether LoadFromStream runs now.
   bool LoadingSavedScene() const { return loading_saved_scene_; }
+  // Tells of `count` saved controls that nested deeper than kMaxNesting and were put at the
+  // deepest level instead: counted while LoadFromStream runs and told in one line at its end,
+  // told at once otherwise.
+  void TellDeepNesting(std::int64_t count);
   // What the scene's components hold by their area (TAreaCharge), in bytes; what they drew at
   // their text surfaces' last renders (TVornControl::InkWork); what text they hold
   // (TVornControl::TextCharacters). The nested scenes of its cinemas count as their cinemas'.
@@ -439,6 +443,7 @@ class TVornBaseList : public TVornComponent, public TScriptScene, public TScript
   // Marks the objects the running tick has already stepped.
   std::uint64_t tick_stamp_ = 0;
   bool loading_saved_scene_ = false;
+  std::int64_t deep_nesting_count_ = 0;
 };
 
 }  // namespace vorn

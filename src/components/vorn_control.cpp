@@ -6,8 +6,10 @@
 
 #include "components/fixed_point.h"
 #include "components/vorn_base_list.h"
+#include "foundation/script_faults.h"
 #include "foundation/vocabulary_codes.h"
 #include "graphics/custom_dibx.h"
+#include "platform/text_converter.h"
 
 namespace vorn {
 
@@ -216,8 +218,49 @@ void TVornControl::AddChild(TVornControl* child) {
 
 void TVornControl::RemoveChild(TVornControl* child) { std::erase(children_, child); }
 
+int TVornControl::NestingLevel() const {
+  int level = 0;
+  for (const TVornControl* up = parent_; up != nullptr; up = up->parent_) ++level;
+  return level;
+}
+
+int TVornControl::LevelsBelow(int limit) const {
+  struct Frame {
+    const TVornControl* control;
+    int level;
+  };
+  int deepest = 0;
+  std::vector<Frame> pending{{this, 0}};
+  while (!pending.empty()) {
+    const Frame frame = pending.back();
+    pending.pop_back();
+    deepest = std::max(deepest, frame.level);
+    if (deepest > limit) break;
+    for (const TVornControl* child : frame.control->children_) pending.push_back({child, frame.level + 1});
+  }
+  return deepest;
+}
+
+bool TVornControl::NestsWithin(const TVornControl* parent) const {
+  const int level = parent->NestingLevel() + 1;
+  if (level > kMaxNesting) return false;
+  if (children_.empty()) return true;
+  // Moved no deeper than it stands, its subtree fits as it fits now.
+  if (parent_ != nullptr && level <= NestingLevel()) return true;
+  return LevelsBelow(kMaxNesting - level) <= kMaxNesting - level;
+}
+
 void TVornControl::SetParent(TVornControl* parent) {
   if (parent == parent_ || parent == this || IsAncestorOf(parent)) return;
+  if (parent != nullptr && !NestsWithin(parent)) {
+    TVornControl* layer = parent_ == nullptr ? parent->GetBase() : nullptr;
+    const bool to_layer = layer != nullptr && NestsWithin(layer);
+    LogScriptMistake(platform::Cp932ToUtf8(GetName()) + " cannot go inside " + platform::Cp932ToUtf8(parent->GetName()) +
+                     ": controls nest at most " + std::to_string(kMaxNesting) + " levels deep" +
+                     (to_layer ? ", put on its layer instead" : ""));
+    if (!to_layer) return;
+    parent = layer;
+  }
   Invalidate();
   if (parent_ != nullptr) {
     TVornControl* old = parent_;
@@ -434,11 +477,11 @@ struct TPaintFrame {
 
 namespace {
 
-// Paints nest through the controls' own Paint overrides. Beyond this many levels a paint does not
-// recurse: it hands its subtree to the walk that called it, so a chain of any depth paints in
-// constant stack. Shallower scenes keep the plain nesting, where an override may still draw after
-// its children.
-constexpr int kMaxPaintNesting = 64;
+// Paints nest through the controls' own Paint overrides, and a cinema's nested scene paints inside
+// its host's. Beyond this many levels a paint does not recurse: it hands its subtree to the walk
+// that called it, so nesting of any depth paints in constant stack. Shallower scenes keep the
+// plain nesting, where an override may still draw after its children.
+constexpr int kMaxPaintNesting = 16;
 
 thread_local int g_paint_nesting = 0;
 // The walk that takes the subtrees of paints beyond the nesting limit.

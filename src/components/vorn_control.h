@@ -13,6 +13,12 @@ namespace vorn {
 
 struct TPaintFrame;
 
+// How many levels controls nest: a layer's children stand at level 1, theirs at level 2. Far
+// beyond what a game builds, and it keeps every walk up a control's parents short. A script that
+// would nest a control deeper leaves it where it was; a saved scene's control beyond it joins the
+// deepest control the bound allows.
+inline constexpr int kMaxNesting = 64;
+
 // A visual component: a rectangle in its parent's space with an anchor, a parent and ordered
 // children, a clip rectangle, visibility, mouse and key event labels and a cursor. Parent and
 // child links do not own: the scene's object list owns every control.
@@ -34,7 +40,15 @@ class TVornControl : public TVornComponent {
 
   // Parent and children.
   TVornControl* GetParent() const override { return parent_; }
+  // Refused, with a log line, where this control or its deepest descendant would nest deeper than
+  // kMaxNesting: the control stays where it was; a control without a parent goes onto the layer
+  // of the parent asked for instead.
   void SetParent(TVornControl* parent) override;
+  // The controls above this one: 0 for a layer and a control without a parent.
+  int NestingLevel() const;
+  // The levels of descendants below this control (0 without children), counted no further than
+  // limit + 1.
+  int LevelsBelow(int limit) const;
   int GetChildCount() const override { return static_cast<int>(children_.size()); }
   TVornControl* GetChild(int index) const override;
   const std::vector<TVornControl*>& Children() const { return children_; }
@@ -258,6 +272,8 @@ class TVornControl : public TVornComponent {
   // after the last child) and without the repaint and focus steps of SetParent, which the scene
   // loader does once for the whole scene.
   void AdoptLoadedChild(TVornControl* child);
+  // Whether this control and its descendants stay within kMaxNesting as a child of `parent`.
+  bool NestsWithin(const TVornControl* parent) const;
 
   // Anchor contribution and position of steps 1 and 2, per axis.
   std::int64_t AnchorX() const;

@@ -1,5 +1,7 @@
 #include "engine/project.h"
 
+#include <cstdint>
+#include <string>
 #include <utility>
 
 #include "engine/call_man.h"
@@ -36,6 +38,19 @@ constexpr std::int32_t kMediaExtensionsVersion = 109;
 constexpr const char* kOldMediaExtensions = ".wav.wma.ogg.mid";
 // A global variable takes at least its type byte and its name's length.
 constexpr std::int64_t kMinGlobalBytes = 1 + 4;
+// A screen as large as the largest component a scene may hold (8192 x 8192 pixels), each side at
+// most as long as the widest window display servers and renderers take: the scene, the screen's
+// buffers and the window then cost some hundreds of megabytes. A larger screen size can only be a
+// damaged field (23000 x 23000 took 4 GB and 38 s for five frames).
+constexpr std::int64_t kMaxScreenPixels = std::int64_t{1} << 26;
+constexpr std::int32_t kMaxScreenSide = 16384;
+
+// A screen of no pixels makes no scene; one beyond the bounds is impossible.
+bool ScreenSizeImpossible(std::int32_t width, std::int32_t height) {
+  if (width <= 0 || height <= 0) return false;
+  return width > kMaxScreenSide || height > kMaxScreenSide ||
+         std::int64_t{width} * height > kMaxScreenPixels;
+}
 
 [[noreturn]] void RaiseFileError(const std::string& file, const Exception& error) {
   throw EProjectFileError(file, error.what());
@@ -251,6 +266,10 @@ bool TProject::ReadProjectFile() {
     Diagnose(std::string(kProjectFileName) + " has version " + std::to_string(version) + ", newer than " +
              std::to_string(ProjectVersion));
     return false;
+  }
+  if (ScreenSizeImpossible(read.screen_width, read.screen_height)) {
+    throw EProjectFileError(kProjectFileName, "bad screen size " + std::to_string(read.screen_width) + " x " +
+                                                  std::to_string(read.screen_height));
   }
   settings = std::move(read);
   save_data_->SetStatusSave(settings.status_save);

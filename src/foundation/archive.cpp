@@ -59,8 +59,9 @@ std::string FormatFileNotFound(std::string_view name) {
   const std::size_t at = format.find("%s");
   if (at == std::string_view::npos) return std::string(format);
   std::string text;
-  text.reserve(format.size() - 2 + name.size());
-  text.append(format.substr(0, at)).append(name).append(format.substr(at + 2));
+  const std::string shown = ShownSystemName(name);
+  text.reserve(format.size() - 2 + shown.size());
+  text.append(format.substr(0, at)).append(shown).append(format.substr(at + 2));
   return text;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "foundation/elf_sections.h"
@@ -21,8 +22,10 @@ namespace platform_bridge {
 // One open volume with its size, kept here so that reads need no system call to learn it.
 class VolumeFile {
  public:
-  explicit VolumeFile(std::unique_ptr<platform::HostFile> file) : file_(std::move(file)), size_(file_->Size()) {}
+  VolumeFile(std::unique_ptr<platform::HostFile> file, std::optional<platform::FileIdentity> identity)
+      : file_(std::move(file)), size_(file_->Size()), identity_(identity) {}
   std::int64_t size() const { return size_; }
+  const std::optional<platform::FileIdentity>& identity() const { return identity_; }
   std::size_t ReadAt(void* buffer, std::size_t count, std::int64_t position) {
     return file_->ReadAt(buffer, count, position);
   }
@@ -50,6 +53,7 @@ class VolumeFile {
  private:
   std::unique_ptr<platform::HostFile> file_;
   std::int64_t size_;
+  std::optional<platform::FileIdentity> identity_;
   bool written_ = false;
 };
 
@@ -121,9 +125,9 @@ TZkBigFileStream::TZkBigFileStream(const std::string& name, TFileModeWord mode, 
       std::error_code error;
       if (!path || !std::filesystem::remove(*path, error)) break;
     }
-    if (!OpenVolume(0, true)) throw EFCreateError("Cannot create file \"" + name + "\"");
+    if (!OpenVolume(0, true)) throw EFCreateError("Cannot create file \"" + ShownSystemName(name) + "\"");
   } else {
-    if (!OpenVolume(0, false)) throw EFOpenError("Cannot open file \"" + name + "\"");
+    if (!OpenVolume(0, false)) throw EFOpenError("Cannot open file \"" + ShownSystemName(name) + "\"");
     for (int i = 1; OpenVolume(i, false); ++i) {
     }
   }
@@ -136,14 +140,21 @@ platform_bridge::VolumeFile* TZkBigFileStream::OpenVolume(int index, bool create
   if (index != static_cast<int>(volumes_.size())) return nullptr;
   const std::string volume = VolumeName(name_, index);
   std::unique_ptr<platform::HostFile> file;
+  std::optional<platform::FileIdentity> identity;
   if (create) {
     file = platform::HostFile::Open(HostPathForCreate(volume), platform::HostFileMode::kCreate);
   } else if (const auto path = FindHostPath(volume)) {
+    // A volume that is a file already open (another name of it) ends the set: read again, it
+    // would only repeat bytes, and the set would never end.
+    identity = platform::IdentityOf(*path);
+    for (const auto& open : volumes_) {
+      if (identity && open->identity() == identity) return nullptr;
+    }
     const bool writable = (mode_ & 0x3) != fmOpenRead;
     file = platform::HostFile::Open(*path, writable ? platform::HostFileMode::kReadWrite : platform::HostFileMode::kRead);
   }
   if (!file) return nullptr;
-  volumes_.push_back(std::make_unique<platform_bridge::VolumeFile>(std::move(file)));
+  volumes_.push_back(std::make_unique<platform_bridge::VolumeFile>(std::move(file), identity));
   return volumes_.back().get();
 }
 
@@ -260,7 +271,7 @@ TZkBigResourceStream::TZkBigResourceStream(const std::string& module_file, const
   if (!path) return;
   auto host = platform::HostFile::Open(*path, platform::HostFileMode::kRead);
   if (!host) return;
-  file_ = std::make_unique<platform_bridge::VolumeFile>(std::move(host));
+  file_ = std::make_unique<platform_bridge::VolumeFile>(std::move(host), std::nullopt);
   const std::int64_t file_size = file_->size();
   const auto section = FindElfSection(
       [this](void* buffer, std::size_t count, std::uint64_t at) {

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "foundation/host_names.h"
+
 namespace vorn {
 namespace {
 
@@ -19,6 +21,11 @@ TFileStream::TFileStream(std::string path, FileMode mode) : path_(std::move(path
     case FileMode::kOpenRead: flags = "rb"; can_read_ = true; break;
     case FileMode::kOpenWrite: flags = "r+b"; can_write_ = true; break;
     case FileMode::kOpenReadWrite: flags = "r+b"; can_read_ = can_write_ = true; break;
+  }
+  // The host would end the name at the NUL byte and open another file.
+  if (path_.find('\0') != std::string::npos) {
+    if (mode == FileMode::kCreate) throw EFCreateError("Cannot create file \"" + ShownSystemName(path_) + "\"");
+    throw EFOpenError("Cannot open file \"" + ShownSystemName(path_) + "\"");
   }
   // A directory opens fine with fopen on some systems but is no file.
   std::error_code ec;

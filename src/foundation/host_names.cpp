@@ -56,6 +56,9 @@ std::string ConvertForCreate(const std::string& component) {
 
 // Resolves every component; with for_create the missing ones are converted instead of refused.
 std::optional<std::string> Resolve(std::string_view system_name, bool for_create) {
+  // The host ends a name at a NUL byte: a name holding one names no file, rather than the file
+  // its first part names.
+  if (system_name.find('\0') != std::string_view::npos) return std::nullopt;
   bool absolute = false;
   const auto components = SplitSystemName(system_name, &absolute);
   std::string path = absolute ? "/" : "";
@@ -108,6 +111,19 @@ bool SystemFileExists(std::string_view system_name) {
   if (!path) return false;
   std::error_code error;
   return fs::is_regular_file(*path, error);
+}
+
+std::string ShownSystemName(std::string_view system_name) {
+  std::string shown;
+  shown.reserve(system_name.size());
+  for (const char c : system_name) {
+    if (c == '\0') {
+      shown += "\\0";
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
 }
 
 std::string SystemNameOfHostPath(std::string_view host_path) { return platform::SystemNameOfHostName(host_path); }

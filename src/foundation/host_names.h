@@ -29,6 +29,10 @@ std::string HostPathForCreate(std::string_view system_name);
 // Whether the system name names an existing regular file.
 bool SystemFileExists(std::string_view system_name);
 
+// A system name as lines and messages tell it: a NUL byte, which would end the text there, is
+// shown as "\0".
+std::string ShownSystemName(std::string_view system_name);
+
 // A host path (argv, the executable's folder, TMPDIR, mount points) as a system name, which
 // FindHostPath maps back to it; characters without a CP932 form are escaped.
 std::string SystemNameOfHostPath(std::string_view host_path);

@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "foundation/host_names.h"
 #include "foundation/log_line.h"
 #include "foundation/script_location.h"
 #include "foundation/sjis.h"
@@ -55,7 +56,8 @@ void LogFileFaultAt(std::string_view kind, std::string_view file, FileFault faul
   cause.push_back('\0');
   cause += FaultText(fault);
   if (!FirstTime(cause, file, false)) return;
-  std::string line = std::string(kind) + " " + platform::Cp932ToUtf8(file) + " " + std::string(FaultText(fault));
+  std::string line =
+      std::string(kind) + " " + platform::Cp932ToUtf8(ShownSystemName(file)) + " " + std::string(FaultText(fault));
   if (!detail.empty()) line.append(": ").append(detail);
   if (!place.empty()) line.append(" (").append(place).append(")");
   LogLine(line);

@@ -1,5 +1,6 @@
 #include "graphics/jpeg_codec.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <csetjmp>
 #include <cstdlib>
@@ -50,6 +51,15 @@ int DecodeUnderJump(jpeg_decompress_struct& info, DecodeState& state) {
   }
   if (ExceedsPictureLimit(info.image_width, info.image_height)) {
     std::snprintf(state.errors.message, sizeof state.errors.message, "JPEG picture too large");
+    return 1;
+  }
+  // Every 8 x 8 block of the finest component codes its DC value in at least one bit with
+  // Huffman tables: a header claiming more pixels than 512 for each stored byte belongs to a file
+  // cut short, which would decode to a picture of grey fill. It is refused before the picture
+  // gets its memory. (Arithmetic coding may spend less than a bit on a block.)
+  if (!info.arith_code &&
+      std::uint64_t{info.image_width} * info.image_height > std::uint64_t{state.file.size()} * 512) {
+    std::snprintf(state.errors.message, sizeof state.errors.message, "JPEG data shorter than its picture");
     return 1;
   }
   info.out_color_space = JCS_EXT_BGR;

@@ -169,6 +169,9 @@ bool PelkStreamIsRaw(TStream& stream);
 // order[i]. A code of 0 still draws from the bag (with increment 0).
 std::vector<std::int32_t> PelkShuffleOrder(std::uint32_t code, std::int32_t n);
 
+// Most bytes a zlib stream of that many bytes can inflate to: deflate codes at most 258 bytes in
+// two bits, 1032 bytes to a stored byte (saturating).
+std::int64_t MostInflatedBytes(std::size_t storedBytes);
 // Inflates a zlib stream into at most maxBytes bytes; returns what it produced (never more).
 std::vector<std::uint8_t> InflatePelkPlane(std::span<const std::uint8_t> compressed,
                                            std::size_t maxBytes);

@@ -2,6 +2,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 
 #include "graphics/pelk_format.h"
@@ -38,6 +39,12 @@ std::vector<std::int32_t> PelkShuffleOrder(std::uint32_t code, std::int32_t n) {
     for (std::int32_t j = pos + 1; j <= n; j += j & -j) tree[j] -= 1;
   }
   return order;
+}
+
+std::int64_t MostInflatedBytes(std::size_t storedBytes) {
+  constexpr std::int64_t kMostPerByte = 1032;
+  if (storedBytes > static_cast<std::size_t>(INT64_MAX / kMostPerByte)) return INT64_MAX;
+  return static_cast<std::int64_t>(storedBytes) * kMostPerByte;
 }
 
 std::size_t InflatePelkPlaneInto(std::span<const std::uint8_t> compressed, std::uint8_t* out,

@@ -291,7 +291,10 @@ class PelkFrameReader {
       }
     } trim;
     if (inflate) {
-      const std::int64_t most = MaxRawBytes(plane, tiled);
+      // What the plane's form may take, and no more than its stored bytes can inflate to: a
+      // header's tile size alone never claims the memory.
+      const std::int64_t most =
+          std::min(MaxRawBytes(plane, tiled), MostInflatedBytes(stored.size()));
       if (most > 0x7FFFFFFF) throw EPelkError("layered image: plane too large");
       if (scratch.size() < static_cast<std::size_t>(most)) scratch.resize(static_cast<std::size_t>(most));
       const std::size_t got = InflatePelkPlaneInto(stored, scratch.data(), static_cast<std::size_t>(most));

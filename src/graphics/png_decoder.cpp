@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -70,6 +71,13 @@ int DecodeUnderJump(png_structp png, png_infop info, PngReadState& state) {
   png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, &interlace, nullptr, nullptr);
   PngImage& image = state.image;
   if (ExceedsPictureLimit(width, height)) png_error(png, "PNG picture too large");
+  // Every pixel's bits are inflated from the file's own bytes, at most 1032 for each: a header
+  // claiming more pixels than that is refused before the rows get their memory.
+  const std::uint64_t pixelBits =
+      std::uint64_t{width} * height * png_get_channels(png, info) * static_cast<unsigned>(bitDepth);
+  if ((pixelBits + 7) / 8 > std::uint64_t{state.file.size()} * 1032) {
+    png_error(png, "PNG data shorter than its picture");
+  }
   image.width = static_cast<int>(width);
   image.height = static_cast<int>(height);
 

@@ -77,6 +77,8 @@ ReplaceResult ReplaceFileBytes(const std::string& path, const void* data, std::s
     return result;
   };
 
+  // The host would end the name at the NUL byte and write another file.
+  if (target.find('\0') != std::string::npos) return fail(ReplaceFailure::kCreate, ENOENT);
   struct stat old {};
   const bool exists = ::stat(target.c_str(), &old) == 0;
   if (exists && S_ISDIR(old.st_mode)) return fail(ReplaceFailure::kCreate, EISDIR);

@@ -22,6 +22,11 @@ std::unique_ptr<HostFile> HostFile::Open(const std::string& path, HostFileMode m
     case HostFileMode::kCreate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
     case HostFileMode::kCreateExclusive: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
   }
+  // The host would end the name at the NUL byte and open another file.
+  if (path.find('\0') != std::string::npos) {
+    if (error) *error = std::strerror(ENOENT);
+    return nullptr;
+  }
   int descriptor;
   do {
     descriptor = ::open(path.c_str(), flags, 0644);

@@ -6,13 +6,15 @@ lacks it).
 A data folder that does not exist, that is empty, that lacks vorn.vpb or holds one that cannot be
 read, or the path of a game.dat instead of its folder: one log line names the folder as it was
 typed and what it lacks, and the player exits 1 without a frame. A damaged vorn.vpb or game.dat
-(cut short, a count beyond its bytes): one line names the file and what is wrong, a box with the
-player's title says it in the player's words, exit 1. A start without an argument in a folder
-without install.dat ends with 1 after the box that asks to reinstall. A second player on the same
-folder ends with 1 and says nothing. A start page, or a page reached by a Jump or a Call, whose
-bytes are no page shows the page's fault in a box and ends the player by itself with 1; a Jump to
-a page the project does not hold only leaves its line, and the story runs on. The player's boxes
-come out on stderr as "title: text" where it has no display to show them on.
+(cut short, a count beyond its bytes, a screen size beyond any surface): one line names the file
+and what is wrong, a box with the player's title says it in the player's words, exit 1. A start
+without an argument in a folder without install.dat ends with 1 after the box that asks to
+reinstall. A second player on the same folder, however written, ends with 1 and says nothing;
+folders whose paths differ only in letter case or in "-" against "/" play side by side. A start
+page, or a page reached by a Jump or a Call, whose bytes are no page shows the page's fault in a
+box and ends the player by itself with 1; a Jump to a page the project does not hold only leaves
+its line, and the story runs on. The player's boxes come out on stderr as "title: text" where it
+has no display to show them on.
 
 Starts that must not fail: a data folder (and an executable's folder) whose path Shift-JIS cannot
 spell plays, given by its full path or a relative one; --help and -h print the usage."""
@@ -82,6 +84,9 @@ def lay_out(work):
     subprocess.run([MAKE_MISTAKES_DEMO, str(work)], check=True)
     good = work / "jump"
     shutil.copytree(good, work / UNNAMED_PLACE)
+    (work / "jump-link").symlink_to(good)
+    for folder in ("Game/data", "game/data", "a-b/data", "a/b/data"):
+        shutil.copytree(good, work / folder)
     (work / "exé").mkdir()
     (work / "exe").mkdir()
     (work / "empty").mkdir()
@@ -93,8 +98,11 @@ def lay_out(work):
     project = (good / "vorn.vpb").read_bytes()
     count = global_count_at(project)
     lying = project[:count] + (12).to_bytes(4, "little") + project[count + 4:]
+    # The screen size follows the version and the title.
+    screen = 8 + struct.unpack_from("<i", project, 4)[0]
+    vast = project[:screen] + struct.pack("<ii", 100000, 100000) + project[screen + 8:]
     for name, data in (("empty-project", b""), ("cut-project", project[:6]), ("count-project", lying),
-                       ("newer-project", (111).to_bytes(4, "little") + project[4:])):
+                       ("screen-project", vast), ("newer-project", (111).to_bytes(4, "little") + project[4:])):
         shutil.copytree(good, work / name)
         (work / name / "vorn.vpb").write_bytes(data)
     # A game.dat cut short after its directory: its members lie past its end.
@@ -120,7 +128,18 @@ FAILED_STARTS = [
     ("newer-project", "vorn.vpb has version 111, newer than 110", None),
     ("cut-project", "vorn.vpb is damaged: Stream read error", "vorn.vpb" + DAMAGED),
     ("count-project", "vorn.vpb is damaged: bad global variable count 12", "vorn.vpb" + DAMAGED),
+    ("screen-project", "vorn.vpb is damaged: bad screen size 100000 x 100000", "vorn.vpb" + DAMAGED),
     ("cut-archive", "cut-archive/game.dat is damaged: member offset outside the archive", "game.dat" + DAMAGED),
+]
+
+# Two players at once, the second started while the first plays: (the first's folder, the
+# second's, whether both play).
+TWO_PLAYERS = [
+    ("jump", "{work}/jump/", False),
+    ("jump", "{work}//jump", False),
+    ("jump", "jump-link", False),
+    ("Game/data", "game/data", True),
+    ("a-b/data", "a/b/data", True),
 ]
 
 # (project, the page's log line, the box)
@@ -268,18 +287,28 @@ def run_player(work):
             told.append(lines.get())
         return playing, running.returncode, told
 
-    # A second player on a folder that one already plays: by its first frame the first one holds it.
-    def second_player():
-        try:
-            second = player([str(work / "jump") + "/"])
-            check(second.returncode == 1 and second.stderr == "",
-                  f"a second player on the same folder ends with 1 and no word (got {second.returncode}, "
-                  f"{second.stderr!r})")
-        except subprocess.TimeoutExpired:
-            check(False, "a second player on the same folder ends")
-    playing, code, _ = until_playing(["jump"], work, second_player)
-    check(playing, "the first player runs the game")
-    check(code == 128 + signal.SIGTERM, f"the first player ends at SIGTERM with 143 (got {code})")
+    # A second player while one plays (by its first frame the first one holds its folder's lock):
+    # on the same folder, however written, it ends with 1 and says nothing; on another folder, also
+    # one whose path differs only in letter case or in "-" against "/", both play side by side.
+    for first, second, side_by_side in TWO_PLAYERS:
+        second = second.format(work=work)
+
+        def second_player():
+            if side_by_side:
+                playing, code, told = until_playing([second], work, lambda: None)
+                check(playing and code == 128 + signal.SIGTERM and told == [NOWHERE_LINE],
+                      f"{second} plays beside {first} (exit {code}): {told}")
+                return
+            try:
+                result = player([second])
+                check(result.returncode == 1 and result.stderr == "",
+                      f"a second player on {first} as {second} ends with 1 and no word (got {result.returncode}, "
+                      f"{result.stderr!r})")
+            except subprocess.TimeoutExpired:
+                check(False, f"a second player on {first} as {second} ends")
+        playing, code, _ = until_playing([first], work, second_player)
+        check(playing, f"the first player runs the game in {first}")
+        check(code == 128 + signal.SIGTERM, f"the first player on {first} ends at SIGTERM with 143 (got {code})")
 
     # A folder whose name Shift-JIS cannot spell plays, given by its full path or relative to the
     # current folder; its status goes to its own save.dat when the player ends.

@@ -4,9 +4,9 @@
 "mes", by its TEXT markup, by a text command's glyph stream or by a film's label track.
   - drawn at the ceiling: 田 at 35000 (and 999999 as markup) looks as 田 at 1024 does, and one log
     line names the size and the command that asked for it;
-  - the saved game loads within the budget (10 s, under an address-space limit the sizes asked for
-    would break: 35000 took 20 s and 1.8 GB, 999999 a page surface of 2 GB) with its line, and
-    shows what the game showed when it was saved;
+  - the saved game loads within what a save.dat may cost (10 s and 1 GiB peak resident size: 35000
+    took 20 s and 1.8 GB, 999999 a page surface of 2 GB) with its line, and shows what the game
+    showed when it was saved;
   - a saved game whose font heights (of the window "small", of the backlog's pages, of the
     FormatHist settings) were changed to those sizes loads the same way, one line for each.
 Borders beyond the border ceiling (8 pixels), as markup and as a text command: 田 at 1024 with a
@@ -15,25 +15,23 @@ saved borders of "small", the backlog and the FormatHist settings changed to 300
 line each. And 300 of them at 281 piled on one spot by a negative line space (8 s): drawn until
 they cover the window four times over, the rest left blank with one line naming the command that
 gave the text (a TEXT property or a text command), in play and after a load."""
-import resource
 import subprocess
 import sys
 import tempfile
-import time
 from pathlib import Path
 
+from bounded_run import limits, run_bounded
 from checklist import check, finish
 from magick_shot import magick_rgb
 
 HEADLESS_RUN = sys.argv[1]
 HOSTILE_SAVE = sys.argv[2]
-# 0 in the sanitizer builds, whose shadow memory alone is beyond any such limit.
-ADDRESS_SPACE_LIMIT = int(sys.argv[3])
+# 1 in the sanitizer builds.
+SECONDS_ALLOWED, RESIDENT_BYTES_ALLOWED = limits(sys.argv[3] == "1")
 SAVE_FRAMES = 16
 SAVE_SHOT = 14
 LOAD_FRAMES = 6
 LOAD_SHOT = 4
-BUDGET_SECONDS = 10
 # The font heights the saved game holds once each, and the log's names for them.
 SAVED_HEIGHTS = {29: "message window small", 31: "backlog", 37: "FormatHist settings"}
 LOADING = "(loading saved game 1)"
@@ -43,19 +41,9 @@ WAYS = {
     "script": ("message text", "(story.vsb line 10)"),
     "film": ("label track", "(film caption.vmn, started at story.vsb line 10)"),
 }
-def run(*arguments):
-    def limited():
-        if ADDRESS_SPACE_LIMIT > 0:
-            resource.setrlimit(resource.RLIMIT_AS, (ADDRESS_SPACE_LIMIT, ADDRESS_SPACE_LIMIT))
-    started = time.monotonic()
-    done = subprocess.run(list(arguments), capture_output=True, text=True, errors="replace", timeout=120,
-                          preexec_fn=limited)
-    print(done.stdout + done.stderr)
-    return done, time.monotonic() - started
-
-
 def tool(*arguments):
-    done, _ = run(HOSTILE_SAVE, *arguments)
+    done = subprocess.run([HOSTILE_SAVE, *arguments], capture_output=True, text=True, errors="replace", timeout=120)
+    print(done.stdout + done.stderr)
     check(done.returncode == 0, "hostile-save " + " ".join(arguments))
 
 
@@ -64,10 +52,12 @@ def play(data, frames, shot, what):
     log = data.parent / (data.name + ".log")
     png = data.parent / (data.name + f"-{shot}.png")
     log.unlink(missing_ok=True)
-    done, seconds = run(HEADLESS_RUN, "--frames", str(frames), "--shot", f"{shot}={png}", "--log", str(log),
-                        str(data))
+    done = run_bounded([HEADLESS_RUN, "--frames", str(frames), "--shot", f"{shot}={png}", "--log", str(log),
+                        str(data)], SECONDS_ALLOWED)
+    print(done.stdout + done.stderr)
     check(done.returncode == 0 and "message box:" not in done.stderr, f"{what}: the run ends without a box")
-    check(seconds < BUDGET_SECONDS, f"{what}: within {BUDGET_SECONDS} s ({seconds:.1f} s)")
+    check(done.within(SECONDS_ALLOWED, RESIDENT_BYTES_ALLOWED),
+          f"{what}: within {SECONDS_ALLOWED} s and {RESIDENT_BYTES_ALLOWED >> 20} MiB peak resident ({done.cost()})")
     lines = log.read_text(encoding="utf-8").splitlines() if log.exists() else []
     if not png.exists():
         check(False, f"{what}: a shot")

@@ -3,16 +3,16 @@
 second run loads that slot. Whatever the sizes, the load must end fast and without the memory: a
 component beyond the bound of one is made empty, and so is one beyond what the scene's components
 may hold together, with one log line naming it and the saved game (one line with their number for
-the components of one kind); the game goes on, with no box. Outside the sanitizer builds the loading run has an address-space limit that the rows,
-surfaces and pages the sizes ask for would pass by far, so that a load that made them would be
-refused an allocation instead.
+the components of one kind); the game goes on, with no box. Each load is held to the time and peak
+resident size a save.dat may cost (bounded_run), far below what the rows, surfaces and pages the
+sizes ask for would take.
 - a wave of 100 x 4321 pixels whose height becomes 1432964199 (one offset per row: 5.6 GB);
 - a message window of 437 x 313 pixels that becomes 23000 x 23000 (its page: 2.6 GB);
 - six cinemas of 437 x 313 .. 442 x 318 pixels that each become 8191 x 8191, just within the bound
   of one component (each one's own scene: 805 MB).
 What a scene's text costs, from windows, labels and lists of a project made by `hostile-save make`:
-- 160 message windows whose paging is turned off, each page reaching 4798 pixels below its text
-  area (10 MB of surfaces each): the windows the scene has no room for are made empty;
+- 160 message windows of 437 x 313 pixels whose paging is turned off, each page of 300 rows 3600
+  pixels tall: the windows the scene has no room for are made empty;
 - a message window of 12 million characters (about 2 GB of glyphs) keeps the first 1048576;
 - six windows of 田 at 1024 pixels with a border of 8, piled and paging off (3 s each), and one
   window of 4096 x 4096 pixels of them (25 s): what the scene may draw is drawn, the rest left
@@ -21,25 +21,24 @@ What a scene's text costs, from windows, labels and lists of a project made by `
   its area deep;
 - 100000 pictures piled in a window at half opacity (each laid out loads its frames, and each
   frame lays each on the screen): the scene holds 1024 of them, and four times the window's area
-  of those is drawn.
-The loads that took seconds are checked by the time; those that took the memory, by the limit."""
+  of those is drawn."""
 import re
-import resource
 import subprocess
 import sys
 import tempfile
-import time
 from pathlib import Path
 
+from bounded_run import limits, run_bounded
 from checklist import check, finish
 
 HEADLESS_RUN = sys.argv[1]
 HOSTILE_SAVE = sys.argv[2]
-# 0 in the sanitizer builds, whose shadow memory alone is beyond any such limit.
-ADDRESS_SPACE_LIMIT = int(sys.argv[3])
-# What a load may take: the sanitizer builds run the same work several times slower.
-SECONDS_ALLOWED = 10 if ADDRESS_SPACE_LIMIT > 0 else 60
+# 1 in the sanitizer builds.
+SECONDS_ALLOWED, RESIDENT_BYTES_ALLOWED = limits(sys.argv[3] == "1")
 FRAMES = 8
+# The saving run plays on well past its save, as long as a page that came round to its creating
+# commands again would take to save a second time: what slot 1 holds must be the page's one pass.
+SAVING_FRAMES = 24
 TOO_LARGE = "is too large: made empty (loading saved game 1)"
 # The refusals of one kind a load makes are told in one line with their number.
 NO_ROOM_MANY = "more than the scene has room for: made empty (loading saved game 1)"
@@ -111,12 +110,9 @@ CASES = [
      told_exactly([f"message text beyond what the scene may hold: the characters after the first 1024 left out {LOADING}",
                    f"message text piled up on its surface: the characters after the first 4 left blank {LOADING}"])),
 ]
-def run(*arguments, limit=0):
-    def limited():
-        if limit > 0:
-            resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+def run(*arguments):
     done = subprocess.run([str(a) for a in arguments], capture_output=True, text=True, errors="replace",
-                          timeout=60, preexec_fn=limited)
+                          timeout=120)
     print((done.stdout + done.stderr)[-2000:])
     return done
 
@@ -129,16 +125,17 @@ for what, project, changes, expected in CASES:
         data = Path(work) / "data"
         log = Path(work) / "player.log"
         check(run(HOSTILE_SAVE, project[0], data, *project[1:]).returncode == 0, "the saving project is written")
-        check(run(HEADLESS_RUN, "--frames", FRAMES, data).returncode == 0, "the saving run ends")
+        check(run(HEADLESS_RUN, "--frames", SAVING_FRAMES, data).returncode == 0, "the saving run ends")
         check(run(HOSTILE_SAVE, "reload", data).returncode == 0, "the reloading page is written")
         for change in changes:
             check(run(HOSTILE_SAVE, change[0], data, *change[1:]).returncode == 0,
                   f"the saved game is changed: {' '.join(str(a) for a in change)[:80]}")
 
-        started = time.monotonic()
-        loaded = run(HEADLESS_RUN, "--frames", FRAMES, "--log", log, data, limit=ADDRESS_SPACE_LIMIT)
-        seconds = time.monotonic() - started
-        check(seconds < SECONDS_ALLOWED, f"the saved game is loaded quickly ({seconds:.1f} s)")
+        loaded = run_bounded([HEADLESS_RUN, "--frames", FRAMES, "--log", log, data], SECONDS_ALLOWED)
+        print((loaded.stdout + loaded.stderr)[-2000:])
+        check(loaded.within(SECONDS_ALLOWED, RESIDENT_BYTES_ALLOWED),
+              f"the saved game loads within {SECONDS_ALLOWED} s and {RESIDENT_BYTES_ALLOWED >> 20} MiB peak "
+              f"resident ({loaded.cost()})")
         check(loaded.returncode == 0, f"the player plays on to its last frame (exit {loaded.returncode})")
         check("message box:" not in loaded.stderr, "no box")
         lines = log.read_text(encoding="utf-8").splitlines() if log.exists() else []

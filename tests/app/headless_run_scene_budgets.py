@@ -84,7 +84,7 @@ for what, made, count, line, least in SAVES:
         check(tool(HOSTILE_SAVE, "reload", data), "the reloading page is written")
         check(tool(HOSTILE_SAVE, "repeat", data, "x0", count), f"the saved component is repeated {count} times")
         save = data / "save.dat"
-        save.write_bytes(save_archive.write_members(save_archive.read_members(save.read_bytes()), compress=True))
+        save.write_bytes(save_archive.write_members(save_archive.read_members(save.read_bytes()), packed=True))
         check(save.stat().st_size <= SAVE_BYTES_ALLOWED, f"save.dat is {save.stat().st_size} bytes")
         told = play(data, Path(work) / "player.log")
         expected = (lambda lines: lines == []) if line is None else only(line, least)

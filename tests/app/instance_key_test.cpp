@@ -55,7 +55,7 @@ TEST(InstanceKey, TheLockIsKeyedOnTheFolderResolvedThroughLinks) {
   const std::string relative = "./" + fs::relative(dir.path() / "data", fs::current_path()).string();
   const std::string wanted = InstanceLockKey({data}, "/opt/");
   EXPECT_NE(wanted, BuildInstanceKey({data + "/./"}, "/opt/"));
-  for (const std::string& typed : {data + "/", data + "/./", (dir.path() / "link").string(),
+  for (const std::string& typed : {data + "/", data + "/./", dir.path().string() + "//data//", (dir.path() / "link").string(),
                                    (dir.path() / "link" / "..").string() + "/data", relative}) {
     EXPECT_EQ(InstanceLockKey({typed}, "/opt/"), wanted) << typed;
   }
@@ -64,6 +64,30 @@ TEST(InstanceKey, TheLockIsKeyedOnTheFolderResolvedThroughLinks) {
   // A folder that does not exist, and the settings dialog, keep their keys as typed.
   EXPECT_EQ(InstanceLockKey({data + "/missing/./x"}, "/opt/"), BuildInstanceKey({data + "/missing/./x"}, "/opt/"));
   EXPECT_EQ(InstanceLockKey({"/config"}, "/opt/"), "/CONFIG-");
+}
+
+// Folders whose paths fold to one typed key (letter case, "-" against "/") are different folders:
+// each takes a lock of its own, given as the argument or as the executable's folder.
+TEST(InstanceKey, FoldersWhosePathsFoldAlikeTakeLocksOfTheirOwn) {
+  testing::TempDir dir("lockfold");
+  namespace fs = std::filesystem;
+  const struct {
+    const char* first;
+    const char* second;
+  } pairs[] = {
+      {"Game/data", "game/data"},
+      {"a-b/data", "a/b/data"},
+      {"a-b/Data", "A/B/data"},
+  };
+  for (const auto& pair : pairs) {
+    const std::string first = (dir.path() / pair.first).string();
+    const std::string second = (dir.path() / pair.second).string();
+    fs::create_directories(first);
+    fs::create_directories(second);
+    ASSERT_EQ(BuildInstanceKey({first}, "/opt/"), BuildInstanceKey({second}, "/opt/")) << pair.first;
+    EXPECT_NE(InstanceLockKey({first}, "/opt/"), InstanceLockKey({second}, "/opt/")) << pair.first;
+    EXPECT_NE(InstanceLockKey({}, first + "/"), InstanceLockKey({}, second + "/")) << pair.first;
+  }
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ TEST(ProgramEntry, CdRomRefusesBeforeEverythingAlsoForConfig) {
     EXPECT_EQ(recording.trace, std::vector<std::string>{"InitDll"});
     // No lock was taken.
     platform::HeadlessInstanceLocks locks;
-    EXPECT_EQ(locks.Acquire(arguments.empty() ? BuildInstanceKey({}, dir.str()) : "/CONFIG-").outcome,
+    EXPECT_EQ(locks.Acquire(arguments.empty() ? InstanceLockKey({}, dir.str()) : "/CONFIG-").outcome,
               platform::LockOutcome::kAcquired);
   }
 }
@@ -159,7 +159,7 @@ TEST(ProgramEntry, TwoPlayersOnFileLocksExcludeEachOther) {
   TempDir dir("filelocks");
   TempDir lock_dir("filelock_dir");
   platform::FileInstanceLocks locks(lock_dir.path().string());
-  platform::LockResult first = locks.Acquire(BuildInstanceKey({}, dir.str()));
+  platform::LockResult first = locks.Acquire(InstanceLockKey({}, dir.str()));
   ASSERT_EQ(first.outcome, platform::LockOutcome::kAcquired);
   HeadlessPlayer refused(dir.str());
   EXPECT_EQ(refused.Run(locks, {}), 1);
@@ -169,7 +169,7 @@ TEST(ProgramEntry, TwoPlayersOnFileLocksExcludeEachOther) {
   EXPECT_EQ(runs.Run(locks, {}), 0);
   EXPECT_TRUE(runs.closed);
   // Released again at the end.
-  EXPECT_EQ(locks.Acquire(BuildInstanceKey({}, dir.str())).outcome, platform::LockOutcome::kAcquired);
+  EXPECT_EQ(locks.Acquire(InstanceLockKey({}, dir.str())).outcome, platform::LockOutcome::kAcquired);
 }
 
 TEST(ProgramEntry, ConfigShowsOnlyTheSettingsDialog) {
@@ -198,7 +198,7 @@ TEST(ProgramEntry, HostFailuresEndWithOneAndReleaseTheLock) {
     player.headless.application.set_initialize_failure("no display");
     EXPECT_EQ(player.Run({}), 1);
     EXPECT_EQ(player.headless.application.windows_created(), 0);
-    EXPECT_EQ(player.headless.locks.Acquire(BuildInstanceKey({}, dir.str())).outcome,
+    EXPECT_EQ(player.headless.locks.Acquire(InstanceLockKey({}, dir.str())).outcome,
               platform::LockOutcome::kAcquired);
   }
 }
@@ -313,7 +313,7 @@ TEST(ProgramEntry, StallingLoopEndsWithAnErrorInsteadOfHanging) {
   EXPECT_FALSE(player.closed);
   EXPECT_EQ(FrameCount, 0);
   // The lock went with the failure.
-  EXPECT_EQ(player.headless.locks.Acquire(BuildInstanceKey({}, dir.str())).outcome, platform::LockOutcome::kAcquired);
+  EXPECT_EQ(player.headless.locks.Acquire(InstanceLockKey({}, dir.str())).outcome, platform::LockOutcome::kAcquired);
 }
 
 }  // namespace

@@ -39,13 +39,10 @@ def read_members(data):
     return members
 
 
-def write_members(members, compress=False):
-    """A version 102 archive of the (name, bytes) members, each stored as it is, or with `compress`
-    each deflated (zlib at its best, whatever its size) with its CRC over the inflated bytes."""
-    if compress:
-        written = [zlib.compress(plain, 9) for _, plain in members]
-    else:
-        written = [plain for _, plain in members]
+def write_members(members, packed=False):
+    """A version 102 archive of the (name, bytes) members, each stored as it is, or with `packed`
+    compressed by zlib whatever its size (its CRC over the inflated bytes)."""
+    written = [zlib.compress(plain, 9) if packed else plain for _, plain in members]
     out = bytearray(b"vf" + struct.pack("<II", 102, len(members)))
     stream = _keys()
     for name, _ in members:
@@ -60,7 +57,7 @@ def write_members(members, compress=False):
         k = next(stream)
         high = (offset >> 32) ^ (0xFFFFFFFF if k & 0x80000000 else 0)
         out += struct.pack("<II", (offset & 0xFFFFFFFF) ^ k, high)
-    out += bytes([0 if compress else 1] * n)
+    out += bytes([0 if packed else 1] * n)
     out += b"".join(struct.pack("<I", 0) for _ in range(n))
     out += b"".join(struct.pack("<I", zlib.crc32(plain)) for _, plain in members)
     out += bytes([1] * n)

@@ -248,12 +248,12 @@ TEST(ControlGeometryChain, ClipRectangleIsRelativeToTheScreenPosition) {
   EXPECT_TRUE(RectIsEmpty(control->GetClipRect()));
 }
 
-TEST(ControlGeometryChain, TenThousandNestedControlsWithoutRecursion) {
+TEST(ControlGeometryChain, TheDeepestChainAllowedWithoutRecursion) {
   TVornBaseList scene;
   scene.SetWidth(64);
   scene.SetHeight(64);
   std::vector<TVornControl*> chain;
-  for (int i = 0; i < 10000; ++i) {
+  for (int i = 0; i < kMaxNesting; ++i) {
     auto* control = CreateObject<TVornControl>(scene);
     control->SetBounds(1, 0, 50, 50);
     chain.push_back(control);
@@ -262,7 +262,7 @@ TEST(ControlGeometryChain, TenThousandNestedControlsWithoutRecursion) {
   for (std::size_t i = chain.size() - 1; i > 0; --i) chain[i]->SetParent(chain[i - 1]);
   chain.front()->SetParent(scene.ActiveLayer());
   TVornControl* deepest = chain.back();
-  EXPECT_EQ(deepest->GetScreenLeft(), 10000);
+  EXPECT_EQ(deepest->GetScreenLeft(), kMaxNesting);
   EXPECT_TRUE(deepest->GetVisible());
   EXPECT_EQ(deepest->GetBase(), scene.ActiveLayer());
   scene.ActiveLayer()->Paint();

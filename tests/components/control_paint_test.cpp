@@ -284,11 +284,12 @@ class TFillControl : public TVornControl {
   std::int32_t fill = 0;
 };
 
-// A chain far deeper than paints nest before they hand their subtrees to the walk: each subtree
-// still paints whole before the next sibling, and the drawing rectangle comes back as it was.
+// A chain far deeper than paints nest before they hand their subtrees to the walk (with two
+// levels below it, as deep as controls nest): each subtree still paints whole before the next
+// sibling, and the drawing rectangle comes back as it was.
 TEST_F(ControlPaintTest, SubtreesBeyondTheNestingLimitPaintInOrder) {
   std::vector<TFillControl*> chain;
-  for (int i = 0; i < 300; ++i) {
+  for (int i = 0; i < kMaxNesting - 2; ++i) {
     auto* control = CreateObject<TFillControl>(scene);
     control->SetBounds(0, 0, 50, 50);
     control->fill = i;
@@ -312,15 +313,15 @@ TEST_F(ControlPaintTest, SubtreesBeyondTheNestingLimitPaintInOrder) {
   add(chain[0], "zz", {0, 45, 50, 5}, 0x444444);
   TMemoryDIBX pattern(2, 2, 32);
   scene.SetSelRectDIB(&pattern);
-  chain[200]->SetHighlight(true);
-  chain[100]->SetHighlight(true);
+  chain[50]->SetHighlight(true);
+  chain[30]->SetHighlight(true);
 
   surface.SetDirtyRect({0, 0, 200, 200});
   PaintLayerChildren();
   auto pixel = [this](std::int32_t colour) { return static_cast<std::uint32_t>(surface.ColorToPixel(colour)); };
   EXPECT_EQ(surface.GetPixel(5, 5), pixel(0x222222));
   EXPECT_EQ(surface.GetPixel(25, 5), pixel(0x333333));
-  EXPECT_EQ(surface.GetPixel(45, 42), pixel(299));
+  EXPECT_EQ(surface.GetPixel(45, 42), pixel(kMaxNesting - 3));
   EXPECT_EQ(surface.GetPixel(5, 47), pixel(0x444444));
   EXPECT_EQ(surface.GetPixel(60, 60), pixel(0));
   // Highlight frames end their control's paint: the deeper one first.
@@ -329,9 +330,9 @@ TEST_F(ControlPaintTest, SubtreesBeyondTheNestingLimitPaintInOrder) {
   EXPECT_EQ(surface.DirtyRect, (TRect{0, 0, 200, 200}));
 }
 
-TEST_F(ControlPaintTest, AChainOfTenThousandPaintsWithoutExhaustingTheStack) {
+TEST_F(ControlPaintTest, TheDeepestChainAllowedPaintsWithoutExhaustingTheStack) {
   std::vector<TVornControl*> chain;
-  for (int i = 0; i < 9999; ++i) {
+  for (int i = 0; i < kMaxNesting - 1; ++i) {
     auto* control = CreateObject<TVornControl>(scene);
     control->SetBounds(0, 0, 50, 50);
     chain.push_back(control);

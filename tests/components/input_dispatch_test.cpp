@@ -365,15 +365,15 @@ TEST_F(InputDispatch, PositionsNearTheIntegerLimitsWrapInTheArguments) {
   EXPECT_EQ(scene.ActiveLayer()->GetHoverObject(), nullptr);
 }
 
-TEST(InputDispatchChain, TenThousandNestedControlsAreHitWithoutRecursion) {
+TEST(InputDispatchChain, TheDeepestChainAllowedIsHitWithoutRecursion) {
   TVornBaseList scene;
   scene.SetWidth(100);
   scene.SetHeight(100);
   std::vector<TVornControl*> chain;
-  for (int i = 0; i < 10000; ++i) {
+  for (int i = 0; i < kMaxNesting; ++i) {
     auto* control = CreateObject<TVornControl>(scene);
     control->SetBounds(0, 0, 50, 50);
-    control->SetHandleKey(i == 9999);
+    control->SetHandleKey(i == kMaxNesting - 1);
     chain.push_back(control);
   }
   for (std::size_t i = chain.size() - 1; i > 0; --i) chain[i]->SetParent(chain[i - 1]);

@@ -318,10 +318,10 @@ TEST(SceneRecordBadInput, A100000DeepTreeLoadsWithoutExhaustingTheStack) {
   EXPECT_EQ(scene.GetObjectCount(), 0);
 }
 
-TEST(SceneRecordBadInput, A10000DeepSceneSavedByThePlayerLoads) {
+TEST(SceneRecordBadInput, TheDeepestSceneSavedByThePlayerLoads) {
   TVornBaseList scene;
   TVornControl* parent = scene.GetBase(0);
-  for (int i = 0; i < 10000; ++i) {
+  for (int i = 0; i < kMaxNesting; ++i) {
     auto* cabinet = CreateObject<TVornCabinet>(scene);
     cabinet->SetParent(parent);
     parent = cabinet;
@@ -334,7 +334,7 @@ TEST(SceneRecordBadInput, A10000DeepSceneSavedByThePlayerLoads) {
   for (const TVornControl* control = loaded.GetBase(0); control->GetChildCount() > 0; control = control->GetChild(0)) {
     ++depth;
   }
-  EXPECT_EQ(depth, 10000);
+  EXPECT_EQ(depth, kMaxNesting);
   TMemoryStream again;
   loaded.SaveToStream(again);
   EXPECT_EQ(again.Bytes(), saved.Bytes());

@@ -392,6 +392,49 @@ TEST(ProjectCreate, FailuresStopWithTheirMessages) {
   }
 }
 
+// A screen size beyond what a scene may be (8192 x 8192 pixels, 16384 a side) is a damaged project
+// file, told like any other damaged field; sizes within, and sizes of no pixels, are read as stored.
+TEST(ProjectCreate, ScreenSizeBeyondAnySceneIsADamagedField) {
+  const std::string damaged = platform::Utf8ToCp932(" が壊れていて読み込めません");
+  const struct {
+    std::int32_t width;
+    std::int32_t height;
+    bool impossible;
+  } cases[] = {
+      {640, 480, false},        {8192, 8192, false},       {16384, 4096, false},   {4096, 16384, false},
+      {16384, 1, false},        {0, 480, false},           {-1, -1, false},        {-5, 2147483647, false},
+      {8192, 8193, true},       {16385, 1, true},          {1, 16385, true},       {16384, 4097, true},
+      {23000, 23000, true},     {100000, 100000, true},    {2147483647, 2147483647, true},
+  };
+  for (const auto& c : cases) {
+    const std::string name = std::to_string(c.width) + " x " + std::to_string(c.height);
+    SCOPED_TRACE(name);
+    testing::EngineFixture engine("screen");
+    ProjectWriter writer = StartedProject();
+    writer.screen_width = c.width;
+    writer.screen_height = c.height;
+    engine.AddProject(writer);
+    engine.AddPage("start.vsb", SimpleStart());
+    std::vector<std::string> lines;
+    ScopedLogListener listener([&lines](std::string_view line) { lines.emplace_back(line); });
+    engine.Start();
+    const auto& shown = engine.host.boxes.shown();
+    if (c.impossible) {
+      EXPECT_TRUE(StopFlag);
+      EXPECT_EQ(lines, std::vector<std::string>{"vorn.vpb is damaged: bad screen size " + name});
+      ASSERT_EQ(shown.size(), 1u);
+      EXPECT_EQ(shown[0].text, "vorn.vpb" + damaged);
+      EXPECT_EQ(shown[0].caption, std::string(texts::kWarningCaption));
+    } else {
+      EXPECT_FALSE(StopFlag);
+      EXPECT_EQ(lines, std::vector<std::string>{});
+      EXPECT_TRUE(shown.empty());
+      EXPECT_EQ(engine.project()->settings.screen_width, c.width);
+      EXPECT_EQ(engine.project()->settings.screen_height, c.height);
+    }
+  }
+}
+
 TEST(ProjectCreate, RunsFromGameDat) {
   testing::EngineFixture engine("packed");
   engine.PackIntoGameDat();

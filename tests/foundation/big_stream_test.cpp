@@ -7,6 +7,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/file_stream.h"
+#include "foundation/host_names.h"
 #include "foundation/vr_test_support.h"
 
 namespace vorn {
@@ -114,6 +115,60 @@ TEST(BigFileStream, MissingFileRaisesNamingIt) {
     FAIL() << "no error";
   } catch (const EFOpenError& error) {
     EXPECT_NE(std::string(error.what()).find("absent.dat"), std::string::npos);
+  }
+}
+
+// The host ends a name at a NUL byte; such a name is no name of the file before it, nor of its
+// volumes: it is refused as a missing file (as a file it cannot create), and nothing is written.
+TEST(BigFileStream, NamesHoldingANulByteNameNoFile) {
+  TempFolder dir;
+  WriteWholeFile(dir.Path("pic.pel"), "abcd");
+  const std::string file = dir.Path("pic.pel");
+  const std::string names[] = {
+      file + std::string("\0.x", 3),   // every volume name, "pic.pel\0.001", ..., ends as the file's
+      file + std::string("\0", 1),
+      file + std::string("\0/pic.pel", 9),
+      dir.Path("") + std::string("\0pic.pel", 8),
+  };
+  for (const std::string& name : names) {
+    SCOPED_TRACE(::testing::PrintToString(name));
+    EXPECT_FALSE(FindHostPath(name).has_value());
+    EXPECT_FALSE(SystemFileExists(name));
+    try {
+      TZkBigFileStream stream(name, fmOpenRead);
+      ADD_FAILURE() << "opened, " << stream.VolumeCount() << " volumes";
+    } catch (const EFOpenError& error) {
+      // Named, its NUL byte shown as "\0" rather than ending the message.
+      EXPECT_EQ(std::string(error.what()), "Cannot open file \"" + ShownSystemName(name) + "\"");
+      EXPECT_NE(std::string(error.what()).find("\\0"), std::string::npos);
+    }
+    EXPECT_THROW(TZkBigFileStream(name, fmCreate), EFCreateError);
+    EXPECT_THROW(TFileStream(name, FileMode::kOpenRead), EFOpenError);
+    EXPECT_THROW(TFileStream(name, FileMode::kCreate), EFCreateError);
+    EXPECT_EQ(ReadWholeFile(file), Bytes("abcd"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path("")), std::filesystem::directory_iterator()), 1);
+  }
+}
+
+// Volumes end at the first name that is missing or that names a file already open.
+TEST(BigFileStream, AVolumeNamingAnOpenFileEndsTheSet) {
+  TempFolder dir;
+  WriteWholeFile(dir.Path("s.dat"), "abcd");
+  WriteWholeFile(dir.Path("s.001"), "efgh");
+  std::filesystem::create_symlink(dir.Path("s.dat"), dir.Path("s.002"));
+  WriteWholeFile(dir.Path("s.003"), "ijkl");
+  WriteWholeFile(dir.Path("t.dat"), "abcd");
+  std::filesystem::create_hard_link(dir.Path("t.dat"), dir.Path("t.001"));
+  const struct {
+    const char* name;
+    std::int64_t size;
+    int volumes;
+  } cases[] = {{"s.dat", 8, 2}, {"t.dat", 4, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TZkBigFileStream stream(dir.Path(c.name), fmOpenRead, 4);
+    EXPECT_EQ(stream.Size(), c.size);
+    EXPECT_EQ(stream.VolumeCount(), c.volumes);
   }
 }
 

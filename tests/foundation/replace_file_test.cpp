@@ -104,6 +104,18 @@ TEST(ReplaceFile, ALinkIsWrittenThroughToItsTargetInTheTargetsFolder) {
 
 // The same refusal for a file the user may not write as for a folder the user may not write, and
 // the old file stays as it was. Root may write anything, so the check runs as "nobody" there.
+// The host would end the name at a NUL byte: the file before it is never the one written.
+TEST(ReplaceFile, ANameHoldingANulByteIsRefusedAndNothingIsWritten) {
+  TempFolder dir;
+  WriteWholeFile(dir.Path("save.dat"), "old");
+  for (const std::string& name : {dir.Path("save.dat") + std::string("\0.x", 3), dir.Path("new.dat") + std::string("\0", 1)}) {
+    SCOPED_TRACE(::testing::PrintToString(name));
+    EXPECT_THROW(Replace(name, Text("new")), EFCreateError);
+    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"save.dat"});
+    EXPECT_EQ(ReadWholeFile(dir.Path("save.dat")), Text("old"));
+  }
+}
+
 TEST(ReplaceFile, AFileTheUserMayNotWriteIsRefusedLikeAnUnwritableFolder) {
   TempFolder dir;
   fs::permissions(dir.Path(), fs::perms(0755));

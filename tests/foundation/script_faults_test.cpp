@@ -31,6 +31,18 @@ TEST_F(ScriptFaults, AFileIsToldOncePerKindAndFaultWhateverItsCase) {
   EXPECT_FALSE(ScriptFaultSeen());
 }
 
+// A saved or written name may hold a NUL byte: the line names it whole, the byte shown as "\0",
+// apart from the name before it.
+TEST_F(ScriptFaults, ANulByteInAFileNameIsShownAndTheNameToldApart) {
+  const ScopedScriptLocation running("start.vsb", 4);
+  LogFileFault("picture", std::string("pic.pel\0.pel", 12), FileFault::kNotInProject);
+  LogFileFault("picture", "pic.pel", FileFault::kNotInProject);
+  EXPECT_EQ(recorder.Lines(), (std::vector<std::string>{
+                                  "picture pic.pel\\0.pel is not in the project (start.vsb line 4)",
+                                  "picture pic.pel is not in the project (start.vsb line 4)",
+                              }));
+}
+
 TEST_F(ScriptFaults, TheInnermostRunningCommandIsNamedAndNoneOutsideCommands) {
   {
     const ScopedScriptLocation outer("start.vsb", 3);

@@ -1,7 +1,7 @@
 # Runs a fuzz target's replay of its corpus with TMPDIR set to a fresh folder of its own, and fails
 # when the replay fails or leaves anything in that folder: the files a target writes for its reader
 # go with the process.
-#   cmake -D TMPDIR_FOR_REPLAY=<folder> -P replay_in_own_tmpdir.cmake -- <target> <arguments>...
+#   cmake -D TMPDIR_FOR_REPLAY=<folder> [-D PLANT_LEFT_FOLDER=<name>] -P replay_in_own_tmpdir.cmake -- <target> <arguments>...
 set(command "")
 set(collect FALSE)
 math(EXPR last "${CMAKE_ARGC} - 1")
@@ -18,6 +18,10 @@ endif()
 
 file(REMOVE_RECURSE "${TMPDIR_FOR_REPLAY}")
 file(MAKE_DIRECTORY "${TMPDIR_FOR_REPLAY}")
+# With PLANT_LEFT_FOLDER: a scratch folder that a stopped run of a process no longer running left.
+if(PLANT_LEFT_FOLDER)
+  file(WRITE "${TMPDIR_FOR_REPLAY}/${PLANT_LEFT_FOLDER}/left.bin" "left")
+endif()
 set(ENV{TMPDIR} "${TMPDIR_FOR_REPLAY}")
 execute_process(COMMAND ${command} RESULT_VARIABLE result)
 file(GLOB left RELATIVE "${TMPDIR_FOR_REPLAY}" "${TMPDIR_FOR_REPLAY}/*")

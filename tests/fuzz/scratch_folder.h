@@ -2,27 +2,26 @@
 
 // A folder of the fuzz process's own under the system's temporary folder, for readers that take a
 // file by its name: made at the first input, removed with all it holds when the process ends, so
-// neither fuzzing nor a replay of the corpus leaves anything behind. Processes run side by side
-// (several build folders, CTest in parallel): the name carries a random number.
+// neither fuzzing nor a replay of the corpus leaves anything behind. libFuzzer ends a run stopped
+// by Ctrl+C, a crash or a time limit without destructors: the folder's name carries the process
+// id, and the first folder a process makes removes those of processes no longer running.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <string_view>
 #include <system_error>
+
+#include "fixture/process_folder.h"
 
 namespace vorn::fuzz {
 
 class ScratchFolder {
  public:
-  explicit ScratchFolder(std::string_view label)
-      : path_(std::filesystem::temp_directory_path() /
-              ("vorn-fuzz-" + std::string(label) + "-" + std::to_string(std::random_device{}()))) {
-    std::filesystem::create_directories(path_);
-  }
+  explicit ScratchFolder(std::string_view label) : path_(fixture::MakeProcessFolder("vorn-fuzz-", label, FirstOfProcess())) {}
   ~ScratchFolder() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
@@ -49,6 +48,11 @@ class ScratchFolder {
   }
 
  private:
+  static bool FirstOfProcess() {
+    static std::atomic<bool> made{false};
+    return !made.exchange(true);
+  }
+
   std::filesystem::path path_;
 };
 

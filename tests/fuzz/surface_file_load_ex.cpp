@@ -5,34 +5,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
+#include <system_error>
 
 #include "foundation/errors.h"
+#include "fuzz/scratch_folder.h"
 #include "graphics/dib_surface.h"
-
-namespace {
-
-// One scratch file name per run and extension, so parallel runs do not share files.
-std::string ScratchFile(const char* extension) {
-  static const std::string stem = [] {
-    std::random_device random;
-    return (std::filesystem::temp_directory_path() / ("vorn-fuzz-picture-" + std::to_string(random()))).string();
-  }();
-  return stem + extension;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   static const char* const kExtensions[] = {".bmp", ".tga", ".ico", ".cur"};
-  const std::string path = ScratchFile(kExtensions[data[0] & 3]);
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
-  }
+  const std::string path =
+      vorn::fuzz::Scratch("picture").Write(std::string("picture") + kExtensions[data[0] & 3], data + 1, size - 1);
   const bool takeAlpha = (data[0] & 4) != 0;
   vorn::TDIBSurface picture;
   std::int32_t key = 0xFF00FF;

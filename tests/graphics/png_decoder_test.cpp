@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "graphics/largest_allocation.h"
 #include "graphics/pel_test_data.h"
 
 namespace vorn {
@@ -75,6 +76,32 @@ TEST(PngDecoder, BrokenFilesRaise) {
   EXPECT_THROW(DecodePng(file), EPngError);
   const std::vector<std::uint8_t> nothing;
   EXPECT_THROW(DecodePng(nothing), EPngError);
+}
+
+// The file with its IHDR's width and height (big-endian at bytes 16 and 20) replaced and the
+// chunk's CRC made anew, so that only the size can refuse it.
+std::vector<std::uint8_t> WithSize(std::vector<std::uint8_t> file, std::uint32_t width, std::uint32_t height) {
+  for (int i = 0; i < 4; ++i) {
+    file[16 + i] = static_cast<std::uint8_t>(width >> (24 - 8 * i));
+    file[20 + i] = static_cast<std::uint8_t>(height >> (24 - 8 * i));
+  }
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (int i = 12; i < 29; ++i) {
+    crc ^= file[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+  }
+  crc ^= 0xFFFFFFFFu;
+  for (int i = 0; i < 4; ++i) file[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+  return file;
+}
+
+// 8000 x 8000 pixels lie within the limit, but a file of a few hundred bytes cannot inflate to
+// them: it is refused before its rows get 256 MB.
+TEST(PngDecoder, RowsGetNoMoreMemoryThanTheFileCanInflateTo) {
+  const auto file = WithSize(PelReference("rgba.png"), 8000, 8000);
+  test::ResetLargestAllocation();
+  EXPECT_THROW(DecodePng(file), EPngError);
+  EXPECT_LE(test::LargestAllocation(), file.size() * 1032);
 }
 
 TEST(PngDecoder, RefusesPicturesLargerThanTheLimit) {

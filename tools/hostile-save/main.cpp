@@ -54,6 +54,13 @@
 //                                     background colour, so it plays in each cinema's own scene) of
 //                                     FIRES fire tracks of SIZE x SIZE cells in CINEMAS cinemas, then
 //                                     idles
+//   hostile-save nest DIR DEPTH       a project whose start page makes DEPTH boxes n0, n1, ...
+//                                     of 40 x 30 pixels, each inside the one before (n0 on the
+//                                     layer), and saves the game in slot 1; a load of it plays
+//                                     two frames, saves the game in slot 2 and idles
+//   hostile-save deepen DIR DEPTH     rewrites slot 1 of a nest project saved with DEPTH 2: n0
+//                                     holds a chain of DEPTH nested boxes, each further one the
+//                                     saved record of n1, the only child of the one before
 //   hostile-save font DIR HOW SIZE [BORDER]
 //                                     a project showing 田 at font size SIZE and border BORDER, HOW
 //                                     text, piled, piled-script, script or film
@@ -176,12 +183,13 @@ void WriteProject(const std::string& dir) {
   project.WriteTo(dir);
 }
 
-// The start page: its first command (given), `frames` frames, a save in slot 1 and the idle loop,
-// where a load resumes.
-void WriteSavingPage(const std::string& dir, PageWriter& start, int frames, std::string_view caption) {
-  const std::int32_t save_index = frames + 1;
+// The start page: its first `made` commands (given), `frames` frames, a save in slot 1 and the idle
+// loop, where a load resumes; the loop lies after the save, so a run saves once.
+void WriteSavingPage(const std::string& dir, PageWriter& start, std::int32_t made, int frames,
+                     std::string_view caption) {
+  const std::int32_t save_index = made + frames;
   const std::int32_t resume_index = std::max(kResumeIndex, save_index + 2);
-  for (std::int32_t i = 1; i <= frames; ++i) start.Add(flow::EndFrame(i + 1));
+  for (std::int32_t i = made; i < save_index; ++i) start.Add(flow::EndFrame(i + 1));
   start.Add(scene::GameSave(std::to_string(kSlot), "start.vsb", resume_index, caption, save_index + 1));
   start.Add(flow::EndFrame(save_index + 2));
   for (std::int32_t i = save_index + 2; i < resume_index; ++i) start.Add(flow::Comment("", 0, i + 1));
@@ -195,7 +203,7 @@ void WriteSavingProject(const std::string& dir) {
   start.Add(scene::Create(start, static_cast<std::uint8_t>(vorn::TCommandCode::WaveNew),
                           {{0, "\"pond\""}, {1, "\"\""}, {3, "10"}, {4, "20"}, {5, "100"}, {6, "4321"}, {107, "3"}},
                           1));
-  WriteSavingPage(dir, start, 1, "\"pond\"");
+  WriteSavingPage(dir, start, 1, 1, "\"pond\"");
 }
 
 // COUNT components of one kind, the first of kFirstWidth x kFirstHeight pixels and each further one
@@ -211,7 +219,7 @@ void WriteSizedProject(const std::string& dir, vorn::TCommandCode code, const st
     if (code == vorn::TCommandCode::MesNew) slots[vorn::PR_TEXT] = "\"window " + std::to_string(i) + "\"";
     start.Add(scene::Create(start, static_cast<std::uint8_t>(code), slots, i + 1));
   }
-  WriteSavingPage(dir, start, 2, "\"sizes\"");
+  WriteSavingPage(dir, start, count, 2, "\"sizes\"");
 }
 
 // Line i of the roll: its number, then letters, 60 characters in all.
@@ -235,7 +243,7 @@ void WriteLabelProject(const std::string& dir, const std::string& font_height) {
                            {vorn::PR_FONTCOLOR, "16777215"},
                            {vorn::PR_TEXT, "\"" + RollText() + "\""}},
                           1));
-  WriteSavingPage(dir, start, 2, "\"roll\"");
+  WriteSavingPage(dir, start, 1, 2, "\"roll\"");
 }
 
 void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
@@ -253,7 +261,7 @@ void WriteSoundProject(const std::string& dir, const SoundKind& kind) {
   slots[kName] = "\"s\"";
   PageWriter start(kPageVersion);
   start.Add(scene::Create(start, static_cast<std::uint8_t>(vorn::TCommandCode::Sound), slots, 1));
-  WriteSavingPage(dir, start, kind.frames_before_save, "\"sound\"");
+  WriteSavingPage(dir, start, 1, kind.frames_before_save, "\"sound\"");
 }
 
 void WriteReloadingPage(const std::string& dir) {
@@ -444,7 +452,82 @@ void WriteMadeProject(const std::string& dir, const std::string& kind, int count
     slots[vorn::PR_NAME] = "\"x" + std::to_string(i) + "\"";
     start.Add(scene::Create(start, code, slots, i + 1));
   }
-  WriteSavingPage(dir, start, 2, "\"made\"");
+  WriteSavingPage(dir, start, count, 2, "\"made\"");
+}
+
+// The boxes n0, n1, ... each inside the one before, a frame, the save and the idle loop. A load
+// resumes on after.vsb, which plays two frames, saves the game again in slot 2 and idles.
+void WriteNestProject(const std::string& dir, int depth) {
+  WriteProject(dir);
+  PageWriter start(kPageVersion);
+  for (int i = 0; i < depth; ++i) {
+    start.Add(scene::Create(start, scene::kBoxNew,
+                            {{vorn::PR_NAME, "\"n" + std::to_string(i) + "\""},
+                             {vorn::PR_PARENT, i == 0 ? "\"\"" : "\"n" + std::to_string(i - 1) + "\""},
+                             {vorn::PR_LEFT, "1"},
+                             {vorn::PR_TOP, "1"},
+                             {vorn::PR_WIDTH, "40"},
+                             {vorn::PR_HEIGHT, "30"},
+                             {vorn::PR_COLOR, std::to_string(0x102030 + i)}},
+                            i + 1));
+  }
+  start.Add(flow::EndFrame(depth + 1));
+  start.Add(scene::GameSave(std::to_string(kSlot), "after.vsb", 0, "\"nest\"", depth + 2));
+  start.Add(flow::EndFrame(depth + 3));
+  flow::AddIdleLoop(start, depth + 3);
+  start.WriteTo(dir, "start.vsb");
+  PageWriter after(kPageVersion);
+  after.Add(flow::EndFrame(1)).Add(flow::EndFrame(2));
+  after.Add(scene::GameSave(std::to_string(kSlot + 1), "after.vsb", 4, "\"nest again\"", 3));
+  after.Add(flow::EndFrame(4));
+  after.Add(flow::Label("idle", 0, 5)).Add(flow::EndFrame(6)).Add(flow::Jump("after.vsb", 4, "1", 0, 7));
+  after.WriteTo(dir, "after.vsb");
+}
+
+std::vector<std::uint8_t> ControlRecord(const vorn::TVornObject& object) {
+  vorn::TMemoryStream stream;
+  object.SaveToStream(stream);
+  return stream.Bytes();
+}
+
+// n0's record as saved (n0 holding n1) replaced by a chain: n0's fields, then `depth` - 1 times
+// the child count 1, the box kind and n1's fields, the child count 0, and each box's class fields
+// from the deepest out.
+void WriteDeepChain(const std::string& dir, int depth) {
+  vorn::TMemoryStream entry(GameEntry(dir + "save.dat"));
+  entry.SetPosition(0);
+  vorn::ReadIntFromStream(entry);
+  vorn::ReadStrFromStream(entry);
+  vorn::ReadStrFromStream(entry);
+  vorn::ReadIntFromStream(entry);
+  vorn::RegisterMotionComponents();
+  vorn::TVornBaseList reader;
+  reader.LoadFromStream(entry, kSaveVersion);
+  const vorn::TVornObject* outer = reader.FindComponent("n0");
+  const vorn::TVornObject* inner = reader.FindComponent("n1");
+  if (outer == nullptr || inner == nullptr || outer->GetChildCount() != 1 || inner->GetChildCount() != 0) {
+    throw std::runtime_error("slot 1 does not hold n0 with n1 as its only child");
+  }
+  const std::vector<std::uint8_t> whole = ControlRecord(*outer);
+  const std::vector<std::uint8_t> own = ControlRecord(*inner);
+  const auto at = std::search(whole.begin(), whole.end(), own.begin(), own.end());
+  constexpr std::ptrdiff_t kCountAndKind = 5;
+  if (at == whole.end() || at - whole.begin() < kCountAndKind) throw std::runtime_error("n1 is not inside n0's record");
+  // n0 and n1 have names of one length and the same class fields: their fields are as long.
+  const auto fields = static_cast<std::size_t>(at - whole.begin() - kCountAndKind);
+  if (own.size() < fields + 4) throw std::runtime_error("n1's record is shorter than n0's fields");
+  // The child count 1 and n1's kind.
+  const std::vector<std::uint8_t> link(whole.begin() + static_cast<std::ptrdiff_t>(fields), at);
+  std::vector<std::uint8_t> chain(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(fields));
+  const std::vector<std::uint8_t> class_fields(own.begin() + static_cast<std::ptrdiff_t>(fields + 4), own.end());
+  for (int i = 1; i < depth; ++i) {
+    chain.insert(chain.end(), link.begin(), link.end());
+    chain.insert(chain.end(), own.begin(), own.begin() + static_cast<std::ptrdiff_t>(fields));
+  }
+  chain.insert(chain.end(), {0, 0, 0, 0});
+  for (int i = 0; i < depth; ++i) chain.insert(chain.end(), class_fields.begin(), class_fields.end());
+  reader.ResetScene();
+  ReplaceInGameEntry(dir, whole, chain, 1, "n0's record");
 }
 
 void WriteMadeProjectFile(const std::string& dir, std::vector<vorn::fixture::ProjectGlobal> globals = {}) {
@@ -619,7 +702,8 @@ int main(int argc, char** argv) {
                  "       set-bytes DIR FROM TO [COUNT] | repeat DIR NAME COUNT |\n"
                  "       loop DIR KIND COUNT [PROPERTY=VALUE]... | cinema-fires DIR CINEMAS FIRES SIZE |\n"
                  "       set-int DIR FROM TO [COUNT] | scene DIR FILE | sound DIR KIND | sound-seed DIR KIND FILE |\n"
-                 "       font DIR text|piled|piled-script|script|film SIZE [BORDER]\n";
+                 "       font DIR text|piled|piled-script|script|film SIZE [BORDER] |\n"
+                 "       nest DIR DEPTH | deepen DIR DEPTH\n";
     return 2;
   }
   std::string dir = args[1];
@@ -655,6 +739,11 @@ int main(int argc, char** argv) {
     } else if (args[0] == "sound" && args.size() == 3) {
       std::filesystem::create_directories(dir);
       WriteSoundProject(dir, FindSoundKind(args[2]));
+    } else if (args[0] == "nest" && args.size() == 3) {
+      std::filesystem::create_directories(dir);
+      WriteNestProject(dir, std::stoi(args[2]));
+    } else if (args[0] == "deepen" && args.size() == 3) {
+      WriteDeepChain(dir, std::stoi(args[2]));
     } else if (args[0] == "font" && (args.size() == 4 || args.size() == 5)) {
       std::filesystem::create_directories(dir);
       vorn::fixture::WriteFontCeilingProject(dir, args[2], std::stoi(args[3]), args.size() == 5 ? std::stoi(args[4]) : 0);
