@@ -289,6 +289,14 @@ void TVornCustomListBox::SetFontHoverBorder(std::int32_t value) {
   SetStyleSize(hover_.border_width, FontBorderWithinCeiling(value, "list " + LogText(GetName()) + ", hovered"));
 }
 
+void TVornCustomListBox::SetFontShadow(std::int32_t value) {
+  SetStyleSize(normal_.shadow_offset, FontShadowWithinCeiling(value, "list " + LogText(GetName())));
+}
+
+void TVornCustomListBox::SetFontHoverShadow(std::int32_t value) {
+  SetStyleSize(hover_.shadow_offset, FontShadowWithinCeiling(value, "list " + LogText(GetName()) + ", hovered"));
+}
+
 void TVornCustomListBox::SetAntiAlias(bool value) {
   normal_.quality = value ? kAntiAliasQuality : 0;
   hover_.quality = normal_.quality;
@@ -925,6 +933,8 @@ void TVornCustomListBox::LoadClassFields(TStream& stream, std::int32_t version) 
   hover_.font_size = FontSizeWithinCeiling(hover_.font_size, "list " + LogText(GetName()) + ", hovered");
   normal_.border_width = FontBorderWithinCeiling(normal_.border_width, "list " + LogText(GetName()));
   hover_.border_width = FontBorderWithinCeiling(hover_.border_width, "list " + LogText(GetName()) + ", hovered");
+  normal_.shadow_offset = FontShadowWithinCeiling(normal_.shadow_offset, "list " + LogText(GetName()));
+  hover_.shadow_offset = FontShadowWithinCeiling(hover_.shadow_offset, "list " + LogText(GetName()) + ", hovered");
   SetText(ReadStrFromStream(stream));
   line_space_ = ReadIntFromStream(stream);
   SetAlpha(ReadIntFromStream(stream));

@@ -87,7 +87,7 @@ class TVornCustomListBox : public TVornControl {
   std::int32_t GetFontBorder() const override { return normal_.border_width; }
   void SetFontBorder(std::int32_t value) override;
   std::int32_t GetFontShadow() const override { return normal_.shadow_offset; }
-  void SetFontShadow(std::int32_t value) override { SetStyleSize(normal_.shadow_offset, value); }
+  void SetFontShadow(std::int32_t value) override;
   std::int32_t GetFontBorderColor() const override { return normal_.border_color; }
   void SetFontBorderColor(std::int32_t value) override { SetStyleColor(normal_, normal_.border_color, value); }
   std::int32_t GetFontShadowColor() const override { return normal_.shadow_color; }
@@ -95,7 +95,7 @@ class TVornCustomListBox : public TVornControl {
   std::int32_t GetFontHoverBorder() const override { return hover_.border_width; }
   void SetFontHoverBorder(std::int32_t value) override;
   std::int32_t GetFontHoverShadow() const override { return hover_.shadow_offset; }
-  void SetFontHoverShadow(std::int32_t value) override { SetStyleSize(hover_.shadow_offset, value); }
+  void SetFontHoverShadow(std::int32_t value) override;
   std::int32_t GetFontHoverBorderColor() const override { return hover_.border_color; }
   void SetFontHoverBorderColor(std::int32_t value) override { SetStyleColor(hover_, hover_.border_color, value); }
   std::int32_t GetFontHoverShadowColor() const override { return hover_.shadow_color; }

@@ -97,7 +97,7 @@ void TVornMes::SetText(const std::string& value) {
   // Markup the document refuses (an A tag without HREF) raises here: nothing is laid out and no
   // page starts.
   document_->GlyphRoom = SceneTextRoom(GetOwner(), document_->HeldCharacters());
-  document_->SetText(Lines(value));
+  document_->SetMarkup(value);
   document_->ExpandVars(0, -1);
   document_->Layout(pages_, 0, -1);
   index_ = 0;
@@ -209,7 +209,9 @@ void TVornMes::SetLineSpace(std::int32_t value) { ChangeLook(document_->LineSpac
 void TVornMes::SetFontBorder(std::int32_t value) {
   ChangeLook(document_->BorderWidth, FontBorderWithinCeiling(value, "message window " + LogText(GetName())));
 }
-void TVornMes::SetFontShadow(std::int32_t value) { ChangeLook(document_->ShadowOffset, value); }
+void TVornMes::SetFontShadow(std::int32_t value) {
+  ChangeLook(document_->ShadowOffset, FontShadowWithinCeiling(value, "message window " + LogText(GetName())));
+}
 void TVornMes::SetFontColor(std::int32_t value) { ChangeLook(document_->TextColor, value); }
 void TVornMes::SetFontLinkColor(std::int32_t value) { ChangeLook(document_->LinkColor, value); }
 void TVornMes::SetFontHoverColor(std::int32_t value) { ChangeLook(document_->LinkHoverColor, value); }

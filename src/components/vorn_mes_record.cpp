@@ -63,6 +63,7 @@ void TVornMes::LoadClassFields(TStream& stream, std::int32_t version) {
   document_->LoadSettings(stream, version);
   document_->FontSize = FontSizeWithinCeiling(document_->FontSize, "message window " + LogText(GetName()));
   document_->BorderWidth = FontBorderWithinCeiling(document_->BorderWidth, "message window " + LogText(GetName()));
+  document_->ShadowOffset = FontShadowWithinCeiling(document_->ShadowOffset, "message window " + LogText(GetName()));
   AskPageArea(document_->VisibleHeight);
   mes_data_.LoadFromStream(stream, version);
   pack_ = ReadByteFromStream(stream);

@@ -306,7 +306,7 @@ void TVornNewHistory::LoadFromStream(TStream& stream, std::int32_t version) {
   max_count_ = max_count;
   document_.FontSize = FontSizeWithinCeiling(format[0], "backlog");
   document_.BorderWidth = FontBorderWithinCeiling(format[1], "backlog");
-  document_.ShadowOffset = format[2];
+  document_.ShadowOffset = FontShadowWithinCeiling(format[2], "backlog");
   document_.VisibleWidth = format[3];
   document_.VisibleHeight = format[4];
   document_.LineSpace = format[5];

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/record_order.h"
 #include "engine/script_error.h"
 #include "engine/system_vars.h"
 #include "engine/typed_params.h"
@@ -112,7 +113,11 @@ void TParamCollectionItem::SetLocalFlag(std::uint8_t value) {
 
 // Which item a lookup finds depends on the locals' frames.
 void TParamCollectionItem::ScopeChanged() {
-  if (Index() >= 0) static_cast<TParamCollection&>(Collection()).Touch();
+  if (Index() < 0) return;
+  auto& params = static_cast<TParamCollection&>(Collection());
+  params.Rescope(*this);
+  params.CountFrame(*this, true);
+  params.Touch();
 }
 
 void TParamCollectionItem::ValueReplaced() { ScopeChanged(); }
@@ -157,13 +162,23 @@ void TParamCollection::NamesChanged(const THashCollectionItem* item, bool linked
   if (item == nullptr) {
     // Null and unlinked: every item went at once. Null and linked: a run of names came in, whose
     // items are told one by one as they are made.
-    if (!linked) temporaries_ = 0;
+    if (!linked) {
+      temporaries_ = 0;
+      scopes_.clear();
+      frames_.clear();
+    }
     Touch();
     return;
   }
   // Every item of this set is a TParamCollectionItem. The flag records the name the item was
   // linked under, since a renamed item is unlinked when it already has its new name.
   auto& param = const_cast<TParamCollectionItem&>(static_cast<const TParamCollectionItem&>(*item));
+  if (linked) {
+    Rescope(param);
+  } else {
+    Unscope(param);
+  }
+  CountFrame(param, linked);
   if (linked) {
     param.linked_as_temporary_ = param.Name().starts_with(kTempPrefix);
     if (!param.linked_as_temporary_) {
@@ -188,10 +203,61 @@ std::unique_ptr<THashCollectionItem> TParamCollection::CreateItem() {
 TParamCollectionItem& TParamCollection::AddParam(std::uint8_t code) {
   auto value = CreateParamByType(code);
   if (!value) throw EReadError("unknown variable type " + std::to_string(code));
-  auto& item = Emplace<TParamCollectionItem>();
-  item.value_ = std::move(value);
+  auto& item = Emplace<TParamCollectionItem>(std::move(value));
   Touch();
   return item;
+}
+
+void TParamCollection::Rescope(TParamCollectionItem& item) {
+  if (item.scopes_ != nullptr) {
+    TNameScopes& scopes = *item.scopes_;
+    Unscope(item);
+    Scope(item, scopes);
+    return;
+  }
+  if (scopes_.empty() && !item.IsLocal()) return;
+  const std::string folded = Cp932LowerCase(item.Name());
+  if (const auto found = scopes_.find(folded); found != scopes_.end()) {
+    Scope(item, found->second);
+  } else if (item.IsLocal()) {
+    // The name's first local: every item of the name is filed from now on.
+    TNameScopes& scopes = scopes_[folded];
+    for (THashCollectionItem* raw = Find(item.Name()); raw != nullptr; raw = raw->OlderNamed()) {
+      Scope(static_cast<TParamCollectionItem&>(*raw), scopes);
+    }
+  }
+}
+
+void TParamCollection::CountFrame(TParamCollectionItem& item, bool linked) {
+  const bool counted = linked && !item.IsSystem();
+  if (item.counted_ == counted && (!counted || item.counted_frame_ == item.frame_id_)) return;
+  if (item.counted_) {
+    const auto frame = frames_.find(item.counted_frame_);
+    if (--frame->second == 0) frames_.erase(frame);
+  }
+  item.counted_ = counted;
+  item.counted_frame_ = item.frame_id_;
+  if (counted) ++frames_[item.frame_id_];
+}
+
+void TParamCollection::Scope(TParamCollectionItem& item, TNameScopes& scopes) {
+  item.scopes_ = &scopes;
+  item.scoped_local_ = item.IsLocal();
+  item.scoped_frame_ = item.frame_id_;
+  (item.scoped_local_ ? scopes.locals[item.scoped_frame_] : scopes.others).emplace(item.LinkOrder(), &item);
+}
+
+void TParamCollection::Unscope(TParamCollectionItem& item) {
+  if (item.scopes_ == nullptr) return;
+  TNameScopes& scopes = *item.scopes_;
+  item.scopes_ = nullptr;
+  if (!item.scoped_local_) {
+    scopes.others.erase({item.LinkOrder(), &item});
+    return;
+  }
+  const auto frame = scopes.locals.find(item.scoped_frame_);
+  frame->second.erase({item.LinkOrder(), &item});
+  if (frame->second.empty()) scopes.locals.erase(frame);
 }
 
 void TParamCollection::FreeItem(TParamCollectionItem& item) {
@@ -221,26 +287,25 @@ TParamCollectionItem* TParamCollection::FindParam(std::string_view name) const {
 }
 
 TParamCollectionItem* TParamCollection::FindParamFolded(const TFoldedName& folded) const {
-  TParamCollectionItem* found = nullptr;
-  for (THashCollectionItem* raw = BucketHead(folded.bucket); raw != nullptr; raw = raw->NextInBucket()) {
-    auto* item = static_cast<TParamCollectionItem*>(raw);
-    if (item->folded_.hash != folded.hash || item->folded_.text != folded.text) continue;
-    if (item->IsLocal()) {
-      if (item->frame_id_ == current_frame_id_) return item;
-    } else {
-      found = item;
-    }
+  const auto found = scopes_.empty() ? scopes_.end() : scopes_.find(folded.text);
+  // A name that never had a local: the first linked of the name is the one.
+  if (found == scopes_.end()) return static_cast<TParamCollectionItem*>(FindFirst(folded.text));
+  const TNameScopes& scopes = found->second;
+  if (const auto frame = scopes.locals.find(current_frame_id_); frame != scopes.locals.end()) {
+    return frame->second.rbegin()->second;
   }
-  return found;
+  return scopes.others.empty() ? nullptr : scopes.others.begin()->second;
 }
 
 TParamCollectionItem* TParamCollection::FindScoped(std::string_view name, bool local) const {
-  for (THashCollectionItem* raw = BucketHead(HashName(name)); raw != nullptr; raw = raw->NextInBucket()) {
-    if (!Cp932SameText(raw->Name(), name)) continue;
-    auto* item = static_cast<TParamCollectionItem*>(raw);
-    if (local ? (item->IsLocal() && item->frame_id_ == current_frame_id_) : !item->IsLocal()) return item;
+  const auto found = scopes_.empty() ? scopes_.end() : scopes_.find(Cp932LowerCase(name));
+  if (found == scopes_.end()) return local ? nullptr : static_cast<TParamCollectionItem*>(Find(name));
+  const TNameScopes& scopes = found->second;
+  if (local) {
+    const auto frame = scopes.locals.find(current_frame_id_);
+    return frame != scopes.locals.end() ? frame->second.rbegin()->second : nullptr;
   }
-  return nullptr;
+  return scopes.others.empty() ? nullptr : scopes.others.rbegin()->second;
 }
 
 std::unique_ptr<TCustomParam> TParamCollection::CopyParam(std::string_view name) const {
@@ -270,7 +335,12 @@ void TParamCollection::FreeWhere(const std::function<bool(const TParamCollection
 }
 
 void TParamCollection::FreeFrame(std::int32_t id) {
-  FreeWhere([id](const TParamCollectionItem& item) { return item.frame_id_ == id; });
+  // From the last item back, as far as the frame has items: a frame's items are mostly the last.
+  for (int i = Count() - 1; i >= 0 && frames_.contains(id); --i) {
+    auto& item = GetItem(i);
+    if (!item.IsSystem() && item.frame_id_ == id) Delete(i);
+  }
+  Touch();
 }
 
 void TParamCollection::FreeGameVariables() {
@@ -281,34 +351,27 @@ TParamCollectionItem* TParamCollection::System(int number) const { return &GetIt
 
 void TParamCollection::WriteRecords(TStream& stream, std::vector<const TParamCollectionItem*> items) const {
   WriteIntToStream(stream, static_cast<std::int32_t>(items.size()));
-  std::vector<std::string_view> written;
-  const auto was_written = [&written](std::string_view name) {
-    return std::any_of(written.begin(), written.end(), [name](std::string_view w) { return Cp932SameText(w, name); });
+  // A reference to a reference goes after a variable of its target's name so that loading can
+  // link it. What waits for a name none of the set has (a target outside it, or references in a
+  // cycle) goes out last; on load those resolve or stay unresolved.
+  const auto waits_for = [](const TParamCollectionItem& item) -> std::optional<std::string_view> {
+    const TParamVar* ref = item.Value().AsReference();
+    if (ref == nullptr) return std::nullopt;
+    const TValueHolder* target = ref->Target();
+    if (target == nullptr || target->HeldValue() == nullptr || target->HeldValue()->AsReference() == nullptr) {
+      return std::nullopt;
+    }
+    return target->HeldName();
   };
-  // A reference to a reference goes after its target so that loading can link it. When a pass
-  // places nothing (the target is not being written, or references form a cycle) the rest goes
-  // out as it stands; on load those resolve or stay unresolved.
-  while (!items.empty()) {
-    bool wrote_any = false;
-    for (std::size_t k = items.size(); k-- > 0;) {
-      const TParamCollectionItem* item = items[k];
-      if (const TParamVar* ref = item->Value().AsReference()) {
-        const TValueHolder* target = ref->Target();
-        if (target != nullptr && target->HeldValue() != nullptr && target->HeldValue()->AsReference() != nullptr &&
-            !was_written(target->HeldName())) {
-          continue;
-        }
-      }
-      item->SaveToStream(stream);
-      written.push_back(item->Name());
-      items.erase(items.begin() + static_cast<std::ptrdiff_t>(k));
-      wrote_any = true;
-    }
-    if (!wrote_any) {
-      for (std::size_t k = items.size(); k-- > 0;) items[k]->SaveToStream(stream);
-      break;
-    }
+  // Most sets hold no reference to a reference: they go out from the last to the first.
+  if (std::none_of(items.begin(), items.end(), [&](const TParamCollectionItem* item) { return waits_for(*item); })) {
+    for (std::size_t k = items.size(); k-- > 0;) items[k]->SaveToStream(stream);
+    return;
   }
+  std::vector<TRecordToOrder> records;
+  records.reserve(items.size());
+  for (const TParamCollectionItem* item : items) records.push_back(TRecordToOrder{item->Name(), waits_for(*item)});
+  for (const std::size_t i : RecordWritingOrder(records)) items[i]->SaveToStream(stream);
 }
 
 void TParamCollection::ReadRecords(TStream& stream) {
@@ -333,6 +396,8 @@ void TParamCollection::ReadRecords(TStream& stream) {
       item.reserved_ = ReadByteFromStream(stream);
       item.frame_id_ = ReadIntFromStream(stream);
       item.local_ = ReadByteFromStream(stream);
+      Rescope(item);
+      CountFrame(item, true);
     } catch (const EReadError& e) {
       FreeItem(item);
       throw EReadError("broken variable record \"" + name + "\": " + e.what());
@@ -377,6 +442,7 @@ void TParamCollection::LoadGame(TStream& stream, std::int32_t version) {
     for (std::int32_t& value : history_format_) value = ReadIntFromStream(stream);
     history_format_[0] = FontSizeWithinCeiling(history_format_[0], "FormatHist settings");
     history_format_[1] = FontBorderWithinCeiling(history_format_[1], "FormatHist settings");
+    history_format_[2] = FontShadowWithinCeiling(history_format_[2], "FormatHist settings");
   }
   if (version > 120) temp_name_ = ReadStrFromStream(stream);
 }

@@ -7,6 +7,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <utility>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,12 +23,14 @@
 namespace vorn {
 
 class TParamCollection;
+struct TNameScopes;
 
 enum class TVarScope : std::uint8_t { kGlobal = 0, kAutoFree = 1, kLocal = 2, kStatus = 3 };
 
 class TParamCollectionItem : public THashCollectionItem, public TValueHolder {
  public:
   TParamCollectionItem() = default;
+  explicit TParamCollectionItem(std::unique_ptr<TCustomParam> value) : value_(std::move(value)) {}
 
   // Rejects an empty name, a half-width space and a leading digit with "\"%s\"：変数名が不正です".
   void SetName(std::string_view name);
@@ -112,12 +118,27 @@ class TParamCollectionItem : public THashCollectionItem, public TValueHolder {
   int system_number_ = -1;
   // Linked under a temporary's name ("____..."), and so counted by the set as one.
   bool linked_as_temporary_ = false;
+  // The scopes of the item's name, once that name has had a local (TParamCollection::scopes_),
+  // and where the item stands in them.
+  TNameScopes* scopes_ = nullptr;
+  std::int32_t scoped_frame_ = 0;
+  bool scoped_local_ = false;
+  // Counted among the set's items of frame counted_frame_ (TParamCollection::frames_).
+  std::int32_t counted_frame_ = 0;
+  bool counted_ = false;
 };
 
 // Makes the value of system variable `number`: by default the system variables' own behaviour
 // (CreateSystemParam); tests may put plain values in their place.
 using TSystemParamFactory = std::function<std::unique_ptr<TCustomParam>(int number)>;
 void SetSystemParamFactory(TSystemParamFactory factory);
+
+// The items of one name by scope, each set in link order.
+struct TNameScopes {
+  using ByLink = std::set<std::pair<std::uint64_t, TParamCollectionItem*>>;
+  ByLink others;                          // not local
+  std::map<std::int32_t, ByLink> locals;  // by frame id
+};
 
 inline constexpr int kHistoryFormatCount = 6;
 inline constexpr std::int32_t kDefaultTextDelay = 50;
@@ -144,8 +165,9 @@ class TParamCollection : public THashCollection, public TReferenceResolver {
     return item.Index() >= 0 && item.Index() < Count() && &Item(item.Index()) == &item;
   }
 
-  // The variable a script means by name: a local of the current depth at once, else the
-  // non-local item linked first; locals of other depths never.
+  // The variable a script means by name: a local of the current depth (the last linked of those),
+  // else the non-local item linked first; locals of other depths never. Costs the items of that
+  // name (none but the first while the set holds no locals), not those of its bucket.
   TParamCollectionItem* FindParam(std::string_view name) const;
   // FindParam for a name already in the case fold (Cp932LowerCase).
   TParamCollectionItem* FindParamFolded(const TFoldedName& folded) const;
@@ -196,11 +218,19 @@ class TParamCollection : public THashCollection, public TReferenceResolver {
   void NamesChanged(const THashCollectionItem* item, bool linked) override;
 
  private:
+  friend class TParamCollectionItem;
   void FreeWhere(const std::function<bool(const TParamCollectionItem&)>& doomed);
   void FreeGameVariables();
   void WriteRecords(TStream& stream, std::vector<const TParamCollectionItem*> items) const;
   void ReadRecords(TStream& stream);
   TParamCollectionItem* System(int number) const;
+  // Files the item under its name's scopes as its scope now is, if the name has them (or gets
+  // them, with its first local).
+  void Rescope(TParamCollectionItem& item);
+  void Unscope(TParamCollectionItem& item);
+  void Scope(TParamCollectionItem& item, TNameScopes& scopes);
+  // Counts the item under its frame id while it is linked (system variables never).
+  void CountFrame(TParamCollectionItem& item, bool linked);
 
   std::int32_t current_frame_id_ = 0;
   std::string selected_text_;
@@ -209,6 +239,13 @@ class TParamCollection : public THashCollection, public TReferenceResolver {
   std::string temp_name_;
   std::uint64_t generation_ = 0;  // set by the constructor
   std::size_t temporaries_ = 0;
+  // The items of each name (case folded) that has had a local, by scope and link order, so that
+  // a lookup finds its item without walking the others of its name. A name that never had one
+  // has every item non-local, and a lookup takes the first linked of the name.
+  std::unordered_map<std::string, TNameScopes> scopes_;
+  // How many items (system variables aside) each frame id has: freeing a frame stops looking once
+  // it has freed them all, and looks at nothing when there are none.
+  std::unordered_map<std::int32_t, std::size_t> frames_;
   TReferenceResolver* previous_resolver_ = nullptr;
   TParamCollection* previous_current_ = nullptr;
 };

@@ -21,4 +21,11 @@ std::int32_t FontBorderWithinCeiling(std::int32_t width, std::string_view what) 
   return kMaxFontBorder;
 }
 
+std::int32_t FontShadowWithinCeiling(std::int32_t offset, std::string_view what) {
+  if (offset <= kMaxFontShadow) return offset;
+  LogScriptMistake("font shadow " + std::to_string(offset) + " of " + std::string(what) + " drawn at " +
+                   std::to_string(kMaxFontShadow));
+  return kMaxFontShadow;
+}
+
 }  // namespace vorn

@@ -5,8 +5,10 @@
 // about one megabyte of coverage, and the glyph cache's 256 entries at most a quarter of a
 // gigabyte. A border stamps the glyph once for each point of a square two widths wide, so its
 // cost grows with the square of the width; at 8 pixels a border closes the strokes of text of
-// any usual size, and a character at the size ceiling costs a fraction of a second. Larger
-// values, from a script, a film or a saved game, are drawn at the ceiling.
+// any usual size, and a character at the size ceiling costs a fraction of a second. A shadow
+// offset widens and heightens every cell by itself: far beyond the few pixels a shadow is drawn
+// apart, it only makes pages taller than any surface. Larger values, from a script, a film or a
+// saved game, are drawn at the ceiling.
 
 #include <cstdint>
 #include <string_view>
@@ -15,6 +17,7 @@ namespace vorn {
 
 inline constexpr std::int32_t kMaxFontSize = 1024;
 inline constexpr std::int32_t kMaxFontBorder = 8;
+inline constexpr std::int32_t kMaxFontShadow = 64;
 
 // `size` within the ceiling: a size beyond it either way (a negative size gives the em) becomes
 // the ceiling with its sign, told in one log line that names `what` (UTF-8: "label title",
@@ -24,5 +27,7 @@ std::int32_t FontSizeWithinCeiling(std::int32_t size, std::string_view what);
 // its ceiling is. Negative widths are kept: they draw no border, and a character's own negative
 // width stands for its document's.
 std::int32_t FontBorderWithinCeiling(std::int32_t width, std::string_view what);
+// `offset` within the ceiling, as a border width is.
+std::int32_t FontShadowWithinCeiling(std::int32_t offset, std::string_view what);
 
 }  // namespace vorn

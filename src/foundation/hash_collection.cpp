@@ -37,6 +37,16 @@ void THashCollectionItem::OwnName(std::string value) {
   name_ = *owned_name_;
 }
 
+THashCollectionItem* THashCollectionItem::OlderNamed() const {
+  if (older_named_ == nullptr || older_named_->link_order_ >= link_order_) return nullptr;
+  return older_named_;
+}
+
+THashCollectionItem* THashCollectionItem::NewerNamed() const {
+  if (newer_named_ == nullptr || newer_named_->link_order_ <= link_order_) return nullptr;
+  return newer_named_;
+}
+
 void THashCollectionItem::SetName(std::string_view value) {
   if (value == name_) return;
   OwnName(std::string(value));
@@ -117,42 +127,33 @@ int THashCollection::AddNamedRun(std::string block, std::vector<std::size_t> end
                                  std::function<void(THashCollectionItem& item, std::size_t i)> made) {
   MakeAllPending();
   const int first = Count();
-  const std::string_view names = *name_blocks_.emplace_back(std::make_unique<const std::string>(std::move(block)));
+  name_blocks_.emplace_back(std::make_unique<const std::string>(std::move(block)));
   if (ends.empty()) return first;
-  Reserve(items_.size() + ends.size());
-  items_.resize(items_.size() + ends.size());
+  const std::size_t count = ends.size();
+  Reserve(items_.size() + count);
+  items_.resize(items_.size() + count);
   auto run = std::make_unique<PendingRun>();
   run->first = first;
   run->first_link = links_ + 1;
-  run->left = ends.size();
+  run->left = count;
   run->made = std::move(made);
-  links_ += ends.size();
-  // Hashing ahead lets the slot of a later name be fetched while this one goes in.
-  constexpr std::size_t kAhead = 16;
-  std::uint32_t hashes[kAhead];
-  const auto name_at = [&](std::size_t i) {
-    const std::size_t start = i == 0 ? 0 : ends[i - 1];
-    return names.substr(start, ends[i] - start);
-  };
-  const std::size_t mask = index_.size() - 1;
-  for (std::size_t i = 0; i < ends.size() + kAhead; ++i) {
-    if (i >= kAhead) {
-      const std::size_t at = i - kAhead;
-      const std::uint32_t hash = hashes[at % kAhead];
-      std::size_t slot = Home(hash, mask);
-      while (index_[slot].number != 0) slot = (slot + 1) & mask;
-      index_[slot] = Slot{hash, static_cast<std::uint32_t>(first + static_cast<int>(at) + 1)};
-      ++indexed_;
-    }
-    if (i < ends.size()) {
-      hashes[i % kAhead] = Cp932FoldedHash(name_at(i));
-      __builtin_prefetch(&index_[Home(hashes[i % kAhead], mask)], 1);
-    }
-  }
   run->ends = std::move(ends);
+  links_ += count;
   pending_ = std::move(run);
   chains_complete_ = false;
   NamesChanged(nullptr, true);
+  // Hashing ahead lets the slot of a later name be fetched while this one goes in.
+  constexpr std::size_t kAhead = 16;
+  std::uint32_t hashes[kAhead];
+  const std::size_t mask = index_.size() - 1;
+  const auto start = static_cast<std::size_t>(first);
+  for (std::size_t i = 0; i < count + kAhead; ++i) {
+    if (i >= kAhead) IndexPlace(hashes[(i - kAhead) % kAhead], start + i - kAhead);
+    if (i < count) {
+      hashes[i % kAhead] = Cp932FoldedHash(NameAt(start + i));
+      __builtin_prefetch(&index_[Home(hashes[i % kAhead], mask)], 1);
+    }
+  }
   return first;
 }
 
@@ -173,6 +174,7 @@ THashCollectionItem& THashCollection::MakePending(std::size_t index) const {
   item->folded_hash_ = Cp932FoldedHash(item->name_);
   item->hashed_ = true;
   item->link_order_ = pending_->first_link + i;
+  item->older_named_ = item->newer_named_ = item.get();
   if (pending_->made) pending_->made(*item, i);
   THashCollectionItem& made = *item;
   items_[index] = std::move(item);
@@ -284,26 +286,32 @@ THashCollectionItem* THashCollection::Find(std::string_view name) const {
   return index >= 0 ? &Item(index) : nullptr;
 }
 
+THashCollectionItem* THashCollection::FindFirst(std::string_view name) const {
+  THashCollectionItem* last = Find(name);
+  // Around the ring: the first linked follows the last linked.
+  return last != nullptr ? last->newer_named_ : nullptr;
+}
+
 int THashCollection::FindIndex(std::string_view name) const {
-  if (index_.empty()) return -1;
-  const std::uint32_t folded_hash = Cp932FoldedHash(name);
+  const std::size_t slot = SlotOf(name, Cp932FoldedHash(name));
+  return slot == kNoSlot ? -1 : static_cast<int>(index_[slot].number) - 1;
+}
+
+std::string_view THashCollection::NameAt(std::size_t index) const {
+  const THashCollectionItem* item = items_[index].get();
+  return item != nullptr ? item->name_ : PendingName(index);
+}
+
+std::size_t THashCollection::SlotOf(std::string_view name, std::uint32_t hash) const {
+  if (index_.empty()) return kNoSlot;
   const std::size_t mask = index_.size() - 1;
-  int found = -1;
-  std::uint64_t found_order = 0;
-  for (std::size_t i = Home(folded_hash, mask); index_[i].number != 0; i = (i + 1) & mask) {
-    if (index_[i].hash != folded_hash) continue;
-    const std::size_t at = index_[i].number - 1;
-    const THashCollectionItem* item = items_[at].get();
-    const std::string_view item_name = item != nullptr ? item->name_ : PendingName(at);
-    const std::uint64_t order =
-        item != nullptr ? item->link_order_ : pending_->first_link + (at - static_cast<std::size_t>(pending_->first));
+  for (std::size_t i = Home(hash, mask); index_[i].number != 0; i = (i + 1) & mask) {
+    if (index_[i].hash != hash) continue;
+    const std::string_view slot_name = NameAt(index_[i].number - 1);
     // Names usually come in the case they were stored in: equal bytes settle it without folding.
-    if ((found < 0 || order > found_order) && (item_name == name || Cp932SameText(item_name, name))) {
-      found = static_cast<int>(at);
-      found_order = order;
-    }
+    if (slot_name == name || Cp932SameText(slot_name, name)) return i;
   }
-  return found;
+  return kNoSlot;
 }
 
 void THashCollection::Reserve(std::size_t count) {
@@ -326,17 +334,51 @@ void THashCollection::IndexRebuild(std::size_t slots) {
   }
 }
 
-void THashCollection::IndexAdd(const THashCollectionItem* item) {
-  if ((indexed_ + 1) * 2 > index_.size()) IndexRebuild(std::max<std::size_t>(16, index_.size() * 2));
+void THashCollection::IndexPlace(std::uint32_t hash, std::size_t index) {
   const std::size_t mask = index_.size() - 1;
-  std::size_t i = Home(item->folded_hash_, mask);
-  while (index_[i].number != 0) i = (i + 1) & mask;
-  index_[i] = Slot{item->folded_hash_, static_cast<std::uint32_t>(item->index_ + 1)};
-  ++indexed_;
+  const std::string_view name = NameAt(index);
+  std::size_t i = Home(hash, mask);
+  for (; index_[i].number != 0; i = (i + 1) & mask) {
+    if (index_[i].hash != hash) continue;
+    const std::string_view slot_name = NameAt(index_[i].number - 1);
+    if (slot_name == name || Cp932SameText(slot_name, name)) break;
+  }
+  const auto number = static_cast<std::uint32_t>(index + 1);
+  if (index_[i].number == 0) {
+    index_[i] = Slot{hash, number};
+    ++indexed_;
+    return;
+  }
+  // A name indexed already: the item becomes the last linked of the name's ring.
+  THashCollectionItem& last = Item(static_cast<int>(index_[i].number) - 1);
+  THashCollectionItem& item = Item(static_cast<int>(index));
+  THashCollectionItem* first = last.newer_named_;
+  item.older_named_ = &last;
+  item.newer_named_ = first;
+  last.newer_named_ = &item;
+  first->older_named_ = &item;
+  index_[i].number = number;
 }
 
-void THashCollection::IndexRemove(const THashCollectionItem* item) {
-  if (index_.empty()) return;
+void THashCollection::IndexAdd(const THashCollectionItem* item) {
+  if ((indexed_ + 1) * 2 > index_.size()) IndexRebuild(std::max<std::size_t>(16, index_.size() * 2));
+  auto* self = const_cast<THashCollectionItem*>(item);
+  self->older_named_ = self->newer_named_ = self;
+  IndexPlace(item->folded_hash_, static_cast<std::size_t>(item->index_));
+}
+
+void THashCollection::IndexRemove(THashCollectionItem* item) {
+  THashCollectionItem* older = item->older_named_;
+  THashCollectionItem* newer = item->newer_named_;
+  item->older_named_ = item->newer_named_ = nullptr;
+  if (index_.empty() || older == nullptr) return;
+  // Only the last linked of a name has a slot, and it is the one whose newer item is older.
+  const bool last = newer->link_order_ <= item->link_order_;
+  if (older != item) {
+    older->newer_named_ = newer;
+    newer->older_named_ = older;
+    if (!last) return;
+  }
   const std::size_t mask = index_.size() - 1;
   const auto number = static_cast<std::uint32_t>(item->index_ + 1);
   std::size_t i = Home(item->folded_hash_, mask);
@@ -344,6 +386,15 @@ void THashCollection::IndexRemove(const THashCollectionItem* item) {
     if (index_[i].number == 0) return;
     i = (i + 1) & mask;
   }
+  if (older != item) {
+    index_[i].number = static_cast<std::uint32_t>(older->index_ + 1);
+  } else {
+    IndexErase(i);
+  }
+}
+
+void THashCollection::IndexErase(std::size_t i) {
+  const std::size_t mask = index_.size() - 1;
   // Backward shift: later slots of the run move up unless their home lies after the hole.
   for (std::size_t j = i;;) {
     j = (j + 1) & mask;

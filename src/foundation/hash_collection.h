@@ -40,6 +40,13 @@ class THashCollectionItem {
   // A full 32-bit hash of the folded name (Cp932FoldedHash): a bucket walk compares names only
   // where it agrees with the hash of the name looked for.
   std::uint32_t FoldedHash() const { return folded_hash_; }
+  // The items of one name (case folded) in the order they were linked: OlderNamed is the one of
+  // the same name linked before this one, null for the first linked (THashCollection::FindFirst);
+  // NewerNamed the one linked after it, null for the last linked (THashCollection::Find).
+  THashCollectionItem* OlderNamed() const;
+  THashCollectionItem* NewerNamed() const;
+  // When the item was last linked, counted per collection: later links count higher.
+  std::uint64_t LinkOrder() const { return link_order_; }
   // Whether the item holds a string of its own (SetName, AddNamed, an item taken out), which its
   // destructor frees; otherwise the name is a view of its collection's names or none.
   bool OwnsName() const { return owned_name_ != nullptr; }
@@ -65,6 +72,11 @@ class THashCollectionItem {
   std::uint64_t link_order_ = 0;
   THashCollectionItem* prev_ = nullptr;
   THashCollectionItem* next_ = nullptr;
+  // The items of the same name form a ring in link order: older_named_ of the first linked is
+  // the last linked and newer_named_ of the last linked is the first. An item alone in its name
+  // points at itself; one not linked at nothing.
+  THashCollectionItem* older_named_ = nullptr;
+  THashCollectionItem* newer_named_ = nullptr;
   int index_ = -1;
   std::uint32_t folded_hash_ = 0;
   // Last, so that a derived item's small fields may fill the padding after them.
@@ -92,9 +104,11 @@ class THashCollection {
   // collection keeps as long as it lives, so many names cost no allocation each.
   // The items of a run are made only when first reached (Item, a lookup that finds them, or any
   // change that moves or drops items), so a run of a hundred thousand names costs its names and
-  // their lookup slots, not a hundred thousand objects. made, when given, fills in each item as it
-  // is made (i counts from 0 in the run); it is kept until every item of the run is made. Watchers
-  // of NamesChanged hear of the run once (null, linked) and of each item as it is made.
+  // their lookup slots, not a hundred thousand objects; only an item whose name (case folded)
+  // another item has already is made at once, and that item with it, to be ringed together. made,
+  // when given, fills in each item as it is made (i counts from 0 in the run); it is kept until
+  // every item of the run is made. Watchers of NamesChanged hear of the run once (null, linked),
+  // before any of its items, and of each item as it is made.
   int AddNamedRun(std::string block, std::vector<std::size_t> ends,
                   std::function<void(THashCollectionItem& item, std::size_t i)> made = {});
   // Adds a new item of type T (constructed from args) at the end.
@@ -128,9 +142,13 @@ class THashCollection {
   // The index of the item linked last among those whose name equals name (case folded); -1 when
   // there is none. Allocates nothing.
   virtual int IndexOf(std::string_view name) const;
+  // The item IndexOf finds, made if need be; null when there is none.
   THashCollectionItem* Find(std::string_view name) const;
-  // The head of a bucket chain (the item linked last), for lookups that must see every item of
-  // a name, not only the first. The chains hold every item, runs included, from the first call.
+  // The item linked first among those whose name equals name (case folded), or null.
+  THashCollectionItem* FindFirst(std::string_view name) const;
+  // The head of a bucket chain (the item linked last), for walks over every name of a bucket (the
+  // items of one name are reached faster through Find and OlderNamed). The chains hold every
+  // item, runs included, from the first call.
   THashCollectionItem* BucketHead(std::uint8_t bucket) const;
 
  protected:
@@ -172,14 +190,24 @@ class THashCollection {
   void RebuildChains() const;
 
   // The private lookup index beside the buckets (whose 256 chains hold many names each in a
-  // large collection): every linked item by its full folded hash, open addressing with linear
-  // probing, at most half full. A slot names its item by position, which keeps it at 8 bytes.
+  // large collection): one slot for each distinct name (case folded) by its full folded hash,
+  // open addressing with linear probing, at most half full. A slot names the last linked item of
+  // its name by position, which keeps it at 8 bytes; the items of one name are ringed (see
+  // older_named_), so that equal names cost one slot, not a cluster a lookup walks through.
   struct Slot {
     std::uint32_t hash = 0;
     std::uint32_t number = 0;  // the item's index + 1; 0 for an empty slot
   };
+  static constexpr std::size_t kNoSlot = ~std::size_t{0};
+  std::string_view NameAt(std::size_t index) const;
+  // The slot of the name with that folded hash, or kNoSlot; makes no item.
+  std::size_t SlotOf(std::string_view name, std::uint32_t hash) const;
+  // Puts the item at index (made already or pending) in the index under its name; an item of a
+  // name indexed already becomes the last linked of its ring, and both are made.
+  void IndexPlace(std::uint32_t hash, std::size_t index);
   void IndexAdd(const THashCollectionItem* item);
-  void IndexRemove(const THashCollectionItem* item);
+  void IndexRemove(THashCollectionItem* item);
+  void IndexErase(std::size_t slot);
   void IndexRebuild(std::size_t slots);
   // The item at from moved to to, the ones between moving up or down by one.
   void IndexMoved(int from, int to);

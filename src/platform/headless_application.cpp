@@ -14,6 +14,21 @@ constexpr std::uint32_t kPostedClose = 0x0010;
 
 bool IsPostedClose(const Event& event) { return event.type == EventType::kUserMessage && event.message == kPostedClose; }
 
+// Input a window under a modal box does not take: presses, moves, the wheel and text.
+bool TakenByBox(EventType type) {
+  switch (type) {
+    case EventType::kKeyDown:
+    case EventType::kMouseDown:
+    case EventType::kMouseMove:
+    case EventType::kMouseWheel:
+    case EventType::kTextInput:
+    case EventType::kTextEditing:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 bool HeadlessApplication::Initialize(std::string& reason) {
@@ -63,9 +78,9 @@ bool HeadlessApplication::DispatchPending(Window* main, EventSink& sink) {
   return false;
 }
 
-void HeadlessApplication::DropCloseRequests() {
+void HeadlessApplication::DropEventsAnsweredByBox() {
   std::lock_guard lock(queue_mutex_);
-  std::erase_if(queue_, [](const Event& event) { return event.type == EventType::kClose; });
+  std::erase_if(queue_, [](const Event& event) { return event.type == EventType::kClose || TakenByBox(event.type); });
 }
 
 void HeadlessApplication::Run(Window& main, EventSink& sink) {

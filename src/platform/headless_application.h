@@ -56,9 +56,11 @@ class HeadlessApplication final : public Application {
   void set_full_screen_client(Size size) { full_screen_client_ = size; }
   // Dispatches the queued events without an idle call (tests that step the loop by hand).
   void DeliverPosted(Window& main, EventSink& sink) { DispatchPending(&main, sink); }
-  // Forgets the window closes the host asked for (the close box) that still wait in the queue; the
-  // closes the player posted itself stay. A message box that goes calls it: it answered them.
-  void DropCloseRequests();
+  // A message box that goes calls it. It answered the window closes the host asked for (the close
+  // box) that still wait in the queue, and while it was up the window took no input, as an owner
+  // window under a modal box takes none: both go. Releases stay (they start nothing and let go of
+  // what was held before), and so do the closes the player posted itself.
+  void DropEventsAnsweredByBox();
   void set_initialize_failure(std::string reason) { initialize_failure_ = std::move(reason); }
   // Called after every idle call of Run, with the main window (tests post events from here).
   void set_after_idle(std::function<void(Window&)> hook) { after_idle_ = std::move(hook); }

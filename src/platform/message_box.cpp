@@ -25,8 +25,8 @@ std::string TextOfBox(const MessageBoxRequest& request) {
 
 MessageAnswer HeadlessMessageBoxes::Show(const MessageBoxRequest& request) {
   const MessageAnswer answer = Answer(request);
-  // The window's close box pressed while the box was up: the box answered it.
-  if (application_ != nullptr) application_->DropCloseRequests();
+  // What reached the window while the box was up: the box answered it.
+  if (application_ != nullptr) application_->DropEventsAnsweredByBox();
   return answer;
 }
 

@@ -38,6 +38,8 @@ std::atomic<int> g_signal{0};
 std::atomic<int> g_write_end{-1};
 std::atomic<int> g_modal_waits{0};
 std::atomic<bool> g_installed{false};
+// The process that installed the handlers: only its signals count.
+std::atomic<pid_t> g_owner{0};
 struct sigaction g_previous[3];
 
 // Writers hold it shared; an ending process takes it whole, so it ends between two writes.
@@ -81,8 +83,15 @@ void EndBoxProcesses() {
   EndBoxProcessesHeld();
 }
 
+// A process forked from the player keeps its handlers and the pipe (SDL's X11 box is such a fork);
+// a signal to the process group reaches it too. The player dismisses that box, which ends the
+// process: its own copy of the signal is left to that, or the watcher would count two signals.
 extern "C" void OnStopSignal(int signal) {
   const int saved_errno = errno;
+  if (::getpid() != g_owner.load()) {
+    errno = saved_errno;
+    return;
+  }
   int none = 0;
   g_signal.compare_exchange_strong(none, signal);
   const int fd = g_write_end.load();
@@ -119,6 +128,7 @@ StopSignals::StopSignals() {
   // The handler must never block on a full pipe.
   ::fcntl(pipe_[1], F_SETFL, ::fcntl(pipe_[1], F_GETFL) | O_NONBLOCK);
   g_write_end.store(pipe_[1]);
+  g_owner.store(::getpid());
   watcher_ = std::thread([this] { Watch(); });
   g_installed.store(true);
   struct sigaction action {};

@@ -5,10 +5,11 @@
 // way). A modal box that waits for the user is dismissed first, with the answer of a box nobody
 // can answer (platform/message_box.h), so the run ends as it does without a box: the status is
 // saved and the lock let go. A box that runs in a process of its own (SDL's boxes do) goes when
-// that process is ended; a headless box that waits stops waiting. A box that cannot be dismissed
-// ends the process at once after a short while, once no file is half written, as a second signal
-// does at once; every file is replaced through a temporary one, so the old content stays whole
-// whichever way the run ends.
+// that process is ended; one that is a fork of the player (SDL's X11 box) lets a signal sent to
+// the whole process group (Ctrl+C, a closed terminal) pass and waits to be ended so. A headless
+// box that waits stops waiting. A box that cannot be dismissed ends the process at once after a
+// short while, once no file is half written, as a second signal does at once; every file is
+// replaced through a temporary one, so the old content stays whole whichever way the run ends.
 
 #include <functional>
 #include <thread>

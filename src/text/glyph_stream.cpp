@@ -76,7 +76,7 @@ TDecorateValues ReadStyleRecord(TStream& stream, std::int32_t version) {
   v.face = ReadStrFromStream(stream);
   v.ruby = ReadStrFromStream(stream);
   if (version >= kWideBorderVersion) {
-    v.shadow = ReadIntFromStream(stream);
+    v.shadow = FontShadowWithinCeiling(ReadIntFromStream(stream), "message text");
     v.shadow_color = ReadIntFromStream(stream);
   } else {
     v.shadow = 0;

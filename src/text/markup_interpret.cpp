@@ -1,3 +1,4 @@
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -92,7 +93,7 @@ void MarkupInterpreter::Font(const TTag& tag) {
   state_.shadow_color.Push(tag.AttrColor("SCOLOR", state_.shadow_color.Top()));
   state_.face.Push(tag.AttrValue("NAME", state_.face.Top()));
   state_.border.Push(FontBorderWithinCeiling(EdgeAttr(tag, "BORDER", state_.border.Top()), "message text"));
-  state_.shadow.Push(EdgeAttr(tag, "SHADOW", state_.shadow.Top()));
+  state_.shadow.Push(FontShadowWithinCeiling(EdgeAttr(tag, "SHADOW", state_.shadow.Top()), "message text"));
 }
 
 void MarkupInterpreter::Tag(const TTag& tag) {
@@ -176,14 +177,23 @@ void MarkupInterpreter::Tag(const TTag& tag) {
 
 }  // namespace
 
-void TZkWord::SetText(const std::vector<std::string>& lines) {
+void TZkWord::SetText(const std::vector<std::string>& lines) { SetJoinedMarkup(JoinLines(lines)); }
+
+void TZkWord::SetMarkup(std::string_view text) { SetJoinedMarkup(JoinLines(text)); }
+
+void TZkWord::SetJoinedMarkup(std::string_view joined) {
   Clear();
   MarkupInterpreter interpreter(*this, TextDelayValue());
   TTag tag;
-  for (const TMarkupItem& item : PrepareMarkup(lines)) {
-    if (!HasGlyphRoom()) break;
+  // Each item is read as it is cut, and takes at least one unit of the room, as a glyph or as
+  // markup: the markup beyond the room is never cut.
+  CutMarkup(joined, [&](TMarkupItem&& item) {
+    if (!HasGlyphRoom()) return false;
+    const int glyphs_before = GlyphCount();
     switch (item.kind) {
       case TMarkupItemKind::Comment:
+        ++markup_;
+        NoteHeld();
         break;
       case TMarkupItemKind::Text:
         interpreter.Text(item.text);
@@ -195,10 +205,15 @@ void TZkWord::SetText(const std::vector<std::string>& lines) {
           interpreter.Text(item.text);
         } else {
           interpreter.Tag(tag);
+          if (GlyphCount() == glyphs_before) {
+            ++markup_;
+            NoteHeld();
+          }
         }
         break;
     }
-  }
+    return true;
+  });
 }
 
 }  // namespace vorn

@@ -1,4 +1,5 @@
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,16 +26,21 @@ bool MarkerAt(std::string_view s, std::size_t pos, std::string_view marker) {
 
 bool StartsWithNoCase(std::string_view s, std::string_view prefix) { return MarkerAt(s, 0, prefix); }
 
-// The state of one preparation run.
+// The state of one preparation run. Items go to the sink as they are cut, each held back until
+// the next one: a closing PRE or TEXTAREA drops a line break just before it.
 class MarkupCutter {
  public:
-  explicit MarkupCutter(std::string_view text) : s_(text) {}
+  MarkupCutter(std::string_view text, const TMarkupSink& sink) : s_(text), sink_(sink) {}
 
-  std::vector<TMarkupItem> Run();
+  void Run();
 
  private:
+  void Put(TMarkupItem item) {
+    if (held_ && !sink_(std::move(*held_))) stopped_ = true;
+    held_ = std::move(item);
+  }
   void Store(TMarkupItemKind kind) {
-    items_.push_back(TMarkupItem{kind, current_});
+    Put(TMarkupItem{kind, std::move(current_)});
     current_.clear();
   }
   void StoreText() {
@@ -46,9 +52,11 @@ class MarkupCutter {
   void PlainByte(char c);
 
   std::string_view s_;
+  const TMarkupSink& sink_;
   std::size_t pos_ = 0;
   std::string current_;
-  std::vector<TMarkupItem> items_;
+  std::optional<TMarkupItem> held_;
+  bool stopped_ = false;
   int tag_depth_ = 0;
   int comment_depth_ = 0;
   bool in_quote_ = false;
@@ -84,13 +92,9 @@ bool MarkupCutter::MatchCloser() {
 
 void MarkupCutter::CloseTag() {
   current_ += '>';
-  Store(TMarkupItemKind::Tag);
-  const std::string tag = items_.back().text;
+  const std::string_view tag = current_;
   auto drop_break_before = [this] {
-    if (items_.size() >= 2 && items_[items_.size() - 2].kind == TMarkupItemKind::Tag &&
-        Cp932SameText(items_[items_.size() - 2].text, "<BR>")) {
-      items_.erase(items_.end() - 2);
-    }
+    if (held_ && held_->kind == TMarkupItemKind::Tag && Cp932SameText(held_->text, "<BR>")) held_.reset();
   };
   auto skip_line_break = [this] {
     if (pos_ + 1 < s_.size() && s_[pos_ + 1] == '\r') ++pos_;
@@ -108,6 +112,7 @@ void MarkupCutter::CloseTag() {
     drop_break_before();
     textarea_ = false;
   }
+  Store(TMarkupItemKind::Tag);
 }
 
 void MarkupCutter::PlainByte(char c) {
@@ -139,7 +144,7 @@ void MarkupCutter::PlainByte(char c) {
     case '\r':
       if (tag_depth_ == 0 && verbatim) {
         StoreText();
-        if (pre_) items_.push_back(TMarkupItem{TMarkupItemKind::Tag, "<BR>"});
+        if (pre_) Put(TMarkupItem{TMarkupItemKind::Tag, "<BR>"});
         return;
       }
       if (!current_.empty() && pos_ > 0 && s_[pos_ - 1] != ' ') current_ += ' ';
@@ -164,8 +169,8 @@ void MarkupCutter::PlainByte(char c) {
   }
 }
 
-std::vector<TMarkupItem> MarkupCutter::Run() {
-  while (pos_ < s_.size()) {
+void MarkupCutter::Run() {
+  while (pos_ < s_.size() && !stopped_) {
     char c = s_[pos_];
     // A double-byte character passes whole: none of the bytes tested below is a lead byte, and a
     // trail byte such as 5C must never start an escape.
@@ -194,13 +199,14 @@ std::vector<TMarkupItem> MarkupCutter::Run() {
     PlainByte(c);
     ++pos_;
   }
+  if (stopped_) return;
   StoreText();
-  return std::move(items_);
+  if (held_ && !stopped_) sink_(std::move(*held_));
 }
 
 }  // namespace
 
-std::vector<TMarkupItem> TZkWord::PrepareMarkup(const std::vector<std::string>& lines) {
+std::string TZkWord::JoinLines(const std::vector<std::string>& lines) {
   std::string joined;
   std::size_t total = 0;
   for (const std::string& line : lines) total += line.size() + 1;
@@ -209,7 +215,34 @@ std::vector<TMarkupItem> TZkWord::PrepareMarkup(const std::vector<std::string>& 
     if (i > 0) joined += '\r';
     joined += lines[i];
   }
-  return MarkupCutter(joined).Run();
+  return joined;
+}
+
+std::string TZkWord::JoinLines(std::string_view text) {
+  std::string joined;
+  joined.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c != '\r' && c != '\n') {
+      joined += c;
+      continue;
+    }
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    // The line end of the last line separates nothing.
+    if (i + 1 < text.size()) joined += '\r';
+  }
+  return joined;
+}
+
+void TZkWord::CutMarkup(std::string_view joined, const TMarkupSink& sink) { MarkupCutter(joined, sink).Run(); }
+
+std::vector<TMarkupItem> TZkWord::PrepareMarkup(const std::vector<std::string>& lines, std::size_t max_items) {
+  std::vector<TMarkupItem> items;
+  CutMarkup(JoinLines(lines), [&items, max_items](TMarkupItem&& item) {
+    items.push_back(std::move(item));
+    return items.size() <= max_items;
+  });
+  return items;
 }
 
 }  // namespace vorn

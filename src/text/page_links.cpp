@@ -15,11 +15,20 @@
 namespace vorn {
 namespace {
 
-// The glyph after `glyph` in document order, or null.
-TWdGlyph* FollowingGlyph(const TZkWord& document, const TWdGlyph* glyph) {
-  const int index = document.IndexOf(glyph);
-  return index < 0 ? nullptr : document.GetGlyph(index + 1);
-}
+// The glyphs from `glyph` on in document order, found once: a link group is walked in one pass
+// however long it is.
+class FollowingGlyphs {
+ public:
+  FollowingGlyphs(const TZkWord& document, TWdGlyph* glyph)
+      : document_(document), current_(glyph), index_(document.IndexOf(glyph)) {}
+  TWdGlyph* Current() const { return current_; }
+  void Next() { current_ = index_ < 0 ? nullptr : document_.GetGlyph(++index_); }
+
+ private:
+  const TZkWord& document_;
+  TWdGlyph* current_;
+  int index_;
+};
 
 TRect SurfaceCell(const TWdGlyph& glyph) {
   const std::int32_t left = glyph.GetSurfaceX();
@@ -41,8 +50,8 @@ void TWdPage::Render(bool reset) {
   const std::int32_t w = doc.VisibleWidth;
   const std::int32_t h = SurfaceHeight();
   if (h < height) {
-    LogScriptMistake("text page of " + std::to_string(w) + " x " + std::to_string(height) + " pixels drawn down to " +
-                     std::to_string(h));
+    doc.Ink.Tell("text page of " + std::to_string(w) + " x " + std::to_string(height) + " pixels drawn down to " +
+                 std::to_string(h));
   }
   TCustomDIBX& color = doc.ColorSurface;
   TCustomDIBX& alpha = doc.AlphaSurface;
@@ -123,7 +132,7 @@ void TWdPage::SwitchGroup(TWdGlyph* first, bool hover) {
   TZkWord& doc = *document_;
   const std::string link = first->GetLink();
   std::vector<TWdGlyph*> glyphs;
-  for (TWdGlyph* g = first; g != nullptr; g = FollowingGlyph(doc, g)) {
+  for (FollowingGlyphs walk(doc, first); TWdGlyph* g = walk.Current(); walk.Next()) {
     if (g->GetLink() != link) {
       glyphs.push_back(g);
       break;
@@ -150,7 +159,8 @@ std::string TWdPage::GetHoverLinkText() const {
   const TZkWord& doc = *document_;
   const std::string link = hover_->GetLink();
   std::string text;
-  for (const TWdGlyph* g = hover_; g != nullptr && g->GetLink() == link; g = FollowingGlyph(doc, g)) {
+  for (FollowingGlyphs walk(doc, hover_); const TWdGlyph* g = walk.Current(); walk.Next()) {
+    if (g->GetLink() != link) break;
     if (g->GetKind() == kGlyphChar) text += g->GetText();
   }
   return text;

@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/build_vorn_parser.h"
@@ -100,9 +101,20 @@ bool StoredValue(const TZkWord& document, const std::string& name, std::string& 
 
 void TWdOpeVar::ExpandVar() {
   TZkWord& document = *document_;
+  std::vector<std::unique_ptr<TWdGlyph>> made = MakeValueGlyphs();
+  document.values_made_ = 0;
+  document.NoteHeld();
+  int at = document.IndexOf(this);
+  if (at < 0) return;
+  for (auto& glyph : made) inserted_.push_back(document.InsertGlyph(++at, std::move(glyph)));
+}
+
+std::vector<std::unique_ptr<TWdGlyph>> TWdOpeVar::MakeValueGlyphs() {
+  TZkWord& document = *document_;
+  std::vector<std::unique_ptr<TWdGlyph>> made;
   if (g_expand_nesting >= kMaxCalcNesting) {
     LogLine("VAR: nested too deeply, nothing inserted");
-    return;
+    return made;
   }
   const ExpandNesting nesting(document.expanding_);
 
@@ -110,14 +122,12 @@ void TWdOpeVar::ExpandVar() {
   if (!expression_text_.empty()) {
     if (!StoredValue(document, expression_text_, value)) {
       const std::string text = script_text::Trim(expression_text_);
-      if (text.empty() || !Compile(text, value)) return;
+      if (text.empty() || !Compile(text, value)) return made;
     }
   } else {
-    if (expression_->Empty() || !Evaluate(*expression_, value)) return;
+    if (expression_->Empty() || !Evaluate(*expression_, value)) return made;
   }
 
-  int at = document.IndexOf(this);
-  if (at < 0) return;
   for (std::size_t i = 0; i < value.size() && document.HasGlyphRoom();) {
     const std::size_t length = CharLengthAt(value, i);
     const auto lead = static_cast<std::uint8_t>(value[i]);
@@ -134,8 +144,11 @@ void TWdOpeVar::ExpandVar() {
     }
     i += length;
     if (glyph == nullptr) continue;
-    inserted_.push_back(document.InsertGlyph(++at, std::move(glyph)));
+    made.push_back(std::move(glyph));
+    ++document.values_made_;
+    document.NoteHeld();
   }
+  return made;
 }
 
 void TWdOpeVar::CollapseVar() {
@@ -168,19 +181,66 @@ void TWdOpeVar::CollectVars(std::vector<std::string>& lines) const {
   lines.push_back(prefix + ShownValue());
 }
 
+// Every operator's value is made first, from the last operator down as the room goes, and all are
+// put in place in one pass: inserting each where it belongs would move every glyph after it, once
+// per operator.
 void TZkWord::ExpandVars(int first, int last) {
   if (last < 0 || last >= GlyphCount()) last = GlyphCount() - 1;
-  for (int i = last; i >= std::max(first, 0); --i) {
-    if (auto* var = dynamic_cast<TWdOpeVar*>(GetGlyph(i))) var->ExpandVar();
+  struct Made {
+    TWdOpeVar* var;
+    std::vector<std::unique_ptr<TWdGlyph>> glyphs;
+  };
+  std::vector<Made> values;
+  std::size_t total = 0;
+  {
+    // Made glyphs count in the room until they are in place, whatever ends the making.
+    struct Uncount {
+      TZkWord& document;
+      ~Uncount() {
+        document.values_made_ = 0;
+        document.NoteHeld();
+      }
+    } uncount{*this};
+    for (int i = last; i >= std::max(first, 0); --i) {
+      auto* var = dynamic_cast<TWdOpeVar*>(GetGlyph(i));
+      if (var == nullptr) continue;
+      std::vector<std::unique_ptr<TWdGlyph>> glyphs = var->MakeValueGlyphs();
+      total += glyphs.size();
+      if (!glyphs.empty()) values.push_back(Made{var, std::move(glyphs)});
+    }
   }
+  if (values.empty()) return;
+  std::reverse(values.begin(), values.end());
+  std::vector<std::unique_ptr<TWdGlyph>> merged;
+  merged.reserve(glyphs_.size() + total);
+  auto next = values.begin();
+  for (auto& glyph : glyphs_) {
+    const TWdGlyph* placed = glyph.get();
+    merged.push_back(std::move(glyph));
+    if (next == values.end() || next->var != placed) continue;
+    for (auto& value : next->glyphs) {
+      next->var->inserted_.push_back(value.get());
+      merged.push_back(std::move(value));
+    }
+    ++next;
+  }
+  glyphs_ = std::move(merged);
+  NoteHeld();
 }
 
+// The glyphs of every operator's value go in one pass over the document.
 void TZkWord::CollapseVars(int first, int last) {
   if (last < 0 || last >= GlyphCount()) last = GlyphCount() - 1;
+  std::unordered_set<const TWdGlyph*> values;
   for (int i = last; i >= std::max(first, 0); --i) {
-    // Collapsing removes glyphs after i only, so the indexes below stay valid.
-    if (auto* var = dynamic_cast<TWdOpeVar*>(GetGlyph(i))) var->CollapseVar();
+    auto* var = dynamic_cast<TWdOpeVar*>(GetGlyph(i));
+    if (var == nullptr) continue;
+    values.insert(var->inserted_.begin(), var->inserted_.end());
+    var->inserted_.clear();
   }
+  if (values.empty()) return;
+  std::erase_if(glyphs_, [&values](const std::unique_ptr<TWdGlyph>& glyph) { return values.contains(glyph.get()); });
+  NoteHeld();
 }
 
 }  // namespace vorn

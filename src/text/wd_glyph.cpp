@@ -94,6 +94,9 @@ std::string TWdComposite::GetShownText() const {
 }
 
 int TWdComposite::IndexOfChild(const TWdGlyph* child) const {
+  if (child == nullptr) return -1;
+  const int kept = child->index_in_parent_;
+  if (kept >= 0 && kept < GetChildCount() && children_[static_cast<std::size_t>(kept)] == child) return kept;
   auto found = std::find(children_.begin(), children_.end(), child);
   return found == children_.end() ? -1 : static_cast<int>(found - children_.begin());
 }
@@ -102,13 +105,19 @@ void TWdComposite::AddChild(TWdGlyph* child) {
   if (child->parent_ != nullptr && child->parent_ != this) static_cast<TWdComposite*>(child->parent_)->ForgetChild(child);
   children_.push_back(child);
   child->parent_ = this;
+  child->index_in_parent_ = GetChildCount() - 1;
 }
 
 void TWdComposite::DeleteChild(int index) {
   if (index < 0 || index >= GetChildCount()) return;
   TWdGlyph* child = children_[static_cast<std::size_t>(index)];
   children_.erase(children_.begin() + index);
+  Renumber(static_cast<std::size_t>(index));
   if (child->parent_ == this) child->parent_ = nullptr;
+}
+
+void TWdComposite::Renumber(std::size_t first) {
+  for (std::size_t i = first; i < children_.size(); ++i) children_[i]->index_in_parent_ = static_cast<int>(i);
 }
 
 void TWdComposite::ClearChildren() {
@@ -179,12 +188,10 @@ std::unique_ptr<TWdGlyph> TWdComposite::ReleaseOwned(TWdGlyph* object) {
 }
 
 void TWdComposite::ForgetChild(TWdGlyph* child) {
-  // Children are usually forgotten from the end (the last glyph of a row goes first).
-  for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
-    if (*it == child) {
-      children_.erase(std::next(it).base());
-      break;
-    }
+  const int index = IndexOfChild(child);
+  if (index >= 0) {
+    children_.erase(children_.begin() + index);
+    Renumber(static_cast<std::size_t>(index));
   }
   if (child->parent_ == this) child->parent_ = nullptr;
 }

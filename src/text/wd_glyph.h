@@ -133,6 +133,9 @@ class TWdGlyph {
   friend class TWdComposite;
   TZkWord* document_;
   TWdGlyph* parent_ = nullptr;
+  // Where the glyph stands among its parent's children, so that finding its neighbours does not
+  // search a row of any length.
+  int index_in_parent_ = -1;
 };
 
 // A glyph that lays out others. Its children are not owned (they belong to the document or to
@@ -175,6 +178,9 @@ class TWdComposite : public TWdGlyph {
   const std::vector<TWdGlyph*>& Children() const { return children_; }
 
  protected:
+  // Gives the children from `first` on their places again after a removal.
+  void Renumber(std::size_t first);
+
   std::vector<TWdGlyph*> children_;
   std::vector<std::unique_ptr<TWdGlyph>> owned_;
 };

@@ -156,6 +156,9 @@ class TWdOpeVar : public TWdGlyph {
   void ExpandVar();
   // Frees the inserted glyphs that are still in the document.
   void CollapseVar();
+  // The value's glyphs, made for the document but not yet in it (ExpandVar puts them right
+  // after the operator), as many as its room leaves; each counts in the room as made.
+  std::vector<std::unique_ptr<TWdGlyph>> MakeValueGlyphs();
   // Adds "name=value" (line breaks as 0x01) unless the list has the name already.
   void CollectVars(std::vector<std::string>& lines) const;
   // The value as shown: the inserted characters, 0x01 per line break.
@@ -170,6 +173,7 @@ class TWdOpeVar : public TWdGlyph {
  private:
   TDecorateHolder style_;
   std::unique_ptr<TVornParser> expression_;
+  friend class TZkWord;
   std::vector<TWdGlyph*> inserted_;
   std::int32_t wait_ = 0;
   std::string link_;

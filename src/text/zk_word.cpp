@@ -26,6 +26,7 @@ void TZkWord::Clear() {
   for (TWdComposite* parent : parents) parent->ClearChildren();
   glyphs_.clear();
   pictures_ = 0;
+  markup_ = 0;
   NoteHeld();
   Decorations.Clear();
   VariableValues.clear();
@@ -99,8 +100,11 @@ TWdGlyph* TZkWord::NextGlyph(int index) const {
 
 bool TZkWord::HasGlyphRoom() {
   if (HeldCharacters() < GlyphRoom) return true;
-  Ink.Tell("message text beyond what the scene may hold: the characters after the first " +
-           std::to_string(GlyphCount()) + " left out");
+  const std::string kept = std::to_string(GlyphCount() + values_made_);
+  Ink.Tell(markup_ == 0 ? "message text beyond what the scene may hold: the characters after the first " + kept +
+                              " left out"
+                        : "message text beyond what the scene may hold: the markup after the first " + kept +
+                              " characters and " + std::to_string(markup_) + " tags left out");
   return false;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,6 +33,7 @@ struct TMarkupItem {
   std::string text;
   friend bool operator==(const TMarkupItem&, const TMarkupItem&) = default;
 };
+using TMarkupSink = std::function<bool(TMarkupItem&& item)>;
 
 // A text document: the flat list of glyphs made from markup or read from a glyph stream, its
 // shared style records and the settings its layout and drawing use.
@@ -96,8 +98,11 @@ class TZkWord {
   // is taken as where the next glyphs come from.
   void Clear();
   int GlyphCount() const { return static_cast<int>(glyphs_.size()); }
-  // The glyphs, each picture counting kPictureCharacters.
-  std::int64_t HeldCharacters() const { return GlyphCount() + pictures_ * (kPictureCharacters - 1); }
+  // The glyphs, each picture counting kPictureCharacters, and the tags and comments of the markup
+  // that made no glyph: a flood of tags costs the room characters would.
+  std::int64_t HeldCharacters() const {
+    return GlyphCount() + values_made_ + pictures_ * (kPictureCharacters - 1) + markup_;
+  }
   // HeldCharacters as a running total, which the owner may join to its own.
   TRunningTotal& HeldTotal() { return held_; }
   // Whether another glyph fits GlyphRoom; when not, tells that the rest is left out.
@@ -131,11 +136,22 @@ class TZkWord {
   // whoever owns the document must not change its glyphs under the expansion.
   bool IsExpanding() const { return expanding_ > 0; }
 
-  // Cuts raw markup lines into tags, comments and runs of text.
-  static std::vector<TMarkupItem> PrepareMarkup(const std::vector<std::string>& lines);
+  // Raw markup lines as one text, each line break a CR.
+  static std::string JoinLines(const std::vector<std::string>& lines);
+  // The same for the lines of a text (ended by CR, LF or CR LF; the last one's end separates
+  // nothing), without cutting it into lines first.
+  static std::string JoinLines(std::string_view text);
+  // Cuts joined markup into tags, comments and runs of text, handing each to the sink in order
+  // as it is cut; the cutting stops when the sink answers false.
+  static void CutMarkup(std::string_view joined, const TMarkupSink& sink);
+  // The items CutMarkup hands over; the cutting stops once they are more than `max_items`.
+  static std::vector<TMarkupItem> PrepareMarkup(const std::vector<std::string>& lines,
+                                                std::size_t max_items = SIZE_MAX);
   // Replaces the glyphs with those the markup describes. Raises on an A tag without HREF,
   // keeping the glyphs made before it.
   void SetText(const std::vector<std::string>& lines);
+  // The same for the lines of one text.
+  void SetMarkup(std::string_view text);
   // Lays glyphs first .. the glyph at unit position last (negative or too large: the end) out
   // into pages appended to `pages`.
   void Layout(TWdPageList& pages, int first, int last);
@@ -152,11 +168,16 @@ class TZkWord {
 
  private:
   friend class TWdOpeVar;
-  // Every change of the glyphs ends here.
+  // Every change of what HeldCharacters counts (glyphs, pictures, markup, values made) ends here.
   void NoteHeld() { held_.SetOwn(HeldCharacters()); }
+  void SetJoinedMarkup(std::string_view joined);
 
   std::vector<std::unique_ptr<TWdGlyph>> glyphs_;
   std::int64_t pictures_ = 0;
+  // Tags and comments read by SetText that made no glyph.
+  std::int64_t markup_ = 0;
+  // Glyphs of variable values made and not yet put in place.
+  std::int64_t values_made_ = 0;
   TRunningTotal held_;
   int expanding_ = 0;
 };

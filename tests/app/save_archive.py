@@ -59,6 +59,7 @@ def write_members(members, packed=False):
         out += struct.pack("<II", (offset & 0xFFFFFFFF) ^ k, high)
     out += bytes([0 if packed else 1] * n)
     out += b"".join(struct.pack("<I", 0) for _ in range(n))
+    # Each CRC covers the member's inflated bytes, as the flags after them say.
     out += b"".join(struct.pack("<I", zlib.crc32(plain)) for _, plain in members)
     out += bytes([1] * n)
     for data in written:

@@ -12,7 +12,14 @@ The real player (under SDL's offscreen video driver, when it was built) on a sav
 entry is damaged: the box that says so waits for the user (a stand-in for the zenity program SDL
 shows it with), and SIGHUP dismisses it: the box's program is gone, the box's log line is printed
 as when the box is answered, the status entry is written afresh, the lock file is gone and the
-player ends with 128 + 1."""
+player ends with 128 + 1.
+
+Ctrl+C in a terminal and a closed terminal signal the whole process group, and SDL's X11 driver
+shows a box from a fork of the player, which keeps the player's signal handlers. With the boxes
+shown so (a library preloaded into the player, which also clicks its window as a user would), a
+signal to the group ends the run as one to the player does: SIGINT at the strip's quit question
+and SIGHUP at the damaged-save box write the status entry, take the lock file away and end with
+128 + the signal, and the start after the damaged-save box finds no damage and copies nothing."""
 import os
 import shutil
 import signal
@@ -28,6 +35,7 @@ from save_archive import read_members, write_members
 HEADLESS_RUN = sys.argv[1]
 SCENE_SAVE_CHECK = sys.argv[2]
 VORNPLAYER = sys.argv[3] if len(sys.argv) > 3 else None
+FORKED_BOX = sys.argv[4] if len(sys.argv) > 4 else None
 QUIT_BUTTON = (30, 11)
 STATUS = "STATUSSAVEDATA"
 # A status entry whose variable count no file holds.
@@ -123,12 +131,16 @@ def write_box_program(folder):
     return folder / "up"
 
 
-def stop_the_player_at_the_damaged_save_box(work, exe):
-    if os.environ.get("VORN_FORK_UNSAFE_ALLOCATOR"):
-        print("SDL forks for the box from the running player, which this build's allocator does not survive: "
-              "the case at the damaged-save box is left out")
-        return
-    data = work / "damaged"
+def player_env(work, locks, **more):
+    """The real player's environment: SDL's offscreen video driver, no display, folders of the test's."""
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET")}
+    env.update(SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="dummy", XDG_CONFIG_HOME=str(work / "config"),
+               XDG_DATA_HOME=str(work / "share"), XDG_RUNTIME_DIR=str(locks), TMPDIR=str(work), **more)
+    return env
+
+
+def damage(data, exe):
+    """A saved game whose status entry is damaged; the bytes of the damaged save.dat."""
     subprocess.run([SCENE_SAVE_CHECK, "save", str(data)], check=True)
     subprocess.run([HEADLESS_RUN, "--frames", "8", "--exe-dir", str(exe), str(data)], check=True,
                    capture_output=True, timeout=120)
@@ -136,6 +148,17 @@ def stop_the_player_at_the_damaged_save_box(work, exe):
     damaged = write_members([(name, DAMAGED_STATUS if name == STATUS else entry)
                              for name, entry in read_members(save.read_bytes())])
     save.write_bytes(damaged)
+    return damaged
+
+
+def stop_the_player_at_the_damaged_save_box(work, exe):
+    if os.environ.get("VORN_FORK_UNSAFE_ALLOCATOR"):
+        print("SDL forks for the box from the running player, which this build's allocator does not survive: "
+              "the case at the damaged-save box is left out")
+        return
+    data = work / "damaged"
+    damaged = damage(data, exe)
+    save = data / "save.dat"
     listed = files_in(data)
 
     # The box answered: what the player tells of the damage. Then the folder as it was again.
@@ -152,10 +175,7 @@ def stop_the_player_at_the_damaged_save_box(work, exe):
     programs.mkdir()
     locks.mkdir()
     up = write_box_program(programs)
-    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET")}
-    env.update(SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="dummy", PATH=f"{programs}:{os.environ['PATH']}",
-               XDG_CONFIG_HOME=str(work / "config"), XDG_DATA_HOME=str(work / "share"), XDG_RUNTIME_DIR=str(locks),
-               TMPDIR=str(work))
+    env = player_env(work, locks, PATH=f"{programs}:{os.environ['PATH']}")
     run = subprocess.Popen([VORNPLAYER, str(data)], env=env, cwd=work, stdout=subprocess.DEVNULL,
                            stderr=subprocess.PIPE, text=True, errors="replace")
     box = None
@@ -191,6 +211,98 @@ def stop_the_player_at_the_damaged_save_box(work, exe):
     check(entry is not None and entry != DAMAGED_STATUS, "a fresh status entry is written")
 
 
+def stop_the_group_at_a_forked_box(work, name, data, stop, click=None):
+    """Starts the real player with its boxes shown from a fork of it, waits for a box (clicking the
+    window at click until one is up), signals the player's process group and returns the player's
+    stderr, or None when the player cannot open its window here."""
+    boxes, locks = work / f"{name}-box", work / f"{name}-locks"
+    boxes.mkdir()
+    locks.mkdir()
+    up = boxes / "up"
+    # Without a display the player asks SDL for a box only where SDL could show one through the
+    # zenity program; the preloaded box takes its place, so this one must never run.
+    programs = work / f"{name}-programs"
+    programs.mkdir()
+    (programs / "zenity").write_text("#!/bin/sh\necho 'zenity ran in place of the forked box' >&2\nexit 1\n")
+    (programs / "zenity").chmod(0o755)
+    env = player_env(work, locks, LD_PRELOAD=FORKED_BOX, FORKED_BOX_DIR=str(boxes),
+                     PATH=f"{programs}:{os.environ['PATH']}")
+    run = subprocess.Popen([VORNPLAYER, str(data)], env=env, cwd=work, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.PIPE, text=True, errors="replace", start_new_session=True)
+    box, status, errors = None, None, ""
+    try:
+        deadline = time.monotonic() + BOX_UP_SECONDS
+        clicked = 0.0
+        while not up.exists() and run.poll() is None and time.monotonic() < deadline:
+            # A click that came before the window could take it is asked for again.
+            if click is not None and time.monotonic() - clicked > 1:
+                (boxes / "click.part").write_text(f"{click[0]} {click[1]}\n")
+                (boxes / "click.part").rename(boxes / "click")
+                clicked = time.monotonic()
+            time.sleep(0.05)
+        if run.poll() is not None and not up.exists():
+            errors = run.stderr.read()
+            if "cannot start the window system" in errors:
+                print(f"the player cannot open its window here, its case is left out: {errors.strip()}")
+                return None
+        check(up.exists(), f"{name}: the box is up, in a fork of the player, and waits for the user")
+        box = int(up.read_text()) if up.exists() else None
+        check(len(files_in(locks)) == 1, f"{name}: the player holds its lock file meanwhile: {files_in(locks)}")
+        os.killpg(run.pid, stop)
+        status, errors = end(run)
+    finally:
+        if run.poll() is None:
+            os.killpg(run.pid, signal.SIGKILL)
+            run.wait()
+        if box is not None:
+            try:
+                os.kill(box, signal.SIGKILL)
+            except ProcessLookupError:
+                box = None
+    check(status == 128 + stop, f"{name}: {stop.name} to the process group ends the player with {128 + stop}: "
+                                f"status {status} {errors[-300:]}")
+    check(box is None, f"{name}: the box went with the player")
+    check(files_in(locks) == [], f"{name}: the lock file is gone: {files_in(locks)}")
+    return errors
+
+
+def stop_the_group_at_forked_boxes(work, exe):
+    # The forked box calls only what is safe in a fork of a process with threads, so a sanitizer's
+    # allocator has nothing to lock up in it.
+    # The quit question, Ctrl+C: the status entry, taken out before, is written again.
+    data = work / "group-quit"
+    subprocess.run([SCENE_SAVE_CHECK, "save", str(data)], check=True)
+    subprocess.run([HEADLESS_RUN, "--frames", "8", "--exe-dir", str(exe), str(data)], check=True,
+                   capture_output=True, timeout=120)
+    save = data / "save.dat"
+    members = read_members(save.read_bytes())
+    slot1 = dict(members).get("GAMESAVEDATA1")
+    save.write_bytes(write_members([(name, entry) for name, entry in members if name != STATUS]))
+    listed = files_in(data)
+    if stop_the_group_at_a_forked_box(work, "quit", data, signal.SIGINT, click=QUIT_BUTTON) is None:
+        return
+    after = dict(read_members(save.read_bytes()))
+    check(STATUS in after, f"quit: the status entry is written: {sorted(after)}")
+    check(after.get("GAMESAVEDATA1") == slot1, "quit: slot 1 is as it was")
+    check(files_in(data) == listed, f"quit: no file is left or lost beside it: {files_in(data)}")
+
+    # The damaged-save box, a closed terminal: a fresh status entry; the next start finds nothing
+    # to tell and copies nothing aside again.
+    data = work / "group-damaged"
+    damaged = damage(data, exe)
+    if stop_the_group_at_a_forked_box(work, "damaged", data, signal.SIGHUP) is None:
+        return
+    entry = dict(read_members((data / "save.dat").read_bytes())).get(STATUS)
+    check(entry is not None and entry != DAMAGED_STATUS, "damaged: a fresh status entry is written")
+    listed = files_in(data)
+    again = subprocess.run([HEADLESS_RUN, "--frames", "2", "--exe-dir", str(exe), str(data)], capture_output=True,
+                           text=True, errors="replace", timeout=120)
+    told = [line for line in player_lines(again.stderr) if "save.dat" in line]
+    check(again.returncode == 0 and not told, f"damaged: the next start finds no damage: {told}")
+    check(files_in(data) == listed, f"damaged: the next start copies nothing aside: {files_in(data)}")
+    check((data / "save.dat").read_bytes() != damaged, "damaged: save.dat is no longer the damaged one")
+
+
 with tempfile.TemporaryDirectory() as work:
     work = Path(work)
     data, exe = work / "data", work / "exe"
@@ -204,5 +316,7 @@ with tempfile.TemporaryDirectory() as work:
         print("the player executable was not built: its case is left out")
     else:
         stop_the_player_at_the_damaged_save_box(work, exe)
+        if FORKED_BOX is not None:
+            stop_the_group_at_forked_boxes(work, exe)
 
 finish()

@@ -107,6 +107,7 @@ TEST_F(SceneTotalsTest, TheRunningTotalsEqualACountAfterEveryChange) {
       {"message window made empty", [&] { mes->SetHeight(100000000); }},
       {"message window back", [&] { mes->SetHeight(60); }},
       {"message text again", [&] { mes->SetText("ghijkl"); }},
+      {"message text of tags", [&] { mes->SetText("<B><I>g</I></B><BR><!-- note -->h<B></B><I></I><U></U>"); }},
       {"a tick and paint after", [&] { Run(); }},
       {"surfaces released", [&] { Scene().ReleaseSurfaces(); }},
       {"surfaces restored", [&] { Scene().RestoreSurfaces(); }},

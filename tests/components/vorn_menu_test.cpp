@@ -459,6 +459,25 @@ TEST_F(MenuTest, FontBordersBeyondTheCeilingAreTheCeilingAsSetAndAsLoaded) {
                               }));
 }
 
+// Its item shadows beyond the shadow ceiling likewise, for both styles.
+TEST_F(MenuTest, FontShadowsBeyondTheCeilingAreTheCeilingAsSet) {
+  test::LogRecorder recorder;
+  TVornMenu* made = Make();
+  made->SetName("made");
+  {
+    const ScopedScriptLocation running("start.vsb", 4);
+    made->SetFontShadow(2000000000);
+    made->SetFontHoverShadow(65);
+    made->SetFontShadow(64);
+  }
+  EXPECT_EQ(made->GetFontShadow(), 64);
+  EXPECT_EQ(made->GetFontHoverShadow(), 64);
+  EXPECT_EQ(recorder.Lines(), (std::vector<std::string>{
+                                  "font shadow 2000000000 of list made drawn at 64 (start.vsb line 4)",
+                                  "font shadow 65 of list made, hovered drawn at 64 (start.vsb line 4)",
+                              }));
+}
+
 TEST_F(MenuTest, TruncatedRecordsAreReadErrors) {
   const std::vector<std::uint8_t> fields = MenuFields(134);
   for (const std::size_t cut : {std::size_t{10}, fields.size() / 2, fields.size() - 1}) {

@@ -22,6 +22,7 @@
 #include "fixture/page_writer.h"
 #include "fixture/scene_record_writer.h"
 #include "foundation/errors.h"
+#include "foundation/font_size_ceiling.h"
 #include "foundation/scoped_seam.h"
 #include "foundation/script_location.h"
 #include "foundation/vocabulary_codes.h"
@@ -562,13 +563,14 @@ TEST_F(MesTest, ReferencesTakeTheHeightTheyWereShownAtUnlessPacked) {
 using test::RecordBytes;
 
 // The window's own fields after its control record, as a save of `version` holds them.
-std::vector<std::uint8_t> MesFields(std::int32_t version, std::int32_t font_size = 12, std::int32_t border = 1) {
+std::vector<std::uint8_t> MesFields(std::int32_t version, std::int32_t font_size = 12, std::int32_t border = 1,
+                                    std::int32_t shadow = 1) {
   RecordBytes r;
   // document settings
   r.I32(3).I32(4).I32(font_size).Str("face").I32(0x112233).I32(12).I32(64).I32(3).I32(1).U8(1);
   r.I32(0xFF).I32(0x8000).I32(0).I32(0x808080).I32(255).U8(0).I32(0).I32(0).I32(128).U8(1);
   if (version >= 110) r.I32(0x445566);
-  if (version >= 111) r.I32(border).I32(1);
+  if (version >= 111) r.I32(border).I32(shadow);
   // message data: one reference, column by column, then the view page
   r.I32(1).Str("main.vsb").I32(0).I32(1).I32(64).I32(12);
   if (version >= 113) {
@@ -590,14 +592,15 @@ std::vector<std::uint8_t> MesFields(std::int32_t version, std::int32_t font_size
   return r.bytes;
 }
 
-std::vector<std::uint8_t> MesScene(std::int32_t version, std::int32_t font_size = 12, std::int32_t border = 1) {
+std::vector<std::uint8_t> MesScene(std::int32_t version, std::int32_t font_size = 12, std::int32_t border = 1,
+                                   std::int32_t shadow = 1) {
   fixture::SavedScene saved;
   fixture::SavedComponent window;
   window.kind = 13;
   window.name = "saved";
   window.control.width = 64;
   window.control.height = 12;
-  window.class_bytes = MesFields(version, font_size, border);
+  window.class_bytes = MesFields(version, font_size, border, shadow);
   saved.layers[0].children.push_back(window);
   return fixture::SceneRecordBytes(saved, version);
 }
@@ -704,6 +707,34 @@ TEST_F(MesTest, AFontBorderBeyondTheCeilingIsTheCeilingAsSetAndAsLoaded) {
             (std::vector<std::string>{
                 "font border 300 of message window mes drawn at 8 (main.vsb line 8)",
                 "font border 2147483647 of message window saved drawn at 8 (loading saved game 1)",
+            }));
+}
+
+// A shadow offset beyond its ceiling likewise: SHADOW=2000000000 made every cell as high.
+TEST_F(MesTest, AFontShadowBeyondTheCeilingIsTheCeilingAsSetAndAsLoaded) {
+  test::LogRecorder recorder;
+  {
+    const ScopedScriptLocation running("main.vsb", 9);
+    mes->SetFontShadow(2000000000);
+  }
+  EXPECT_EQ(mes->GetFontShadow(), kMaxFontShadow);
+  mes->SetText("a");
+  EXPECT_EQ(mes->Document().GetGlyph(0)->GetHeight(), 12 + kMaxFontShadow) << "laid out at the ceiling";
+  const ScriptLocation loading{{}, 0, "loading saved game 1"};
+  const ScopedScriptLocation place(loading);
+  for (const std::int32_t shadow : {INT32_MAX, -5}) {
+    TVornBaseList scene;
+    TMemoryStream in(MesScene(134, 12, 1, shadow));
+    scene.LoadFromStream(in, 134);
+    auto* saved = dynamic_cast<TVornMes*>(scene.FindControl("saved"));
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->GetFontShadow(), shadow < 0 ? shadow : kMaxFontShadow);
+    scene.ResetScene();
+  }
+  EXPECT_EQ(recorder.Lines(),
+            (std::vector<std::string>{
+                "font shadow 2000000000 of message window mes drawn at 64 (main.vsb line 9)",
+                "font shadow 2147483647 of message window saved drawn at 64 (loading saved game 1)",
             }));
 }
 

@@ -193,7 +193,8 @@ TEST_F(HistoryTest, ShowingAFormattedRangeStartsAtTheEntryHoldingTheStart) {
 
 // ---- the record ----
 
-std::vector<std::uint8_t> BacklogRecord(std::int32_t version, std::int32_t font_height = 12, std::int32_t border = 0) {
+std::vector<std::uint8_t> BacklogRecord(std::int32_t version, std::int32_t font_height = 12, std::int32_t border = 0,
+                                        std::int32_t shadow = 0) {
   RecordBytes r;
   if (version < 113) r.Str("lead");
   if (version >= 113) {
@@ -204,7 +205,7 @@ std::vector<std::uint8_t> BacklogRecord(std::int32_t version, std::int32_t font_
   r.Str("main.vsb").I32(0).I32(1).I32(64).I32(12).Str("mes");  // pending entry
   if (version >= 113) {
     r.I32(3);                                     // limit
-    r.I32(font_height).I32(border).I32(0).I32(0).I32(24).I32(0);  // format (width 0: list mode)
+    r.I32(font_height).I32(border).I32(shadow).I32(0).I32(24).I32(0);  // format (width 0: list mode)
     r.I32(0).I32(2);                              // pending start, end
     r.I32(1).I32(1).Str("main.vsb").I32(0).I32(0).I32(2).I32(12);  // one page of one entry
     if (version >= 124) r.Str("v=1\r\n");
@@ -246,13 +247,15 @@ TEST_F(HistoryTest, AFormatFontBeyondTheCeilingsLoadsAsTheCeilings) {
   const ScriptLocation loading{{}, 0, "loading saved game 1"};
   const ScopedScriptLocation place(loading);
   TVornNewHistory loaded;
-  TMemoryStream in(BacklogRecord(134, 999999, 300));
+  TMemoryStream in(BacklogRecord(134, 999999, 300, 2000000000));
   loaded.LoadFromStream(in, 134);
   EXPECT_EQ(loaded.Document().FontSize, 1024);
   EXPECT_EQ(loaded.Document().BorderWidth, 8);
+  EXPECT_EQ(loaded.Document().ShadowOffset, 64);
   EXPECT_EQ(recorder.Lines(), (std::vector<std::string>{
                                   "font size 999999 of backlog drawn at 1024 (loading saved game 1)",
                                   "font border 300 of backlog drawn at 8 (loading saved game 1)",
+                                  "font shadow 2000000000 of backlog drawn at 64 (loading saved game 1)",
                               }));
 }
 

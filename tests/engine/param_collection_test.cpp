@@ -211,12 +211,12 @@ TEST(ParamCollection, LoadGameKeepsStatusAndGatesFieldsByVersion) {
   }
 }
 
-// The FormatHist settings that a script made hold the font heights and borders of components,
-// which are within the font ceilings: a saved game's settings are held to them too.
+// The FormatHist settings that a script made hold the font heights, borders and shadows of
+// components, which are within the font ceilings: a saved game's settings are held to them too.
 TEST(ParamCollection, LoadGameHoldsTheFormatFontWithinTheCeilings) {
   test::LogRecorder recorder;
   TParamCollection source;
-  source.HistoryFormat() = {35000, 300, 2, 400, 300, 999999};
+  source.HistoryFormat() = {35000, 300, 2000000000, 400, 300, 999999};
   const auto bytes = GameBytes(source);
   TParamCollection params;
   TMemoryStream stream(bytes);
@@ -225,10 +225,11 @@ TEST(ParamCollection, LoadGameHoldsTheFormatFontWithinTheCeilings) {
     const ScopedScriptLocation place(loading);
     params.LoadGame(stream, 121);
   }
-  EXPECT_EQ(params.HistoryFormat(), (std::array<std::int32_t, 6>{1024, 8, 2, 400, 300, 999999}));
+  EXPECT_EQ(params.HistoryFormat(), (std::array<std::int32_t, 6>{1024, 8, 64, 400, 300, 999999}));
   EXPECT_EQ(recorder.Lines(), (std::vector<std::string>{
                                   "font size 35000 of FormatHist settings drawn at 1024 (loading saved game 1)",
                                   "font border 300 of FormatHist settings drawn at 8 (loading saved game 1)",
+                                  "font shadow 2000000000 of FormatHist settings drawn at 64 (loading saved game 1)",
                               }));
 }
 

@@ -46,6 +46,21 @@ TEST(FontSizeCeiling, BordersWiderThanTheCeilingAreAtItAndOnlyTheyAreTold) {
                               }));
 }
 
+// SHADOW=2000000000 made every cell two billion pixels high: a page no surface holds. Offsets
+// beyond the ceiling are at it; negative ones draw no shadow or stand for the document's, as they are.
+TEST(FontSizeCeiling, ShadowsFartherThanTheCeilingAreAtItAndOnlyTheyAreTold) {
+  test::LogRecorder recorder;
+  const struct {
+    std::int32_t asked, drawn;
+  } cases[] = {{0, 0},   {2, 2},     {64, 64},     {-1, -1},          {INT32_MIN, INT32_MIN},
+               {65, 64}, {2000000000, 64}};
+  for (const auto& c : cases) EXPECT_EQ(FontShadowWithinCeiling(c.asked, "message text"), c.drawn) << c.asked;
+  EXPECT_EQ(recorder.Lines(), (std::vector<std::string>{
+                                  "font shadow 65 of message text drawn at 64",
+                                  "font shadow 2000000000 of message text drawn at 64",
+                              }));
+}
+
 // A script that sets the size at every frame, or a text with many such tags, gives one line.
 TEST(FontSizeCeiling, EachSizeOfEachThingIsToldOnceWhereItIsAsked) {
   test::LogRecorder recorder;

@@ -103,14 +103,14 @@ TEST(THashCollection, DerivedItemKinds) {
 // name (case folded), and at the end every bucket chain holds its items from the last linked on.
 // With a run to start from, the run's items are made in between by lookups, by Item and all at
 // once by the changes that move items.
-void CheckLookupsThroughRandomChanges(std::size_t run_names) {
+void CheckLookupsThroughRandomChanges(std::size_t run_names, unsigned distinct_names = 3000, int steps = 20000) {
   THashCollection c;
   std::mt19937 gen(17);
   std::vector<std::pair<std::string, int>> model;  // name, link order of each item in index order
   int links = 0;
-  const auto name = [&gen] {
+  const auto name = [&gen, distinct_names] {
     // The same first and second-to-last bytes: a bucket for each of the four lengths.
-    return "pic" + std::to_string(gen() % 3000) + std::string(gen() % 2 ? "x" : "X") + ".bmp";
+    return "pic" + std::to_string(gen() % distinct_names) + std::string(gen() % 2 ? "x" : "X") + ".bmp";
   };
   const auto expect = [&](const std::string& n) {
     int best = -1, order = -1;
@@ -120,6 +120,27 @@ void CheckLookupsThroughRandomChanges(std::size_t run_names) {
         best = static_cast<int>(i);
       }
     return best;
+  };
+  // Every item of the name, from the last linked to the first and back again.
+  const auto expect_named = [&](const std::string& n, int step) {
+    std::vector<std::pair<int, int>> same;  // link order, index
+    for (std::size_t i = 0; i < model.size(); ++i)
+      if (Cp932SameText(model[i].first, n)) same.emplace_back(model[i].second, static_cast<int>(i));
+    std::sort(same.rbegin(), same.rend());
+    const THashCollectionItem* walked = c.Find(n);
+    for (const auto& [order, index] : same) {
+      ASSERT_NE(walked, nullptr) << n << " at step " << step;
+      ASSERT_EQ(walked->Index(), index) << n << " at step " << step;
+      walked = walked->OlderNamed();
+    }
+    ASSERT_EQ(walked, nullptr) << n << " at step " << step;
+    walked = c.FindFirst(n);
+    for (auto k = same.rbegin(); k != same.rend(); ++k) {
+      ASSERT_NE(walked, nullptr) << n << " at step " << step;
+      ASSERT_EQ(walked->Index(), k->second) << n << " at step " << step;
+      walked = walked->NewerNamed();
+    }
+    ASSERT_EQ(walked, nullptr) << n << " at step " << step;
   };
   if (run_names > 0) {
     std::string block;
@@ -131,7 +152,7 @@ void CheckLookupsThroughRandomChanges(std::size_t run_names) {
     }
     c.AddNamedRun(std::move(block), std::move(ends));
   }
-  for (int step = 0; step < 20000; ++step) {
+  for (int step = 0; step < steps; ++step) {
     const int op = static_cast<int>(gen() % 13);
     if (op < 6 || model.empty()) {
       const std::string n = name();
@@ -171,6 +192,7 @@ void CheckLookupsThroughRandomChanges(std::size_t run_names) {
       ASSERT_EQ(c.IndexOf(probe), expect(probe)) << probe << " at step " << step;
       const THashCollectionItem* found = c.Find(probe);
       ASSERT_EQ(found ? found->Index() : -1, expect(probe)) << probe << " at step " << step;
+      expect_named(probe, step);
     }
   }
   ASSERT_EQ(c.Count(), static_cast<int>(model.size()));
@@ -197,6 +219,12 @@ void CheckLookupsThroughRandomChanges(std::size_t run_names) {
 TEST(THashCollection, LookupsMatchAPlainScanThroughAddsRenamesMovesAndDeletes) { CheckLookupsThroughRandomChanges(0); }
 
 TEST(THashCollection, ARunsItemsMadeOnTheWayBehaveAsItemsAddedOneByOne) { CheckLookupsThroughRandomChanges(3000); }
+
+// Thousands of items under each of three names, a run of them included.
+TEST(THashCollection, ManyEqualNamesKeepTheirOrderThroughEveryChange) {
+  CheckLookupsThroughRandomChanges(0, 3, 8000);
+  CheckLookupsThroughRandomChanges(3000, 3, 8000);
+}
 
 // A run of names added at once is found exactly as the same names added one by one, duplicates
 // and case variants included, whether the collection held items before or not.

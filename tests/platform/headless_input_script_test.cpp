@@ -170,13 +170,17 @@ TEST(HeadlessInputFeeder, PostsUpToAFrameAndThenFrameByFrameWhileTheLoopWaits) {
   EXPECT_EQ(waits_answered, 2) << "frame 3 and frame 9 came one wait at a time";
 }
 
-// A close box pressed while a box was up waits behind it; the box answered it. A close the player
-// posted itself is carried out.
-TEST(HeadlessMessageBoxes, ABoxAnswersTheCloseBoxPressedWhileItWasUp) {
+// A close box pressed while a box was up waits behind it; the box answered it, and the presses,
+// moves, wheel turns and text that reached the window meanwhile (it takes no input behind a modal
+// box). Releases are carried out, and so is a close the player posted itself.
+TEST(HeadlessMessageBoxes, ABoxAnswersWhatReachedTheWindowWhileItWasUp) {
   HeadlessPlatform headless;
   std::unique_ptr<Window> window = headless.application.CreateMainWindow(Size{10, 10}, "");
-  headless.application.Post(Event{.type = EventType::kClose});
-  headless.application.Post(Event{.type = EventType::kKeyDown, .key = 'A'});
+  for (const EventType type : {EventType::kClose, EventType::kKeyDown, EventType::kKeyUp, EventType::kMouseDown,
+                               EventType::kMouseUp, EventType::kMouseMove, EventType::kMouseWheel,
+                               EventType::kTextInput, EventType::kTextEditing}) {
+    headless.application.Post(Event{.type = type, .key = 'A'});
+  }
   window->PostClose();
   headless.boxes.Script(MessageAnswer::kNo);
   MessageBoxRequest question;
@@ -184,7 +188,7 @@ TEST(HeadlessMessageBoxes, ABoxAnswersTheCloseBoxPressedWhileItWasUp) {
   EXPECT_EQ(headless.boxes.Show(question), MessageAnswer::kNo);
   RecordingSink sink;
   headless.application.DeliverPosted(*window, sink);
-  EXPECT_EQ(sink.events, (std::vector<EventType>{EventType::kKeyDown, EventType::kClose}));
+  EXPECT_EQ(sink.events, (std::vector<EventType>{EventType::kKeyUp, EventType::kMouseUp, EventType::kClose}));
 }
 
 }  // namespace

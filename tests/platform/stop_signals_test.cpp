@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -99,6 +100,45 @@ TEST_F(StopSignalsTest, ASignalDismissesTheBoxThatWaits) {
         std::_Exit(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? 0 : 3);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// Ctrl+C in a terminal or a closed terminal signals the whole process group, and with it a box
+// that runs in a fork of the player (SDL's X11 box), which keeps the player's handlers. The signal
+// counts once: the box goes as the player dismisses it, and the player lives on to end as
+// without a box, not at once as after a second signal.
+TEST_F(StopSignalsTest, ASignalToTheGroupCountsOnceWithABoxForkedFromThePlayer) {
+  for (const int stop : {SIGINT, SIGHUP}) {
+    EXPECT_EXIT(
+        {
+          // A group of its own, so that the signal reaches no process of the test run.
+          if (::setpgid(0, 0) != 0) std::_Exit(2);
+          StopSignals signals;
+          // The player's copy goes to a thread the box does not hold: ThreadSanitizer would keep
+          // it back in the one that waits for the box.
+          sigset_t stops;
+          sigemptyset(&stops);
+          sigaddset(&stops, stop);
+          pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+          int status = 0;
+          {
+            ModalWait box;
+            const pid_t shown = ::fork();
+            if (shown == 0) {
+              // The group's signal, sent from here: the box has surely had its copy when the
+              // player dismisses it.
+              pthread_sigmask(SIG_UNBLOCK, &stops, nullptr);
+              ::alarm(30);
+              ::kill(0, stop);
+              for (;;) ::pause();
+            }
+            if (::waitpid(shown, &status, 0) != shown) std::_Exit(3);
+          }
+          std::this_thread::sleep_for(kEndAtOnceMargin);
+          std::_Exit(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL && StopSignal() == stop ? 0 : 4);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << stop;
+  }
 }
 
 // A box that cannot be dismissed (it waits in the process, on nothing a stop reaches) does not

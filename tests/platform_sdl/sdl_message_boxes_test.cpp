@@ -28,7 +28,7 @@ constexpr auto kBoxUpLimit = std::chrono::seconds(30);
 class RecordingSink final : public EventSink {
  public:
   void HandleEvent(const Event& event) override {
-    if (event.type == EventType::kKeyDown || event.type == EventType::kClose) events.push_back(event.type);
+    if (event.type != EventType::kExpose) events.push_back(event.type);
   }
   bool Idle() override { return true; }
   std::vector<EventType> events;
@@ -98,8 +98,10 @@ TEST(SdlMessageBoxes, AStopSignalDismissesTheBox) {
 }
 
 // The window takes no input behind a modal box: its close box pressed meanwhile was answered by
-// the box. A close the player posted itself is carried out.
-TEST(SdlMessageBoxes, ABoxAnswersTheCloseBoxPressedWhileItWasUp) {
+// the box, and so were the presses, moves, wheel turns and text that reached it. Releases are
+// carried out (they let go of what was held before the box), and so is a close the player posted
+// itself.
+TEST(SdlMessageBoxes, ABoxAnswersWhatReachedTheWindowWhileItWasUp) {
   const testing::TempFolder no_programs("no-box");
   const testing::ScopedEnv path("PATH", no_programs.Path());
   const testing::ScopedEnv no_x("DISPLAY", nullptr);
@@ -108,25 +110,35 @@ TEST(SdlMessageBoxes, ABoxAnswersTheCloseBoxPressedWhileItWasUp) {
   std::string reason;
   if (!application.Initialize(reason)) GTEST_SKIP() << "offscreen video driver unavailable: " << reason;
   std::unique_ptr<Window> window = application.CreateMainWindow(Size{64, 48}, "box");
-  SDL_Event close{};
-  close.type = SDL_WINDOWEVENT;
-  close.window.event = SDL_WINDOWEVENT_CLOSE;
-  close.window.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(window->NativeHandle()));
-  SDL_PushEvent(&close);
-  SDL_Event quit{};
-  quit.type = SDL_QUIT;
-  SDL_PushEvent(&quit);
-  SDL_Event key{};
-  key.type = SDL_KEYDOWN;
-  key.key.keysym.scancode = SDL_SCANCODE_A;
-  SDL_PushEvent(&key);
+  const Uint32 id = SDL_GetWindowID(static_cast<SDL_Window*>(window->NativeHandle()));
+  std::vector<SDL_Event> meanwhile(10);
+  meanwhile[0].type = SDL_WINDOWEVENT;
+  meanwhile[0].window.event = SDL_WINDOWEVENT_CLOSE;
+  meanwhile[1].type = SDL_QUIT;
+  meanwhile[2].type = SDL_KEYDOWN;
+  meanwhile[3].type = SDL_KEYUP;
+  meanwhile[2].key.keysym.scancode = meanwhile[3].key.keysym.scancode = SDL_SCANCODE_A;
+  meanwhile[4].type = SDL_MOUSEBUTTONDOWN;
+  meanwhile[5].type = SDL_MOUSEBUTTONUP;
+  meanwhile[4].button.button = meanwhile[5].button.button = SDL_BUTTON_LEFT;
+  meanwhile[6].type = SDL_MOUSEMOTION;
+  meanwhile[7].type = SDL_MOUSEWHEEL;
+  meanwhile[7].wheel.y = 1;
+  meanwhile[8].type = SDL_TEXTINPUT;
+  SDL_strlcpy(meanwhile[8].text.text, "a", sizeof(meanwhile[8].text.text));
+  meanwhile[9].type = SDL_TEXTEDITING;
+  SDL_strlcpy(meanwhile[9].edit.text, "a", sizeof(meanwhile[9].edit.text));
+  for (SDL_Event& event : meanwhile) {
+    event.window.windowID = id;  // the same place in every kind of event
+    SDL_PushEvent(&event);
+  }
   window->PostClose();
 
   // Without a display the box cannot be shown: it gets the no-display answer at once.
   EXPECT_EQ(sdl::SdlMessageBoxes(application).Show(Question()), MessageAnswer::kNo);
   RecordingSink sink;
   application.Run(*window, sink);
-  EXPECT_EQ(sink.events, (std::vector<EventType>{EventType::kKeyDown, EventType::kClose}));
+  EXPECT_EQ(sink.events, (std::vector<EventType>{EventType::kKeyUp, EventType::kMouseUp, EventType::kClose}));
 }
 
 }  // namespace

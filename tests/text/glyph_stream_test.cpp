@@ -121,17 +121,19 @@ TEST(GlyphStream, AFontSizeBeyondTheCeilingIsReadAsTheCeiling) {
             std::vector<std::string>{"font size 35000 of message text drawn at 1024 (start.vsb line 4)"});
 }
 
-// Its border likewise takes the border ceiling; the shadow offset is read as it stands.
-TEST(GlyphStream, ABorderBeyondTheCeilingIsReadAsTheCeiling) {
+// Its border likewise takes the border ceiling, and its shadow offset the shadow ceiling.
+TEST(GlyphStream, ABorderAndAShadowBeyondTheirCeilingsAreReadAsTheCeilings) {
   test::LogRecorder recorder;
   TZkWord doc;
   {
     const ScopedScriptLocation running("start.vsb", 6);
     Load(doc, Fixture("glyphs-v102-border-beyond-the-ceiling.hex"));
   }
-  EXPECT_EQ(test::ListGlyphs(doc), "C '\\x93c' <-1,-1,-1,1024,0,'',0,'',8,300> w50 ''\n");
-  EXPECT_EQ(recorder.Lines(),
-            std::vector<std::string>{"font border 50 of message text drawn at 8 (start.vsb line 6)"});
+  EXPECT_EQ(test::ListGlyphs(doc), "C '\\x93c' <-1,-1,-1,1024,0,'',0,'',8,64> w50 ''\n");
+  EXPECT_EQ(recorder.Lines(), (std::vector<std::string>{
+                                  "font border 50 of message text drawn at 8 (start.vsb line 6)",
+                                  "font shadow 300 of message text drawn at 64 (start.vsb line 6)",
+                              }));
 }
 
 TEST(GlyphStream, AnUnknownKindCountsAsAGlyphAndTheNextByteIsAKind) {

@@ -196,6 +196,45 @@ TEST_F(PiledText, TextBeyondTheRoomItsSceneLeavesIsLeftOut) {
   EXPECT_EQ(doc_.GlyphCount(), 30);
 }
 
+// Tags and comments that make no glyph hold the room as characters do, so that a flood of them
+// costs no more than the room; a tag that makes a glyph counts once.
+TEST_F(PiledText, TagsHoldTheRoomAsCharactersDo) {
+  const std::string beyond = "message text beyond what the scene may hold: ";
+  const std::string place = " (story.vsb line 9)";
+  std::string flood;
+  for (int i = 0; i < 100; ++i) flood += "<B></B>";
+  const struct {
+    const char* what;
+    std::string markup;
+    std::int64_t room;
+    int glyphs;
+    std::int64_t held;
+    std::string told;  // empty: nothing left out
+  } cases[] = {
+      {"a flood of tags", flood, 10, 0, 10, beyond + "the markup after the first 0 characters and 10 tags left out"},
+      {"tags and comments between characters", "a<B>b<!-- c -->d", 4, 2, 4,
+       beyond + "the markup after the first 2 characters and 2 tags left out"},
+      {"markup that fits", "a<B>b<!-- c -->d", 5, 3, 5, ""},
+      {"line breaks are glyphs", "<BR><BR><BR><BR><BR>", 3, 3, 3,
+       beyond + "the characters after the first 3 left out"},
+  };
+  for (const auto& c : cases) {
+    test::LogRecorder recorder;
+    doc_.GlyphRoom = c.room;
+    {
+      const ScopedScriptLocation running("story.vsb", 9);
+      doc_.SetText({c.markup});
+    }
+    EXPECT_EQ(doc_.GlyphCount(), c.glyphs) << c.what;
+    EXPECT_EQ(doc_.HeldCharacters(), c.held) << c.what;
+    EXPECT_EQ(recorder.Lines(), c.told.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.told + place})
+        << c.what;
+  }
+  doc_.GlyphRoom = TInkBudget::kNoLimit;
+  doc_.SetText({"a"});
+  EXPECT_EQ(doc_.HeldCharacters(), 1) << "new text holds no tags of the old";
+}
+
 // A ruby of many characters over one character piles them up too.
 TEST_F(PiledText, ALongRubyIsDrawnFourSurfacesDeep) {
   test::LogRecorder recorder;

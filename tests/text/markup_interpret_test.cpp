@@ -104,15 +104,20 @@ TEST_F(MarkupInterpretation, FontSizesBeyondTheCeilingAreAtItAndToldOnce) {
 }
 
 // <FONT SIZE=1024 BORDER=50> took 27 s for one character: wider borders are drawn at the border
-// ceiling, told once each with the command; SHADOW has none, since it only moves the shape.
-TEST_F(MarkupInterpretation, FontBordersBeyondTheCeilingAreAtItAndToldOnce) {
+// ceiling, and shadows set farther than theirs (each a page of cells as high) at it, told once each
+// with the command.
+TEST_F(MarkupInterpretation, FontBordersAndShadowsBeyondTheirCeilingsAreAtThemAndToldOnce) {
   test::LogRecorder recorder;
   const ScopedScriptLocation running("start.vsb", 5);
-  EXPECT_EQ(Glyphs({"<FONT BORDER=8>a<FONT BORDER=50 SHADOW=300>b</FONT></FONT><FONT BORDER=50>c"}),
-            "C 'a' <-1,-1,-1,0,0,'',0,'',8,-1> w30 ''\nC 'b' <-1,-1,-1,0,0,'',0,'',8,300> w30 ''\n"
-            "C 'c' <-1,-1,-1,0,0,'',0,'',8,-1> w30 ''\n");
-  EXPECT_EQ(recorder.Lines(),
-            std::vector<std::string>{"font border 50 of message text drawn at 8 (start.vsb line 5)"});
+  EXPECT_EQ(Glyphs({"<FONT BORDER=8 SHADOW=64>a<FONT BORDER=50 SHADOW=300>b</FONT></FONT><FONT BORDER=50 "
+                    "SHADOW=2000000000>c"}),
+            "C 'a' <-1,-1,-1,0,0,'',0,'',8,64> w30 ''\nC 'b' <-1,-1,-1,0,0,'',0,'',8,64> w30 ''\n"
+            "C 'c' <-1,-1,-1,0,0,'',0,'',8,64> w30 ''\n");
+  EXPECT_EQ(recorder.Lines(), (std::vector<std::string>{
+                                  "font border 50 of message text drawn at 8 (start.vsb line 5)",
+                                  "font shadow 300 of message text drawn at 64 (start.vsb line 5)",
+                                  "font shadow 2000000000 of message text drawn at 64 (start.vsb line 5)",
+                              }));
 }
 
 TEST_F(MarkupInterpretation, WaitDefaultIsTheDelayWhenTheTextStarts) {

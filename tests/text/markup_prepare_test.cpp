@@ -77,5 +77,43 @@ TEST(PrepareMarkup, EscapedTagIsTextEvenAtTheStartOfAnItem) {
   EXPECT_EQ(items[1], (TMarkupItem{TMarkupItemKind::Text, "<B>"}));
 }
 
+// Text that a document has no room for is not cut at all: the cutting stops one item beyond what
+// was asked, whatever follows.
+TEST(PrepareMarkup, CuttingStopsBeyondTheItemsAsked) {
+  std::string flood;
+  for (int i = 0; i < 1000; ++i) flood += "<B>";
+  const struct {
+    std::size_t max_items;
+    std::size_t cut;
+  } cases[] = {{0, 1}, {3, 4}, {999, 1000}, {1000, 1000}, {SIZE_MAX, 1000}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(TZkWord::PrepareMarkup({flood}, c.max_items).size(), c.cut) << c.max_items;
+  }
+  EXPECT_EQ(Items({"ab<I>cd"}), "T:ab|<:<I>|T:cd") << "everything by default";
+}
+
+// A window's text is read without cutting it into lines first (a text of line breaks alone made a
+// line of 32 bytes for each): its lines are joined as the lines of a list are.
+TEST(PrepareMarkup, TheLinesOfOneTextAreJoinedAsAListOfThem) {
+  const struct {
+    std::string text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a\r\nb", {"a", "b"}},
+      {"a\nb\rc", {"a", "b", "c"}},
+      {"a\r\n", {"a"}},
+      {"a\r\n\r\n", {"a", ""}},
+      {"\n\r", {"", ""}},
+      {"\n\n\n", {"", "", ""}},
+      {"\r\r\nb\n", {"", "", "b"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TZkWord::JoinLines(std::string_view(c.text)), TZkWord::JoinLines(c.lines)) << test::Printable(c.text);
+  }
+  EXPECT_EQ(TZkWord::JoinLines(std::vector<std::string>{"a", "", "b"}), "a\r\rb");
+}
+
 }  // namespace
 }  // namespace vorn

@@ -8,6 +8,7 @@
 
 #include "engine/param_collection.h"
 #include "foundation/scoped_seam.h"
+#include "foundation/script_location.h"
 #include "support/log_recorder.h"
 #include "support/scripted_rasteriser.h"
 #include "text/font_pixel.h"
@@ -88,14 +89,22 @@ TEST_F(PageLinks, RenderSizesTheSurfacesToTheAreaAndAtLeastThePage) {
 }
 
 // Rows that can only be scrolled into view take the surfaces down to their bound, and no further:
-// a saved page of text 999999 pixels high made surfaces of 2 GB.
+// a saved page of text 999999 pixels high made surfaces of 2 GB. The line names the command that
+// gave the text, though pages are drawn long after it ran.
 TEST_F(PageLinks, RenderTakesTheRowsBelowTheAreaDownToTheSurfaceBoundAndTellsIt) {
   test::LogRecorder recorder;
   doc_.Paging = 0;
   doc_.VisibleWidth = 1024;
   doc_.BorderWidth = 0;
   doc_.ShadowOffset = 0;
-  TWdPage& page = Lay("<FONT SIZE=1024>a<BR>a<BR>a");
+  {
+    const ScopedScriptLocation running("story.vsb", 4);
+    doc_.SetText({"<FONT SIZE=1024>a<BR>a<BR>a"});
+  }
+  pages_.clear();
+  doc_.Layout(pages_, 0, -1);
+  TWdPage& page = *pages_.at(0);
+  page.Render(false);
   const std::int64_t reach = TWdPage::kMaxSurfacePixels / 1024;
   ASSERT_GT(page.GetHeight(), reach);
   EXPECT_EQ(doc_.ColorSurface.GetWidth(), 1024);
@@ -103,7 +112,8 @@ TEST_F(PageLinks, RenderTakesTheRowsBelowTheAreaDownToTheSurfaceBoundAndTellsIt)
   EXPECT_EQ(doc_.AlphaSurface.GetHeight(), reach);
   EXPECT_TRUE(CellHolds(0, 0));
   EXPECT_EQ(recorder.Lines(), std::vector<std::string>{"text page of 1024 x " + std::to_string(page.GetHeight()) +
-                                                        " pixels drawn down to " + std::to_string(reach)});
+                                                        " pixels drawn down to " + std::to_string(reach) +
+                                                        " (story.vsb line 4)"});
   // A text area beyond the bound is drawn whole.
   doc_.VisibleHeight = static_cast<std::int32_t>(reach + 100);
   Lay("a");

@@ -1,6 +1,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -427,6 +428,17 @@ Rect SdlApplication::WorkArea() {
 void SdlApplication::DropEventsAnsweredByBox() {
   SDL_PumpEvents();
   SDL_FlushEvent(SDL_QUIT);
+  // While the box was up the window took no input, as an owner window under a modal box takes
+  // none: presses, moves, the wheel and text go. Releases stay: they start nothing and let go of
+  // what was held before the box.
+  for (const Uint32 type : {SDL_KEYDOWN, SDL_TEXTEDITING, SDL_TEXTINPUT, SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN,
+                            SDL_MOUSEWHEEL}) {
+    SDL_FlushEvent(type);
+  }
+  SDL_Event edit;
+  while (SDL_PeepEvents(&edit, 1, SDL_GETEVENT, SDL_TEXTEDITING_EXT, SDL_TEXTEDITING_EXT) > 0) {
+    SDL_free(edit.editExt.text);
+  }
   std::vector<SDL_Event> kept;
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT) > 0) {

@@ -45,8 +45,9 @@ class SdlApplication final : public Application {
   void set_after_idle(std::function<void(Window&)> hook) { after_idle_ = std::move(hook); }
   std::uint32_t user_event_type() const { return user_event_type_; }
   // After one of our message boxes: it took the focus for a moment, which is no deactivation, and
-  // it answered the window's close box pressed while it was up (the window takes no input behind
-  // a modal box). Closes the player posted itself stay.
+  // it answered the window's close box pressed while it was up. The window takes no input behind
+  // a modal box: presses, moves, the wheel and text that came meanwhile go; releases stay. Closes
+  // the player posted itself stay.
   void DropEventsAnsweredByBox();
   // Animated cursors step while the loop waits for events (null: nothing to step).
   void set_cursors(SdlCursors* cursors) { cursors_ = cursors; }

@@ -1,0 +1,144 @@
+#!/usr/bin/env python3
+"""Status entries that cost by their shape, written here into a save.dat of at most 64 KB: the player
+starts with them, plays its page (which saves the game in slot 1) and exits, writing the status
+again, within the wall time and peak resident size one run may take.
+- 1,000,000 status integers all named "a": they load, and the status written at exit holds them
+  all, each with its value.
+- an integer x and a chain of references r1 -> x, r2 -> r1, ... rN -> r(N-1), in that order: the
+  status written at the save and at exit holds r1, x, r2, ..., rN, each reference to a reference
+  after its target."""
+import struct
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+from bounded_run import limits, run_bounded
+from checklist import check, finish
+from save_archive import read_members, write_members
+
+HEADLESS_RUN = sys.argv[1]
+HOSTILE_SAVE = sys.argv[2]
+SANITIZED = len(sys.argv) > 3 and sys.argv[3] == "1"
+SECONDS_ALLOWED, RESIDENT_BYTES_ALLOWED = limits(SANITIZED)
+FRAMES = 8
+STATUS = "STATUSSAVEDATA"
+HEADER = b"Status103"
+MOST_BYTES = 64 * 1024
+EQUAL_NAMES = 1_000_000
+CHAIN = 8000
+CHAIN_END_VALUE = 4321
+# Status flag 1, reserved byte 0, frame id -1, local flag 0.
+TRAILER = b"\x01\x00" + struct.pack("<i", -1) + b"\x00"
+
+
+def stored(text):
+    raw = text.encode("cp932")
+    return struct.pack("<i", len(raw)) + raw
+
+
+def integer(name, value):
+    """A status integer: no extents, one element."""
+    return b"\x01" + stored(name) + struct.pack("<iii", 0, 1, value) + TRAILER
+
+
+def reference(name, target):
+    """A status reference: no extents, the name it refers to and its target's, flag 0, index 0."""
+    return b"\x00" + stored(name) + struct.pack("<i", 0) + stored(target) + stored(target) + b"\x00" + \
+        struct.pack("<i", 0) + TRAILER
+
+
+def read_records(entry):
+    """The status entry's variables as (type, name, value or target) in order."""
+    assert entry[:len(HEADER)] == HEADER, "no status header"
+    pos = len(HEADER)
+
+    def take(size):
+        nonlocal pos
+        pos += size
+        return entry[pos - size:pos]
+
+    def take_int():
+        return struct.unpack("<i", take(4))[0]
+
+    def take_str():
+        return take(take_int()).decode("cp932")
+
+    records = []
+    for _ in range(take_int()):
+        kind = take(1)[0]
+        name = take_str()
+        take(4 * take_int())
+        if kind == 0:
+            take_str()
+            value = take_str()
+            take(5)
+        else:
+            assert kind == 1, f"variable {name} of type {kind}"
+            count = take_int()
+            value = take_int()
+            take(4 * (count - 1))
+        take(len(TRAILER))
+        records.append((kind, name, value))
+    return records
+
+
+def run(*arguments):
+    done = subprocess.run([str(a) for a in arguments], capture_output=True, text=True, errors="replace",
+                          timeout=120)
+    if done.returncode != 0:
+        print(done.stdout + done.stderr)
+    return done
+
+
+def members_of(data):
+    return dict(read_members((data / "save.dat").read_bytes()))
+
+
+def prepare(work, name, records):
+    """A project whose page saves slot 1, and a save.dat holding only a status entry of records
+    (the rest of the entry as the player itself wrote it)."""
+    data = Path(work) / name
+    check(run(HOSTILE_SAVE, "wave", data).returncode == 0, f"the {name} project is written")
+    check(run(HEADLESS_RUN, "--frames", FRAMES, data).returncode == 0, f"the {name} project plays")
+    status = members_of(data).get(STATUS, b"")
+    empty = HEADER + struct.pack("<i", 0)
+    check(status.startswith(empty), f"the {name} project's own status holds no variable")
+    entry = HEADER + struct.pack("<i", len(records)) + b"".join(records) + status[len(empty):]
+    save = write_members([(STATUS, entry)], packed=True)
+    (data / "save.dat").write_bytes(save)
+    check(len(save) <= MOST_BYTES, f"the {name} save.dat is {len(save)} bytes")
+    return data
+
+
+def play(data, name):
+    """Plays the project within the bounds; the status entry written at exit, or None."""
+    log = data / f"{name}.log"
+    done = run_bounded([HEADLESS_RUN, "--frames", FRAMES, "--log", log, data], SECONDS_ALLOWED)
+    check(done.returncode == 0 and "message box:" not in done.stderr,
+          f"the {name} run ends well: {done.returncode} {done.stderr[-300:]}")
+    check(done.within(SECONDS_ALLOWED, RESIDENT_BYTES_ALLOWED), f"the {name} run is within the bounds: {done.cost()}")
+    members = members_of(data)
+    check(any(member != STATUS for member in members), f"the {name} run's page saved its game")
+    lines = log.read_text(encoding="utf-8").splitlines() if log.exists() else []
+    check(not any("save.dat" in line or "STATUS" in line for line in lines), f"the {name} status loads: {lines[:3]}")
+    return members.get(STATUS)
+
+
+with tempfile.TemporaryDirectory() as work:
+    data = prepare(work, "equal-names", [integer("a", 7)] * EQUAL_NAMES)
+    status = play(data, "equal-names")
+    records = read_records(status) if status else []
+    check(records == [(1, "a", 7)] * EQUAL_NAMES,
+          f"the status written at exit holds every \"a\" ({len(records)} variables)")
+
+with tempfile.TemporaryDirectory() as work:
+    chain = [reference(f"r{i}", f"r{i - 1}" if i > 1 else "x") for i in range(1, CHAIN + 1)]
+    data = prepare(work, "chain", [integer("x", CHAIN_END_VALUE)] + chain)
+    status = play(data, "chain")
+    records = read_records(status) if status else []
+    expected = [(0, "r1", "x"), (1, "x", CHAIN_END_VALUE)] + [(0, f"r{i}", f"r{i - 1}") for i in range(2, CHAIN + 1)]
+    check(records == expected, f"the status written holds the chain, each reference after its target "
+                               f"({records[:3]} ... of {len(records)})")
+
+finish()
