@@ -6,6 +6,7 @@
 #include "foundation/log_line.h"
 #include "foundation/script_faults.h"
 #include "foundation/sjis.h"
+#include "foundation/told_together.h"
 #include "text/ink_budget.h"
 
 namespace vorn {
@@ -25,12 +26,12 @@ std::int64_t PixelBytes(std::int64_t pixels, std::int64_t bytes_per_pixel) {
 
 std::int64_t SceneInkRoom(const TVornBaseList* scene, std::int64_t own) {
   if (scene == nullptr) return TInkBudget::kNoLimit;
-  return kMaxSceneInk - (scene->InkWork() - own);
+  return kMaxSceneInk - (scene->BudgetInkWork() - own);
 }
 
 std::int64_t SceneTextRoom(const TVornBaseList* scene, std::int64_t own) {
   if (scene == nullptr) return TInkBudget::kNoLimit;
-  return kMaxSceneCharacters - (scene->TextCharacters() - own);
+  return kMaxSceneCharacters - (scene->BudgetTextCharacters() - own);
 }
 
 std::int64_t LinesCharacters(const std::vector<std::string>& lines, std::int64_t per_line) {
@@ -57,19 +58,19 @@ std::string TextWithinRoom(const std::string& text, std::int64_t room, std::int6
   return text.substr(0, at);
 }
 
-bool TAreaCharge::Ask(const TVornBaseList* scene, std::string_view what, std::string_view size, std::int64_t pixels,
-                      std::int64_t bytes, const ScriptLocation* asked_at) {
+bool TAreaCharge::Ask(const TVornBaseList* scene, std::string_view kind, std::string_view name,
+                      std::string_view size, std::int64_t pixels, std::int64_t bytes, const ScriptLocation* asked_at) {
   const bool was_refused = refused_;
-  bytes_ = 0;
+  bytes_.SetOwn(0);
   const char* beyond = nullptr;
   if (pixels > kMaxComponentPixels) {
-    beyond = "is too large";
-  } else if (scene != nullptr && bytes > kMaxSceneAreaBytes - scene->AreaBytes()) {
-    beyond = "is more than the scene has room for";
+    beyond = "too large";
+  } else if (scene != nullptr && bytes > kMaxSceneAreaBytes - scene->BudgetAreaBytes()) {
+    beyond = "more than the scene has room for";
   }
   refused_ = beyond != nullptr;
   if (!refused_) {
-    bytes_ = bytes;
+    bytes_.SetOwn(bytes);
     return true;
   }
   std::string place;
@@ -80,9 +81,13 @@ bool TAreaCharge::Ask(const TVornBaseList* scene, std::string_view what, std::st
   }
   if (was_refused && (place.empty() || place == told_at_)) return false;
   told_at_ = place;
-  std::string line = std::string(what) + ": " + std::string(size) + " " + beyond + ": made empty";
-  if (!place.empty()) line += " (" + place + ")";
-  LogLine(line);
+  const std::string at = place.empty() ? std::string() : " (" + place + ")";
+  std::string line = std::string(kind) + " " + std::string(name) + ": " + std::string(size) + " is " + beyond +
+                     ": made empty" + at;
+  std::string group = std::string(kind) + '\0' + beyond + '\0' + place;
+  TellTogether(group, std::move(line),
+               [many = std::string(kind) + "s (the first " + std::string(name) + ": " + std::string(size) + ") are " +
+                       beyond + ": made empty" + at](std::int64_t count) { return std::to_string(count) + " " + many; });
   return false;
 }
 

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/running_total.h"
 #include "foundation/script_location.h"
 
 namespace vorn {
@@ -60,16 +61,21 @@ class TAreaCharge {
   // Asks for `pixels` taking `bytes`: granted when the pixels are within kMaxComponentPixels and
   // the bytes within what the scene's other components leave of kMaxSceneAreaBytes (no scene: the
   // first bound only); the charge is then those bytes. Refused, the charge holds nothing and one
-  // log line tells `what` (UTF-8, "label roll"), `size` ("1000 x 80000 pixels"), the bound it
-  // passes and where it was asked: `asked_at`, else "saved game" while the scene loads one. A
-  // component refused already is told again only when another command asks.
-  bool Ask(const TVornBaseList* scene, std::string_view what, std::string_view size, std::int64_t pixels,
-           std::int64_t bytes, const ScriptLocation* asked_at = CurrentScriptLocation());
+  // log line tells the `kind` ("label") and `name` (UTF-8) of the component, `size` ("1000 x 80000
+  // pixels"), the bound it passes and where it was asked: `asked_at`, else "saved game" while the
+  // scene loads one. A component refused already is told again only when another command asks.
+  // The refusals of a load are told together (TToldTogether): one line for each kind, bound and
+  // place, with the number of components when there are more than one.
+  bool Ask(const TVornBaseList* scene, std::string_view kind, std::string_view name, std::string_view size,
+           std::int64_t pixels, std::int64_t bytes, const ScriptLocation* asked_at = CurrentScriptLocation());
   bool Refused() const { return refused_; }
-  std::int64_t Bytes() const { return bytes_; }
+  std::int64_t Bytes() const { return bytes_.Own(); }
+  // The bytes as a running total, which the scene's total adds up while the component is in its
+  // list; a cinema's nested scene adds its own to it.
+  TRunningTotal& Total() { return bytes_; }
 
  private:
-  std::int64_t bytes_ = 0;
+  TRunningTotal bytes_;
   bool refused_ = false;
   // Where the last refusal told was asked.
   std::string told_at_;

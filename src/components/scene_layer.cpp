@@ -127,15 +127,27 @@ bool TVornBase::IsRightHeldFree() const {
 // ---- TVornList ----
 
 void TVornList::AddUnique(TVornControl* control) {
-  if (control == nullptr) return;
-  for (const TObjectHandle& member : members_) {
-    if (member.Get() == control) return;
-  }
+  if (control == nullptr || ids_.contains(control->GetId())) return;
+  // A member removed and added again goes to the end of the order, once.
+  Compact();
+  ids_.insert(control->GetId());
   members_.push_back(TObjectHandle(control));
 }
 
 void TVornList::Remove(TVornControl* control) {
-  std::erase_if(members_, [control](const TObjectHandle& member) { return control != nullptr && member.Id() == control->GetId(); });
+  if (control == nullptr || ids_.erase(control->GetId()) == 0) return;
+  removed_ = true;
+}
+
+void TVornList::Compact() const {
+  if (!removed_) return;
+  removed_ = false;
+  std::erase_if(members_, [this](const TObjectHandle& member) { return !ids_.contains(member.Id()); });
+}
+
+int TVornList::Count() const {
+  Compact();
+  return static_cast<int>(members_.size());
 }
 
 TVornControl* TVornList::Get(int index) const {

@@ -10,6 +10,7 @@
 #include "foundation/short_read_error.h"
 #include "foundation/stream.h"
 #include "foundation/stream_encoding.h"
+#include "foundation/told_together.h"
 
 namespace vorn {
 
@@ -44,6 +45,8 @@ void TVornBaseList::LoadFromStream(TStream& stream, std::int32_t version) {
     ~Loading() { flag = false; }
   } loading{loading_saved_scene_};
   loading_saved_scene_ = true;
+  // A save.dat of thousands of components each refused tells one line of each kind, not thousands.
+  const TToldTogether told_together;
   deep_nesting_count_ = 0;
   try {
     LoadSceneRecord(stream, version);

@@ -65,8 +65,12 @@ TVornBaseList::~TVornBaseList() {
   std::vector<std::unique_ptr<TVornObject>> objects = std::move(objects_);
   objects_.clear();
   names_.clear();
-  for (auto& object : objects) object->listed_ = false;
+  for (auto& object : objects) {
+    LeaveTotals(object.get());
+    object->listed_ = false;
+  }
   for (auto& object : objects) object.reset();
+  DrawFromBudgetsOf(nullptr);
 }
 
 TCustomDIBX* TVornBaseList::GetSceneSurface() const {
@@ -86,25 +90,44 @@ void TVornBaseList::SizeComposite() {
   }
 }
 
-template <class Part>
-std::int64_t TVornBaseList::SumOverControls(Part part) const {
-  std::int64_t sum = 0;
+void TVornBaseList::JoinTotals(TVornObject* object) {
+  TVornControl* control = object->AsControl();
+  if (control == nullptr) return;
+  control->area_.Total().JoinTo(&area_total_);
+  control->ink_total_.JoinTo(&ink_total_);
+  control->text_total_.JoinTo(&text_total_);
+}
+
+void TVornBaseList::LeaveTotals(TVornObject* object) {
+  TVornControl* control = object->AsControl();
+  if (control == nullptr) return;
+  control->area_.Total().JoinTo(nullptr);
+  control->ink_total_.JoinTo(nullptr);
+  control->text_total_.JoinTo(nullptr);
+}
+
+void TVornBaseList::DrawFromBudgetsOf(TVornControl* holder) {
+  area_total_.JoinTo(holder != nullptr ? &holder->area_.Total() : nullptr);
+  ink_total_.JoinTo(holder != nullptr ? &holder->ink_total_ : nullptr);
+  text_total_.JoinTo(holder != nullptr ? &holder->text_total_ : nullptr);
+}
+
+TVornBaseList::THoldings TVornBaseList::RecountHoldings() const {
+  THoldings sum;
   for (const auto& object : objects_) {
-    if (const TVornControl* control = object->AsControl()) sum += part(*control);
+    const TVornControl* control = object->AsControl();
+    if (control == nullptr) continue;
+    sum.area_bytes += control->area_.Bytes();
+    sum.ink_work += control->InkWork();
+    sum.text_characters += control->TextCharacters();
+    if (const TVornBaseList* nested = control->NestedScene()) {
+      const THoldings inner = nested->RecountHoldings();
+      sum.area_bytes += inner.area_bytes;
+      sum.ink_work += inner.ink_work;
+      sum.text_characters += inner.text_characters;
+    }
   }
   return sum;
-}
-
-std::int64_t TVornBaseList::AreaBytes() const {
-  return SumOverControls([](const TVornControl& control) { return control.area_.Bytes(); });
-}
-
-std::int64_t TVornBaseList::InkWork() const {
-  return SumOverControls([](const TVornControl& control) { return control.InkWork(); });
-}
-
-std::int64_t TVornBaseList::TextCharacters() const {
-  return SumOverControls([](const TVornControl& control) { return control.TextCharacters(); });
 }
 
 bool TVornBaseList::IsInScene(const TVornObject* object) const {
@@ -123,12 +146,14 @@ void TVornBaseList::AddObject(std::unique_ptr<TVornObject> object) {
   objects_.push_back(std::move(object));
   added->listed_ = true;
   IndexName(added);
+  JoinTotals(added);
 }
 
 std::unique_ptr<TVornObject> TVornBaseList::RemoveObject(TVornObject* object) {
   const int index = IndexOfObject(object);
   if (index < 0) return nullptr;
   UnindexName(object);
+  LeaveTotals(object);
   object->listed_ = false;
   auto removed = std::move(objects_[static_cast<std::size_t>(index)]);
   objects_.erase(objects_.begin() + index);
@@ -369,6 +394,7 @@ void TVornBaseList::FreeObjects(std::vector<TVornObject*> roots) {
   for (auto& object : objects_) {
     if (doomed.contains(object.get())) {
       if (!object->name_.empty()) names.insert(object->name_);
+      LeaveTotals(object.get());
       object->listed_ = false;
       pending_ids_.erase(object->GetId());
       freed.push_back(std::move(object));

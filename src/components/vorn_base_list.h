@@ -14,6 +14,7 @@
 #include "components/vorn_control.h"
 #include "engine/scene_services.h"
 #include "engine/script_scene.h"
+#include "foundation/running_total.h"
 #include "foundation/clip_list.h"
 #include "platform/cursors.h"
 
@@ -163,11 +164,17 @@ class TVornList {
  public:
   void AddUnique(TVornControl* control);
   void Remove(TVornControl* control);
-  int Count() const { return static_cast<int>(members_.size()); }
+  int Count() const;
   TVornControl* Get(int index) const;
 
  private:
-  std::vector<TObjectHandle> members_;
+  // Members removed since are taken out of the order at the next look: a scene freeing its
+  // thousands of menus one by one walks the order once, not once for each.
+  void Compact() const;
+
+  mutable std::vector<TObjectHandle> members_;
+  std::unordered_set<TObjectId> ids_;
+  mutable bool removed_ = false;
 };
 
 // The scene: owns every script object, holds the two layers, the event queue, the key and focus
@@ -300,12 +307,32 @@ class TVornBaseList : public TVornComponent, public TScriptScene, public TScript
   // deepest level instead: counted while LoadFromStream runs and told in one line at its end,
   // told at once otherwise.
   void TellDeepNesting(std::int64_t count);
-  // What the scene's components hold by their area (TAreaCharge), in bytes.
-  std::int64_t AreaBytes() const;
-  // What the scene's components drew at their text surfaces' last renders (TVornControl::InkWork).
-  std::int64_t InkWork() const;
-  // What text the scene's components hold (TVornControl::TextCharacters).
-  std::int64_t TextCharacters() const;
+  // What the scene's components hold by their area (TAreaCharge), in bytes; what they drew at
+  // their text surfaces' last renders (TVornControl::InkWork); what text they hold
+  // (TVornControl::TextCharacters). The nested scenes of its cinemas count as their cinemas'.
+  // Kept as running totals: each component's part is charged and released as it changes, is
+  // listed and goes.
+  std::int64_t AreaBytes() const { return area_total_.Sum(); }
+  std::int64_t InkWork() const { return ink_total_.Sum(); }
+  std::int64_t TextCharacters() const { return text_total_.Sum(); }
+  // The same of the scene whose budgets this one draws from: a cinema's nested scene draws from
+  // the budgets of the scene that holds the cinema (and so on out); any other scene from its own.
+  std::int64_t BudgetAreaBytes() const { return area_total_.GrandSum(); }
+  std::int64_t BudgetInkWork() const { return ink_total_.GrandSum(); }
+  std::int64_t BudgetTextCharacters() const { return text_total_.GrandSum(); }
+  // Makes the scene draw from the budgets of the holder's scene: its totals become part of the
+  // holder's (null: of none). A cinema does this with its nested scene.
+  void DrawFromBudgetsOf(TVornControl* holder);
+  // The three totals counted afresh over every listed control, nested scenes included: what the
+  // running totals must always equal.
+  struct THoldings {
+    std::int64_t area_bytes = 0;
+    std::int64_t ink_work = 0;
+    std::int64_t text_characters = 0;
+    friend bool operator==(const THoldings&, const THoldings&) = default;
+  };
+  THoldings RecountHoldings() const;
+  THoldings Holdings() const { return {AreaBytes(), InkWork(), TextCharacters()}; }
   void ReleaseSurfaces() override;
   void RestoreSurfaces() override;
 
@@ -354,9 +381,9 @@ class TVornBaseList : public TVornComponent, public TScriptScene, public TScript
  private:
   friend class TVornObject;
 
-  // part(control) added up over the scene's controls.
-  template <class Part>
-  std::int64_t SumOverControls(Part part) const;
+  // A control's totals become part of the scene's as it is listed, and leave them as it goes.
+  void JoinTotals(TVornObject* object);
+  void LeaveTotals(TVornObject* object);
   // Name index: only objects of the list with a non-empty name.
   void IndexName(TVornObject* object);
   void UnindexName(TVornObject* object);
@@ -384,6 +411,10 @@ class TVornBaseList : public TVornComponent, public TScriptScene, public TScript
   TRect transition_rect_{};
   int active_layer_ = 0;
   TTimerList events_;
+  // Before the objects, whose totals are part of them.
+  TRunningTotal area_total_;
+  TRunningTotal ink_total_;
+  TRunningTotal text_total_;
   std::vector<std::unique_ptr<TVornObject>> objects_;
   std::unordered_map<std::string, std::vector<TVornObject*>> names_;
   // Lowest number of each automatic-name prefix below which every name is known to be taken.

@@ -217,6 +217,9 @@ class TVornControl : public TVornComponent {
   // The characters of text the control holds laid out, which the scene holds to
   // kMaxSceneCharacters.
   virtual std::int64_t TextCharacters() const { return 0; }
+  // The scene nested in the control (a cinema's), whose components draw from the budgets of the
+  // control's scene; null for most kinds.
+  virtual const TVornBaseList* NestedScene() const { return nullptr; }
 
  protected:
   // How the control's own flag decides its visibility; GetVisible walks the parents with it.
@@ -250,6 +253,11 @@ class TVornControl : public TVornComponent {
   void StoreHeight(std::int32_t value) { height_ = value; }
   // What the control holds by its area, for the kinds that make memory by it.
   TAreaCharge& AreaCharge() { return area_; }
+  // InkWork and TextCharacters as running totals, which the scene's totals add up while the
+  // control is in its list: the kinds that hold text keep them equal to what those answer, by
+  // joining their text surfaces' own totals to them or by setting them at every change.
+  TRunningTotal& InkTotal() { return ink_total_; }
+  TRunningTotal& TextTotal() { return text_total_; }
 
   std::uint8_t visible_ = 1;
 
@@ -328,6 +336,8 @@ class TVornControl : public TVornComponent {
   std::string on_focus_in_;
   std::string on_focus_out_;
   TAreaCharge area_;
+  TRunningTotal ink_total_;
+  TRunningTotal text_total_;
 };
 
 // An invisible container: nothing inside it is shown, painted, hit or ticked.

@@ -74,7 +74,7 @@ void TVornFire::SetPower(std::int32_t value) {
 
 void TVornFire::AskCells() {
   const std::int64_t cells = AreaPixels(orig_width_, orig_height_);
-  AreaCharge().Ask(GetOwner(), "fire " + LogText(GetName()), AreaText(orig_width_, orig_height_), cells,
+  AreaCharge().Ask(GetOwner(), "fire", LogText(GetName()), AreaText(orig_width_, orig_height_), cells,
                    PixelBytes(cells, kCellBytes));
 }
 

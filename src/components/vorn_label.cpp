@@ -43,7 +43,9 @@ std::vector<std::string> SplitLines(const std::string& text) {
 
 }  // namespace
 
-TVornLabel::TVornLabel(TVornBaseList* owner) : TVornControl(owner), font_name_(texts::kDefaultLabelFace) {}
+TVornLabel::TVornLabel(TVornBaseList* owner) : TVornControl(owner), font_name_(texts::kDefaultLabelFace) {
+  drawing_.JoinTo(&InkTotal());
+}
 
 TVornLabel::~TVornLabel() = default;
 
@@ -78,6 +80,7 @@ void TVornLabel::SetText(const std::string& value) {
       SplitLines(TextWithinRoom(value, SceneTextRoom(GetOwner(), TextCharacters()), kLabelLineCharacters, "label text"));
   if (lines == lines_) return;
   lines_ = std::move(lines);
+  TextTotal().SetOwn(TextCharacters());
   drawing_.NotePlace();
   Layout();
 }
@@ -199,7 +202,7 @@ void TVornLabel::Render() {
   const TCustomDIBX* layer = GetSurface();
   const int bits = layer != nullptr ? const_cast<TCustomDIBX*>(layer)->GetBitCount() : PictureBitCount(GetOwner());
   const std::int64_t pixels = AreaPixels(natural_width_, natural_height_);
-  const bool granted = AreaCharge().Ask(GetOwner(), "label " + LogText(GetName()), AreaText(natural_width_, natural_height_),
+  const bool granted = AreaCharge().Ask(GetOwner(), "label", LogText(GetName()), AreaText(natural_width_, natural_height_),
                                         pixels, PixelBytes(pixels, kTextPixelBytes));
   if (!granted || pixels == 0) {
     color_.reset();
@@ -383,6 +386,7 @@ void TVornLabel::LoadClassFields(TStream& stream, std::int32_t version) {
   // The text lays out once every field it depends on is in (the zooms among them).
   lines_ = SplitLines(
       TextWithinRoom(ReadStrFromStream(stream), SceneTextRoom(GetOwner(), 0), kLabelLineCharacters, "label text"));
+  TextTotal().SetOwn(TextCharacters());
   drawing_.NotePlace();
   if (version >= kFirstVersionWithSubPriority) {
     ReadStrFromStream(stream, on_idle_);

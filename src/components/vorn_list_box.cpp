@@ -119,6 +119,8 @@ TVornCustomListBox::TVornCustomListBox(TVornBaseList* owner)
   for (auto& border : borders_) border = std::make_unique<TVornImageList>(owner);
   TVornControl::SetColor(-1);
   normal_.ink_room = hover_.ink_room = [this] { return SceneInkRoom(GetOwner(), 0); };
+  normal_.InkTotal().JoinTo(&InkTotal());
+  hover_.InkTotal().JoinTo(&InkTotal());
 }
 
 std::int64_t TVornCustomListBox::InkWork() const { return normal_.InkWork() + hover_.InkWork(); }
@@ -131,6 +133,7 @@ void TVornCustomListBox::SetText(const std::string& value) {
   text_ = StripControls(value);
   items_ = SplitLines(TextWithinRoom(text_, SceneTextRoom(GetOwner(), TextCharacters()), kListItemCharacters,
                                      "list item text"));
+  TextTotal().SetOwn(TextCharacters());
   // The text keeps every item it gives, and a saved game a check byte for each, however many of
   // them the scene had room for.
   checks_.assign(LineCount(text_), 0);
@@ -527,7 +530,7 @@ void TVornCustomListBox::AskItemArea() {
   const std::int64_t normal = LabelPixels(normal_);
   const std::int64_t pixels = normal + std::min(LabelPixels(hover_), std::numeric_limits<std::int64_t>::max() - normal);
   const ScriptLocation* asked_at = dirty_.AskedAt();
-  AreaCharge().Ask(GetOwner(), "menu " + LogText(GetName()), std::to_string(pixels) + " pixels of items", pixels,
+  AreaCharge().Ask(GetOwner(), "menu", LogText(GetName()), std::to_string(pixels) + " pixels of items", pixels,
                    PixelBytes(pixels, kTextPixelBytes), asked_at != nullptr ? asked_at : CurrentScriptLocation());
 }
 

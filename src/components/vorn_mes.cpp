@@ -28,6 +28,8 @@ TVornMes::TVornMes(TVornBaseList* owner) : TVornControl(owner), document_(std::m
   document_->Paging = 1;
   document_->DelayScale = text_delay_;
   document_->OnEvent = [this](TZkWord& /*sender*/, const std::string& value) { OnDocumentEvent(value); };
+  document_->Ink.JoinTo(&InkTotal());
+  document_->HeldTotal().JoinTo(&TextTotal());
 }
 
 TVornMes::~TVornMes() {
@@ -298,7 +300,7 @@ void TVornMes::SetHeight(std::int32_t value) {
 bool TVornMes::AskPageArea(std::int32_t height, const ScriptLocation* asked_at) {
   const std::int32_t width = document_->VisibleWidth;
   const std::int64_t pixels = AreaPixels(width, height);
-  if (AreaCharge().Ask(GetOwner(), "message window " + LogText(GetName()), AreaText(width, height), pixels,
+  if (AreaCharge().Ask(GetOwner(), "message window", LogText(GetName()), AreaText(width, height), pixels,
                        PixelBytes(pixels, kTextPixelBytes), asked_at)) {
     return true;
   }

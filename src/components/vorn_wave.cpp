@@ -45,7 +45,7 @@ void TVornWave::SizeSurface() {
   // One offset per row, also where the width is zero; a wave made empty has no rows and shows
   // nothing.
   const std::int64_t rows = std::max(GetHeight(), 0);
-  if (AreaCharge().Ask(GetOwner(), "wave " + LogText(GetName()), AreaText(GetWidth(), GetHeight()),
+  if (AreaCharge().Ask(GetOwner(), "wave", LogText(GetName()), AreaText(GetWidth(), GetHeight()),
                        AreaPixels(std::max(GetWidth(), 1), rows), rows * kRowBytes)) {
     surface_->SetSize(GetWidth(), GetHeight(), 0);
   } else {

@@ -19,6 +19,7 @@
 #include "foundation/sjis.h"
 #include "foundation/stream_encoding.h"
 #include "foundation/system_texts.h"
+#include "foundation/told_together.h"
 #include "foundation/zlib_stream.h"
 #include "platform/file_set_aside.h"
 #include "platform/message_box.h"
@@ -147,6 +148,8 @@ bool TSaveData::ProcessPending() {
     // as the load's: the command that asked for it has ended.
     const ScriptLocation loading{{}, 0, "loading saved game " + std::to_string(slot)};
     const ScopedScriptLocation place(loading);
+    // What it refuses of many components alike is told in one line for them all, after it.
+    const TToldTogether told_together;
     loaded = LoadGame(slot);
     load_failed = loaded && StopFlag && !stopped_before;
   }

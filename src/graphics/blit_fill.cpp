@@ -35,14 +35,24 @@ void TCustomDIBX::FillRect(const TRect& rect, std::uint32_t value) {
   const int bpp = GetBytesPerPixel();
   const std::ptrdiff_t pitch = GetPitch();
   const int w = area.right - area.left;
+  const auto row_bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(bpp);
   for (int j = 0; j < area.bottom - area.top; ++j) {
     std::uint8_t* row = p + pitch * j;
+    // Every row after the first is a copy of it.
+    if (j > 0) {
+      std::memcpy(row, p, row_bytes);
+      continue;
+    }
     switch (bpp) {
       case 1:
         std::memset(row, static_cast<int>(value & 0xFFu), static_cast<std::size_t>(w));
         break;
       case 4:
-        for (int i = 0; i < w; ++i) std::memcpy(row + 4 * i, &value, 4);
+        if (value == 0) {
+          std::memset(row, 0, row_bytes);
+        } else {
+          for (int i = 0; i < w; ++i) std::memcpy(row + 4 * i, &value, 4);
+        }
         break;
       default:
         for (int i = 0; i < w; ++i) WritePixel(row + static_cast<std::ptrdiff_t>(i) * bpp, bpp, value);

@@ -35,7 +35,11 @@ TRect Offset(const TRect& rect, std::int32_t dx, std::int32_t dy) {
 }  // namespace
 
 TVornCinema::TVornCinema(TVornBaseList* owner)
-    : TVornControl(owner), nested_(std::make_unique<TVornBaseList>(kDefaultNestedBits)) {}
+    : TVornControl(owner), nested_(std::make_unique<TVornBaseList>(kDefaultNestedBits)) {
+  // What the films play into it is held to the budgets of the cinema's own scene: many cinemas
+  // cost no more than one scene.
+  nested_->DrawFromBudgetsOf(this);
+}
 
 TVornCinema::~TVornCinema() { film_.reset(); }
 
@@ -77,7 +81,7 @@ void TVornCinema::SizeNested() {
   const std::int32_t height = TVornControl::GetHeight();
   const std::int64_t pixels = AreaPixels(width, height);
   // A cinema made empty keeps its size but its nested scene has none.
-  const bool granted = AreaCharge().Ask(GetOwner(), "cinema " + LogText(GetName()), AreaText(width, height), pixels,
+  const bool granted = AreaCharge().Ask(GetOwner(), "cinema", LogText(GetName()), AreaText(width, height), pixels,
                                         PixelBytes(pixels, kNestedPixelBytes));
   if (nested_->GetWidth() != (granted ? width : 0)) nested_->SetWidth(granted ? width : 0);
   if (nested_->GetHeight() != (granted ? height : 0)) nested_->SetHeight(granted ? height : 0);
@@ -90,6 +94,7 @@ void TVornCinema::MatchNestedDepth() {
   auto scene = std::make_unique<TVornBaseList>(bits);
   scene->SetWidth(nested_->GetWidth());
   scene->SetHeight(nested_->GetHeight());
+  scene->DrawFromBudgetsOf(this);
   nested_ = std::move(scene);
 }
 

@@ -32,7 +32,7 @@ class TVornCinema : public TVornControl {
   std::uint8_t GetCompoType() const override { return LT_CINEMA; }
 
   // The nested scene (always there) and the film (or none).
-  TVornBaseList* NestedScene() const { return nested_.get(); }
+  TVornBaseList* NestedScene() const override { return nested_.get(); }
   TFilmManager* Film() const { return film_.get(); }
   // Whether the film plays in the nested scene (not hosted in the cinema's own scene).
   bool PlaysNested() const;

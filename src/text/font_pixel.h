@@ -90,6 +90,9 @@ class TFontPixelManager {
   TFontPixel* GetGlyph(std::uint16_t code, const std::string& face, std::uint8_t flags, std::int32_t size);
   // ABC widths of a character as the measuring canvas gives them.
   gdi::AbcWidths MeasureAbc(std::uint16_t code, const std::string& face, std::uint8_t flags, std::int32_t size);
+  // The measuring canvas's font of that face, style and size: kept until another is asked for, so
+  // that the many labels of one style share one (opening a font reads its file).
+  const gdi::HFONT& MeasureFont(const std::string& face, std::uint8_t flags, std::int32_t size);
 
   int Count() const { return static_cast<int>(entries_.size()); }
   // Fonts selected so far (runs of one style select one).

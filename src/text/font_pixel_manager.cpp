@@ -187,8 +187,7 @@ bool TFontPixelManager::BuildBitmap(TFontPixel& entry, unsigned format, const gd
   return true;
 }
 
-gdi::AbcWidths TFontPixelManager::MeasureAbc(std::uint16_t code, const std::string& face, std::uint8_t flags,
-                                             std::int32_t size) {
+const gdi::HFONT& TFontPixelManager::MeasureFont(const std::string& face, std::uint8_t flags, std::int32_t size) {
   if (!measureSelected_ || face != measureFace_ || size != measureSize_ || flags != measureFlags_) {
     measureFont_ = gdi::CreateFontIndirect(GlyphFontRecord(face, flags, size));
     measureFace_ = face;
@@ -196,8 +195,14 @@ gdi::AbcWidths TFontPixelManager::MeasureAbc(std::uint16_t code, const std::stri
     measureFlags_ = flags;
     measureSelected_ = true;
   }
+  return measureFont_;
+}
+
+gdi::AbcWidths TFontPixelManager::MeasureAbc(std::uint16_t code, const std::string& face, std::uint8_t flags,
+                                             std::int32_t size) {
+  const gdi::HFONT& font = MeasureFont(face, flags, size);
   gdi::AbcWidths abc;
-  if (!gdi::GetCharABCWidths(*measureFont_, code, abc)) abc = {};
+  if (!gdi::GetCharABCWidths(*font, code, abc)) abc = {};
   return abc;
 }
 

@@ -22,7 +22,7 @@ void TInkBudget::Open(std::int32_t width, std::int32_t height, std::int64_t room
   const std::int64_t area = std::int64_t{std::max(width, 0)} * std::max(height, 0);
   left_ = area > INT64_MAX / kInkLayers ? INT64_MAX : kInkLayers * area;
   room_ = std::max<std::int64_t>(room, 0);
-  work_ = 0;
+  SetWork(0);
   drawn_ = 0;
   withheld_ = 0;
   beyond_scene_ = false;
@@ -37,7 +37,7 @@ bool TInkBudget::Spend(std::int64_t pixels, std::int64_t passes) {
     return false;
   }
   left_ -= pixels;
-  work_ += work;
+  SetWork(work_ + work);
   ++drawn_;
   return true;
 }

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string_view>
 
+#include "foundation/running_total.h"
 #include "foundation/script_location.h"
 
 namespace vorn {
@@ -56,7 +57,9 @@ class TInkBudget {
   // The work of the last render (of the open one so far).
   std::int64_t Work() const { return work_; }
   // The surfaces are gone: nothing drawn is held.
-  void Forget() { work_ = 0; }
+  void Forget() { SetWork(0); }
+  // Keeps that work, as it changes, part of `total` (null: of none).
+  void JoinTo(TRunningTotal* total) { held_.JoinTo(total); }
 
  private:
   std::optional<ScriptLocation> place_;
@@ -66,6 +69,13 @@ class TInkBudget {
   std::int64_t drawn_ = 0;
   std::int64_t withheld_ = 0;
   bool beyond_scene_ = false;
+  // The work, as part of its owner's total.
+  TRunningTotal held_;
+
+  void SetWork(std::int64_t work) {
+    work_ = work;
+    held_.SetOwn(work);
+  }
 };
 
 // The pixels of a width × height surface within the box that the glyph's drawing into the cell at

@@ -193,6 +193,7 @@ void TZkWord::SetJoinedMarkup(std::string_view joined) {
     switch (item.kind) {
       case TMarkupItemKind::Comment:
         ++markup_;
+        NoteHeld();
         break;
       case TMarkupItemKind::Text:
         interpreter.Text(item.text);
@@ -204,7 +205,10 @@ void TZkWord::SetJoinedMarkup(std::string_view joined) {
           interpreter.Text(item.text);
         } else {
           interpreter.Tag(tag);
-          if (GlyphCount() == glyphs_before) ++markup_;
+          if (GlyphCount() == glyphs_before) {
+            ++markup_;
+            NoteHeld();
+          }
         }
         break;
     }

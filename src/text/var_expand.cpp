@@ -103,6 +103,7 @@ void TWdOpeVar::ExpandVar() {
   TZkWord& document = *document_;
   std::vector<std::unique_ptr<TWdGlyph>> made = MakeValueGlyphs();
   document.values_made_ = 0;
+  document.NoteHeld();
   int at = document.IndexOf(this);
   if (at < 0) return;
   for (auto& glyph : made) inserted_.push_back(document.InsertGlyph(++at, std::move(glyph)));
@@ -145,6 +146,7 @@ std::vector<std::unique_ptr<TWdGlyph>> TWdOpeVar::MakeValueGlyphs() {
     if (glyph == nullptr) continue;
     made.push_back(std::move(glyph));
     ++document.values_made_;
+    document.NoteHeld();
   }
   return made;
 }
@@ -193,9 +195,12 @@ void TZkWord::ExpandVars(int first, int last) {
   {
     // Made glyphs count in the room until they are in place, whatever ends the making.
     struct Uncount {
-      std::int64_t& made;
-      ~Uncount() { made = 0; }
-    } uncount{values_made_};
+      TZkWord& document;
+      ~Uncount() {
+        document.values_made_ = 0;
+        document.NoteHeld();
+      }
+    } uncount{*this};
     for (int i = last; i >= std::max(first, 0); --i) {
       auto* var = dynamic_cast<TWdOpeVar*>(GetGlyph(i));
       if (var == nullptr) continue;
@@ -220,6 +225,7 @@ void TZkWord::ExpandVars(int first, int last) {
     ++next;
   }
   glyphs_ = std::move(merged);
+  NoteHeld();
 }
 
 // The glyphs of every operator's value go in one pass over the document.
@@ -234,6 +240,7 @@ void TZkWord::CollapseVars(int first, int last) {
   }
   if (values.empty()) return;
   std::erase_if(glyphs_, [&values](const std::unique_ptr<TWdGlyph>& glyph) { return values.contains(glyph.get()); });
+  NoteHeld();
 }
 
 }  // namespace vorn

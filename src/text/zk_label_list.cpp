@@ -35,7 +35,9 @@ std::vector<std::uint16_t> CharCodesOf(const std::string& text) {
 // ---- one label ----
 
 TZkLabelDIB::TZkLabelDIB(TZkLabelList& owner)
-    : owner_(owner), color_(std::make_unique<TDIBX>()), alpha_(std::make_unique<TDIBX>()) {}
+    : owner_(owner), color_(std::make_unique<TDIBX>()), alpha_(std::make_unique<TDIBX>()) {
+  ink_.JoinTo(&owner.InkTotal());
+}
 
 TZkLabelDIB::~TZkLabelDIB() = default;
 
@@ -147,7 +149,10 @@ std::int32_t TZkLabelList::MaxWidth() const {
 }
 
 void TZkLabelList::Measure() {
-  const gdi::HFONT font = gdi::CreateFontIndirect(GlyphFontRecord(face, flags, font_size));
+  // The glyph cache keeps the font measured last: the lists of many menus of one style open it once.
+  TFontPixelManager* cache = FontPixelManager();
+  const gdi::HFONT font =
+      cache != nullptr ? cache->MeasureFont(face, flags, font_size) : gdi::CreateFontIndirect(GlyphFontRecord(face, flags, font_size));
   gdi::OutlineMetrics read;
   std::int64_t font_height = font_size;
   if (gdi::GetOutlineTextMetrics(*font, read)) {

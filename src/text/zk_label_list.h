@@ -114,6 +114,8 @@ class TZkLabelList {
   TZkLabelDIB* AddLabel();
   // The work the labels' last renders did together.
   std::int64_t InkWork() const;
+  // That work as a running total, which the owner may join to its own.
+  TRunningTotal& InkTotal() { return ink_total_; }
   // The width of the widest label (0 without labels).
   std::int32_t MaxWidth() const;
   // Sizes every label from the font: height = font height + 2 × border + shadow; each character
@@ -128,6 +130,8 @@ class TZkLabelList {
   void LoadFromStream(TStream& stream, std::int32_t version);
 
  private:
+  // Before the labels, whose work is part of it: they leave it as they go.
+  TRunningTotal ink_total_;
   std::vector<std::unique_ptr<TZkLabelDIB>> labels_;
   TZkTagValList widths_;
 };

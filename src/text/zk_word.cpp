@@ -27,6 +27,7 @@ void TZkWord::Clear() {
   glyphs_.clear();
   pictures_ = 0;
   markup_ = 0;
+  NoteHeld();
   Decorations.Clear();
   VariableValues.clear();
   Ink.NotePlace();
@@ -49,12 +50,14 @@ TWdGlyph* TZkWord::InsertGlyph(int index, std::unique_ptr<TWdGlyph> glyph) {
   index = std::clamp(index, 0, GlyphCount());
   TWdGlyph* raw = glyph.get();
   glyphs_.insert(glyphs_.begin() + index, std::move(glyph));
+  NoteHeld();
   return raw;
 }
 
 TWdGlyph* TZkWord::AddGlyph(std::unique_ptr<TWdGlyph> glyph) {
   if (glyph->GetKind() == kGlyphImage) ++pictures_;
   glyphs_.push_back(std::move(glyph));
+  NoteHeld();
   return glyphs_.back().get();
 }
 
@@ -62,6 +65,7 @@ void TZkWord::DeleteGlyph(int index) {
   if (index < 0 || index >= GlyphCount()) return;
   if (glyphs_[static_cast<std::size_t>(index)]->GetKind() == kGlyphImage) --pictures_;
   glyphs_.erase(glyphs_.begin() + index);
+  NoteHeld();
 }
 
 int TZkWord::GlyphAtUnit(std::int64_t n) const {

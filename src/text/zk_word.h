@@ -11,6 +11,7 @@
 #include "foundation/rect.h"
 #include "graphics/dibx.h"
 #include "text/decorate.h"
+#include "foundation/running_total.h"
 #include "text/ink_budget.h"
 #include "text/wd_glyph.h"
 #include "text/wd_row.h"
@@ -102,6 +103,8 @@ class TZkWord {
   std::int64_t HeldCharacters() const {
     return GlyphCount() + values_made_ + pictures_ * (kPictureCharacters - 1) + markup_;
   }
+  // HeldCharacters as a running total, which the owner may join to its own.
+  TRunningTotal& HeldTotal() { return held_; }
   // Whether another glyph fits GlyphRoom; when not, tells that the rest is left out.
   bool HasGlyphRoom();
   // Null outside the list.
@@ -165,13 +168,17 @@ class TZkWord {
 
  private:
   friend class TWdOpeVar;
+  // Every change of what HeldCharacters counts (glyphs, pictures, markup, values made) ends here.
+  void NoteHeld() { held_.SetOwn(HeldCharacters()); }
   void SetJoinedMarkup(std::string_view joined);
+
   std::vector<std::unique_ptr<TWdGlyph>> glyphs_;
   std::int64_t pictures_ = 0;
   // Tags and comments read by SetText that made no glyph.
   std::int64_t markup_ = 0;
   // Glyphs of variable values made and not yet put in place.
   std::int64_t values_made_ = 0;
+  TRunningTotal held_;
   int expanding_ = 0;
 };
 

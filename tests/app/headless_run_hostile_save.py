@@ -2,9 +2,10 @@
 """Real saved games made hostile: a first run saves slot 1, a size in save.dat is then changed, and a
 second run loads that slot. Whatever the sizes, the load must end fast and without the memory: a
 component beyond the bound of one is made empty, and so is one beyond what the scene's components
-may hold together, each with one log line naming it and the saved game; the game goes on, with no
-box. Each load is held to the time and peak resident size a save.dat may cost (bounded_run), far
-below what the rows, surfaces and pages the sizes ask for would take.
+may hold together, with one log line naming it and the saved game (one line with their number for
+the components of one kind); the game goes on, with no box. Each load is held to the time and peak
+resident size a save.dat may cost (bounded_run), far below what the rows, surfaces and pages the
+sizes ask for would take.
 - a wave of 100 x 4321 pixels whose height becomes 1432964199 (one offset per row: 5.6 GB);
 - a message window of 437 x 313 pixels that becomes 23000 x 23000 (its page: 2.6 GB);
 - six cinemas of 437 x 313 .. 442 x 318 pixels that each become 8191 x 8191, just within the bound
@@ -39,7 +40,8 @@ FRAMES = 8
 # commands again would take to save a second time: what slot 1 holds must be the page's one pass.
 SAVING_FRAMES = 24
 TOO_LARGE = "is too large: made empty (loading saved game 1)"
-NO_ROOM = "is more than the scene has room for: made empty (loading saved game 1)"
+# The refusals of one kind a load makes are told in one line with their number.
+NO_ROOM_MANY = "more than the scene has room for: made empty (loading saved game 1)"
 CINEMAS = 6
 LOADING = "(loading saved game 1)"
 DEN = "%93%63"  # 田 in CP932
@@ -59,6 +61,12 @@ def told_only(line, at_least):
     return lambda told: len(told) >= at_least and all(re.fullmatch(line, entry) for entry in told)
 
 
+def told_counted(line, at_least):
+    """One line matching the pattern, whose first group counts at least `at_least`."""
+    return lambda told: (len(told) == 1 and (match := re.fullmatch(line, told[0])) is not None
+                         and int(match.group(1)) >= at_least)
+
+
 def set_int(value, new_value, count):
     return ["set-int", value, new_value, count]
 
@@ -71,11 +79,11 @@ CASES = [
      told_exactly([f"message window m0: 23000 x 23000 pixels {TOO_LARGE}"])),
     ("cinemas each just within the bound of one", ["cinema", str(CINEMAS)],
      [set_int(first + i, 8191, 1) for i in range(CINEMAS) for first in (437, 313)],
-     told_exactly([f"cinema c{i}: 8191 x 8191 pixels {NO_ROOM}" for i in range(CINEMAS)])),
+     told_exactly([f"{CINEMAS} cinemas (the first c0: 8191 x 8191 pixels) are {NO_ROOM_MANY}"])),
     ("160 windows whose pages reach below them",
      ["make", "MesNew", "160", "WIDTH=437", "HEIGHT=313", "LINESPACE=0", "TEXTDELAY=0", f"TEXT={PAGE_ROWS}"],
      [["set-bytes", "00000000010000FF00", "00000000000000FF00", "160"]],
-     told_only(r"message window x\d+: 437 x \d+ pixels " + re.escape(NO_ROOM), 80)),
+     told_counted(r"(\d+) message windows \(the first x\d+: 437 x \d+ pixels\) are " + re.escape(NO_ROOM_MANY), 80)),
     ("a window of 12 million characters", ["make", "MesNew", "1", "TEXT=\"abc\""],
      [["set-str", "abc", DEN, "12000000"]],
      told_exactly(["message text beyond what the scene may hold: the characters after the first 1048576 left "

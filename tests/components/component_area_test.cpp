@@ -229,9 +229,9 @@ TEST_F(ComponentAreaTest, AResizeWithinTheBoundMakesItAgainAndAnotherCommandAski
 TEST_F(ComponentAreaTest, TheBoundsHoldToThePixelAndToTheByte) {
   test::LogRecorder log;
   TAreaCharge charge;
-  EXPECT_TRUE(charge.Ask(nullptr, "box b", "a size", kMaxComponentPixels, 1));
+  EXPECT_TRUE(charge.Ask(nullptr, "box", "b", "a size", kMaxComponentPixels, 1));
   EXPECT_EQ(charge.Bytes(), 1);
-  EXPECT_FALSE(charge.Ask(nullptr, "box b", "a size", kMaxComponentPixels + 1, 1));
+  EXPECT_FALSE(charge.Ask(nullptr, "box", "b", "a size", kMaxComponentPixels + 1, 1));
   EXPECT_EQ(charge.Bytes(), 0);
   // A window at the bound holds 5 bytes a pixel of the scene's budget; the rest is to be had.
   auto* window = w.Make<TVornMes>();
@@ -240,8 +240,8 @@ TEST_F(ComponentAreaTest, TheBoundsHoldToThePixelAndToTheByte) {
   ASSERT_FALSE(window->IsMadeEmpty());
   EXPECT_EQ(w.Scene().AreaBytes(), 5 * kMaxComponentPixels);
   const std::int64_t rest = kMaxSceneAreaBytes - 5 * kMaxComponentPixels;
-  EXPECT_TRUE(charge.Ask(&w.Scene(), "box b", "a size", 1, rest));
-  EXPECT_FALSE(charge.Ask(&w.Scene(), "box b", "a size", 1, rest + 1));
+  EXPECT_TRUE(charge.Ask(&w.Scene(), "box", "b", "a size", 1, rest));
+  EXPECT_FALSE(charge.Ask(&w.Scene(), "box", "b", "a size", 1, rest + 1));
   EXPECT_EQ(log.Lines(), (std::vector<std::string>{"box b: a size is too large: made empty",
                                                    "box b: a size is more than the scene has room for: made empty"}));
 }
@@ -271,8 +271,10 @@ TEST_F(ComponentAreaTest, ManyComponentsJustUnderTheBoundStayWithinTheScenesBudg
                                                    "message window m3" + beyond + " (start.vsb line 9)"}));
   SaveAndLoad();
   EXPECT_EQ(empty(), (std::vector<bool>{false, true, true, true}));
-  EXPECT_EQ(log.Lines().size(), 6u);
-  EXPECT_EQ(log.Lines()[5], "message window m3" + beyond + " (saved game)");
+  // The load tells its three refusals in one line.
+  EXPECT_EQ(log.Lines().size(), 4u);
+  EXPECT_EQ(log.Lines()[3], "3 message windows (the first m1: 8191 x 8191 pixels) are more than the scene has room "
+                            "for: made empty (saved game)");
 
   Find("m0").DeleteObject();
   Find("m2").SetHeight(8190);

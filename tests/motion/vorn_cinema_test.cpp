@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "components/box.h"
+#include "components/component_area.h"
+#include "components/vorn_fire.h"
+#include "components/vorn_mes.h"
 #include "components/vorn_base_list.h"
 #include "engine/engine_values.h"
 #include "engine/script_files.h"
@@ -557,6 +560,68 @@ TEST_F(Cinema, SavedRecordReadsBack) {
   expected[4 + 8] = 0;  // repeat off
   std::vector<std::uint8_t> bytes = out.Bytes();
   EXPECT_EQ(bytes, expected);
+}
+
+// A film playing in a cinema's nested scene draws from the budgets of the scene holding the
+// cinema: what its fire takes counts there, and a fire that scene has no room left for is made
+// empty, however much a scene of its own would leave. Several cinemas cost no more than one scene.
+TEST_F(Cinema, NestedFilmsDrawFromTheBudgetsOfTheCinemasScene) {
+  test::LogRecorder log;
+  Play(BoxFilm(100, 0x000080));
+  // Windows of the holding scene take all but a little of its area budget.
+  auto* big = CreateObject<TVornMes>(scene);
+  big->SetWidth(8192);
+  big->SetHeight(8192);
+  auto* rest = CreateObject<TVornMes>(scene);
+  rest->SetWidth(8192);
+  rest->SetHeight(4900);
+  ASSERT_FALSE(rest->IsMadeEmpty());
+  const std::int64_t left = kMaxSceneAreaBytes - scene.AreaBytes();
+  ASSERT_GT(left, 0);
+  // A fire of more cells than that (two bytes each), far within a scene's budget of its own.
+  const auto fire_film = [left](std::int32_t extra_rows) {
+    fixture::MotionFixture film = BoxFilm(100, 0x000080);
+    fixture::MotionFixtureFirePart part;
+    part.rect.fromWidth = part.rect.toWidth = 1000;
+    part.rect.fromHeight = part.rect.toHeight = static_cast<std::int32_t>(left / 1000) + extra_rows;
+    fixture::MotionFixtureTrack track;
+    track.type = 7;
+    track.length = 100;
+    track.ownPart = fixture::FireTrackPart(part);
+    film.tracks.push_back(track);
+    return film;
+  };
+  const auto nested_fire = [this]() -> TVornFire* {
+    TVornBaseList* nested = cinema->NestedScene();
+    for (int i = 0; i < nested->GetObjectCount(); ++i) {
+      if (auto* fire = dynamic_cast<TVornFire*>(nested->GetObject(i))) return fire;
+    }
+    return nullptr;
+  };
+  Play(fire_film(1), "fire.vmn");
+  scene.Tick();
+  TVornFire* fire = nested_fire();
+  ASSERT_NE(fire, nullptr);
+  EXPECT_TRUE(fire->IsMadeEmpty());
+  EXPECT_TRUE(log.Contains("is more than the scene has room for: made empty")) << ::testing::PrintToString(log.Lines());
+  EXPECT_EQ(scene.Holdings(), scene.RecountHoldings());
+
+  // Room freed in the holding scene is room for the film; what the fire takes counts there.
+  big->DeleteObject();
+  const std::int64_t before = scene.AreaBytes();
+  Play(fire_film(2), "fire2.vmn");
+  scene.Tick();
+  fire = nested_fire();
+  ASSERT_NE(fire, nullptr);
+  EXPECT_FALSE(fire->IsMadeEmpty());
+  const std::int64_t with_fire = scene.AreaBytes();
+  EXPECT_GT(with_fire - before, left);
+  EXPECT_EQ(scene.Holdings(), scene.RecountHoldings());
+  // The cinema gone, nothing of its film is held.
+  cinema->DeleteObject();
+  cinema = nullptr;
+  EXPECT_EQ(scene.Holdings(), scene.RecountHoldings());
+  EXPECT_LE(scene.AreaBytes(), before);
 }
 
 }  // namespace

@@ -42,6 +42,18 @@
 //                                     occurs COUNT times, 1 by default); %XX is a byte in both
 //   hostile-save set-bytes DIR FROM TO [COUNT]
 //                                     the same for the bytes FROM and TO, in hex
+//   hostile-save repeat DIR NAME COUNT
+//                                     rewrites slot 1 with the record of the component NAME, the
+//                                     only one on the first layer, repeated COUNT times (names and
+//                                     all: the repeats compress to a few bytes each)
+//   hostile-save loop DIR KIND COUNT [PROPERTY=VALUE]...
+//                                     a project like make's whose start page makes the COUNT
+//                                     components, left unnamed, in a While loop, then idles
+//   hostile-save cinema-fires DIR CINEMAS FIRES SIZE
+//                                     a project whose start page plays the film fires.vmn (a
+//                                     background colour, so it plays in each cinema's own scene) of
+//                                     FIRES fire tracks of SIZE x SIZE cells in CINEMAS cinemas, then
+//                                     idles
 //   hostile-save nest DIR DEPTH       a project whose start page makes DEPTH boxes n0, n1, ...
 //                                     of 40 x 30 pixels, each inside the one before (n0 on the
 //                                     layer), and saves the game in slot 1; a load of it plays
@@ -74,6 +86,7 @@
 #include "fixture/demo_sounds.h"
 #include "fixture/flow_page_commands.h"
 #include "fixture/font_ceiling_project.h"
+#include "fixture/motion_fixture.h"
 #include "fixture/page_writer.h"
 #include "fixture/demo_pictures.h"
 #include "fixture/project_writer.h"
@@ -353,6 +366,44 @@ void SetStr(const std::string& dir, const std::string& from, const std::string& 
   ReplaceInGameEntry(dir, StoredString(from), StoredString(repeated), count, "the string " + from);
 }
 
+// The first layer's record ends with its child count and children, and the second layer's record
+// follows: the only child's record lies between its header (count 1, kind, name) and the second
+// layer's name.
+void RepeatComponent(const std::string& dir, const std::string& name, std::int32_t count) {
+  const std::vector<std::uint8_t> entry = GameEntry(dir + "save.dat");
+  const std::vector<std::uint8_t> layer = StoredString(vorn::kLayer1Name);
+  const std::vector<std::uint8_t> named = StoredString(name);
+  const auto find_all = [&entry](const std::vector<std::uint8_t>& pattern, std::size_t from) {
+    std::vector<std::size_t> found;
+    for (std::size_t at = from; at + pattern.size() <= entry.size(); ++at) {
+      if (std::equal(pattern.begin(), pattern.end(), entry.begin() + static_cast<std::ptrdiff_t>(at))) {
+        found.push_back(at);
+      }
+    }
+    return found;
+  };
+  const std::vector<std::size_t> layers = find_all(layer, 0);
+  if (layers.size() != 1) throw std::runtime_error("the second layer's name occurs " + std::to_string(layers.size()) + " times");
+  std::vector<std::size_t> headers;
+  for (const std::size_t at : find_all(named, 5)) {
+    const std::vector<std::uint8_t> one = IntBytes({1});
+    if (at < layers[0] && std::equal(one.begin(), one.end(), entry.begin() + static_cast<std::ptrdiff_t>(at - 5))) {
+      headers.push_back(at - 1);
+    }
+  }
+  if (headers.size() != 1) {
+    throw std::runtime_error("the only child " + name + " of the first layer occurs " + std::to_string(headers.size()) +
+                             " times");
+  }
+  const std::vector<std::uint8_t> record(entry.begin() + static_cast<std::ptrdiff_t>(headers[0]),
+                                         entry.begin() + static_cast<std::ptrdiff_t>(layers[0]));
+  std::vector<std::uint8_t> from = IntBytes({1});
+  from.insert(from.end(), record.begin(), record.end());
+  std::vector<std::uint8_t> to = IntBytes({count});
+  for (std::int32_t i = 0; i < count; ++i) to.insert(to.end(), record.begin(), record.end());
+  ReplaceInGameEntry(dir, from, to, 1, "the record of " + name);
+}
+
 std::vector<std::uint8_t> HexBytes(const std::string& hex) {
   if (hex.size() % 2 != 0) throw std::runtime_error("set-bytes: an odd number of hex digits");
   std::vector<std::uint8_t> bytes;
@@ -479,6 +530,64 @@ void WriteDeepChain(const std::string& dir, int depth) {
   ReplaceInGameEntry(dir, whole, chain, 1, "n0's record");
 }
 
+void WriteMadeProjectFile(const std::string& dir, std::vector<vorn::fixture::ProjectGlobal> globals = {}) {
+  ProjectWriter project(kPageVersion);
+  project.title = "Hostile save";
+  project.screen_width = 640;
+  project.screen_height = 480;
+  project.start_page = "start.vsb";
+  project.globals = std::move(globals);
+  project.WriteTo(dir);
+}
+
+// The start page: i counts the components made, one each round of the loop.
+void WriteLoopProject(const std::string& dir, const std::string& kind, int count,
+                      const std::vector<std::string>& assignments) {
+  WriteMadeProjectFile(dir, {vorn::fixture::ProjectGlobal::Int("i", 0)});
+  std::map<int, std::string> slots;
+  for (const std::string& assignment : assignments) slots.insert(PropertySlot(assignment));
+  constexpr std::int32_t kLoop = 1;
+  constexpr std::int32_t kAfter = 4;
+  PageWriter start(kPageVersion);
+  start.Add(flow::WhileInit("i = 0", 0, 1))
+      .Add(flow::While("i < " + std::to_string(count), kAfter, 0, 2))
+      .Add(scene::Create(start, CommandCode(kind), slots, 3))
+      .Add(flow::WhileLoop("i = i + 1", kLoop, 0, 4));
+  flow::AddIdleLoop(start, kAfter);
+  start.WriteTo(dir, "start.vsb");
+}
+
+void WriteCinemaFiresProject(const std::string& dir, int cinemas, int fires, std::int32_t size) {
+  WriteMadeProjectFile(dir);
+  vorn::fixture::MotionFixture film;
+  film.width = 320;
+  film.height = 240;
+  film.color = 0x000040;
+  for (int i = 0; i < fires; ++i) {
+    vorn::fixture::MotionFixtureFirePart part;
+    part.rect.fromX = part.rect.toX = 10 * i;
+    part.rect.fromWidth = part.rect.toWidth = size;
+    part.rect.fromHeight = part.rect.toHeight = size;
+    vorn::fixture::MotionFixtureTrack track;
+    track.type = 7;
+    track.length = 600;
+    track.ownPart = vorn::fixture::FireTrackPart(part);
+    film.tracks.push_back(track);
+  }
+  WriteFile(dir + "fires.vmn", vorn::fixture::WriteMotionFixture(film));
+  PageWriter start(kPageVersion);
+  for (int i = 0; i < cinemas; ++i) {
+    start.Add(scene::Create(start, static_cast<std::uint8_t>(vorn::TCommandCode::Cinema),
+                            {{vorn::PR_NAME, "\"c" + std::to_string(i) + "\""},
+                             {vorn::PR_LEFT, std::to_string(20 * i)},
+                             {vorn::PR_SOURCE, "\"fires.vmn\""},
+                             {vorn::PR_REPEAT, "1"}},
+                            i + 1));
+  }
+  flow::AddIdleLoop(start, cinemas);
+  start.WriteTo(dir, "start.vsb");
+}
+
 std::vector<std::uint8_t> Concat(std::vector<std::uint8_t> front, const std::vector<std::uint8_t>& back) {
   front.insert(front.end(), back.begin(), back.end());
   return front;
@@ -590,7 +699,8 @@ int main(int argc, char** argv) {
   if (args.size() < 2) {
     std::cerr << "usage: hostile-save wave|reload DIR | mes|cinema DIR COUNT | label DIR HEIGHT |\n"
                  "       make DIR KIND COUNT [PROPERTY=VALUE]... | set-str DIR FROM TO [REPEAT [COUNT]] |\n"
-                 "       set-bytes DIR FROM TO [COUNT] |\n"
+                 "       set-bytes DIR FROM TO [COUNT] | repeat DIR NAME COUNT |\n"
+                 "       loop DIR KIND COUNT [PROPERTY=VALUE]... | cinema-fires DIR CINEMAS FIRES SIZE |\n"
                  "       set-int DIR FROM TO [COUNT] | scene DIR FILE | sound DIR KIND | sound-seed DIR KIND FILE |\n"
                  "       font DIR text|piled|piled-script|script|film SIZE [BORDER] |\n"
                  "       nest DIR DEPTH | deepen DIR DEPTH\n";
@@ -637,6 +747,14 @@ int main(int argc, char** argv) {
     } else if (args[0] == "font" && (args.size() == 4 || args.size() == 5)) {
       std::filesystem::create_directories(dir);
       vorn::fixture::WriteFontCeilingProject(dir, args[2], std::stoi(args[3]), args.size() == 5 ? std::stoi(args[4]) : 0);
+    } else if (args[0] == "repeat" && args.size() == 4) {
+      RepeatComponent(dir, Unpercent(args[2]), std::stoi(args[3]));
+    } else if (args[0] == "loop" && args.size() >= 4) {
+      std::filesystem::create_directories(dir);
+      WriteLoopProject(dir, args[2], std::stoi(args[3]), {args.begin() + 4, args.end()});
+    } else if (args[0] == "cinema-fires" && args.size() == 5) {
+      std::filesystem::create_directories(dir);
+      WriteCinemaFiresProject(dir, std::stoi(args[2]), std::stoi(args[3]), std::stoi(args[4]));
     } else if (args[0] == "sound-seed" && args.size() == 4) {
       WriteSoundSeed(dir, FindSoundKind(args[2]), args[3]);
     } else {
