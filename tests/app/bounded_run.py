@@ -1,6 +1,7 @@
 """A run of the player held to what a hostile file may cost: its wall time and its peak resident
 size (the kernel's own count for the child, from wait4), not an address-space limit, which
-counts memory reserved but never touched."""
+counts memory reserved but never touched. The kernel carries into that peak what the forked
+Python held when the child was made, so the figure errs high, never low, by the script's own size."""
 import os
 import signal
 import subprocess
