@@ -10,6 +10,7 @@
 #include "components/unreadable_file.h"
 #include "engine/project.h"
 #include "foundation/log_line.h"
+#include "foundation/memory_gate.h"
 #include "foundation/script_faults.h"
 #include "foundation/sjis.h"
 #include "foundation/stream.h"
@@ -213,6 +214,7 @@ bool TPelkCollection::ReadPicture(const std::string& name, TStream& stream, std:
 bool TPelkCollection::Decode(const TPelkItem& item, TPelkFrameList& list) const {
   // A picture that cannot be read or decoded is one the project does not hold (unreadable_file.h).
   try {
+    const TMemoryScope decoding(TMemoryScopeKind::kPicture);
     TMemoryStream stream;
     std::uint32_t identification_code = 0;
     if (!ReadPicture(item.FileName(), stream, identification_code)) return false;
@@ -232,6 +234,9 @@ bool TPelkCollection::Decode(const TPelkItem& item, TPelkFrameList& list) const 
   } catch (const EVrFileNotFound&) {
     return false;  // gone between the look-up and the read
   } catch (const Exception& error) {
+    LogUnreadableFile(item.FileName(), error);
+    return false;
+  } catch (const std::bad_alloc& error) {
     LogUnreadableFile(item.FileName(), error);
     return false;
   }

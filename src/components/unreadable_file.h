@@ -8,6 +8,7 @@
 // would leave a name behind that every later saved game names.
 
 #include <exception>
+#include <new>
 #include <string>
 
 #include "foundation/errors.h"
@@ -35,6 +36,10 @@ bool LoadUnlessUnreadable(const std::string& name, Load&& load) {
     if (!ProjectHoldsFile(name)) throw;
     LogUnreadableFile(name, error);
     return false;
+  } catch (const std::bad_alloc& error) {
+    // More memory than the player gives one file: the file's damage.
+    LogUnreadableFile(name, error);
+    return false;
   }
 }
 
@@ -46,6 +51,8 @@ void ApplySavedFileName(Object& object, Setter setter, const std::string& name) 
   try {
     (object.*setter)(name);
   } catch (const Exception& error) {
+    LogUnreadableFile(name, error);
+  } catch (const std::bad_alloc& error) {
     LogUnreadableFile(name, error);
   }
 }

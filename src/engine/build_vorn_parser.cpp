@@ -4,6 +4,7 @@
 #include "engine/number_text.h"
 #include "engine/script_error.h"
 #include "engine/vorn_parser.h"
+#include "foundation/memory_gate.h"
 #include "foundation/sjis.h"
 #include "foundation/stream_encoding.h"
 #include "foundation/system_texts.h"
@@ -166,6 +167,7 @@ TBuildOpeData& TBuildVornParser::Append(std::uint8_t op, std::string target, std
 }
 
 void TBuildVornParser::Compile(std::string_view text) {
+  const TMemoryScope compiling(TMemoryScopeKind::kExpression);
   const std::size_t first = operations_.size();
   depth_ = 0;
   Build(std::string(text));

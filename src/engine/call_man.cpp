@@ -7,6 +7,7 @@
 #include "engine/script_files.h"
 #include "engine/script_host.h"
 #include "foundation/log_line.h"
+#include "foundation/memory_gate.h"
 #include "foundation/path_utils.h"
 #include "foundation/script_faults.h"
 #include "foundation/script_location.h"
@@ -246,6 +247,8 @@ bool TCallMan::PageStep(bool& waiting) {
     }
     // Whatever the command finds wrong on its way is told with its page and line.
     ScopedScriptLocation running(page_->GetName(), command->Line());
+    // What the commands of this step ask for is theirs to hold, within one request's budget.
+    const TMemoryScope request(TMemoryScopeKind::kCommand);
     if (!entered_) {
       command->Enter(*this);
       entered_ = true;
@@ -282,8 +285,26 @@ bool TCallMan::PageStep(bool& waiting) {
       LogLine("command raised, tried again next step: " + reason);
       last_step_error_ = reason;
     }
+  } catch (const std::exception& error) {
+    step_raised_ = true;
+    PassOverFailedCommand(error);
   }
   return false;
+}
+
+void TCallMan::PassOverFailedCommand(const std::exception& error) {
+  // More memory than one request may have, or a fault the command could not recover from: trying
+  // it again would fail the same way at every frame, so the request fails alone and the story goes
+  // on at the next command.
+  if (!page_ || !page_->Contains(index_)) return;
+  const std::string where = DescribeScriptLocation({page_->GetName(), page_->GetCommand(index_)->Line(), {}});
+  const bool memory = dynamic_cast<const std::bad_alloc*>(&error) != nullptr;
+  LogLine(where + ": " +
+          (memory ? std::string("the command asks for more memory than the player gives one request")
+                  : "the command failed: " + ErrorText(error)) +
+          "; the story goes on at the next command");
+  ++index_;
+  entered_ = false;
 }
 
 void TCallMan::EndAtUnreadablePage(const EPageError& error) {

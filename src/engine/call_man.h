@@ -4,6 +4,7 @@
 // that interleaves the main script with event handlers, stepped once per frame.
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -176,6 +177,8 @@ class TCallMan {
   // A page a command reached cannot be read (a bad command code, a damaged page): the stop flag
   // is set, and the first time the fault is shown in a box and the main window closed.
   void EndAtUnreadablePage(const EPageError& error);
+  // A command raised what no retry mends: told with its place, and the index moves past it.
+  void PassOverFailedCommand(const std::exception& error);
   // The main page has run out with nothing to return to.
   bool ScriptEnded() const;
   // Ends the script where a return finds no page: no page, an empty stack, mode 0, the events of

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "engine/db_table.h"
+#include "foundation/memory_gate.h"
 #include "foundation/sjis.h"
 #include "foundation/stream_encoding.h"
 
@@ -173,6 +174,7 @@ void TDBManager::SaveToStream(TStream& stream, std::uint8_t status) const {
 }
 
 void TDBManager::LoadFromStream(TStream& stream, std::uint8_t status) {
+  const TMemoryScope loading(TMemoryScopeKind::kTable);
   const std::int32_t version = ReadIntFromStream(stream);
   const std::int32_t n = ReadIntFromStream(stream);
   // A table takes at least 18 bytes with its kind byte: an empty name, no fields and no records.

@@ -14,6 +14,7 @@
 #include "engine/script_error.h"
 #include "foundation/archive.h"
 #include "foundation/log_line.h"
+#include "foundation/memory_gate.h"
 #include "foundation/replace_file.h"
 #include "foundation/script_location.h"
 #include "foundation/sjis.h"
@@ -331,6 +332,7 @@ bool TSaveData::LoadGame(std::int32_t slot) {
     OpenArchive(archive);
     if (archive.FindFile(name)) {
       found = true;
+      const TMemoryScope loading(TMemoryScopeKind::kSavedGame);
       ReadEntry(archive, name, entry);
       ReadGameEntry(entry);
     }
@@ -444,13 +446,19 @@ void TSaveData::ReadStatus() {
 
 void TSaveData::ReadStatusFrom(TVrFileCollection& archive) {
   if (!archive.FindFile(kStatusEntryName)) return;
-  TMemoryStream entry;
-  ReadEntry(archive, kStatusEntryName, entry);
+  std::string failure;
   try {
+    const TMemoryScope loading(TMemoryScopeKind::kSavedGame);
+    TMemoryStream entry;
+    ReadEntry(archive, kStatusEntryName, entry);
     ReadStatusEntry(entry);
+    return;
+  } catch (const ESaveFileError&) {
+    throw;
   } catch (const std::exception& error) {
-    Fail(std::string(kStatusEntryName) + ": " + error.what());
+    failure = std::string(kStatusEntryName) + ": " + error.what();
   }
+  Fail(failure);
 }
 
 // --- the start ---

@@ -5,6 +5,7 @@
 
 #include "engine/engine_values.h"
 #include "foundation/log_line.h"
+#include "foundation/memory_gate.h"
 #include "foundation/range_stream.h"
 #include "foundation/script_faults.h"
 #include "media/vorn_binding.h"
@@ -111,8 +112,13 @@ TOggWaveItem::TOggWaveItem(TOggManager& manager, const std::string& name) : TCus
   // Bytes that hold no sound leave an empty sound, as the library's own playing does: a refusal
   // would stop the script at its command for good (the interpreter runs a raising command again).
   try {
+    const TMemoryScope decoding(TMemoryScopeKind::kSound);
     decoder_ = std::make_unique<TOggStream>(manager.library(), *source_, is_ogg_);
   } catch (const ESoundDataError&) {
+    manager.ReportUnreadable(name);
+    return;
+  } catch (const std::bad_alloc&) {
+    decoder_.reset();
     manager.ReportUnreadable(name);
     return;
   }

@@ -1,6 +1,8 @@
+#include <new>
 #include <string>
 
 #include "foundation/log_line.h"
+#include "foundation/memory_gate.h"
 #include "media/frame_source.h"
 #include "media/libav_audio_source.h"
 #include "media/libav_input.h"
@@ -23,11 +25,18 @@ VornHandle TVornMediaLibrary::vornVidmanAdd(const char* path, void* stream, bool
   std::unique_ptr<LibavVideoDecoder> video;
   std::unique_ptr<FrameSource> sound;
   if (stream != nullptr) {
-    std::shared_ptr<ByteSource> bytes = CallbackByteSource(args_.callbacks, stream);
-    video = LibavVideoDecoder::Open(bytes);
-    const std::int64_t video_frames = video ? FramesOfDurationMs(video->DurationMs(), platform::kAudioRate) : 0;
-    sound = OpenLibavAudioSource(bytes, video_frames);
-    if (!sound && video) sound = SilenceSource(video_frames);
+    try {
+      const TMemoryScope opening(TMemoryScopeKind::kMovie);
+      std::shared_ptr<ByteSource> bytes = CallbackByteSource(args_.callbacks, stream);
+      video = LibavVideoDecoder::Open(bytes);
+      const std::int64_t video_frames = video ? FramesOfDurationMs(video->DurationMs(), platform::kAudioRate) : 0;
+      sound = OpenLibavAudioSource(bytes, video_frames);
+      if (!sound && video) sound = SilenceSource(video_frames);
+    } catch (const std::bad_alloc&) {
+      video.reset();
+      sound.reset();
+      LogLine("media library: the movie " + name + " asks for more memory than the player gives one movie");
+    }
   }
   if (!sound) {
     LogLine("media library: no movie this player plays in " + name);

@@ -8,6 +8,7 @@
 #include "components/vorn_control.h"
 #include "engine/script_files.h"
 #include "foundation/log_line.h"
+#include "foundation/memory_gate.h"
 #include "foundation/path_utils.h"
 #include "foundation/script_faults.h"
 #include "foundation/script_location.h"
@@ -81,8 +82,16 @@ TFilmManager::~TFilmManager() { Clear(); }
 void TFilmManager::LoadFromFile(const std::string& name) {
   // The missing file's error still reaches the caller; the author learns which command named it.
   if (!GetScriptFiles().FileExists(name)) LogFileFault("film", name, FileFault::kNotInProject);
-  TMemoryStream stream(GetScriptFiles().ReadFile(name));
-  LoadFromStream(stream, name);
+  WithinMemoryBudget<EFilmError>(
+      TMemoryScopeKind::kFilm,
+      [&] {
+        TMemoryStream stream(GetScriptFiles().ReadFile(name));
+        LoadFromStream(stream, name);
+      },
+      [&] {
+        Clear();
+        return name + ": more memory than the player gives one film";
+      });
 }
 
 void TFilmManager::LoadFromStream(TStream& stream, const std::string& name) {

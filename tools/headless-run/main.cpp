@@ -12,6 +12,7 @@
 #include "app/player.h"
 #include "engine/engine_values.h"
 #include "foundation/log_line.h"
+#include "foundation/memory_gate.h"
 #include "platform/headless_application.h"
 #include "platform/headless_input_script.h"
 #include "platform/message_box.h"
@@ -27,7 +28,7 @@ constexpr unsigned long long kMaxFrames = 100000000;
 void PrintUsage(std::ostream& out) {
   out << "usage: headless-run [--frames N] [--png FILE] [--shot N=FILE]... [--input FILE] [--log FILE]\n"
          "                    [--seed S] [--exe-dir DIR] [--config-png FILE] [--dialog-keys K,K,...]\n"
-         "                    [--answer ok|cancel|yes|no]... [--help] [player arguments]\n"
+         "                    [--answer ok|cancel|yes|no]... [--allocation-drill KIND:N] [--help] [player arguments]\n"
          "  --png writes the window after the last frame, --shot after frame N (repeatable).\n"
          "  --input reads timed events, one a line: <frame> <event> <args>, events arriving before\n"
          "  that frame runs: keydown KEY, keyup KEY, move X Y, down left|right X Y, up left|right X Y,\n"
@@ -47,6 +48,9 @@ void PrintUsage(std::ostream& out) {
          "  says so on stderr (\"message box up: TEXT\"); SIGTERM, SIGINT or SIGHUP then dismiss it and\n"
          "  end the run as they end it without a box.\n"
          "  --audio (or --wav) writes the whole run's sound output to FILE as a 44100 Hz 16-bit stereo WAV.\n"
+         "  --allocation-drill KIND:N fails the N-th allocation the player makes inside its memory scopes\n"
+         "  of KIND (saved-game, picture, film, sound, movie, table, expression, command), once; N 0 only\n"
+         "  counts. The count, and whether it failed one, are printed at the end.\n"
          "  --config-png and --dialog-keys run the settings dialog (\"/config\"); its keys are the names\n"
          "  above with Alt+ or Shift+ in front if wanted (Alt+S, Shift+Tab)\n";
 }
@@ -126,6 +130,8 @@ int main(int argc, char** argv) {
   std::vector<vorn::platform::MessageAnswer> answers;
   bool dialog = false;
   bool hold_boxes = false;
+  std::optional<vorn::TMemoryScopeKind> drill_kind;
+  std::int64_t drill_at = 0;
   std::vector<std::string> player_arguments;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
@@ -162,6 +168,13 @@ int main(int argc, char** argv) {
       answers.push_back(*answer);
     } else if (argument == "--hold-boxes") {
       hold_boxes = true;
+    } else if (argument == "--allocation-drill" && has_value) {
+      const std::string value = argv[++i];
+      const auto colon = value.find(':');
+      unsigned long long fail_at = 0;
+      drill_kind = vorn::MemoryScopeKindNamed(value.substr(0, colon));
+      if (colon == std::string::npos || !drill_kind || !ParseNumber(value.substr(colon + 1), fail_at)) return Usage();
+      drill_at = static_cast<std::int64_t>(fail_at);
     } else if (argument == "--exe-dir" && has_value) {
       exe_dir = argv[++i];
     } else if (argument == "--config-png" && has_value) {
@@ -288,7 +301,13 @@ int main(int argc, char** argv) {
 
   vorn::platform::Platform services = headless.services();
   const std::uint32_t start_ms = headless.clock.TimeGetTime();
+  std::optional<vorn::TAllocationDrill> drill;
+  if (drill_kind) drill.emplace(*drill_kind, drill_at);
   const int code = vorn::RunPlayer(services, player_arguments, vorn::PlayerOptions{seed});
+  if (drill) {
+    std::cout << "allocation drill: " << drill->Counted() << " counted, " << (drill->Fired() ? "one failed" : "none failed")
+              << std::endl;
+  }
   PrintMessageBoxes(headless.boxes);
   if (vorn::platform::StopSignal() != 0) return vorn::platform::StopExitCode();
   if (code != 0) return code;

@@ -1,0 +1,203 @@
+#include "foundation/memory_gate.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <utility>
+
+#include "platform/memory_blocks.h"
+
+#if defined(__SANITIZE_THREAD__)
+#define VORN_GATE_OFF 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VORN_GATE_OFF 1
+#endif
+#endif
+
+namespace vorn {
+namespace {
+
+struct DrillState {
+  bool active;
+  TMemoryScopeKind kind;
+  std::int64_t fail_at;
+  std::int64_t counted;
+  bool fired;
+};
+
+// Constant-initialised: the allocation functions read them without any guard.
+std::atomic<std::int64_t> g_held{0};
+thread_local TMemoryScope* t_innermost = nullptr;
+thread_local DrillState t_drill = {false, TMemoryScopeKind::kCommand, 0, 0, false};
+
+}  // namespace
+
+std::string_view MemoryScopeKindName(TMemoryScopeKind kind) {
+  switch (kind) {
+    case TMemoryScopeKind::kSavedGame: return "a saved game";
+    case TMemoryScopeKind::kPicture: return "a picture";
+    case TMemoryScopeKind::kFilm: return "a film";
+    case TMemoryScopeKind::kSound: return "a sound";
+    case TMemoryScopeKind::kMovie: return "a movie";
+    case TMemoryScopeKind::kTable: return "a table";
+    case TMemoryScopeKind::kExpression: return "an expression";
+    case TMemoryScopeKind::kCommand: return "a command";
+  }
+  return "a request";
+}
+
+std::optional<TMemoryScopeKind> MemoryScopeKindNamed(std::string_view name) {
+  static constexpr std::pair<std::string_view, TMemoryScopeKind> kNames[] = {
+      {"saved-game", TMemoryScopeKind::kSavedGame}, {"picture", TMemoryScopeKind::kPicture},
+      {"film", TMemoryScopeKind::kFilm},            {"sound", TMemoryScopeKind::kSound},
+      {"movie", TMemoryScopeKind::kMovie},          {"table", TMemoryScopeKind::kTable},
+      {"expression", TMemoryScopeKind::kExpression}, {"command", TMemoryScopeKind::kCommand}};
+  for (const auto& [named, kind] : kNames) {
+    if (named == name) return kind;
+  }
+  return std::nullopt;
+}
+
+const char* EMemoryBudget::what() const noexcept { return "more memory than the player gives one request"; }
+
+TMemoryScope::TMemoryScope(TMemoryScopeKind kind, std::int64_t budget) noexcept
+    : kind_(kind), limit_(std::max<std::int64_t>(budget, 0)), outer_(t_innermost) {
+  if (outer_ != nullptr) {
+    limit_ = std::min(limit_, std::max<std::int64_t>(outer_->limit_ - outer_->held_, 0));
+    drilled_ = outer_->drilled_;
+  }
+  if (t_drill.active && t_drill.kind == kind) drilled_ = true;
+  t_innermost = this;
+}
+
+TMemoryScope::~TMemoryScope() {
+  t_innermost = outer_;
+  if (outer_ != nullptr) outer_->held_ += held_;
+}
+
+TMemoryScope* TMemoryScope::Innermost() noexcept { return t_innermost; }
+
+bool TMemoryScope::Admits(std::size_t bytes) noexcept {
+  TMemoryScope* scope = t_innermost;
+  if (scope == nullptr) return true;
+  if (scope->drilled_ && t_drill.active && !t_drill.fired) {
+    if (++t_drill.counted == t_drill.fail_at) {
+      t_drill.fired = true;
+      return false;
+    }
+  }
+  const std::int64_t room = std::min(scope->limit_ - scope->held_, kMaxHeldBytes - g_held.load(std::memory_order_relaxed));
+  return bytes <= static_cast<std::uint64_t>(std::max<std::int64_t>(room, 0));
+}
+
+std::int64_t HeldBytes() { return g_held.load(std::memory_order_relaxed); }
+
+void CountHeld(std::int64_t bytes) noexcept { g_held.fetch_add(bytes, std::memory_order_relaxed); }
+
+void TMemoryScope::Charge(std::int64_t bytes) noexcept {
+  if (t_innermost != nullptr) t_innermost->held_ += bytes;
+}
+
+TAllocationDrill::TAllocationDrill(TMemoryScopeKind kind, std::int64_t fail_at) noexcept {
+  t_drill = {true, kind, fail_at, 0, false};
+}
+
+TAllocationDrill::~TAllocationDrill() { t_drill.active = false; }
+
+std::int64_t TAllocationDrill::Counted() const { return t_drill.counted; }
+
+bool TAllocationDrill::Fired() const { return t_drill.fired; }
+
+bool TAllocationDrill::GateActive() {
+#ifdef VORN_GATE_OFF
+  return false;
+#else
+  return true;
+#endif
+}
+
+}  // namespace vorn
+
+#ifndef VORN_GATE_OFF
+// The replaceable allocation functions, all of them, so that every block the program frees came
+// from the same malloc. Outside a scope they cost a thread-local read more than the library's.
+namespace {
+
+void* GateAllocate(std::size_t size, std::size_t alignment, bool nothrow) {
+  if (vorn::TMemoryScope::Innermost() != nullptr && !vorn::TMemoryScope::Admits(size)) {
+    if (nothrow) return nullptr;
+    throw vorn::EMemoryBudget();
+  }
+  void* block = nullptr;
+  for (;;) {
+    if (alignment > __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
+      const std::size_t rounded = (std::max<std::size_t>(size, 1) + alignment - 1) / alignment * alignment;
+      block = rounded >= size ? std::aligned_alloc(alignment, rounded) : nullptr;
+    } else {
+      block = std::malloc(size == 0 ? 1 : size);
+    }
+    if (block != nullptr) break;
+    const std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr) {
+      if (nothrow) return nullptr;
+      throw std::bad_alloc();
+    }
+    if (nothrow) {
+      try {
+        handler();
+      } catch (...) {
+        return nullptr;
+      }
+    } else {
+      handler();
+    }
+  }
+  const auto bytes = static_cast<std::int64_t>(vorn::platform::AllocatedBlockSize(block));
+  vorn::CountHeld(bytes);
+  if (vorn::TMemoryScope::Innermost() != nullptr) vorn::TMemoryScope::Charge(bytes);
+  return block;
+}
+
+void GateFree(void* block) noexcept {
+  if (block == nullptr) return;
+  const auto bytes = static_cast<std::int64_t>(vorn::platform::AllocatedBlockSize(block));
+  vorn::CountHeld(-bytes);
+  if (vorn::TMemoryScope::Innermost() != nullptr) vorn::TMemoryScope::Charge(-bytes);
+  std::free(block);
+}
+
+constexpr std::size_t kPlain = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+
+}  // namespace
+
+void* operator new(std::size_t size) { return GateAllocate(size, kPlain, false); }
+void* operator new[](std::size_t size) { return GateAllocate(size, kPlain, false); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return GateAllocate(size, kPlain, true); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return GateAllocate(size, kPlain, true); }
+void* operator new(std::size_t size, std::align_val_t alignment) {
+  return GateAllocate(size, static_cast<std::size_t>(alignment), false);
+}
+void* operator new[](std::size_t size, std::align_val_t alignment) {
+  return GateAllocate(size, static_cast<std::size_t>(alignment), false);
+}
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+  return GateAllocate(size, static_cast<std::size_t>(alignment), true);
+}
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+  return GateAllocate(size, static_cast<std::size_t>(alignment), true);
+}
+
+void operator delete(void* block) noexcept { GateFree(block); }
+void operator delete[](void* block) noexcept { GateFree(block); }
+void operator delete(void* block, std::size_t) noexcept { GateFree(block); }
+void operator delete[](void* block, std::size_t) noexcept { GateFree(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { GateFree(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { GateFree(block); }
+void operator delete(void* block, std::align_val_t) noexcept { GateFree(block); }
+void operator delete[](void* block, std::align_val_t) noexcept { GateFree(block); }
+void operator delete(void* block, std::size_t, std::align_val_t) noexcept { GateFree(block); }
+void operator delete[](void* block, std::size_t, std::align_val_t) noexcept { GateFree(block); }
+void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept { GateFree(block); }
+void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept { GateFree(block); }
+#endif

@@ -1,0 +1,119 @@
+#pragma once
+
+// The one gate for memory that outside bytes or a game's request ask for. Where the player turns a
+// file's bytes or a script's request into objects (a save.dat entry, a picture, a film, a sound, a
+// movie, a table, an expression, a command), it opens a TMemoryScope. Every allocation through
+// operator new on that thread is charged to the innermost open scope, and one that would take the
+// scope past its budget raises EMemoryBudget (a std::bad_alloc) inside it. The code that opened
+// the scope catches std::bad_alloc and tells it as that file's damage or that request's failure:
+// the player goes on.
+//
+// Scopes nest: an inner scope's budget is at most what its outer scope has left. Threads that
+// must not fail (audio) never open one, and allocations outside every scope are never refused by
+// the gate. Memory a scope's work leaves behind stays charged to the scope enclosing it, if any.
+// Libraries that allocate through malloc themselves (zlib, libjpeg, the video decoder) are held by
+// their own limits, set from the figures below.
+
+#include <cstdint>
+#include <new>
+#include <optional>
+#include <string_view>
+
+namespace vorn {
+
+// What a scope turns into objects: named in log lines and chosen by the allocation drill.
+enum class TMemoryScopeKind : std::uint8_t {
+  kSavedGame,   // a save.dat entry: the status or a saved game
+  kPicture,     // a picture file or a layered picture's planes
+  kFilm,        // a film or a preview menu
+  kSound,       // a sound or MIDI file
+  kMovie,       // a movie's container and frames
+  kTable,       // a table or TSV file
+  kExpression,  // an expression compiled from a script's or a saved text's characters
+  kCommand,     // a script command or system function carried out
+};
+inline constexpr int kMemoryScopeKinds = 8;
+
+// What one scope may hold at the most: nothing outside bytes ask for is worth more.
+inline constexpr std::int64_t kMaxScopeBytes = std::int64_t{1} << 30;
+// What the process may hold through operator new, on every thread together, for an allocation
+// inside a scope to be made: requests that each stay within their budget cannot add up past it.
+inline constexpr std::int64_t kMaxHeldBytes = std::int64_t{1} << 30;
+
+// What the process holds through operator new now (0 where the gate sees no allocations).
+std::int64_t HeldBytes();
+
+// "a saved game", "a picture": for log lines.
+std::string_view MemoryScopeKindName(TMemoryScopeKind kind);
+// The kind a test tool names: saved-game, picture, film, sound, movie, table, expression, command.
+std::optional<TMemoryScopeKind> MemoryScopeKindNamed(std::string_view name);
+
+// Raised by operator new inside a scope whose budget the allocation would pass.
+class EMemoryBudget : public std::bad_alloc {
+ public:
+  const char* what() const noexcept override;
+};
+
+class TMemoryScope {
+ public:
+  explicit TMemoryScope(TMemoryScopeKind kind, std::int64_t budget = kMaxScopeBytes) noexcept;
+  ~TMemoryScope();
+  TMemoryScope(const TMemoryScope&) = delete;
+  TMemoryScope& operator=(const TMemoryScope&) = delete;
+
+  TMemoryScopeKind Kind() const { return kind_; }
+  // Bytes allocated inside and not freed inside (negative when it freed more than it took).
+  std::int64_t Held() const { return held_; }
+  // What it may hold: its own budget, or less when its outer scope has less left.
+  std::int64_t Limit() const { return limit_; }
+
+  // The innermost scope open on this thread, or null.
+  static TMemoryScope* Innermost() noexcept;
+
+  // For the allocation functions only: whether the innermost scope takes `bytes` more (false
+  // refuses the allocation), and a change to what it holds.
+  static bool Admits(std::size_t bytes) noexcept;
+  static void Charge(std::int64_t bytes) noexcept;
+
+ private:
+  TMemoryScopeKind kind_;
+  bool drilled_ = false;
+  std::int64_t held_ = 0;
+  std::int64_t limit_;
+  TMemoryScope* outer_;
+};
+
+// Runs `work` inside a scope of `kind`; a std::bad_alloc it raises comes out as `Failure` with the
+// text `failure_text()` made after the scope has closed (so the text itself is never refused).
+template <class Failure, class Work, class Text>
+decltype(auto) WithinMemoryBudget(TMemoryScopeKind kind, Work&& work, Text&& failure_text,
+                                  std::int64_t budget = kMaxScopeBytes) {
+  {
+    TMemoryScope scope(kind, budget);
+    try {
+      return work();
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  throw Failure(failure_text());
+}
+
+// The allocation drill, for tests: while it lives, the `fail_at`-th allocation (from 1) made on
+// this thread inside a scope of `kind` (or inside a scope nested in one) fails as if the budget
+// were spent, once. `fail_at` 0 fails none and only counts.
+class TAllocationDrill {
+ public:
+  TAllocationDrill(TMemoryScopeKind kind, std::int64_t fail_at) noexcept;
+  ~TAllocationDrill();
+  TAllocationDrill(const TAllocationDrill&) = delete;
+  TAllocationDrill& operator=(const TAllocationDrill&) = delete;
+
+  // Allocations counted inside scopes of the kind so far.
+  std::int64_t Counted() const;
+  bool Fired() const;
+  // Whether the gate sees allocations at all in this build (not under ThreadSanitizer, whose
+  // runtime owns operator new).
+  static bool GateActive();
+};
+
+}  // namespace vorn
