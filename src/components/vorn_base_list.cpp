@@ -41,10 +41,13 @@ TVornBaseList::TVornBaseList(int bit_count, TLayerMaker make_layer)
 }
 
 void TVornBaseList::MakeLayers(TLayerMaker make_layer) {
-  layers_[0] = make_layer(*this);
-  layers_[1] = make_layer(*this);
-  layers_[0]->StoreName(kLayer0Name);
-  layers_[1]->StoreName(kLayer1Name);
+  // Both are made before either takes its place: a failure part way leaves the layers there were.
+  std::unique_ptr<TVornBase> first = make_layer(*this);
+  std::unique_ptr<TVornBase> second = make_layer(*this);
+  first->StoreName(kLayer0Name);
+  second->StoreName(kLayer1Name);
+  layers_[0] = std::move(first);
+  layers_[1] = std::move(second);
 }
 
 TVornBaseList::~TVornBaseList() {
@@ -522,8 +525,6 @@ void TVornBaseList::ResetScene() {
   pending_deletes_.clear();
   pending_ids_.clear();
   for (auto& layer : layers_) layer->children_.clear();
-  layers_[0].reset();
-  layers_[1].reset();
   MakeLayers(&MakePlainLayer);
   // No step on the way makes surfaces larger than the scene's own (a loaded scene of 810,000,000 x
   // 0 pixels has none at all): the old size goes first, and the smaller side comes back first.

@@ -231,20 +231,33 @@ void TParamCollection::Rescope(TParamCollectionItem& item) {
 void TParamCollection::CountFrame(TParamCollectionItem& item, bool linked) {
   const bool counted = linked && !item.IsSystem();
   if (item.counted_ == counted && (!counted || item.counted_frame_ == item.frame_id_)) return;
+  // The new count first: where it cannot be had, the item stays counted as it was.
+  if (counted) ++frames_[item.frame_id_];
   if (item.counted_) {
     const auto frame = frames_.find(item.counted_frame_);
     if (--frame->second == 0) frames_.erase(frame);
   }
   item.counted_ = counted;
   item.counted_frame_ = item.frame_id_;
-  if (counted) ++frames_[item.frame_id_];
 }
 
 void TParamCollection::Scope(TParamCollectionItem& item, TNameScopes& scopes) {
+  // Filed first: where filing fails, the item stays unfiled, as Unscope expects of it.
+  const bool local = item.IsLocal();
+  if (local) {
+    auto& frame = scopes.locals[item.frame_id_];
+    try {
+      frame.emplace(item.LinkOrder(), &item);
+    } catch (...) {
+      if (frame.empty()) scopes.locals.erase(item.frame_id_);
+      throw;
+    }
+  } else {
+    scopes.others.emplace(item.LinkOrder(), &item);
+  }
   item.scopes_ = &scopes;
-  item.scoped_local_ = item.IsLocal();
+  item.scoped_local_ = local;
   item.scoped_frame_ = item.frame_id_;
-  (item.scoped_local_ ? scopes.locals[item.scoped_frame_] : scopes.others).emplace(item.LinkOrder(), &item);
 }
 
 void TParamCollection::Unscope(TParamCollectionItem& item) {

@@ -8,10 +8,12 @@
 //   drill_<reader> KIND player|own CORPUS_DIR [MOST_SEEDS]
 //
 // KIND is saved-game, picture, film, sound, movie, table, expression or command. The smallest
-// MOST_SEEDS seeds are drilled (all of them when it is left out).
+// MOST_SEEDS seeds are drilled (all of them when it is left out). With VORN_DRILL_TRACE set in the
+// environment each run is named on stderr before it starts.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -61,6 +63,7 @@ int main(int argc, char** argv) {
   }
   const TMemoryScopeKind kind = *named;
   const bool own_scope = std::string(argv[2]) == "own";
+  const bool trace = std::getenv("VORN_DRILL_TRACE") != nullptr;
   if (!TAllocationDrill::GateActive()) {
     std::cout << "the gate sees no allocations in this build: nothing drilled\n";
     return 0;
@@ -97,6 +100,8 @@ int main(int argc, char** argv) {
       made = count_only.Counted();
     }
     for (std::int64_t n = 1; n <= made; ++n) {
+      // Where a run crashes, the last of these lines names the allocation that failed.
+      if (trace) std::cerr << "drilling " << file.filename().string() << " at " << n << " of " << made << std::endl;
       const TAllocationDrill drill(kind, n);
       if (!RunOnce(bytes, kind, own_scope)) {
         std::cerr << file.filename().string() << ": the failure of allocation " << n << " of " << made
