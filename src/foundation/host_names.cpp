@@ -6,6 +6,7 @@
 
 #include "foundation/sjis.h"
 #include "platform/cp932_codec.h"
+#include "platform/folder_entries.h"
 
 namespace vorn {
 namespace {
@@ -39,10 +40,8 @@ std::optional<std::string> MatchComponent(const std::string& folder, const std::
     if (Exists(converted)) return converted;
   }
   const std::string wanted = FoldName(component);
-  std::error_code error;
   std::vector<std::string> matches;
-  for (fs::directory_iterator it(folder.empty() ? "." : folder, error), end; !error && it != end; it.increment(error)) {
-    const std::string entry = it->path().filename().native();
+  for (const std::string& entry : platform::FolderEntryNames(folder)) {
     if (FoldName(platform::SystemNameOfHostName(entry)) == wanted || FoldName(entry) == wanted) matches.push_back(entry);
   }
   if (matches.empty()) return std::nullopt;

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/folder_entries.h"
+
 namespace vorn::platform {
 namespace {
 
@@ -31,9 +33,7 @@ std::string FindInDirectory(const std::string& dir, const std::string& name) {
   const std::string exact = dir + name;
   std::error_code error;
   if (fs::exists(fs::path(exact), error)) return exact;
-  const fs::path folder = dir.empty() ? fs::path(".") : fs::path(dir);
-  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    const std::string entry = it->path().filename().string();
+  for (const std::string& entry : FolderEntryNames(dir)) {
     if (EqualsIgnoringAsciiCase(entry, name)) return dir + entry;
   }
   return exact;

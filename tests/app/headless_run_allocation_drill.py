@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """The allocation drill through the whole player. A page shows a picture in an image, saves the game
 in slot 1 and idles; a second page loads that slot. Every allocation the page's commands make inside
-their memory scope fails in turn, one run each, and so does a spread of those the saved game's load
-makes: each run plays on to its last frame, the saved game stays in save.dat byte for byte, and a
-failure is told in one line at the most (a picture that cannot be held is the picture's damage, a
-command that cannot be carried out is passed over, a saved game that cannot be loaded is refused)."""
+their memory scope fails in turn, one run each: each run plays on to its last frame with no box,
+and the failure is told in one line at the most (a picture that cannot be held is the picture's
+damage, a command that cannot be carried out is passed over). Then a spread of the allocations
+save.dat's reading makes at the start and in the load fails in turn: a status entry that cannot be
+held is damage (its box, a copy kept, the status starts afresh), a saved game that cannot be loaded
+is refused with its box and the player ends in order; either way the saved game stays in save.dat
+byte for byte and the failure is told in one line."""
 import shutil
 import subprocess
 import sys
@@ -33,8 +36,9 @@ def run(*arguments):
     return subprocess.run([str(a) for a in arguments], capture_output=True, text=True, timeout=120)
 
 
-def drilled(data, log, kind, n):
-    done = run(HEADLESS_RUN, "--frames", FRAMES, "--log", log, "--allocation-drill", f"{kind}:{n}", data)
+def drilled(data, log, kind, n, answers=()):
+    answered = [a for answer in answers for a in ("--answer", answer)]
+    done = run(HEADLESS_RUN, "--frames", FRAMES, "--log", log, "--allocation-drill", f"{kind}:{n}", *answered, data)
     counted = None
     for line in done.stdout.splitlines():
         if line.startswith("allocation drill: "):
@@ -49,7 +53,7 @@ def memory_lines(log):
 
 
 def game_entries(save_file):
-    return {name: data for name, data in read_members(save_file.read_bytes()) if name.lower() != "status"}
+    return {name: data for name, data in read_members(save_file.read_bytes()) if not name.upper().startswith("STATUS")}
 
 
 with tempfile.TemporaryDirectory() as work:
@@ -94,15 +98,25 @@ with tempfile.TemporaryDirectory() as work:
     load_made = counted[0] if counted else 0
     step = max(1, load_made // MOST_LOADS)
     wrong = []
-    for n in list(range(1, load_made + 1, step)) + [load_made]:
+    outcomes = set()
+    for n in sorted(set(range(1, load_made + 1, step)) | {load_made}):
+        for left in data.glob("save.dat.damaged*"):
+            left.unlink()
         save_file.write_bytes(saved)
-        done, counted = drilled(data, log, "saved-game", n)
+        done, counted = drilled(data, log, "saved-game", n, answers=("ok", "ok"))
         lines = memory_lines(log)
         kept = game_entries(save_file) == entries
-        if done.returncode != 0 or counted is None or not counted[1] or len(lines) != 1 or not kept:
+        status_damaged = "a copy of save.dat is kept" in "".join(lines)
+        refused = "message box: このセーブデータは使用できません" in done.stderr
+        outcomes.add("status" if status_damaged else "refused" if refused else "other")
+        # A refused load ends the player in order before its last frame (exit 1); nothing else may.
+        ended_well = done.returncode == 0 or (refused and done.returncode == 1)
+        if not ended_well or counted is None or not counted[1] or len(lines) != 1 or not kept or \
+                (status_damaged and not (data / "save.dat.damaged").exists()):
             wrong.append((n, done.returncode, counted, lines[:3], kept, done.stderr[-300:]))
-    check(not wrong, f"each drilled load (every {step}th of {load_made}) is refused in one line, the player "
-                     f"plays on and the saved game stays: {wrong[:4]}")
+    check(not wrong, f"each drilled read of save.dat (every {step}th of {load_made}) fails in one line, "
+                     f"ends in order and keeps the saved game: {wrong[:4]}")
+    check({"status", "refused"} <= outcomes, f"both the status and the saved game were drilled: {sorted(outcomes)}")
 
 if failures:
     print(f"{len(failures)} checks failed")
