@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Fails when a file outside src/platform (and its tests) includes SDL, POSIX, iconv, FreeType, fontconfig, FluidSynth or libcdio headers."""
+"""Fails when a file outside src/platform (and its tests) includes SDL, X11, POSIX, iconv, FreeType, fontconfig, FluidSynth or libcdio headers."""
 import pathlib
 import re
 import sys
@@ -9,6 +9,7 @@ forbidden = re.compile(
     r'^\s*#\s*include\s*[<"]\s*('
     r'SDL[^>"]*|SDL2/[^>"]*|unistd\.h|sys/[^>"]*|fcntl\.h|dlfcn\.h|iconv\.h|'
     r'ft2build\.h|freetype/[^>"]*|fontconfig/[^>"]*|pthread\.h|dirent\.h|'
+    r'X11/[^>"]*|'
     r'netinet/[^>"]*|arpa/[^>"]*|netdb\.h|poll\.h|termios\.h|fluidsynth\.h|fluidsynth/[^>"]*|cdio/[^>"]*'
     r')\s*[>"]')
 # The platform's own tests may use the host directly too (reference converters, raw test servers,

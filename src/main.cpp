@@ -36,5 +36,7 @@ int main(int argc, char** argv) {
     vorn::platform::Platform services = platform.services();
     code = vorn::RunPlayer(services, arguments);
   }
-  return vorn::platform::StopSignal() != 0 ? vorn::platform::StopExitCode() : code;
+  if (vorn::platform::StopSignal() != 0) return vorn::platform::StopExitCode();
+  // The player ended in order, but not because anyone asked it to.
+  return vorn::platform::sdl::DisplayLost() ? 1 : code;
 }

@@ -1,8 +1,7 @@
 #include "app/instance_key.h"
 
-#include <optional>
-
-#include "platform/host_file.h"
+#include <filesystem>
+#include <system_error>
 
 namespace vorn {
 
@@ -33,10 +32,11 @@ std::string BuildInstanceKey(const std::vector<std::string>& arguments, const st
 std::string InstanceLockKey(const std::vector<std::string>& arguments, const std::string& executable_dir) {
   if (!arguments.empty() && IsConfigArgument(arguments.front())) return BuildInstanceKey(arguments, executable_dir);
   const std::string& folder = arguments.empty() ? executable_dir : arguments.front();
-  const std::optional<platform::FileIdentity> identity = platform::IdentityOf(folder);
-  if (!identity) return BuildInstanceKey(arguments, executable_dir);
-  // Lower-case letters, which no typed key holds.
-  return "folder-" + std::to_string(identity->device) + "-" + std::to_string(identity->inode);
+  std::error_code error;
+  const std::filesystem::path resolved = std::filesystem::canonical(folder, error);
+  if (error) return BuildInstanceKey(arguments, executable_dir);
+  // Lower-case letters and a ":", which no typed key holds.
+  return "folder:" + resolved.string();
 }
 
 }  // namespace vorn

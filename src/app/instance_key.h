@@ -14,11 +14,13 @@ bool IsConfigArgument(const std::string& argument);
 // "/CONFIG-", so no data directory can collide with the settings dialog.
 std::string BuildInstanceKey(const std::vector<std::string>& arguments, const std::string& executable_dir);
 
-// The key the instance lock is taken on: the data folder's device and inode, so that "./data", its
-// absolute path, a link to it, "//" or "/./" in it all name one lock, while folders whose paths
-// differ only in letter case, or in "-" against "/", keep locks of their own. A folder that does
-// not exist keeps BuildInstanceKey as typed, and so does the settings dialog. Only the lock uses
-// this; everything else keeps the folder as typed.
+// The key the instance lock is taken on: the data folder's absolute path with every link resolved,
+// so that "./data", its absolute path, a link to it, "//", "/./" or a trailing "/" in it all name
+// one lock, while folders whose paths differ only in letter case, or in "-" against "/", keep
+// locks of their own. It is the path, not the folder found there: a folder renamed away and copied
+// back while a player runs in it is still that player's, since both would write its save.dat. A
+// folder that does not exist keeps BuildInstanceKey as typed, and so does the settings dialog.
+// Only the lock uses this; everything else keeps the folder as typed.
 std::string InstanceLockKey(const std::vector<std::string>& arguments, const std::string& executable_dir);
 
 }  // namespace vorn

@@ -45,9 +45,10 @@ constexpr std::int64_t kMinGlobalBytes = 1 + 4;
 constexpr std::int64_t kMaxScreenPixels = std::int64_t{1} << 26;
 constexpr std::int32_t kMaxScreenSide = 16384;
 
-// A screen of no pixels makes no scene; one beyond the bounds is impossible.
+// A screen of no pixels makes no scene; one of fewer than none, or beyond the bounds, is impossible.
 bool ScreenSizeImpossible(std::int32_t width, std::int32_t height) {
-  if (width <= 0 || height <= 0) return false;
+  if (width < 0 || height < 0) return true;
+  if (width == 0 || height == 0) return false;
   return width > kMaxScreenSide || height > kMaxScreenSide ||
          std::int64_t{width} * height > kMaxScreenPixels;
 }
@@ -270,6 +271,11 @@ bool TProject::ReadProjectFile() {
   if (ScreenSizeImpossible(read.screen_width, read.screen_height)) {
     throw EProjectFileError(kProjectFileName, "bad screen size " + std::to_string(read.screen_width) + " x " +
                                                   std::to_string(read.screen_height));
+  }
+  if (read.screen_width == 0 || read.screen_height == 0) {
+    // Nothing in the file is damaged, yet the window would stay black for good: the line says why.
+    Diagnose(std::string(kProjectFileName) + " has a screen of " + std::to_string(read.screen_width) + " x " +
+             std::to_string(read.screen_height) + " pixels: no scene is made and no frame runs");
   }
   settings = std::move(read);
   save_data_->SetStatusSave(settings.status_save);

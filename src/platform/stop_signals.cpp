@@ -157,7 +157,8 @@ StopSignals::~StopSignals() {
 
 void StopSignals::Watch() {
   using Clock = std::chrono::steady_clock;
-  int signals = 0;
+  bool asked = false;
+  Clock::time_point asked_at;
   bool dismissing = false;
   Clock::time_point stopped_at;
   for (;;) {
@@ -175,7 +176,12 @@ void StopSignals::Watch() {
     const ssize_t got = ::read(pipe_[0], &byte, 1);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0 || byte == kQuitByte) return;
-    if (++signals > 1) EndNow();
+    if (asked) {
+      if (Clock::now() - asked_at >= kOneStopRequest) EndNow();
+      continue;
+    }
+    asked = true;
+    asked_at = Clock::now();
     {
       std::lock_guard lock(g_stop_mutex);
     }

@@ -8,13 +8,20 @@
 // that process is ended; one that is a fork of the player (SDL's X11 box) lets a signal sent to
 // the whole process group (Ctrl+C, a closed terminal) pass and waits to be ended so. A headless
 // box that waits stops waiting. A box that cannot be dismissed ends the process at once after a
-// short while, once no file is half written, as a second signal does at once; every file is
+// short while, once no file is half written, as a second request does at once; every file is
 // replaced through a temporary one, so the old content stays whole whichever way the run ends.
+// Signals that come within kOneStopRequest of the first are that one request: a closed terminal
+// hangs up the player twice within a millisecond (the kernel's signal and the shell's).
 
+#include <chrono>
 #include <functional>
 #include <thread>
 
 namespace vorn::platform {
+
+// A signal later than this after the first asks again, and ends the process at once: the first
+// had its time to end the run in order (a second Ctrl+C a moment later still ends it).
+constexpr auto kOneStopRequest = std::chrono::milliseconds(500);
 
 // The signal that asked the player to stop; 0 while none has.
 int StopSignal();

@@ -6,11 +6,13 @@ lacks it).
 A data folder that does not exist, that is empty, that lacks vorn.vpb or holds one that cannot be
 read, or the path of a game.dat instead of its folder: one log line names the folder as it was
 typed and what it lacks, and the player exits 1 without a frame. A damaged vorn.vpb or game.dat
-(cut short, a count beyond its bytes, a screen size beyond any surface): one line names the file
-and what is wrong, a box with the player's title says it in the player's words, exit 1. A start
+(cut short, a count beyond its bytes, a screen size beyond any surface or below none): one line
+names the file and what is wrong, a box with the player's title says it in the player's words,
+exit 1. A screen size of no pixels is no damage, but nothing runs: one line says so. A start
 without an argument in a folder without install.dat ends with 1 after the box that asks to
-reinstall. A second player on the same folder, however written, ends with 1 and says nothing;
-folders whose paths differ only in letter case or in "-" against "/" play side by side. A start
+reinstall. A second player on the same folder, however written, and also when the folder was
+replaced at its path meanwhile, ends with 1 and says nothing; folders whose paths differ only in
+letter case or in "-" against "/" play side by side. A start
 page, or a page reached by a Jump or a Call, whose bytes are no page shows the page's fault in a
 box and ends the player by itself with 1; a Jump to a page the project does not hold only leaves
 its line, and the story runs on. The player's boxes come out on stderr as "title: text" where it
@@ -69,6 +71,7 @@ def global_count_at(project):
 # A data folder the way a French desktop names downloads, under a home folder with an accent.
 UNNAMED_PLACE = Path("Téléchargements") / "josé" / "jeu"
 NOWHERE_LINE = "vornplayer: page nowhere.vsb is not in the project (start.vsb line 6)"
+FLAT_LINE = "vornplayer: vorn.vpb has a screen of 640 x 0 pixels: no scene is made and no frame runs"
 
 
 def player_lines(stderr):
@@ -85,7 +88,7 @@ def lay_out(work):
     good = work / "jump"
     shutil.copytree(good, work / UNNAMED_PLACE)
     (work / "jump-link").symlink_to(good)
-    for folder in ("Game/data", "game/data", "a-b/data", "a/b/data"):
+    for folder in ("Game/data", "game/data", "a-b/data", "a/b/data", "replaced"):
         shutil.copytree(good, work / folder)
     (work / "exé").mkdir()
     (work / "exe").mkdir()
@@ -101,8 +104,11 @@ def lay_out(work):
     # The screen size follows the version and the title.
     screen = 8 + struct.unpack_from("<i", project, 4)[0]
     vast = project[:screen] + struct.pack("<ii", 100000, 100000) + project[screen + 8:]
+    negative = project[:screen] + struct.pack("<ii", -640, 480) + project[screen + 8:]
+    flat = project[:screen] + struct.pack("<ii", 640, 0) + project[screen + 8:]
     for name, data in (("empty-project", b""), ("cut-project", project[:6]), ("count-project", lying),
-                       ("screen-project", vast), ("newer-project", (111).to_bytes(4, "little") + project[4:])):
+                       ("screen-project", vast), ("negative-screen-project", negative), ("flat-screen-project", flat),
+                       ("newer-project", (111).to_bytes(4, "little") + project[4:])):
         shutil.copytree(good, work / name)
         (work / name / "vorn.vpb").write_bytes(data)
     # A game.dat cut short after its directory: its members lie past its end.
@@ -129,6 +135,7 @@ FAILED_STARTS = [
     ("cut-project", "vorn.vpb is damaged: Stream read error", "vorn.vpb" + DAMAGED),
     ("count-project", "vorn.vpb is damaged: bad global variable count 12", "vorn.vpb" + DAMAGED),
     ("screen-project", "vorn.vpb is damaged: bad screen size 100000 x 100000", "vorn.vpb" + DAMAGED),
+    ("negative-screen-project", "vorn.vpb is damaged: bad screen size -640 x 480", "vorn.vpb" + DAMAGED),
     ("cut-archive", "cut-archive/game.dat is damaged: member offset outside the archive", "game.dat" + DAMAGED),
 ]
 
@@ -197,6 +204,13 @@ def run_headless(work):
         check(boxes_of(result.stderr) == [box], f"{project}: the box {box!r}: {boxes_of(result.stderr)}")
         check(not late.exists(), f"{project}: the player ended by itself before frame {LATE_FRAME}")
 
+    # A screen of no pixels is no damage, but no scene is made and no frame runs (headless-run
+    # tells that its loop would wait for good): one line names vorn.vpb and says why.
+    result = headless(work, ["flat-screen-project"])
+    lines = player_lines(result.stderr)
+    check(lines.count(FLAT_LINE) == 1 and "frames " not in result.stdout and boxes_of(result.stderr) == [],
+          f"headless flat-screen-project: one line says why no frame runs, and none runs: {lines} {result.stdout!r}")
+
     # A page the project does not hold is passed over: the story runs to the last frame.
     result = headless(work, ["jump"], frames=LATE_FRAME)
     check(result.returncode == 0 and f"frames {LATE_FRAME}," in result.stdout,
@@ -254,10 +268,10 @@ def run_player(work):
         check(f"{CAPTION}: {INVALID_COMMAND}" in result.stderr.splitlines(),
               f"vornplayer {project}: the box with its title: {result.stderr!r}")
 
-    def until_playing(arguments, cwd, then):
+    def until_playing(arguments, cwd, then, sign="nowhere.vsb"):
         """Starts a player on the jump project and, once it plays (its first frame tells the page the
-        story jumps to that the project lacks), runs then(); a SIGTERM ends it. Returns whether it
-        played, its exit code and its stderr lines."""
+        story jumps to that the project lacks, or a line holds sign), runs then(); a SIGTERM ends
+        it. Returns whether it played, its exit code and its stderr lines."""
         running = subprocess.Popen([VORNPLAYER, *arguments], env=env, cwd=cwd, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.PIPE, text=True, encoding="utf-8", errors="replace")
         lines = queue.Queue()
@@ -266,13 +280,13 @@ def run_player(work):
         told = []
         try:
             deadline = time.monotonic() + GUARD_SECONDS
-            while not any("nowhere.vsb" in line for line in told) and time.monotonic() < deadline \
+            while not any(sign in line for line in told) and time.monotonic() < deadline \
                     and running.poll() is None:
                 try:
                     told.append(lines.get(timeout=1))
                 except queue.Empty:
                     pass
-            playing = any("nowhere.vsb" in line for line in told)
+            playing = any(sign in line for line in told)
             if playing:
                 then()
         finally:
@@ -309,6 +323,27 @@ def run_player(work):
         playing, code, _ = until_playing([first], work, second_player)
         check(playing, f"the first player runs the game in {first}")
         check(code == 128 + signal.SIGTERM, f"the first player on {first} ends at SIGTERM with 143 (got {code})")
+
+    # The first player's folder renamed away and copied back while it plays: still the folder the
+    # first one writes its save.dat to, so a second player on it ends with 1 and says nothing.
+    def replace_then_start_second():
+        (work / "replaced").rename(work / "replaced-away")
+        shutil.copytree(work / "replaced-away", work / "replaced")
+        try:
+            result = player(["replaced"])
+            check(result.returncode == 1 and result.stderr == "",
+                  f"a second player on a folder replaced meanwhile ends with 1 and no word (got {result.returncode}, "
+                  f"{result.stderr!r})")
+        except subprocess.TimeoutExpired:
+            check(False, "a second player on a folder replaced meanwhile ends")
+    playing, code, _ = until_playing(["replaced"], work, replace_then_start_second)
+    check(playing and code == 128 + signal.SIGTERM, f"the first player plays on in its replaced folder ({code})")
+
+    # A screen of no pixels: the window opens, no frame runs, and one line names vorn.vpb and says
+    # why; the player waits to be closed.
+    playing, code, told = until_playing(["flat-screen-project"], work, lambda: time.sleep(0.5), sign="vorn.vpb")
+    check(playing and code == 128 + signal.SIGTERM and told == [FLAT_LINE],
+          f"vornplayer flat-screen-project: one line, then it waits to be closed (exit {code}): {told}")
 
     # A folder whose name Shift-JIS cannot spell plays, given by its full path or relative to the
     # current folder; its status goes to its own save.dat when the player ends.

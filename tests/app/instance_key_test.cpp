@@ -66,6 +66,22 @@ TEST(InstanceKey, TheLockIsKeyedOnTheFolderResolvedThroughLinks) {
   EXPECT_EQ(InstanceLockKey({"/config"}, "/opt/"), "/CONFIG-");
 }
 
+// A folder renamed away and copied back (or made anew) while a player runs in it is a new folder
+// at the same path: a second player there would write the first one's save.dat, so it takes the
+// same lock. The folder renamed away takes the lock of its new path.
+TEST(InstanceKey, AFolderReplacedAtItsPathKeepsThePathsLock) {
+  testing::TempDir dir("lockswap");
+  namespace fs = std::filesystem;
+  const fs::path data = dir.path() / "data";
+  fs::create_directories(data);
+  const std::string before = InstanceLockKey({data.string()}, "/opt/");
+  fs::rename(data, dir.path() / "away");
+  fs::create_directories(data);
+  EXPECT_EQ(InstanceLockKey({data.string()}, "/opt/"), before);
+  EXPECT_EQ(InstanceLockKey({}, data.string() + "/"), before);
+  EXPECT_NE(InstanceLockKey({(dir.path() / "away").string()}, "/opt/"), before);
+}
+
 // Folders whose paths fold to one typed key (letter case, "-" against "/") are different folders:
 // each takes a lock of its own, given as the argument or as the executable's folder.
 TEST(InstanceKey, FoldersWhosePathsFoldAlikeTakeLocksOfTheirOwn) {

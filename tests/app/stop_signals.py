@@ -19,7 +19,12 @@ shows a box from a fork of the player, which keeps the player's signal handlers.
 shown so (a library preloaded into the player, which also clicks its window as a user would), a
 signal to the group ends the run as one to the player does: SIGINT at the strip's quit question
 and SIGHUP at the damaged-save box write the status entry, take the lock file away and end with
-128 + the signal, and the start after the damaged-save box finds no damage and copies nothing."""
+128 + the signal, and the start after the damaged-save box finds no damage and copies nothing.
+
+A closed terminal hangs the player up twice within a millisecond (the kernel's signal to the
+process group and the shell's to the player): that is one request, and the player still ends in
+order, both while the frames run and at the damaged-save box: the status entry is written, the
+lock file is gone and the status is 129."""
 import os
 import shutil
 import signal
@@ -211,10 +216,31 @@ def stop_the_player_at_the_damaged_save_box(work, exe):
     check(entry is not None and entry != DAMAGED_STATUS, "a fresh status entry is written")
 
 
-def stop_the_group_at_a_forked_box(work, name, data, stop, click=None):
+def taken(pid, stop):
+    """Whether the signal stop sent to the process waits for it no more: its handler has it."""
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("ShdPnd:"):
+                return not int(line.split()[1], 16) & (1 << (stop - 1))
+    return True
+
+
+def hang_up(run, stop, twice):
+    """The signal to the player's process group; twice: then to the player too, as a closed
+    terminal's kernel and shell send it. Two signals of one kind that wait together are one, so
+    the second goes once the player has taken the first: a few microseconds later."""
+    os.killpg(run.pid, stop)
+    if twice:
+        deadline = time.monotonic() + 1
+        while not taken(run.pid, stop) and time.monotonic() < deadline:
+            pass
+        os.kill(run.pid, stop)
+
+
+def stop_the_group_at_a_forked_box(work, name, data, stop, click=None, twice=False):
     """Starts the real player with its boxes shown from a fork of it, waits for a box (clicking the
-    window at click until one is up), signals the player's process group and returns the player's
-    stderr, or None when the player cannot open its window here."""
+    window at click until one is up), signals the player's process group (twice: and the player)
+    and returns the player's stderr, or None when the player cannot open its window here."""
     boxes, locks = work / f"{name}-box", work / f"{name}-locks"
     boxes.mkdir()
     locks.mkdir()
@@ -248,7 +274,7 @@ def stop_the_group_at_a_forked_box(work, name, data, stop, click=None):
         check(up.exists(), f"{name}: the box is up, in a fork of the player, and waits for the user")
         box = int(up.read_text()) if up.exists() else None
         check(len(files_in(locks)) == 1, f"{name}: the player holds its lock file meanwhile: {files_in(locks)}")
-        os.killpg(run.pid, stop)
+        hang_up(run, stop, twice)
         status, errors = end(run)
     finally:
         if run.poll() is None:
@@ -286,21 +312,70 @@ def stop_the_group_at_forked_boxes(work, exe):
     check(after.get("GAMESAVEDATA1") == slot1, "quit: slot 1 is as it was")
     check(files_in(data) == listed, f"quit: no file is left or lost beside it: {files_in(data)}")
 
-    # The damaged-save box, a closed terminal: a fresh status entry; the next start finds nothing
-    # to tell and copies nothing aside again.
-    data = work / "group-damaged"
-    damaged = damage(data, exe)
-    if stop_the_group_at_a_forked_box(work, "damaged", data, signal.SIGHUP) is None:
-        return
-    entry = dict(read_members((data / "save.dat").read_bytes())).get(STATUS)
-    check(entry is not None and entry != DAMAGED_STATUS, "damaged: a fresh status entry is written")
-    listed = files_in(data)
-    again = subprocess.run([HEADLESS_RUN, "--frames", "2", "--exe-dir", str(exe), str(data)], capture_output=True,
-                           text=True, errors="replace", timeout=120)
-    told = [line for line in player_lines(again.stderr) if "save.dat" in line]
-    check(again.returncode == 0 and not told, f"damaged: the next start finds no damage: {told}")
-    check(files_in(data) == listed, f"damaged: the next start copies nothing aside: {files_in(data)}")
-    check((data / "save.dat").read_bytes() != damaged, "damaged: save.dat is no longer the damaged one")
+    # The damaged-save box, a closed terminal (one hang-up to the group, then both of a real
+    # terminal's): a fresh status entry; the next start finds nothing to tell and copies nothing
+    # aside again.
+    for name, twice in (("damaged", False), ("damaged, hung up twice", True)):
+        data = work / ("group-" + name.replace(",", "").replace(" ", "-"))
+        damaged = damage(data, exe)
+        if stop_the_group_at_a_forked_box(work, name.replace(",", "").replace(" ", "-"), data, signal.SIGHUP,
+                                          twice=twice) is None:
+            return
+        entry = dict(read_members((data / "save.dat").read_bytes())).get(STATUS)
+        check(entry is not None and entry != DAMAGED_STATUS, f"{name}: a fresh status entry is written")
+        listed = files_in(data)
+        again = subprocess.run([HEADLESS_RUN, "--frames", "2", "--exe-dir", str(exe), str(data)], capture_output=True,
+                               text=True, errors="replace", timeout=120)
+        told = [line for line in player_lines(again.stderr) if "save.dat" in line]
+        check(again.returncode == 0 and not told, f"{name}: the next start finds no damage: {told}")
+        check(files_in(data) == listed, f"{name}: the next start copies nothing aside: {files_in(data)}")
+        check((data / "save.dat").read_bytes() != damaged, f"{name}: save.dat is no longer the damaged one")
+
+
+def strip_status(save):
+    """save.dat without its status entry, put in place at once."""
+    stripped = save.with_name("stripped.part")
+    stripped.write_bytes(write_members([(name, entry) for name, entry in read_members(save.read_bytes())
+                                        if name != STATUS]))
+    stripped.rename(save)
+
+
+def hang_up_twice_while_playing(work, exe):
+    """The real player's frames run (the start page has saved slot 1 again) when its terminal closes:
+    the status entry, taken out meanwhile, is written, and the lock file goes."""
+    data = work / "hung-up"
+    subprocess.run([SCENE_SAVE_CHECK, "save", str(data)], check=True)
+    subprocess.run([HEADLESS_RUN, "--frames", "8", "--exe-dir", str(exe), str(data)], check=True,
+                   capture_output=True, timeout=120)
+    save = data / "save.dat"
+    written = save.stat().st_mtime_ns
+    locks = work / "hung-up-locks"
+    locks.mkdir()
+    run = subprocess.Popen([VORNPLAYER, str(data)], env=player_env(work, locks), cwd=work, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.PIPE, text=True, errors="replace", start_new_session=True)
+    status, errors = None, ""
+    try:
+        deadline = time.monotonic() + BOX_UP_SECONDS
+        while save.stat().st_mtime_ns == written and run.poll() is None and time.monotonic() < deadline:
+            time.sleep(0.05)
+        if run.poll() is not None:
+            errors = run.stderr.read()
+            if "cannot start the window system" in errors:
+                print(f"the player cannot open its window here, its case is left out: {errors.strip()}")
+                return
+        check(save.stat().st_mtime_ns != written, "hung up: the frames run")
+        check(len(files_in(locks)) == 1, f"hung up: the player holds its lock file meanwhile: {files_in(locks)}")
+        # The game's save wrote the status entry too: only the end writes it again.
+        strip_status(save)
+        hang_up(run, signal.SIGHUP, twice=True)
+        status, errors = end(run)
+    finally:
+        if run.poll() is None:
+            os.killpg(run.pid, signal.SIGKILL)
+            run.wait()
+    check(status == 128 + signal.SIGHUP, f"hung up: the player ends with 129: status {status} {errors[-300:]}")
+    check(STATUS in dict(read_members(save.read_bytes())), "hung up: the status entry is written")
+    check(files_in(locks) == [], f"hung up: the lock file is gone: {files_in(locks)}")
 
 
 with tempfile.TemporaryDirectory() as work:
@@ -315,6 +390,7 @@ with tempfile.TemporaryDirectory() as work:
     if VORNPLAYER is None:
         print("the player executable was not built: its case is left out")
     else:
+        hang_up_twice_while_playing(work, exe)
         stop_the_player_at_the_damaged_save_box(work, exe)
         if FORKED_BOX is not None:
             stop_the_group_at_forked_boxes(work, exe)

@@ -304,15 +304,17 @@ TEST(ProjectCreate, ReadsTheProjectAndCallsTheStartPage) {
   EXPECT_TRUE(engine.host.boxes.shown().empty());
 }
 
-TEST(ProjectCreate, ZoomInCentreTruncatesTowardZero) {
+// Odd sides lose their half pixel (a negative side, where truncation would differ from rounding
+// down, is a damaged project file).
+TEST(ProjectCreate, ZoomInCentreIsHalfTheScreenRoundedDown) {
   testing::EngineFixture engine("zoom");
   ProjectWriter writer = StartedProject();
-  writer.screen_width = -5;
+  writer.screen_width = 5;
   writer.screen_height = 7;
   engine.AddProject(writer);
   engine.AddPage("start.vsb", SimpleStart());
   engine.Start();
-  EXPECT_EQ(WipeDefaults()[kWipeZoomIn].param0, -2);
+  EXPECT_EQ(WipeDefaults()[kWipeZoomIn].param0, 2);
   EXPECT_EQ(WipeDefaults()[kWipeZoomIn].param1, 3);
 }
 
@@ -392,19 +394,24 @@ TEST(ProjectCreate, FailuresStopWithTheirMessages) {
   }
 }
 
-// A screen size beyond what a scene may be (8192 x 8192 pixels, 16384 a side) is a damaged project
-// file, told like any other damaged field; sizes within, and sizes of no pixels, are read as stored.
+// A screen size beyond what a scene may be (8192 x 8192 pixels, 16384 a side), or below none, is a
+// damaged project file, told like any other damaged field; sizes within are read as stored, and
+// so are sizes of no pixels, which run no frame: one line says so.
 TEST(ProjectCreate, ScreenSizeBeyondAnySceneIsADamagedField) {
   const std::string damaged = platform::Utf8ToCp932(" が壊れていて読み込めません");
+  enum Outcome { kRead, kNoPixels, kImpossible };
   const struct {
     std::int32_t width;
     std::int32_t height;
-    bool impossible;
+    Outcome outcome;
   } cases[] = {
-      {640, 480, false},        {8192, 8192, false},       {16384, 4096, false},   {4096, 16384, false},
-      {16384, 1, false},        {0, 480, false},           {-1, -1, false},        {-5, 2147483647, false},
-      {8192, 8193, true},       {16385, 1, true},          {1, 16385, true},       {16384, 4097, true},
-      {23000, 23000, true},     {100000, 100000, true},    {2147483647, 2147483647, true},
+      {640, 480, kRead},           {8192, 8192, kRead},           {16384, 4096, kRead},
+      {4096, 16384, kRead},        {16384, 1, kRead},             {0, 480, kNoPixels},
+      {640, 0, kNoPixels},         {0, 0, kNoPixels},             {-1, -1, kImpossible},
+      {-640, 480, kImpossible},    {640, -1, kImpossible},        {0, -480, kImpossible},
+      {-5, 2147483647, kImpossible}, {-2147483647 - 1, 0, kImpossible}, {8192, 8193, kImpossible},
+      {16385, 1, kImpossible},     {1, 16385, kImpossible},       {16384, 4097, kImpossible},
+      {23000, 23000, kImpossible}, {100000, 100000, kImpossible}, {2147483647, 2147483647, kImpossible},
   };
   for (const auto& c : cases) {
     const std::string name = std::to_string(c.width) + " x " + std::to_string(c.height);
@@ -419,7 +426,7 @@ TEST(ProjectCreate, ScreenSizeBeyondAnySceneIsADamagedField) {
     ScopedLogListener listener([&lines](std::string_view line) { lines.emplace_back(line); });
     engine.Start();
     const auto& shown = engine.host.boxes.shown();
-    if (c.impossible) {
+    if (c.outcome == kImpossible) {
       EXPECT_TRUE(StopFlag);
       EXPECT_EQ(lines, std::vector<std::string>{"vorn.vpb is damaged: bad screen size " + name});
       ASSERT_EQ(shown.size(), 1u);
@@ -427,7 +434,11 @@ TEST(ProjectCreate, ScreenSizeBeyondAnySceneIsADamagedField) {
       EXPECT_EQ(shown[0].caption, std::string(texts::kWarningCaption));
     } else {
       EXPECT_FALSE(StopFlag);
-      EXPECT_EQ(lines, std::vector<std::string>{});
+      const std::vector<std::string> told =
+          c.outcome == kRead ? std::vector<std::string>{}
+                             : std::vector<std::string>{"vorn.vpb has a screen of " + name +
+                                                        " pixels: no scene is made and no frame runs"};
+      EXPECT_EQ(lines, told);
       EXPECT_TRUE(shown.empty());
       EXPECT_EQ(engine.project()->settings.screen_width, c.width);
       EXPECT_EQ(engine.project()->settings.screen_height, c.height);

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/instance_lock.h"
 #include "platform/message_box.h"
@@ -156,10 +157,29 @@ TEST_F(StopSignalsTest, ABoxThatCannotBeDismissedEndsTheProcess) {
       ::testing::ExitedWithCode(128 + SIGTERM), "");
 }
 
-// A second signal ends the process at once, with the first one's status; the instance lock's file
-// goes as when the lock is let go. The process that ends runs this body again: it takes the
-// folder this one made from the environment.
-TEST_F(StopSignalsTest, ASecondSignalEndsAtOnceAndTheLockFileGoes) {
+// A closed terminal hangs the player up twice at once (the kernel's signal and the shell's), and
+// Ctrl+C reaches it as the group's signal and maybe its own: signals that come together are one
+// request, and the run goes on to end in order.
+TEST_F(StopSignalsTest, SignalsThatComeTogetherAreOneRequest) {
+  for (const auto& [first, second] : {std::pair{SIGHUP, SIGHUP}, std::pair{SIGINT, SIGTERM}}) {
+    EXPECT_EXIT(
+        {
+          StopSignals signals;
+          ::raise(first);
+          ::raise(second);
+          if (!WaitForStop()) std::_Exit(2);
+          std::this_thread::sleep_for(kEndAtOnceMargin);
+          std::_Exit(StopSignal() == first ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << first << " then " << second;
+  }
+}
+
+// A second signal once the first had its time ends the process at once, with the first one's
+// status; the instance lock's file goes as when the lock is let go. The process that ends runs
+// this body again: it takes the folder this one made from the environment.
+TEST_F(StopSignalsTest, ASecondSignalLaterEndsAtOnceAndTheLockFileGoes) {
   constexpr const char* kFolderVariable = "VORN_STOP_SIGNALS_LOCK_DIR";
   std::optional<vorn::testing::TempFolder> made;
   if (std::getenv(kFolderVariable) == nullptr) {
@@ -175,6 +195,7 @@ TEST_F(StopSignalsTest, ASecondSignalEndsAtOnceAndTheLockFileGoes) {
         if (held.outcome != LockOutcome::kAcquired || std::filesystem::is_empty(folder)) std::_Exit(2);
         ::raise(SIGTERM);
         WaitForStop();
+        std::this_thread::sleep_for(kOneStopRequest + kEndAtOnceMargin);
         ::raise(SIGINT);
         for (;;) ::pause();
       },

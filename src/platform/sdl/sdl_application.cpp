@@ -1,6 +1,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <iostream>
 #include <initializer_list>
 #include <optional>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "platform/background_work.h"
 #include "platform/display_format.h"
 #include "platform/main_thread_tasks.h"
+#include "platform/sdl/sdl_display_loss.h"
 #include "platform/sdl/sdl_key_codes.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/sdl/sdl_surfaces.h"
@@ -53,22 +55,29 @@ class SdlWindow final : public Window {
  public:
   SdlWindow(SDL_Window* window, Size client, std::uint32_t user_event_type)
       : window_(window), canvas_(client.width, client.height), user_event_type_(user_event_type) {}
-  ~SdlWindow() override { SDL_DestroyWindow(window_); }
+  // Once the display is lost, every call below leaves SDL's video alone: the window lives on as
+  // its canvas until the player has ended in order.
+  ~SdlWindow() override {
+    if (!DisplayLost()) SDL_DestroyWindow(window_);
+  }
 
   void SetCaption(std::string_view cp932) override {
-    SDL_SetWindowTitle(window_, Cp932ToUtf8(cp932).c_str());
+    if (!DisplayLost()) SDL_SetWindowTitle(window_, Cp932ToUtf8(cp932).c_str());
   }
   void SetClientSize(Size size) override {
-    SDL_SetWindowSize(window_, size.width, size.height);
+    if (!DisplayLost()) SDL_SetWindowSize(window_, size.width, size.height);
     canvas_.Resize(size.width, size.height);
   }
   Size ClientSize() const override { return Size{canvas_.width(), canvas_.height()}; }
   Size OuterSize() const override {
     int top = 0, left = 0, bottom = 0, right = 0;
-    if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+    if (DisplayLost() || SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) {
+      top = left = bottom = right = 0;
+    }
     return Size{canvas_.width() + left + right, canvas_.height() + top + bottom};
   }
   void SetPosition(int left, int top) override {
+    if (DisplayLost()) return;
     int border_top = 0, border_left = 0;
     if (SDL_GetWindowBordersSize(window_, &border_top, &border_left, nullptr, nullptr) != 0) {
       border_top = border_left = 0;
@@ -76,6 +85,7 @@ class SdlWindow final : public Window {
     SDL_SetWindowPosition(window_, left + border_left, top + border_top);
   }
   void Show() override {
+    if (DisplayLost()) return;
     SDL_ShowWindow(window_);
     SDL_RaiseWindow(window_);
     SDL_SetWindowInputFocus(window_);
@@ -96,14 +106,16 @@ class SdlWindow final : public Window {
   }
   Framebuffer& Canvas() override { return canvas_; }
   void StartTextInput(const Rect& caret) override {
+    if (DisplayLost()) return;
     SDL_Rect rect{caret.left, caret.top, caret.width, caret.height};
     SDL_SetTextInputRect(&rect);
     if (SDL_IsTextInputActive() == SDL_FALSE) SDL_StartTextInput();
   }
   void StopTextInput() override {
-    if (SDL_IsTextInputActive() != SDL_FALSE) SDL_StopTextInput();
+    if (!DisplayLost() && SDL_IsTextInputActive() != SDL_FALSE) SDL_StopTextInput();
   }
   void Flush(std::span<const Rect> rects) override {
+    if (DisplayLost()) return;
     // The window surface is fetched anew each time: a size change invalidates the old one.
     SDL_Surface* target = SDL_GetWindowSurface(window_);
     if (target == nullptr || canvas_.width() == 0 || canvas_.height() == 0) return;
@@ -128,7 +140,7 @@ class SdlWindow final : public Window {
   // Straight into the window surface when it holds 8-8-8 words: one conversion, no shadow copy.
   // The panel's pixels are then not in the canvas; an exposure has the owner present again.
   Rect PresentPixels(const SourcePixels& src, const Rect& src_rect, const Rect& dest, const Rect& clip) override {
-    SDL_Surface* target = SDL_GetWindowSurface(window_);
+    SDL_Surface* target = DisplayLost() ? nullptr : SDL_GetWindowSurface(window_);
     if (target == nullptr || target->format == nullptr || target->format->BytesPerPixel != 4 ||
         target->format->Rmask != 0xFF0000u || target->format->Gmask != 0xFF00u || target->format->Bmask != 0xFFu) {
       return Window::PresentPixels(src, src_rect, dest, clip);
@@ -145,12 +157,13 @@ class SdlWindow final : public Window {
   }
 
   void SetBordered(bool bordered) override {
-    SDL_SetWindowBordered(window_, bordered ? SDL_TRUE : SDL_FALSE);
+    if (!DisplayLost()) SDL_SetWindowBordered(window_, bordered ? SDL_TRUE : SDL_FALSE);
     bordered_ = bordered;
   }
   bool Bordered() const override { return bordered_; }
   WindowPlacement GetPlacement() const override {
     int x = 0, y = 0, border_top = 0, border_left = 0;
+    if (DisplayLost()) return WindowPlacement{x, y, ClientSize()};
     SDL_GetWindowPosition(window_, &x, &y);
     if (SDL_GetWindowBordersSize(window_, &border_top, &border_left, nullptr, nullptr) != 0) {
       border_top = border_left = 0;
@@ -165,6 +178,7 @@ class SdlWindow final : public Window {
   // (Xvfb, Wayland, many desktops, or a mode of the desktop's own size) a borderless window over
   // the whole desktop instead. Either way the client area is what the window really got.
   bool SetFullScreenMode(const DisplayMode* mode) override {
+    if (DisplayLost()) return mode == nullptr;
     if (mode == nullptr) {
       if (full_screen_ == FullScreen::kNone) return true;
       SDL_SetWindowFullscreen(window_, 0);
@@ -198,9 +212,14 @@ class SdlWindow final : public Window {
     SyncCanvasSize();
     return true;
   }
-  void WarpPointer(int x, int y) override { SDL_WarpMouseInWindow(window_, x, y); }
-  void CaptureMouse(bool captured) override { SDL_CaptureMouse(captured ? SDL_TRUE : SDL_FALSE); }
+  void WarpPointer(int x, int y) override {
+    if (!DisplayLost()) SDL_WarpMouseInWindow(window_, x, y);
+  }
+  void CaptureMouse(bool captured) override {
+    if (!DisplayLost()) SDL_CaptureMouse(captured ? SDL_TRUE : SDL_FALSE);
+  }
   void HoldScreenSaver(bool held) override {
+    if (DisplayLost()) return;
     if (held) {
       SDL_DisableScreenSaver();
     } else {
@@ -214,19 +233,20 @@ class SdlWindow final : public Window {
   }
   void MarkClosed() {
     closed_ = true;
-    SDL_HideWindow(window_);
+    if (!DisplayLost()) SDL_HideWindow(window_);
   }
   Uint32 id() const { return SDL_GetWindowID(window_); }
   // In full screen with the display switched to the mode (not a desktop-sized window).
   bool in_display_mode() const { return full_screen_ == FullScreen::kMode; }
   SDL_Window* sdl_window() const { return window_; }
   int DisplayIndex() const {
-    const int index = SDL_GetWindowDisplayIndex(window_);
+    const int index = DisplayLost() ? 0 : SDL_GetWindowDisplayIndex(window_);
     return index < 0 ? 0 : index;
   }
   // The client area takes the window's size as SDL knows it now; true when that changed it.
   bool SyncCanvasSize() {
     int width = 0, height = 0;
+    if (DisplayLost()) return false;
     SDL_GetWindowSize(window_, &width, &height);
     if (width <= 0 || height <= 0 || (width == canvas_.width() && height == canvas_.height())) return false;
     canvas_.Resize(width, height);
@@ -299,6 +319,7 @@ class SdlDisplayConnection final : public DisplayConnection {
   ~SdlDisplayConnection() override { LeaveFullScreen(); }
 
   bool CurrentMode(DisplayMode& mode) override {
+    if (DisplayLost()) return false;
     SDL_DisplayMode sdl{};
     const int result = window_.in_display_mode() ? SDL_GetWindowDisplayMode(window_.sdl_window(), &sdl)
                                                  : SDL_GetCurrentDisplayMode(DisplayIndex(), &sdl);
@@ -307,6 +328,7 @@ class SdlDisplayConnection final : public DisplayConnection {
     return true;
   }
   bool EnumerateModes(std::vector<DisplayMode>& modes) override {
+    if (DisplayLost()) return false;
     const int count = SDL_GetNumDisplayModes(DisplayIndex());
     if (count < 0) return false;
     modes.clear();
@@ -346,7 +368,9 @@ SdlApplication::SdlApplication(std::string video_driver) : video_driver_(std::mo
 SdlApplication::~SdlApplication() {
   if (initialized_) {
     MainTasks().SetWaker(nullptr);
-    SDL_Quit();
+    // Quitting would close the lost connections, which Xlib ends the process for; the process
+    // ends in a moment anyway.
+    if (!DisplayLost()) SDL_Quit();
   }
 }
 
@@ -406,6 +430,7 @@ std::unique_ptr<Window> SdlApplication::CreateMainWindow(Size client, std::strin
   SDL_Window* window = SDL_CreateWindow(Cp932ToUtf8(caption_cp932).c_str(), SDL_WINDOWPOS_CENTERED,
                                         SDL_WINDOWPOS_CENTERED, client.width, client.height, SDL_WINDOW_HIDDEN);
   if (window == nullptr) throw std::runtime_error(std::string("cannot create the window: ") + SDL_GetError());
+  WatchDisplayLoss(window);
   terminating_ = false;
   return std::make_unique<SdlWindow>(window, client, user_event_type_);
 }
@@ -414,11 +439,13 @@ std::unique_ptr<Window> SdlApplication::CreateDialogWindow(Size client, std::str
   SDL_Window* window = SDL_CreateWindow(Cp932ToUtf8(caption_cp932).c_str(), SDL_WINDOWPOS_CENTERED,
                                         SDL_WINDOWPOS_CENTERED, client.width, client.height, SDL_WINDOW_HIDDEN);
   if (window == nullptr) throw std::runtime_error(std::string("cannot create the window: ") + SDL_GetError());
+  WatchDisplayLoss(window);
   return std::make_unique<SdlWindow>(window, client, user_event_type_);
 }
 
 Rect SdlApplication::WorkArea() {
   SDL_Rect area{};
+  if (DisplayLost()) return Rect{0, 0, 640, 480};
   if (SDL_GetDisplayUsableBounds(0, &area) != 0 && SDL_GetDisplayBounds(0, &area) != 0) {
     return Rect{0, 0, 640, 480};
   }
@@ -426,6 +453,7 @@ Rect SdlApplication::WorkArea() {
 }
 
 void SdlApplication::DropEventsAnsweredByBox() {
+  if (DisplayLost()) return;
   SDL_PumpEvents();
   SDL_FlushEvent(SDL_QUIT);
   // While the box was up the window took no input, as an owner window under a modal box takes
@@ -552,10 +580,10 @@ bool SdlApplication::Dispatch(const void* sdl_event, Window* main, EventSink& si
 void SdlApplication::Run(Window& main, EventSink& sink) {
   SDL_Event event;
   while (!main.Closed()) {
-    while (SDL_PollEvent(&event)) {
+    while (!DisplayLost() && SDL_PollEvent(&event)) {
       if (Dispatch(&event, &main, sink)) return;
     }
-    if (StopSignal() != 0) {
+    if (StopSignal() != 0 || DisplayLost()) {
       CloseForStop(&main, sink);
       return;
     }
@@ -571,7 +599,9 @@ void SdlApplication::Run(Window& main, EventSink& sink) {
 bool SdlApplication::WaitEvent(void* sdl_event) {
   auto* event = static_cast<SDL_Event*>(sdl_event);
   for (;;) {
-    const std::optional<std::uint32_t> step = cursors_ != nullptr ? cursors_->Pump() : std::nullopt;
+    if (DisplayLost()) return false;
+    std::optional<std::uint32_t> step = cursors_ != nullptr ? cursors_->Pump() : std::nullopt;
+    if (DisplayWatched()) step = std::min<std::uint32_t>(step.value_or(kDisplayLossCheckMs), kDisplayLossCheckMs);
     // Live background work (a download) is serviced by the idle hook: never sleep past its bound.
     BackgroundWork* work = CurrentBackgroundWork();
     if (work != nullptr && work->Live()) {
@@ -586,15 +616,27 @@ bool SdlApplication::WaitEvent(void* sdl_event) {
 
 void SdlApplication::ProcessMessages(EventSink& sink) {
   SDL_Event event;
-  if (StopSignal() == 0 && SDL_WaitEvent(&event)) {
+  bool got = false;
+  if (!DisplayWatched()) {
+    got = StopSignal() == 0 && SDL_WaitEvent(&event) != 0;
+  } else {
+    while (!got && StopSignal() == 0 && !DisplayLost()) got = SDL_WaitEventTimeout(&event, kDisplayLossCheckMs) != 0;
+  }
+  if (got) {
     do {
       Dispatch(&event, nullptr, sink);
-    } while (SDL_PollEvent(&event));
+    } while (!DisplayLost() && SDL_PollEvent(&event));
   }
-  if (StopSignal() != 0) CloseForStop(nullptr, sink);
+  if (StopSignal() != 0 || DisplayLost()) CloseForStop(nullptr, sink);
 }
 
 void SdlApplication::CloseForStop(Window* main, EventSink& sink) {
+  if (DisplayLost() && !display_loss_told_) {
+    display_loss_told_ = true;
+    const std::string name = LostDisplayName();
+    std::cerr << "vornplayer: the connection to the display" << (name.empty() ? "" : " " + name)
+              << " is lost: the player ends as when its window is closed\n";
+  }
   SDL_Event quit{};
   quit.type = SDL_QUIT;
   Dispatch(&quit, main, sink);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/sdl/sdl_display_loss.h"
 #include "platform/text_converter.h"
 
 namespace vorn::platform::sdl {
@@ -21,12 +22,13 @@ void SdlClipboard::SetData(std::uint32_t format, std::vector<std::uint8_t> bytes
     if (cp932[i] == '\r' && i + 1 < cp932.size() && cp932[i + 1] == '\n') continue;
     text.push_back(cp932[i]);
   }
-  SDL_SetClipboardText(Cp932ToUtf8(text).c_str());
+  if (!DisplayLost()) SDL_SetClipboardText(Cp932ToUtf8(text).c_str());
 }
 
 std::optional<std::vector<std::uint8_t>> SdlClipboard::GetData(std::uint32_t format) const {
   if (format != kClipboardFormatText) return others_.GetData(format);
-  if (SDL_HasClipboardText() == SDL_FALSE) return std::nullopt;
+  // The desktop's clipboard went with the display.
+  if (DisplayLost() || SDL_HasClipboardText() == SDL_FALSE) return std::nullopt;
   char* utf8 = SDL_GetClipboardText();
   if (utf8 == nullptr) return std::nullopt;
   std::string text;
@@ -41,12 +43,12 @@ std::optional<std::vector<std::uint8_t>> SdlClipboard::GetData(std::uint32_t for
 
 bool SdlClipboard::HasFormat(std::uint32_t format) const {
   if (format != kClipboardFormatText) return others_.HasFormat(format);
-  return SDL_HasClipboardText() != SDL_FALSE;
+  return !DisplayLost() && SDL_HasClipboardText() != SDL_FALSE;
 }
 
 void SdlClipboard::Clear() {
   others_.Clear();
-  SDL_SetClipboardText("");
+  if (!DisplayLost()) SDL_SetClipboardText("");
 }
 
 }  // namespace vorn::platform::sdl

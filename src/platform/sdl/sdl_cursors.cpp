@@ -2,19 +2,29 @@
 
 #include <SDL.h>
 
+#include "platform/sdl/sdl_display_loss.h"
+
 namespace vorn::platform::sdl {
+namespace {
+
+// Cursors live on the display: once it is lost they are left as they are (the process ends).
+bool VideoUsable() { return SDL_WasInit(SDL_INIT_VIDEO) != 0 && !DisplayLost(); }
+
+}  // namespace
 
 SdlCursors::~SdlCursors() {
   FreeFrames();
-  if (text_cursor_ != nullptr) {
-    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_SetCursor(SDL_GetDefaultCursor());
+  if (text_cursor_ != nullptr && !DisplayLost()) {
+    if (VideoUsable()) SDL_SetCursor(SDL_GetDefaultCursor());
     SDL_FreeCursor(text_cursor_);
   }
 }
 
 void SdlCursors::FreeFrames() {
-  if (!frames_.empty() && SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_SetCursor(SDL_GetDefaultCursor());
-  for (SDL_Cursor* cursor : frames_) SDL_FreeCursor(cursor);
+  if (!frames_.empty() && VideoUsable()) SDL_SetCursor(SDL_GetDefaultCursor());
+  if (!DisplayLost()) {
+    for (SDL_Cursor* cursor : frames_) SDL_FreeCursor(cursor);
+  }
   frames_.clear();
   shown_ = nullptr;
   shown_custom_ = false;
@@ -24,7 +34,7 @@ void SdlCursors::FreeFrames() {
 bool SdlCursors::InstallCustom(std::string_view /*source*/, std::vector<CursorImage> frames,
                                std::vector<CursorStep> steps) {
   FreeFrames();
-  if (frames.empty() || SDL_WasInit(SDL_INIT_VIDEO) == 0) return false;
+  if (frames.empty() || !VideoUsable()) return false;
   for (CursorImage& image : frames) {
     if (image.width <= 0 || image.height <= 0 ||
         image.pixels.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height)) {
@@ -62,7 +72,7 @@ void SdlCursors::SetPointerOverText(bool over) {
 }
 
 void SdlCursors::Apply() {
-  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
+  if (!VideoUsable()) return;
   SDL_Cursor* wanted = SDL_GetDefaultCursor();
   shown_custom_ = over_panel_ && !over_text_ && panel_ == CursorShape::kCustom && !frames_.empty();
   if (over_panel_ && over_text_) {

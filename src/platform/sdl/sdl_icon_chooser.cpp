@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/sdl/sdl_display_loss.h"
 #include "platform/text_converter.h"
 
 namespace vorn::platform::sdl {
 
 int SdlIconChooser::Choose(const IconChooserRequest& request) {
-  if (request.rows.empty()) return 0;
+  // A lost display shows no box: the first row, as when the box is closed.
+  if (request.rows.empty() || DisplayLost()) return 0;
   std::vector<std::string> labels;
   labels.reserve(request.rows.size());
   for (const auto& row : request.rows) labels.push_back(Cp932ToUtf8(row));

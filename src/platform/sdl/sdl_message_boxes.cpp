@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/sdl/sdl_display_loss.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/stop_signals.h"
 #include "platform/text_converter.h"
@@ -62,10 +63,11 @@ MessageAnswer SdlMessageBoxes::Show(const MessageBoxRequest& request) {
   int pressed = -1;
   // Where the window is drawn into memory and no X display is named, SDL's one way to a box is the
   // zenity program; without it SDL would still try X11, from a child it forks while the player's
-  // threads run (a fork a sanitizer's allocator may deadlock in), and fail.
+  // threads run (a fork a sanitizer's allocator may deadlock in), and fail. A lost display shows
+  // no box either.
   const char* display = std::getenv("DISPLAY");
-  const bool nowhere =
-      VideoDriverDrawsIntoMemory() && (display == nullptr || *display == '\0') && !ProgramOnPath("zenity");
+  const bool nowhere = DisplayLost() || (VideoDriverDrawsIntoMemory() && (display == nullptr || *display == '\0') &&
+                                          !ProgramOnPath("zenity"));
   const int result = nowhere ? -1 : SDL_ShowMessageBox(&data, &pressed);
   application_.DropEventsAnsweredByBox();
   if (result == 0 && pressed >= 0) return static_cast<MessageAnswer>(pressed);

@@ -15,6 +15,7 @@
 #include "platform/sdl/sdl_audio_output.h"
 #include "platform/sdl/sdl_clipboard.h"
 #include "platform/sdl/sdl_cursors.h"
+#include "platform/sdl/sdl_display_loss.h"
 #include "platform/window.h"
 
 namespace vorn::platform::sdl {
@@ -54,7 +55,8 @@ class SdlApplication final : public Application {
 
  private:
   bool Dispatch(const void* sdl_event, Window* main, EventSink& sink);
-  // A stop signal came: the window (or the dialog) closes as its close box closes it.
+  // A stop signal came, or the display was lost: the window (or the dialog) closes as its close
+  // box closes it.
   void CloseForStop(Window* main, EventSink& sink);
   // Blocks for the next event, stepping the cursor animation meanwhile; false when SDL fails.
   bool WaitEvent(void* sdl_event);
@@ -65,6 +67,7 @@ class SdlApplication final : public Application {
   std::uint32_t user_event_type_ = 0;
   bool initialized_ = false;
   bool terminating_ = false;
+  bool display_loss_told_ = false;
   SdlCursors* cursors_ = nullptr;
 };
 
