@@ -68,7 +68,7 @@ TEST(DBFieldList, AddFieldGrowsRecordsWithZeros) {
   t.Fields().AddField("s", kDBFieldStr, 3);
   const std::uint8_t expected[] = {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
   ASSERT_EQ(t.Fields().RecordSize(), 8);
-  EXPECT_EQ(std::memcmp(t.Record(0), expected, 8), 0);
+  EXPECT_EQ(std::memcmp(t.RecordBytes(0).data(), expected, 8), 0);
 }
 
 TEST(DBFieldList, AssignAndSameStructure) {
@@ -91,7 +91,7 @@ TEST(DBTable, FloatFieldBytes) {
   t.Append();
   t.SetFloatAt(0, 0, 1.5L);
   const std::uint8_t expected[] = {0, 0, 0, 0, 0, 0, 0, 0xC0, 0xFF, 0x3F};
-  EXPECT_EQ(std::memcmp(t.Record(0), expected, 10), 0);
+  EXPECT_EQ(std::memcmp(t.RecordBytes(0).data(), expected, 10), 0);
 }
 
 // Every request kind against every field type: set through one kind, read through all four.
@@ -151,7 +151,7 @@ TEST(DBTable, ConversionTable) {
     EXPECT_EQ(s, c.s);
   }
   // The cut text is terminated right after its four bytes.
-  EXPECT_EQ(t.Record(0)[4 + 10 + 1 + 4], 0);
+  EXPECT_EQ(t.RecordBytes(0)[4 + 10 + 1 + 4], 0);
 }
 
 TEST(DBTable, OutOfRangeAccessTouchesNothing) {
@@ -190,7 +190,6 @@ TEST(DBTable, Navigation) {
   EXPECT_EQ(t.RecNo(), 0);
   EXPECT_TRUE(t.SetRecNo(-5));
   EXPECT_EQ(t.RecNo(), -1);
-  EXPECT_EQ(t.CurrentRecord(), nullptr);
   EXPECT_FALSE(t.Next());
   EXPECT_TRUE(t.Last());
   EXPECT_TRUE(t.Delete());
@@ -415,10 +414,10 @@ TEST(DBManager, CopyAppendAndLookup) {
   ASSERT_TRUE(m.CopyRecordsTo("dst", std::vector<std::int32_t>{2, 0, 9}));
   TDBTable& dst = m.Table(0);
   ASSERT_EQ(dst.RecordCount(), 2);
-  EXPECT_EQ(std::memcmp(dst.Record(0), src.Record(2), 9), 0);
+  EXPECT_EQ(dst.RecordBytes(0), src.RecordBytes(2));
   ASSERT_TRUE(m.AppendRecordsFrom("SRC", std::vector<std::int32_t>{1, 1}));  // from itself
   EXPECT_EQ(src.RecordCount(), 5);
-  EXPECT_EQ(std::memcmp(src.Record(4), src.Record(1), 9), 0);
+  EXPECT_EQ(src.RecordBytes(4), src.RecordBytes(1));
   m.SelectTable("dst");
   dst.Fields().AddField("w", kDBFieldBool, 0);
   EXPECT_FALSE(m.AppendRecordsFrom("src", std::vector<std::int32_t>{0}));
