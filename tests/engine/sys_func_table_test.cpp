@@ -94,7 +94,7 @@ TEST_F(TableFunctions, ScriptSession) {
       {"DBGetActive()", ""},
       {"DBRecordCount()", "-1"},
       {"DBGetRecNo()", "-1"},
-      {"DBAddField(\"n\", 1)", "FALSE"},
+      {"DBAddField(\"n\", 4, 1000000)", "FALSE"},
       {"DBInsert(1)", "FALSE"},
       {"DBFindFirst()", "FALSE"},
       {"DBGetInt(\"n\")", "0"},
@@ -271,6 +271,32 @@ TEST_F(TableFunctions, LoadTsvFileAndTypedInsert) {
       {"DBInsert()", "TRUE"},
       {"DBRecordCount()", "6"},
       {"DBGetStr(\"label\")", ""},
+  });
+}
+
+// A table as full as the tables may hold answers false to what would add to it, and the record
+// that was current keeps what it held.
+TEST_F(TableFunctions, FullTablesRefuseWithoutTouchingTheCurrentRecord) {
+  const std::string claim = "s str 16000000\nx\ny\n";
+  files_.files["claim.tsv"] = std::vector<std::uint8_t>(claim.begin(), claim.end());
+  RunSteps({
+      {"DBCreateTable(\"t\", FALSE)", "TRUE"},
+      {"DBAddField(\"s\", 4, 16000000)", "TRUE"},
+      {"DBInsert(\"a\")", "TRUE"},
+      {"DBInsert(\"b\")", "TRUE"},
+      {"DBInsert(\"c\")", "TRUE"},
+      {"DBInsert(\"d\")", "TRUE"},
+      {"DBInsert(\"e\")", "FALSE"},
+      {"DBRecordCount()", "4"},
+      {"DBGetRecNo()", "3"},
+      {"DBGetStr(\"s\")", "d"},
+      {"DBCopy(\"t\")", "FALSE"},
+      {"DBAddField(\"n\", 4, 1000000)", "FALSE"},
+      {"DBCreateTable(\"u\", TRUE)", "TRUE"},
+      {"DBLoadTsvFile(\"claim.tsv\")", "FALSE"},
+      {"DBDeleteTable(\"t\")", "TRUE"},
+      {"DBLoadTsvFile(\"claim.tsv\")", "TRUE"},
+      {"DBRecordCount()", "2"},
   });
 }
 
