@@ -94,7 +94,7 @@ TEST_F(TableFunctions, ScriptSession) {
       {"DBGetActive()", ""},
       {"DBRecordCount()", "-1"},
       {"DBGetRecNo()", "-1"},
-      {"DBAddField(\"n\", 4, 1000000)", "FALSE"},
+      {"DBAddField(\"n\", 1)", "FALSE"},
       {"DBInsert(1)", "FALSE"},
       {"DBFindFirst()", "FALSE"},
       {"DBGetInt(\"n\")", "0"},
