@@ -67,7 +67,8 @@ def run(*arguments):
 
 
 def members_of(data):
-    return dict(read_members((data / "save.dat").read_bytes()))
+    save = data / "save.dat"
+    return dict(read_members(save.read_bytes())) if save.exists() else {}
 
 
 def project(work, name, *expressions, files=()):
