@@ -64,6 +64,27 @@ void DropTrailingZeros(std::string& cell) {
   cell.resize(last == std::string::npos ? 0 : last + 1);
 }
 
+// Whether `part` occurs in `text`, byte for byte, in time linear in both (Knuth-Morris-Pratt): a
+// field of repeats searched for in a value of repeats must not cost the product of their lengths.
+bool Contains(std::string_view text, std::string_view part) {
+  constexpr std::size_t kShortPart = 16;
+  if (part.size() <= kShortPart) return text.find(part) != std::string_view::npos;
+  if (part.size() > text.size()) return false;
+  // border[i]: the length of the longest proper prefix of part[0..i] that also ends it.
+  std::vector<std::uint32_t> border(part.size(), 0);
+  for (std::size_t i = 1, k = 0; i < part.size(); ++i) {
+    while (k > 0 && part[i] != part[k]) k = border[k - 1];
+    if (part[i] == part[k]) ++k;
+    border[i] = static_cast<std::uint32_t>(k);
+  }
+  for (std::size_t i = 0, k = 0; i < text.size(); ++i) {
+    while (k > 0 && text[i] != part[k]) k = border[k - 1];
+    if (text[i] == part[k]) ++k;
+    if (k == part.size()) return true;
+  }
+  return false;
+}
+
 bool IsColumnField(std::uint8_t field_type, std::int32_t size) {
   return field_type == kDBFieldStr && size > kMaxPackedFieldBytes;
 }
@@ -583,9 +604,9 @@ void TDBTable::Find(TIntList& result, const TCustomParam* names, bool partial, b
               match = false;
             } else if (ignore_case) {
               upper = Cp932UpperCase(text);
-              match = c.s.find(upper) != std::string::npos;
+              match = Contains(c.s, upper);
             } else {
-              match = c.s.find(text) != std::string::npos;
+              match = Contains(c.s, text);
             }
           } else {
             match = ignore_case ? Cp932SameText(text, c.s) : text == c.s;

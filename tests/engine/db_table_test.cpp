@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -240,6 +241,28 @@ TEST_F(DBFind, Criteria) {
   // Pairs up to the shorter array; a missing field empties the result.
   EXPECT_EQ(Run(Strs({"n", "name"}).get(), false, false, Ints({1}).get()), (V{1, 3}));
   EXPECT_EQ(Run(Strs({"n", "zz"}).get(), false, false, Ints({1, 1}).get()), (V{}));
+}
+
+// A partial search of a field of repeats within a value of repeats costs their lengths, not their
+// product: 500,000 "a"s and a "b", looked for in a million "a"s and then in those with the "b",
+// take a fraction of a second; compared at each place of the value they take ten seconds.
+TEST(DBTable, PartialSearchOfRepeatsIsLinear) {
+  constexpr std::size_t kField = 500000;
+  TDBTable t;
+  t.Fields().AddField("w", kDBFieldStr, static_cast<std::int32_t>(kField + 1));
+  t.Append();
+  const std::string field = std::string(kField, 'a') + "b";
+  t.SetStrAt(0, 0, field);
+  const auto started = std::chrono::steady_clock::now();
+  TIntList none;
+  t.Find(none, Strs({"w"}).get(), true, false, Strs({std::string(2 * kField, 'a')}).get());
+  TIntList found;
+  t.Find(found, Strs({"w"}).get(), true, true, Strs({std::string(kField, 'a') + field}).get());
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(none.Count(), 0);
+  ASSERT_EQ(found.Count(), 1);
+  // Generous: only the product of the lengths reaches it.
+  EXPECT_LT(took.count(), 3.0);
 }
 
 TEST(DBTable, SortKeysAndDirections) {
