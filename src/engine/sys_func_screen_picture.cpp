@@ -37,7 +37,6 @@ constexpr int kMemberCompression = 1;
 constexpr int kFileCompression = 0;
 constexpr int kJpegQuality = 70;
 
-
 constexpr std::string_view kInstallFile = "install.dat";
 
 // In-memory members are named "mem:..." (the first four bytes, any case).
