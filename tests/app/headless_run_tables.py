@@ -34,8 +34,9 @@ MOST_BYTES = 64 * 1024
 SMALL_RECORDS = 6_000_000
 LARGE_RECORDS = 60_000_000
 # Each record of one byte may cost a few bytes in all: the inflated status, the table, and the
-# status written again at exit. A record held as a block of its own costs 50 and more.
-BYTES_PER_RECORD_ALLOWED = 8
+# status written again at exit (the sanitizers keep what is freed a while, and shadow it). A record
+# held as a block of its own costs 50 and more.
+BYTES_PER_RECORD_ALLOWED = 16 if SANITIZED else 8
 # What a refused request may cost beyond the same page without it.
 REFUSED_BYTES_ALLOWED = 64 << 20
 # The tables' saved manager stream, version 100, when the player's own status holds none.
