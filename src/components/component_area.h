@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/pixel_bounds.h"
 #include "foundation/running_total.h"
 #include "foundation/script_location.h"
 
@@ -19,9 +20,6 @@ namespace vorn {
 
 class TVornBaseList;
 
-// The largest area one component may have: far beyond any screen of this system, and enough for a
-// staff roll of a thousand lines.
-inline constexpr std::int64_t kMaxComponentPixels = std::int64_t{1} << 26;
 // What the components of one scene may hold together, in bytes: a real game never comes near it.
 inline constexpr std::int64_t kMaxSceneAreaBytes = std::int64_t{1} << 29;
 // A pixel of rendered text: a colour surface of at most 32 bits and an 8-bit alpha surface.

@@ -14,9 +14,14 @@ int TDBManager::IndexOfTable(std::string_view name) const {
   return -1;
 }
 
+void TDBManager::Add(std::unique_ptr<TDBTable> table) {
+  table->JoinTotal(&bytes_);
+  tables_.push_back(std::move(table));
+}
+
 int TDBManager::CreateTable(std::string_view name, std::int32_t status) {
   if (name.empty() || IndexOfTable(name) >= 0) return -1;
-  tables_.push_back(std::make_unique<TDBTable>(std::string(name), static_cast<std::uint8_t>(status & 0xFF)));
+  Add(std::make_unique<TDBTable>(std::string(name), static_cast<std::uint8_t>(status & 0xFF)));
   current_ = Count() - 1;
   return current_;
 }
@@ -121,12 +126,9 @@ bool TDBManager::CopyRecordsTo(std::string_view destination, std::span<const std
   TDBTable& dest = Table(d);
   dest.Clear();
   dest.Fields().Assign(source->Fields());
-  const auto size = static_cast<std::size_t>(source->Fields().RecordSize());
   for (std::int32_t i : indices) {
-    const std::uint8_t* from = source->Record(i);
-    if (from == nullptr) continue;
-    dest.Append();
-    if (size > 0) std::copy_n(from, size, dest.CurrentRecord());
+    if (i < 0 || i >= source->RecordCount()) continue;
+    if (!dest.AppendCopyOf(*source, i)) break;
   }
   return true;
 }
@@ -137,15 +139,9 @@ bool TDBManager::AppendRecordsFrom(std::string_view source, std::span<const std:
   if (dest == nullptr || s < 0) return false;
   TDBTable& src = Table(s);
   if (!dest->Fields().SameStructure(src.Fields())) return false;
-  const auto size = static_cast<std::size_t>(src.Fields().RecordSize());
-  std::vector<std::uint8_t> bytes(size);
   for (std::int32_t i : indices) {
-    const std::uint8_t* from = src.Record(i);
-    if (from == nullptr) continue;
-    // Through a copy: the source may be this very table, whose rows move when it grows.
-    std::copy_n(from, size, bytes.data());
-    dest->Append();
-    if (size > 0) std::copy_n(bytes.data(), size, dest->CurrentRecord());
+    if (i < 0 || i >= src.RecordCount()) continue;
+    if (!dest->AppendCopyOf(src, i)) break;
   }
   return true;
 }
@@ -189,9 +185,12 @@ void TDBManager::LoadFromStream(TStream& stream, std::uint8_t status) {
   }
   std::string current_name;
   if (status == 0) current_name = ReadStrFromStream(stream);
+  std::int64_t bytes = 0;
+  for (const auto& t : loaded) bytes += t->SavedBytes();
+  if (bytes > kMaxDBTableBytes) throw EDBError("Table data is damaged: the tables pass what they may hold together");
 
   std::erase_if(tables_, [status](const std::unique_ptr<TDBTable>& t) { return t->Status() == status; });
-  for (auto& t : loaded) tables_.push_back(std::move(t));
+  for (auto& t : loaded) Add(std::move(t));
   current_ = loaded.empty() ? -1 : Count() - 1;
   if (status == 0) current_ = IndexOfTable(current_name);
 }

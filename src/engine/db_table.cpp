@@ -6,6 +6,8 @@
 
 #include "engine/custom_param.h"
 #include "engine/number_text.h"
+#include "foundation/log_line.h"
+#include "foundation/script_faults.h"
 #include "foundation/sjis.h"
 #include "foundation/stream_encoding.h"
 #include "foundation/tab_strings.h"
@@ -54,6 +56,52 @@ void StoreStr(std::uint8_t* p, const TDBField& field, std::string_view s) {
   const std::size_t n = std::min(s.size(), static_cast<std::size_t>(field.size - 1));
   if (n > 0) std::memcpy(p, s.data(), n);
   p[n] = 0;
+}
+
+// A wide field's bytes as a column holds them: up to the last non-zero byte.
+void DropTrailingZeros(std::string& cell) {
+  const std::size_t last = cell.find_last_not_of('\0');
+  cell.resize(last == std::string::npos ? 0 : last + 1);
+}
+
+// Whether `part` occurs in `text`, byte for byte, in time linear in both (Knuth-Morris-Pratt): a
+// field of repeats searched for in a value of repeats must not cost the product of their lengths.
+bool Contains(std::string_view text, std::string_view part) {
+  constexpr std::size_t kShortPart = 16;
+  if (part.size() <= kShortPart) return text.find(part) != std::string_view::npos;
+  if (part.size() > text.size()) return false;
+  // border[i]: the length of the longest proper prefix of part[0..i] that also ends it.
+  std::vector<std::uint32_t> border(part.size(), 0);
+  for (std::size_t i = 1, k = 0; i < part.size(); ++i) {
+    while (k > 0 && part[i] != part[k]) k = border[k - 1];
+    if (part[i] == part[k]) ++k;
+    border[i] = static_cast<std::uint32_t>(k);
+  }
+  for (std::size_t i = 0, k = 0; i < text.size(); ++i) {
+    while (k > 0 && text[i] != part[k]) k = border[k - 1];
+    if (text[i] == part[k]) ++k;
+    if (k == part.size()) return true;
+  }
+  return false;
+}
+
+bool IsColumnField(std::uint8_t field_type, std::int32_t size) {
+  return field_type == kDBFieldStr && size > kMaxPackedFieldBytes;
+}
+
+// What records take as saved; a record of no fields counts as one byte, so that their number is
+// bounded too.
+std::int64_t SavedCost(std::int64_t count, std::int64_t record_size) {
+  return count * std::max<std::int64_t>(record_size, 1);
+}
+
+void WriteZeros(TStream& stream, std::int64_t n) {
+  static constexpr std::uint8_t kZeros[4096] = {};
+  while (n > 0) {
+    const std::int64_t piece = std::min<std::int64_t>(n, sizeof kZeros);
+    stream.WriteBuffer(kZeros, piece);
+    n -= piece;
+  }
 }
 
 std::int32_t ReadAsInt(const std::uint8_t* p, const TDBField& field) {
@@ -141,7 +189,7 @@ void TDBFieldList::Append(TDBField field) {
 int TDBFieldList::AddField(std::string_view name, std::uint8_t field_type, std::int32_t size) {
   const std::int32_t stored = StoredSize(field_type, size);
   if (stored < 0 || stored > kMaxDBRecordSize - record_size_) return -1;
-  if (owner_ != nullptr) owner_->ColumnAdded(field_type, stored);
+  if (owner_ != nullptr && !owner_->ColumnAdded(field_type, stored)) return -1;
   Append(TDBField{stored, std::string(name), field_type});
   return Count() - 1;
 }
@@ -208,60 +256,189 @@ void TDBFieldList::LoadFromStream(TStream& stream) {
     if (total > kMaxDBRecordSize) throw EDBError("Table data is damaged: record too large");
     fields.push_back(std::move(f));
   }
-  for (TDBField& f : fields) Append(std::move(f));
+  for (TDBField& f : fields) {
+    if (owner_ != nullptr) owner_->ColumnAdded(f.field_type, f.size);
+    Append(std::move(f));
+  }
 }
 
 // ---- TDBTable ----
 
-std::uint8_t* TDBTable::CurrentRecord() { return current_ < 0 ? nullptr : Record(current_); }
-
-std::uint8_t* TDBTable::Record(int i) {
-  if (i < 0 || i >= RecordCount()) return nullptr;
-  return records_[static_cast<std::size_t>(i)].data();
+bool TDBTable::Fits(std::int64_t count, std::int64_t record_size) const {
+  const std::int64_t cost = SavedCost(count, record_size);
+  if (cost <= bytes_.Own()) return true;
+  const std::int64_t others = bytes_.GrandSum() - bytes_.Own();
+  return cost <= kMaxDBTableBytes - others;
 }
 
-const std::uint8_t* TDBTable::Record(int i) const {
-  if (i < 0 || i >= RecordCount()) return nullptr;
-  return records_[static_cast<std::size_t>(i)].data();
+void TDBTable::TellRefused(std::int64_t count, std::int64_t record_size) const {
+  LogScriptMistake("table " + LogText(name_) + ": " + std::to_string(count) + " records of " +
+                   std::to_string(record_size) + " bytes pass the " + std::to_string(kMaxDBTableBytes >> 20) +
+                   " MiB the tables may hold: refused");
 }
 
-void TDBTable::ColumnAdded(std::uint8_t, std::int32_t size) {
-  for (auto& r : records_) r.resize(r.size() + static_cast<std::size_t>(size), 0);
+void TDBTable::UpdateBytes() { bytes_.SetOwn(SavedCost(count_, fields_.RecordSize())); }
+
+std::uint8_t* TDBTable::PackedAt(int r, int f) {
+  return packed_.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(packed_width_) +
+         places_[static_cast<std::size_t>(f)].at;
+}
+
+const std::uint8_t* TDBTable::PackedAt(int r, int f) const {
+  return packed_.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(packed_width_) +
+         places_[static_cast<std::size_t>(f)].at;
+}
+
+std::string_view TDBTable::TextAt(int r, int f) const {
+  const TDBField& field = fields_.Field(f);
+  const Place& place = places_[static_cast<std::size_t>(f)];
+  if (!place.column) return LoadStr(PackedAt(r, f), field);
+  const std::string& cell = columns_[static_cast<std::size_t>(place.at)][static_cast<std::size_t>(r)];
+  const std::string_view held(cell.data(), std::min(cell.size(), static_cast<std::size_t>(field.size - 1)));
+  return held.substr(0, held.find('\0'));
+}
+
+void TDBTable::StoreTextAt(int r, int f, std::string_view s) {
+  const TDBField& field = fields_.Field(f);
+  const Place& place = places_[static_cast<std::size_t>(f)];
+  if (!place.column) return StoreStr(PackedAt(r, f), field, s);
+  // As a packed field: the text and its terminator over the bytes held, the rest as it was.
+  std::string& cell = columns_[static_cast<std::size_t>(place.at)][static_cast<std::size_t>(r)];
+  const std::size_t n = std::min(s.size(), static_cast<std::size_t>(field.size - 1));
+  if (cell.size() < n + 1) cell.resize(n + 1, '\0');
+  if (n > 0) std::memcpy(cell.data(), s.data(), n);
+  cell[n] = '\0';
+  DropTrailingZeros(cell);
+}
+
+std::vector<std::uint8_t> TDBTable::RecordBytes(int i) const {
+  if (i < 0 || i >= count_) return {};
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(fields_.RecordSize()), 0);
+  for (int f = 0; f < fields_.Count(); ++f) {
+    std::uint8_t* to = bytes.data() + fields_.FieldOffset(f);
+    const Place& place = places_[static_cast<std::size_t>(f)];
+    if (place.column) {
+      const std::string& cell = columns_[static_cast<std::size_t>(place.at)][static_cast<std::size_t>(i)];
+      std::copy(cell.begin(), cell.end(), to);
+    } else {
+      std::copy_n(PackedAt(i, f), fields_.Field(f).size, to);
+    }
+  }
+  return bytes;
+}
+
+bool TDBTable::ColumnAdded(std::uint8_t field_type, std::int32_t size) {
+  const std::int64_t record_size = std::int64_t{fields_.RecordSize()} + size;
+  if (!Fits(count_, record_size)) {
+    TellRefused(count_, record_size);
+    return false;
+  }
+  if (IsColumnField(field_type, size)) {
+    places_.push_back(Place{true, static_cast<std::int32_t>(columns_.size())});
+    columns_.emplace_back(static_cast<std::size_t>(count_));
+  } else {
+    const auto old_width = static_cast<std::size_t>(packed_width_);
+    const std::size_t new_width = old_width + static_cast<std::size_t>(size);
+    if (count_ > 0 && old_width > 0) {
+      std::vector<std::uint8_t> wider(static_cast<std::size_t>(count_) * new_width, 0);
+      for (std::size_t r = 0; r < static_cast<std::size_t>(count_); ++r) {
+        std::copy_n(packed_.data() + r * old_width, old_width, wider.data() + r * new_width);
+      }
+      packed_ = std::move(wider);
+    } else {
+      packed_.assign(static_cast<std::size_t>(count_) * new_width, 0);
+    }
+    places_.push_back(Place{false, packed_width_});
+    packed_width_ = static_cast<std::int32_t>(new_width);
+  }
+  bytes_.SetOwn(SavedCost(count_, record_size));
+  return true;
 }
 
 void TDBTable::ColumnDeleted(int i) {
   if (i < 0 || i >= fields_.Count()) return;
-  const auto offset = static_cast<std::ptrdiff_t>(fields_.FieldOffset(i));
-  const auto size = static_cast<std::ptrdiff_t>(fields_.Field(i).size);
-  for (auto& r : records_) r.erase(r.begin() + offset, r.begin() + offset + size);
+  const Place gone = places_[static_cast<std::size_t>(i)];
+  const std::int32_t size = fields_.Field(i).size;
+  if (gone.column) {
+    columns_.erase(columns_.begin() + gone.at);
+  } else {
+    const auto old_width = static_cast<std::size_t>(packed_width_);
+    const std::size_t new_width = old_width - static_cast<std::size_t>(size);
+    const auto before = static_cast<std::size_t>(gone.at);
+    std::vector<std::uint8_t> narrower(static_cast<std::size_t>(count_) * new_width);
+    for (std::size_t r = 0; r < static_cast<std::size_t>(count_); ++r) {
+      const std::uint8_t* from = packed_.data() + r * old_width;
+      std::uint8_t* to = narrower.data() + r * new_width;
+      std::copy_n(from, before, to);
+      std::copy_n(from + before + static_cast<std::size_t>(size), new_width - before, to + before);
+    }
+    packed_ = std::move(narrower);
+    packed_width_ = static_cast<std::int32_t>(new_width);
+  }
+  for (Place& place : places_) {
+    if (place.column == gone.column && place.at > gone.at) place.at -= gone.column ? 1 : size;
+  }
+  places_.erase(places_.begin() + i);
+  bytes_.SetOwn(SavedCost(count_, std::int64_t{fields_.RecordSize()} - size));
 }
 
 void TDBTable::FieldsCleared() {
-  for (auto& r : records_) r.clear();
+  places_.clear();
+  columns_.clear();
+  packed_.clear();
+  packed_width_ = 0;
+  bytes_.SetOwn(SavedCost(count_, 0));
 }
 
 bool TDBTable::Append() {
-  records_.emplace_back(static_cast<std::size_t>(fields_.RecordSize()), std::uint8_t{0});
-  current_ = RecordCount() - 1;
+  if (!Fits(std::int64_t{count_} + 1, fields_.RecordSize())) {
+    TellRefused(std::int64_t{count_} + 1, fields_.RecordSize());
+    return false;
+  }
+  packed_.resize(packed_.size() + static_cast<std::size_t>(packed_width_), 0);
+  for (auto& column : columns_) column.emplace_back();
+  ++count_;
+  current_ = count_ - 1;
+  UpdateBytes();
+  return true;
+}
+
+bool TDBTable::AppendCopyOf(const TDBTable& source, int r) {
+  if (r < 0 || r >= source.count_) return false;
+  if (source.packed_width_ != packed_width_ || source.columns_.size() != columns_.size()) return false;
+  // Taken first: the source may be this table, whose buffers move as it grows.
+  const auto width = static_cast<std::size_t>(packed_width_);
+  const std::uint8_t* from = source.packed_.data() + static_cast<std::size_t>(r) * width;
+  const std::vector<std::uint8_t> packed(from, from + width);
+  std::vector<std::string> cells;
+  cells.reserve(columns_.size());
+  for (const auto& column : source.columns_) cells.push_back(column[static_cast<std::size_t>(r)]);
+  if (!Append()) return false;
+  std::copy(packed.begin(), packed.end(), packed_.data() + static_cast<std::size_t>(current_) * width);
+  for (std::size_t k = 0; k < columns_.size(); ++k) columns_[k].back() = std::move(cells[k]);
   return true;
 }
 
 bool TDBTable::Delete() {
   if (current_ < 0) return false;
-  records_.erase(records_.begin() + current_);
-  if (current_ >= RecordCount()) current_ = RecordCount() - 1;
+  const auto width = static_cast<std::ptrdiff_t>(packed_width_);
+  packed_.erase(packed_.begin() + current_ * width, packed_.begin() + (current_ + 1) * width);
+  for (auto& column : columns_) column.erase(column.begin() + current_);
+  --count_;
+  if (current_ >= count_) current_ = count_ - 1;
+  UpdateBytes();
   return true;
 }
 
 bool TDBTable::First() {
-  if (records_.empty()) return false;
+  if (count_ == 0) return false;
   current_ = 0;
   return true;
 }
 
 bool TDBTable::Last() {
-  if (records_.empty()) return false;
-  current_ = RecordCount() - 1;
+  if (count_ == 0) return false;
+  current_ = count_ - 1;
   return true;
 }
 
@@ -287,50 +464,70 @@ bool TDBTable::Valid(int r, int f) const {
   return r >= 0 && r < RecordCount() && f >= 0 && f < fields_.Count();
 }
 
-#define VORN_DB_AT(r, f) (records_[static_cast<std::size_t>(r)].data() + fields_.FieldOffset(f))
-
 bool TDBTable::GetIntAt(int r, int f, std::int32_t& v) const {
   if (!Valid(r, f)) return false;
-  v = ReadAsInt(VORN_DB_AT(r, f), fields_.Field(f));
+  const TDBField& field = fields_.Field(f);
+  v = field.field_type == kDBFieldStr ? TextToIntOrZero(TextAt(r, f)) : ReadAsInt(PackedAt(r, f), field);
   return true;
 }
 bool TDBTable::SetIntAt(int r, int f, std::int32_t v) {
   if (!Valid(r, f)) return false;
-  WriteInt(VORN_DB_AT(r, f), fields_.Field(f), v);
+  const TDBField& field = fields_.Field(f);
+  if (field.field_type == kDBFieldStr) {
+    StoreTextAt(r, f, IntToText(v));
+  } else {
+    WriteInt(PackedAt(r, f), field, v);
+  }
   return true;
 }
 bool TDBTable::GetFloatAt(int r, int f, TExtended& x) const {
   if (!Valid(r, f)) return false;
-  x = ReadAsFloat(VORN_DB_AT(r, f), fields_.Field(f));
+  const TDBField& field = fields_.Field(f);
+  x = field.field_type == kDBFieldStr ? TextToFloatOrZero(TextAt(r, f)) : ReadAsFloat(PackedAt(r, f), field);
   return true;
 }
 bool TDBTable::SetFloatAt(int r, int f, TExtended x) {
   if (!Valid(r, f)) return false;
-  WriteFloat(VORN_DB_AT(r, f), fields_.Field(f), x);
+  const TDBField& field = fields_.Field(f);
+  if (field.field_type == kDBFieldStr) {
+    StoreTextAt(r, f, FloatToText(x));
+  } else {
+    WriteFloat(PackedAt(r, f), field, x);
+  }
   return true;
 }
 bool TDBTable::GetBoolAt(int r, int f, bool& b) const {
   if (!Valid(r, f)) return false;
-  b = ReadAsBool(VORN_DB_AT(r, f), fields_.Field(f));
+  const TDBField& field = fields_.Field(f);
+  b = field.field_type == kDBFieldStr ? TextAt(r, f) == "TRUE" : ReadAsBool(PackedAt(r, f), field);
   return true;
 }
 bool TDBTable::SetBoolAt(int r, int f, bool b) {
   if (!Valid(r, f)) return false;
-  WriteBool(VORN_DB_AT(r, f), fields_.Field(f), b);
+  const TDBField& field = fields_.Field(f);
+  if (field.field_type == kDBFieldStr) {
+    StoreTextAt(r, f, b ? "TRUE" : "FALSE");
+  } else {
+    WriteBool(PackedAt(r, f), field, b);
+  }
   return true;
 }
 bool TDBTable::GetStrAt(int r, int f, std::string& s) const {
   if (!Valid(r, f)) return false;
-  s = ReadAsStr(VORN_DB_AT(r, f), fields_.Field(f));
+  const TDBField& field = fields_.Field(f);
+  s = field.field_type == kDBFieldStr ? std::string(TextAt(r, f)) : ReadAsStr(PackedAt(r, f), field);
   return true;
 }
 bool TDBTable::SetStrAt(int r, int f, std::string_view s) {
   if (!Valid(r, f)) return false;
-  WriteStr(VORN_DB_AT(r, f), fields_.Field(f), s);
+  const TDBField& field = fields_.Field(f);
+  if (field.field_type == kDBFieldStr) {
+    StoreTextAt(r, f, s);
+  } else {
+    WriteStr(PackedAt(r, f), field, s);
+  }
   return true;
 }
-
-#undef VORN_DB_AT
 
 bool TDBTable::GetInt(std::string_view name, std::int32_t& v) const { return GetIntAt(current_, fields_.IndexOfField(name), v); }
 bool TDBTable::SetInt(std::string_view name, std::int32_t v) { return SetIntAt(current_, fields_.IndexOfField(name), v); }
@@ -381,34 +578,35 @@ void TDBTable::Find(TIntList& result, const TCustomParam* names, bool partial, b
     return fields_.Field(c.field).field_type == kDBFieldInt;
   });
   if (plain_ints && criteria.size() == 1) {
-    const std::int32_t offset = fields_.FieldOffset(criteria[0].field);
+    const int field = criteria[0].field;
     const std::int32_t wanted = criteria[0].i;
     for (int r = 0; r < RecordCount(); ++r) {
-      if (LoadInt(records_[static_cast<std::size_t>(r)].data() + offset) == wanted) result.Add(r);
+      if (LoadInt(PackedAt(r, field)) == wanted) result.Add(r);
     }
     return;
   }
   std::string upper;
+  std::int32_t i = 0;
+  TExtended x = 0;
+  bool b = false;
+  std::string text;
   for (int r = 0; r < RecordCount(); ++r) {
-    const std::uint8_t* rec = records_[static_cast<std::size_t>(r)].data();
     bool match = true;
     for (const Criterion& c : criteria) {
-      const TDBField& field = fields_.Field(c.field);
-      const std::uint8_t* p = rec + fields_.FieldOffset(c.field);
       switch (c.kind) {
-        case PT_INT: match = ReadAsInt(p, field) == c.i; break;
-        case PT_FLOAT: match = ReadAsFloat(p, field) == c.x; break;
-        case PT_BOOL: match = ReadAsBool(p, field) == c.b; break;
+        case PT_INT: match = GetIntAt(r, c.field, i) && i == c.i; break;
+        case PT_FLOAT: match = GetFloatAt(r, c.field, x) && x == c.x; break;
+        case PT_BOOL: match = GetBoolAt(r, c.field, b) && b == c.b; break;
         default: {
-          const std::string text = ReadAsStr(p, field);
+          GetStrAt(r, c.field, text);
           if (partial) {
             if (text.empty()) {
               match = false;
             } else if (ignore_case) {
               upper = Cp932UpperCase(text);
-              match = c.s.find(upper) != std::string::npos;
+              match = Contains(c.s, upper);
             } else {
-              match = c.s.find(text) != std::string::npos;
+              match = Contains(c.s, text);
             }
           } else {
             match = ignore_case ? Cp932SameText(text, c.s) : text == c.s;
@@ -454,11 +652,13 @@ bool TDBTable::LoadTsv(const std::vector<std::string>& lines) {
     }
   }
   const auto rows = std::count_if(lines.begin() + 1, lines.end(), [](const std::string& l) { return !l.empty(); });
-  if (static_cast<std::int64_t>(rows) * fields_.RecordSize() > kMaxDBTsvTableBytes) {
+  if (!Fits(rows, fields_.RecordSize())) {
+    TellRefused(rows, fields_.RecordSize());
     fields_.Clear();
     return false;
   }
-  records_.reserve(static_cast<std::size_t>(rows));
+  packed_.reserve(static_cast<std::size_t>(rows) * static_cast<std::size_t>(packed_width_));
+  for (auto& column : columns_) column.reserve(static_cast<std::size_t>(rows));
   std::string unescaped;
   for (std::size_t l = 1; l < lines.size(); ++l) {
     if (lines[l].empty()) continue;
@@ -477,14 +677,16 @@ bool TDBTable::LoadTsv(const std::vector<std::string>& lines) {
 }
 
 void TDBTable::Clear() {
-  records_.clear();
+  ClearRecords();
   fields_.Clear();
-  current_ = -1;
 }
 
 void TDBTable::ClearRecords() {
-  records_.clear();
+  packed_.clear();
+  for (auto& column : columns_) column.clear();
+  count_ = 0;
   current_ = -1;
+  UpdateBytes();
 }
 
 void TDBTable::SaveToStream(TStream& stream) const {
@@ -492,8 +694,23 @@ void TDBTable::SaveToStream(TStream& stream) const {
   WriteByteToStream(stream, status_);
   fields_.SaveToStream(stream);
   WriteIntToStream(stream, RecordCount());
-  for (const auto& r : records_) {
-    if (!r.empty()) stream.WriteBuffer(r.data(), static_cast<std::int64_t>(r.size()));
+  if (columns_.empty()) {
+    // Then the packed records are the saved ones, byte for byte.
+    if (!packed_.empty()) stream.WriteBuffer(packed_.data(), static_cast<std::int64_t>(packed_.size()));
+  } else {
+    for (int r = 0; r < count_; ++r) {
+      for (int f = 0; f < fields_.Count(); ++f) {
+        const Place& place = places_[static_cast<std::size_t>(f)];
+        const std::int32_t size = fields_.Field(f).size;
+        if (!place.column) {
+          stream.WriteBuffer(PackedAt(r, f), size);
+          continue;
+        }
+        const std::string& cell = columns_[static_cast<std::size_t>(place.at)][static_cast<std::size_t>(r)];
+        if (!cell.empty()) stream.WriteBuffer(cell.data(), static_cast<std::int64_t>(cell.size()));
+        WriteZeros(stream, size - static_cast<std::int64_t>(cell.size()));
+      }
+    }
   }
   WriteIntToStream(stream, current_);
 }
@@ -509,12 +726,34 @@ void TDBTable::LoadFromStream(TStream& stream, std::int32_t) {
   constexpr std::int64_t kMaxEmptyRows = 1 << 20;
   const bool fits = size == 0 ? count <= kMaxEmptyRows : count <= (stream.Remaining() - 4) / size;
   if (count < 0 || !fits) throw EDBError("Table data is damaged: bad record count in \"" + name_ + "\"");
-  records_.reserve(static_cast<std::size_t>(count));
-  for (std::int32_t i = 0; i < count; ++i) {
-    std::vector<std::uint8_t> r(static_cast<std::size_t>(size));
-    if (size > 0) stream.ReadBuffer(r.data(), size);
-    records_.push_back(std::move(r));
+  if (SavedCost(count, size) > kMaxDBTableBytes) {
+    throw EDBError("Table data is damaged: " + std::to_string(count) + " records of " + std::to_string(size) +
+                   " bytes in \"" + name_ + "\" pass what the tables may hold");
   }
+  const auto width = static_cast<std::size_t>(packed_width_);
+  packed_.resize(static_cast<std::size_t>(count) * width);
+  if (columns_.empty()) {
+    if (!packed_.empty()) stream.ReadBuffer(packed_.data(), static_cast<std::int64_t>(packed_.size()));
+  } else {
+    for (auto& column : columns_) column.resize(static_cast<std::size_t>(count));
+    std::string cell;
+    for (int r = 0; r < count; ++r) {
+      for (int f = 0; f < fields_.Count(); ++f) {
+        const Place& place = places_[static_cast<std::size_t>(f)];
+        const std::int32_t field_size = fields_.Field(f).size;
+        if (!place.column) {
+          stream.ReadBuffer(PackedAt(r, f), field_size);
+          continue;
+        }
+        cell.resize(static_cast<std::size_t>(field_size));
+        stream.ReadBuffer(cell.data(), field_size);
+        DropTrailingZeros(cell);
+        columns_[static_cast<std::size_t>(place.at)][static_cast<std::size_t>(r)] = cell;
+      }
+    }
+  }
+  count_ = count;
+  UpdateBytes();
   const std::int32_t current = ReadIntFromStream(stream);
   if (current < -1 || current >= count) throw EDBError("Table data is damaged: bad current record in \"" + name_ + "\"");
   current_ = current;
@@ -523,8 +762,8 @@ void TDBTable::LoadFromStream(TStream& stream, std::int32_t) {
 void TDBTable::Sort(const TCustomParam* names, const TCustomParam* descending) {
   if (names == nullptr || descending == nullptr) return;
   struct Key {
-    std::int32_t offset;
-    const TDBField* field;
+    int field;
+    std::uint8_t type;
     bool descending;
   };
   std::vector<Key> keys;
@@ -532,56 +771,62 @@ void TDBTable::Sort(const TCustomParam* names, const TCustomParam* descending) {
   for (std::int32_t k = 0; k < n; ++k) {
     const int f = fields_.IndexOfField(names->GetStrAt(k));
     if (f < 0) continue;
-    keys.push_back(Key{fields_.FieldOffset(f), &fields_.Field(f), descending->GetBoolAt(k)});
+    keys.push_back(Key{f, fields_.Field(f).field_type, descending->GetBoolAt(k)});
   }
-  if (keys.empty() || records_.size() < 2) return;
-  auto compare = [&keys](const std::vector<std::uint8_t>& ra, const std::vector<std::uint8_t>& rb) {
+  if (keys.empty() || count_ < 2) return;
+  auto compare = [this, &keys](int ra, int rb) {
     for (const Key& key : keys) {
-      const std::uint8_t* a = ra.data() + key.offset;
-      const std::uint8_t* b = rb.data() + key.offset;
       int c = 0;
-      switch (key.field->field_type) {
-        case kDBFieldInt: {
-          // 64-bit so that the difference of far-apart values keeps its sign.
-          const std::int64_t d = std::int64_t{LoadInt(a)} - LoadInt(b);
-          c = d < 0 ? -1 : d > 0 ? 1 : 0;
-          break;
-        }
-        case kDBFieldFloat: {
-          const TExtended x = UnpackExtended(a);
-          const TExtended y = UnpackExtended(b);
-          // A NaN (from stored bytes) has no sign against anything; it goes after every number,
-          // or the order would not be one and the sort could run past the records.
-          const bool x_nan = std::isnan(x);
-          const bool y_nan = std::isnan(y);
-          if (x_nan || y_nan) {
-            c = x_nan == y_nan ? 0 : x_nan ? 1 : -1;
+      if (key.type == kDBFieldStr) {
+        const int m = TextAt(ra, key.field).compare(TextAt(rb, key.field));  // as unsigned bytes
+        c = m < 0 ? -1 : m > 0 ? 1 : 0;
+      } else {
+        const std::uint8_t* a = PackedAt(ra, key.field);
+        const std::uint8_t* b = PackedAt(rb, key.field);
+        switch (key.type) {
+          case kDBFieldInt: {
+            // 64-bit so that the difference of far-apart values keeps its sign.
+            const std::int64_t d = std::int64_t{LoadInt(a)} - LoadInt(b);
+            c = d < 0 ? -1 : d > 0 ? 1 : 0;
             break;
           }
-          const TExtended d = x - y;
-          c = d < 0 ? -1 : d > 0 ? 1 : 0;
-          break;
-        }
-        case kDBFieldBool: c = (a[0] != 0 ? 1 : 0) - (b[0] != 0 ? 1 : 0); break;
-        default: {
-          const std::string_view sa = LoadStr(a, *key.field);
-          const std::string_view sb = LoadStr(b, *key.field);
-          const int m = sa.compare(sb);  // char_traits<char> compares as unsigned bytes
-          c = m < 0 ? -1 : m > 0 ? 1 : 0;
-          break;
+          case kDBFieldFloat: {
+            const TExtended x = UnpackExtended(a);
+            const TExtended y = UnpackExtended(b);
+            // A NaN (from stored bytes) has no sign against anything; it goes after every number,
+            // or the order would not be one and the sort could run past the records.
+            const bool x_nan = std::isnan(x);
+            const bool y_nan = std::isnan(y);
+            if (x_nan || y_nan) {
+              c = x_nan == y_nan ? 0 : x_nan ? 1 : -1;
+              break;
+            }
+            const TExtended d = x - y;
+            c = d < 0 ? -1 : d > 0 ? 1 : 0;
+            break;
+          }
+          default: c = (a[0] != 0 ? 1 : 0) - (b[0] != 0 ? 1 : 0); break;
         }
       }
       if (c != 0) return key.descending ? c > 0 : c < 0;
     }
     return false;
   };
-  std::vector<std::uint32_t> order(records_.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
-  std::sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) { return compare(records_[x], records_[y]); });
-  std::vector<std::vector<std::uint8_t>> sorted;
-  sorted.reserve(records_.size());
-  for (std::uint32_t i : order) sorted.push_back(std::move(records_[i]));
-  records_ = std::move(sorted);
+  std::vector<int> order(static_cast<std::size_t>(count_));
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+  std::sort(order.begin(), order.end(), compare);
+  const auto width = static_cast<std::size_t>(packed_width_);
+  std::vector<std::uint8_t> packed(packed_.size());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    std::copy_n(packed_.data() + static_cast<std::size_t>(order[i]) * width, width, packed.data() + i * width);
+  }
+  packed_ = std::move(packed);
+  for (auto& column : columns_) {
+    std::vector<std::string> sorted;
+    sorted.reserve(column.size());
+    for (const int i : order) sorted.push_back(std::move(column[static_cast<std::size_t>(i)]));
+    column = std::move(sorted);
+  }
 }
 
 }  // namespace vorn

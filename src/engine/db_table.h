@@ -13,6 +13,7 @@
 #include "engine/extended_float.h"
 #include "foundation/errors.h"
 #include "foundation/int_list.h"
+#include "foundation/running_total.h"
 #include "foundation/stream.h"
 
 namespace vorn {
@@ -28,9 +29,17 @@ inline constexpr std::uint8_t kDBFieldStr = 4;
 // saved game (or a script with a huge string size) from making every row a huge allocation.
 inline constexpr std::int32_t kMaxDBRecordSize = 16 * 1024 * 1024;
 
-// The record bytes a table file may fill: a few kilobytes of rows under a header with huge string
-// sizes must not claim gigabytes. A larger table could not be kept in a saved game either.
-inline constexpr std::int64_t kMaxDBTsvTableBytes = 256 * 1024 * 1024;
+// What the records of all tables together may take as they are saved (record size bytes each,
+// a record of no fields counted as one byte): a saved game writes every record at its full width,
+// so a few rows under a header claiming megabytes would otherwise become a save.dat of gigabytes.
+// A table file, a script's insert or a new field that would pass it is refused with a log line; a
+// saved game whose tables pass it is damaged.
+inline constexpr std::int64_t kMaxDBTableBytes = 64 * 1024 * 1024;
+
+// String fields wider than this keep only the bytes a record holds (up to its last non-zero byte)
+// and are padded with zeros when read or saved: a claimed width costs memory only as rows fill it.
+// Narrower fields sit at full width in one buffer of all records.
+inline constexpr std::int32_t kMaxPackedFieldBytes = 64;
 
 // Table bytes in a saved game that break the table format.
 class EDBError : public EReadError {
@@ -50,8 +59,9 @@ class TDBFieldList {
  public:
   explicit TDBFieldList(TDBTable* owner = nullptr) : owner_(owner) {}
 
-  // Returns the new field's index; -1 for an unknown type, a string size below 0 or a record that
-  // would outgrow kMaxDBRecordSize. Existing records of the owning table grow with zero bytes.
+  // Returns the new field's index; -1 for an unknown type, a string size below 0, a record that
+  // would outgrow kMaxDBRecordSize or records of the owning table that would pass
+  // kMaxDBTableBytes. Existing records of the owning table grow with zero bytes.
   int AddField(std::string_view name, std::uint8_t field_type, std::int32_t size);
   int IndexOfField(std::string_view name) const;
   std::int32_t FieldOffset(int i) const { return offsets_[static_cast<std::size_t>(i)]; }
@@ -64,6 +74,7 @@ class TDBFieldList {
   bool SameStructure(const TDBFieldList& other) const;
   void SaveToStream(TStream& stream) const;
   // Raises EDBError for a type outside 1..4, a size that does not fit its type or a record too large.
+  // Meant for a list without records (a table clears its records before it loads).
   void LoadFromStream(TStream& stream);
 
  private:
@@ -75,6 +86,10 @@ class TDBFieldList {
   std::int32_t record_size_ = 0;
 };
 
+// The records are held compactly: the fields of at most kMaxPackedFieldBytes side by side in one
+// buffer (packed_width_ bytes a record), each wider string field in a column of its own holding
+// only what each record stores. What a table costs is then in proportion to its stored bytes, and
+// a claimed width costs nothing until rows fill it.
 class TDBTable {
  public:
   TDBTable() = default;
@@ -90,18 +105,27 @@ class TDBTable {
   const TDBFieldList& Fields() const { return fields_; }
 
   std::uint8_t GetKind() const { return 0; }
-  int RecordCount() const { return static_cast<int>(records_.size()); }
+  int RecordCount() const { return count_; }
   int RecNo() const { return current_; }
-  std::uint8_t* CurrentRecord();
-  std::uint8_t* Record(int i);
-  const std::uint8_t* Record(int i) const;
+  // The bytes of record i as they are saved (RecordSize bytes); empty when i is out of range.
+  std::vector<std::uint8_t> RecordBytes(int i) const;
+  // What the records take as they are saved (see kMaxDBTableBytes).
+  std::int64_t SavedBytes() const { return bytes_.Own(); }
+  // Counts this table's saved bytes into `total`, against which kMaxDBTableBytes is checked.
+  void JoinTotal(TRunningTotal* total) { bytes_.JoinTo(total); }
 
-  void ColumnAdded(std::uint8_t field_type, std::int32_t size);
+  // False (nothing changes, one log line) when the records with the new field would pass
+  // kMaxDBTableBytes.
+  bool ColumnAdded(std::uint8_t field_type, std::int32_t size);
   // Call before the field leaves the list: the bytes at its offset are removed from every record.
   void ColumnDeleted(int i);
   void FieldsCleared();
 
+  // False (nothing changes, one log line) when one more record would pass kMaxDBTableBytes.
   bool Append();
+  // Appends a copy of record r of `source`, whose fields must have the same structure (source may
+  // be this table); the copy becomes current. False when r is out of range or Append refuses.
+  bool AppendCopyOf(const TDBTable& source, int r);
   bool Delete();
   bool First();
   bool Last();
@@ -140,13 +164,33 @@ class TDBTable {
   void Sort(const TCustomParam* names, const TCustomParam* descending);
 
  private:
+  // Where a field's bytes are held: at `at` in each packed record, or in column `at`.
+  struct Place {
+    bool column = false;
+    std::int32_t at = 0;
+  };
+
   bool Valid(int r, int f) const;
+  // Whether `count` records of `record_size` bytes fit what the other tables leave.
+  bool Fits(std::int64_t count, std::int64_t record_size) const;
+  void TellRefused(std::int64_t count, std::int64_t record_size) const;
+  void UpdateBytes();
+  std::uint8_t* PackedAt(int r, int f);
+  const std::uint8_t* PackedAt(int r, int f) const;
+  // The text of string field f in record r (up to its terminator, at most the declared size).
+  std::string_view TextAt(int r, int f) const;
+  void StoreTextAt(int r, int f, std::string_view s);
 
   std::string name_;
   std::uint8_t status_ = 0;
   TDBFieldList fields_{this};
-  std::vector<std::vector<std::uint8_t>> records_;
+  std::vector<Place> places_;
+  std::int32_t packed_width_ = 0;
+  std::vector<std::uint8_t> packed_;
+  std::vector<std::vector<std::string>> columns_;
+  int count_ = 0;
   int current_ = -1;
+  TRunningTotal bytes_;
 };
 
 class TDBManager {
@@ -183,7 +227,7 @@ class TDBManager {
   bool LookupSetStr(std::string_view table, const TCustomParam* names, bool partial, bool ignore_case,
                     const TCustomParam* values, std::string_view field, std::string_view s);
 
-  // Indices outside the source table are skipped.
+  // Indices outside the source table are skipped; so are the records past kMaxDBTableBytes.
   bool CopyRecordsTo(std::string_view destination, std::span<const std::int32_t> indices);
   bool AppendRecordsFrom(std::string_view source, std::span<const std::int32_t> indices);
 
@@ -196,6 +240,10 @@ class TDBManager {
   void LoadFromStream(TStream& stream, std::uint8_t status);
 
  private:
+  void Add(std::unique_ptr<TDBTable> table);
+
+  // What all tables' records take as saved; declared before the tables, which leave it as they go.
+  TRunningTotal bytes_;
   std::vector<std::unique_ptr<TDBTable>> tables_;
   int current_ = -1;
 };

@@ -18,7 +18,9 @@
 #include "engine/sys_func_families.h"
 #include "foundation/host_names.h"
 #include "foundation/install_set.h"
+#include "foundation/pixel_bounds.h"
 #include "foundation/replace_file.h"
+#include "foundation/script_faults.h"
 #include "foundation/sjis.h"
 #include "foundation/stream.h"
 #include "foundation/vr_file_manager.h"
@@ -34,10 +36,6 @@ using Call = const TSysFuncCall&;
 constexpr int kMemberCompression = 1;
 constexpr int kFileCompression = 0;
 constexpr int kJpegQuality = 70;
-
-// Neither side of a screenshot may exceed this: a script's size is not allowed to claim
-// gigabytes of pixel memory.
-constexpr std::int32_t kMaxScreenshotSide = 16384;
 
 constexpr std::string_view kInstallFile = "install.dat";
 
@@ -94,7 +92,14 @@ void SaveScreen(Call call) {
   std::int32_t height = pictures->SceneHeight();
   if (call.Has(1) && call.Int(1) != 0) width = call.Int(1);
   if (call.Has(2) && call.Int(2) != 0) height = call.Int(2);
-  if (width <= 0 || height <= 0 || width > kMaxScreenshotSide || height > kMaxScreenshotSide) return;
+  if (width <= 0 || height <= 0) return;
+  // A script's size may not claim gigabytes of pixel memory: a screenshot is held to a component's
+  // bound.
+  if (std::int64_t{width} * height > kMaxComponentPixels) {
+    LogScriptMistake("screenshot of " + std::to_string(width) + " x " + std::to_string(height) +
+                     " pixels is too large: not saved");
+    return;
+  }
   const bool other_layer = call.Has(3) && call.Bool(3);
   const std::int32_t register_as = call.Has(4) ? call.Int(4) : 0;
 

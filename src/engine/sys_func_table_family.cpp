@@ -36,7 +36,7 @@ TDBTable* ActiveOrFalse(Call call) {
 // The active table when it has a current record, or null after answering false.
 TDBTable* CurrentRecordOrFalse(Call call) {
   TDBTable* table = Tables().CurrentTable();
-  if (table == nullptr || table->CurrentRecord() == nullptr) {
+  if (table == nullptr || table->RecNo() < 0) {
     SetBool(call, false);
     return nullptr;
   }
@@ -83,7 +83,8 @@ void DBSetRecNo(Call call) {
 void DBInsert(Call call) {
   TDBTable* table = ActiveOrFalse(call);
   if (table == nullptr) return;
-  table->Append();
+  // A table as full as the tables may be takes no more records.
+  if (!table->Append()) return SetBool(call, false);
   const int record = table->RecNo();
   for (std::size_t i = 0; i < call.ArgCount(); ++i) {
     if (!call.Has(i)) continue;
@@ -278,12 +279,7 @@ void DBCopy(Call call) {
   if (d < 0) return SetBool(call, false);
   TDBTable& dest = tables.Table(d);
   if (!dest.Fields().SameStructure(table->Fields())) return SetBool(call, false);
-  // Through a copy: the destination may be the active table itself, whose rows move as it grows.
-  const std::uint8_t* from = table->CurrentRecord();
-  const std::vector<std::uint8_t> bytes(from, from + table->Fields().RecordSize());
-  dest.Append();
-  std::copy(bytes.begin(), bytes.end(), dest.CurrentRecord());
-  SetBool(call, true);
+  SetBool(call, dest.AppendCopyOf(*table, table->RecNo()));
 }
 
 void DBClearTable(Call) { Tables().Clear(); }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -68,7 +69,7 @@ TEST(DBFieldList, AddFieldGrowsRecordsWithZeros) {
   t.Fields().AddField("s", kDBFieldStr, 3);
   const std::uint8_t expected[] = {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
   ASSERT_EQ(t.Fields().RecordSize(), 8);
-  EXPECT_EQ(std::memcmp(t.Record(0), expected, 8), 0);
+  EXPECT_EQ(std::memcmp(t.RecordBytes(0).data(), expected, 8), 0);
 }
 
 TEST(DBFieldList, AssignAndSameStructure) {
@@ -91,7 +92,7 @@ TEST(DBTable, FloatFieldBytes) {
   t.Append();
   t.SetFloatAt(0, 0, 1.5L);
   const std::uint8_t expected[] = {0, 0, 0, 0, 0, 0, 0, 0xC0, 0xFF, 0x3F};
-  EXPECT_EQ(std::memcmp(t.Record(0), expected, 10), 0);
+  EXPECT_EQ(std::memcmp(t.RecordBytes(0).data(), expected, 10), 0);
 }
 
 // Every request kind against every field type: set through one kind, read through all four.
@@ -151,7 +152,7 @@ TEST(DBTable, ConversionTable) {
     EXPECT_EQ(s, c.s);
   }
   // The cut text is terminated right after its four bytes.
-  EXPECT_EQ(t.Record(0)[4 + 10 + 1 + 4], 0);
+  EXPECT_EQ(t.RecordBytes(0)[4 + 10 + 1 + 4], 0);
 }
 
 TEST(DBTable, OutOfRangeAccessTouchesNothing) {
@@ -190,7 +191,6 @@ TEST(DBTable, Navigation) {
   EXPECT_EQ(t.RecNo(), 0);
   EXPECT_TRUE(t.SetRecNo(-5));
   EXPECT_EQ(t.RecNo(), -1);
-  EXPECT_EQ(t.CurrentRecord(), nullptr);
   EXPECT_FALSE(t.Next());
   EXPECT_TRUE(t.Last());
   EXPECT_TRUE(t.Delete());
@@ -241,6 +241,28 @@ TEST_F(DBFind, Criteria) {
   // Pairs up to the shorter array; a missing field empties the result.
   EXPECT_EQ(Run(Strs({"n", "name"}).get(), false, false, Ints({1}).get()), (V{1, 3}));
   EXPECT_EQ(Run(Strs({"n", "zz"}).get(), false, false, Ints({1, 1}).get()), (V{}));
+}
+
+// A partial search of a field of repeats within a value of repeats costs their lengths, not their
+// product: 500,000 "a"s and a "b", looked for in a million "a"s and then in those with the "b",
+// take a fraction of a second; compared at each place of the value they take ten seconds.
+TEST(DBTable, PartialSearchOfRepeatsIsLinear) {
+  constexpr std::size_t kField = 500000;
+  TDBTable t;
+  t.Fields().AddField("w", kDBFieldStr, static_cast<std::int32_t>(kField + 1));
+  t.Append();
+  const std::string field = std::string(kField, 'a') + "b";
+  t.SetStrAt(0, 0, field);
+  const auto started = std::chrono::steady_clock::now();
+  TIntList none;
+  t.Find(none, Strs({"w"}).get(), true, false, Strs({std::string(2 * kField, 'a')}).get());
+  TIntList found;
+  t.Find(found, Strs({"w"}).get(), true, true, Strs({std::string(kField, 'a') + field}).get());
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(none.Count(), 0);
+  ASSERT_EQ(found.Count(), 1);
+  // Generous: only the product of the lengths reaches it.
+  EXPECT_LT(took.count(), 3.0);
 }
 
 TEST(DBTable, SortKeysAndDirections) {
@@ -360,19 +382,208 @@ TEST(DBTable, LoadTsvFailures) {
   EXPECT_FALSE(t.LoadTsv({"a int\tb str 16777216", "1\tx"}));
   EXPECT_EQ(t.Fields().Count(), 0);
   EXPECT_EQ(t.RecordCount(), 0);
-  // Rows under huge string sizes may not fill more than the table bound: 17 rows of 16 MB each.
-  std::vector<std::string> huge = {"a str 16000000"};
-  huge.insert(huge.end(), 17, "x");
-  EXPECT_FALSE(t.LoadTsv(huge));
-  EXPECT_EQ(t.Fields().Count(), 0);
-  EXPECT_EQ(t.RecordCount(), 0);
-  huge.resize(16);  // 15 rows: within the bound
-  EXPECT_TRUE(t.LoadTsv(huge));
-  EXPECT_EQ(t.RecordCount(), 15);
   ASSERT_TRUE(t.LoadTsv({"a bool\tb text 3\tc x y"}));
   EXPECT_EQ(t.Fields().Field(0).field_type, kDBFieldBool);
   EXPECT_EQ(t.Fields().Field(1).size, 4);
   EXPECT_EQ(t.Fields().Field(2).size, 81);  // "y" is no number
+}
+
+// Little-endian pieces of a table record, for streams spelled out field by field.
+void PutInt(std::vector<std::uint8_t>& out, std::int32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i)));
+}
+void PutStr(std::vector<std::uint8_t>& out, std::string_view s) {
+  PutInt(out, static_cast<std::int32_t>(s.size()));
+  out.insert(out.end(), s.begin(), s.end());
+}
+void PutBytes(std::vector<std::uint8_t>& out, std::string_view s, std::size_t width) {
+  out.insert(out.end(), s.begin(), s.end());
+  out.insert(out.end(), width - s.size(), 0);
+}
+
+// A table of a packed integer, a string field wide enough to be held by what it stores (100
+// characters, 101 bytes), a boolean and a packed string of 3: the saved records are the bytes
+// of fixed-width fields, every byte where a packed field would have left it.
+TEST(DBTable, WideStringFieldsSaveEveryByte) {
+  TDBManager m;
+  m.CreateTable("T", 0);
+  TDBTable& t = *m.CurrentTable();
+  t.Fields().AddField("n", kDBFieldInt, 0);
+  t.Fields().AddField("w", kDBFieldStr, 100);
+  t.Fields().AddField("b", kDBFieldBool, 0);
+  t.Fields().AddField("s", kDBFieldStr, 3);
+  ASSERT_GT(t.Fields().Field(1).size, kMaxPackedFieldBytes);
+  t.Append();
+  t.SetIntAt(0, 0, 258);
+  t.SetStrAt(0, 1, "HELLO");
+  t.SetStrAt(0, 1, "HI");  // the bytes after the terminator stay as they were
+  t.SetBoolAt(0, 2, true);
+  t.SetStrAt(0, 3, "abcdef");
+  t.Append();
+  std::vector<std::uint8_t> expected;
+  PutStr(expected, "T");
+  expected.push_back(0);                           // status
+  PutInt(expected, 4);                             // fields: size, name, type
+  PutInt(expected, 4), PutStr(expected, "n"), expected.push_back(1);
+  PutInt(expected, 101), PutStr(expected, "w"), expected.push_back(4);
+  PutInt(expected, 1), PutStr(expected, "b"), expected.push_back(3);
+  PutInt(expected, 4), PutStr(expected, "s"), expected.push_back(4);
+  PutInt(expected, 2);                             // records
+  PutBytes(expected, "\x02\x01", 4);
+  PutBytes(expected, std::string_view("HI\0LO", 5), 101);
+  expected.push_back(1);
+  PutBytes(expected, "abc", 4);
+  PutBytes(expected, "", 110);                     // the second record: zeros
+  PutInt(expected, 1);                             // current
+  TMemoryStream out;
+  t.SaveToStream(out);
+  EXPECT_EQ(Bytes(out), expected);
+  std::string text;
+  ASSERT_TRUE(t.GetStrAt(0, 1, text));
+  EXPECT_EQ(text, "HI");
+  EXPECT_EQ(t.RecordBytes(0), std::vector<std::uint8_t>(expected.end() - 4 - 220, expected.end() - 4 - 110));
+
+  // Bytes a saved game may hold past a terminator, up to the field's last byte, and a packed
+  // string without one: read as far as the field reaches, saved again as they came.
+  std::vector<std::uint8_t> stored(expected.begin(), expected.end() - 4 - 220);
+  PutBytes(stored, "\xFF\xFF\xFF\x7F", 4);
+  PutBytes(stored, std::string_view("AB\0CD", 5), 100), stored.push_back('Z');
+  stored.push_back(7);
+  PutBytes(stored, "wxyz", 4);
+  PutBytes(stored, std::string(101 + 4 + 1, 'q') + "tuv", 110);
+  PutInt(stored, -1);
+  TDBTable loaded;
+  TMemoryStream in(stored);
+  loaded.LoadFromStream(in, 100);
+  ASSERT_EQ(loaded.RecordCount(), 2);
+  ASSERT_TRUE(loaded.GetStrAt(0, 1, text));
+  EXPECT_EQ(text, "AB");
+  ASSERT_TRUE(loaded.GetStrAt(0, 3, text));
+  EXPECT_EQ(text, "wxy");
+  ASSERT_TRUE(loaded.GetStrAt(1, 1, text));
+  EXPECT_EQ(text, std::string(100, 'q'));
+  bool b = false;
+  ASSERT_TRUE(loaded.GetBoolAt(0, 2, b));
+  EXPECT_TRUE(b);
+  TMemoryStream again;
+  loaded.SaveToStream(again);
+  EXPECT_EQ(Bytes(again), stored);
+}
+
+// Records keep their wide and packed fields together through everything that moves them.
+TEST(DBTable, WideFieldsMoveWithTheirRecords) {
+  TDBManager m;
+  m.CreateTable("dst", 0);
+  m.CreateTable("src", 0);
+  TDBTable& t = *m.CurrentTable();
+  t.Fields().AddField("k", kDBFieldInt, 0);
+  t.Fields().AddField("w", kDBFieldStr, 200);
+  for (int i = 0; i < 4; ++i) {
+    t.Append();
+    t.SetIntAt(i, 0, i);
+    t.SetStrAt(i, 1, std::string(static_cast<std::size_t>(70 + i), static_cast<char>('a' + i)));
+  }
+  auto wide = [](const TDBTable& table, int r) {
+    std::string s;
+    table.GetStrAt(r, table.Fields().IndexOfField("w"), s);
+    return s.empty() ? '-' : s[0];
+  };
+  t.Sort(Strs({"w"}).get(), Flags({true}).get());
+  EXPECT_EQ(std::string({wide(t, 0), wide(t, 1), wide(t, 2), wide(t, 3)}), "dcba");
+  std::int32_t k = -1;
+  ASSERT_TRUE(t.GetIntAt(0, 0, k));
+  EXPECT_EQ(k, 3);
+  ASSERT_TRUE(t.SetRecNo(1));
+  ASSERT_TRUE(t.Delete());  // "c" goes
+  ASSERT_TRUE(m.CopyRecordsTo("dst", std::vector<std::int32_t>{2, 0}));
+  TDBTable& dst = m.Table(0);
+  EXPECT_EQ(std::string({wide(dst, 0), wide(dst, 1)}), "ad");
+  EXPECT_EQ(dst.RecordBytes(1), t.RecordBytes(0));
+  ASSERT_TRUE(m.AppendRecordsFrom("src", std::vector<std::int32_t>{0, 2}));  // from itself
+  EXPECT_EQ(std::string({wide(t, 3), wide(t, 4)}), "da");
+  EXPECT_EQ(t.RecordBytes(4), t.RecordBytes(2));
+  // A new packed field and a new wide one grow every record with zeros.
+  t.Fields().AddField("b", kDBFieldBool, 0);
+  t.Fields().AddField("v", kDBFieldStr, 100);
+  ASSERT_TRUE(t.SetStrAt(4, 3, "tail"));
+  const std::vector<std::uint8_t> bytes = t.RecordBytes(4);
+  ASSERT_EQ(bytes.size(), 4u + 201 + 1 + 101);
+  EXPECT_EQ(std::string(bytes.begin() + 4, bytes.begin() + 4 + 70), std::string(70, 'a'));
+  EXPECT_EQ(bytes[4 + 201], 0);
+  EXPECT_EQ(std::string(bytes.begin() + 206, bytes.begin() + 211), std::string("tail\0", 5));
+}
+
+// What the tables hold together, as they would be saved, stays within kMaxDBTableBytes: a claimed
+// width that rows would fill beyond it is refused wherever it comes from, and nothing changes.
+TEST(DBTable, TablesTogetherHoldAtMostTheBound) {
+  constexpr std::int32_t kClaim = 16000000;  // 16000001 bytes a record: four fit, five do not
+  TDBManager m;
+  m.CreateTable("a", 0);
+  TDBTable& a = *m.CurrentTable();
+  ASSERT_EQ(a.Fields().AddField("s", kDBFieldStr, kClaim), 0);
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(a.Append());
+    a.SetStrAt(i, 0, "row");
+  }
+  EXPECT_EQ(a.SavedBytes(), 4 * std::int64_t{kClaim + 1});
+  EXPECT_FALSE(a.Append());
+  EXPECT_EQ(a.RecordCount(), 4);
+  EXPECT_EQ(a.RecNo(), 3);
+  EXPECT_FALSE(a.AppendCopyOf(a, 0));
+  EXPECT_EQ(a.Fields().AddField("more", kDBFieldStr, 1000000), -1);
+  EXPECT_EQ(a.Fields().Count(), 1);
+  EXPECT_EQ(a.RecordBytes(3).size(), std::size_t{kClaim + 1});
+
+  // Another table gets what the first leaves.
+  m.CreateTable("b", 1);
+  TDBTable& b = *m.CurrentTable();
+  b.Fields().AddField("w", kDBFieldStr, 3000000);
+  EXPECT_TRUE(b.Append());
+  EXPECT_FALSE(b.Append());
+  EXPECT_FALSE(b.LoadTsv({"c str 4000000", "x"}));
+  EXPECT_EQ(b.Fields().Count(), 0);
+  ASSERT_TRUE(m.DeleteTable("a"));
+  EXPECT_TRUE(b.LoadTsv({"c str 4000000", "x", "y"}));
+
+  // A table file of a few bytes whose rows would fill 16 records of 16 MB.
+  TDBTable alone;
+  std::vector<std::string> claim = {"a str 16000000"};
+  claim.insert(claim.end(), 16, "x");
+  EXPECT_FALSE(alone.LoadTsv(claim));
+  EXPECT_EQ(alone.Fields().Count(), 0);
+  EXPECT_EQ(alone.RecordCount(), 0);
+  claim.resize(5);
+  EXPECT_TRUE(alone.LoadTsv(claim));
+  EXPECT_EQ(alone.RecordCount(), 4);
+}
+
+// A saved game whose tables pass the bound together is damaged, though its bytes hold every
+// record: two tables of integers, each within the bound alone (which the status of 60 million
+// records, tests/app/headless_run_tables.py, shows loading).
+TEST(DBManager, TablesPastTheBoundAreDamage) {
+  constexpr std::int32_t kRecords = kMaxDBTableBytes / 4 / 2 + 1;
+  TMemoryStream s;
+  WriteIntToStream(s, 100);
+  WriteIntToStream(s, 2);
+  for (const char* name : {"x", "y"}) {
+    WriteByteToStream(s, 0);
+    WriteStrToStream(s, name);
+    WriteByteToStream(s, 1);
+    WriteIntToStream(s, 1);
+    WriteIntToStream(s, 4);
+    WriteStrToStream(s, "n");
+    WriteByteToStream(s, kDBFieldInt);
+    WriteIntToStream(s, kRecords);
+    const std::vector<std::uint8_t> records(std::size_t{kRecords} * 4, 1);
+    s.WriteBuffer(records.data(), static_cast<std::int64_t>(records.size()));
+    WriteIntToStream(s, -1);
+  }
+  TDBManager m;
+  m.CreateTable("Keep", 1);
+  s.Seek(0, SeekOrigin::kBegin);
+  EXPECT_THROW(m.LoadFromStream(s, 1), EDBError);
+  EXPECT_EQ(m.IndexOfTable("Keep"), 0);
+  EXPECT_EQ(m.IndexOfTable("x"), -1);
 }
 
 TEST(DBManager, TablesByName) {
@@ -415,10 +626,10 @@ TEST(DBManager, CopyAppendAndLookup) {
   ASSERT_TRUE(m.CopyRecordsTo("dst", std::vector<std::int32_t>{2, 0, 9}));
   TDBTable& dst = m.Table(0);
   ASSERT_EQ(dst.RecordCount(), 2);
-  EXPECT_EQ(std::memcmp(dst.Record(0), src.Record(2), 9), 0);
+  EXPECT_EQ(dst.RecordBytes(0), src.RecordBytes(2));
   ASSERT_TRUE(m.AppendRecordsFrom("SRC", std::vector<std::int32_t>{1, 1}));  // from itself
   EXPECT_EQ(src.RecordCount(), 5);
-  EXPECT_EQ(std::memcmp(src.Record(4), src.Record(1), 9), 0);
+  EXPECT_EQ(src.RecordBytes(4), src.RecordBytes(1));
   m.SelectTable("dst");
   dst.Fields().AddField("w", kDBFieldBool, 0);
   EXPECT_FALSE(m.AppendRecordsFrom("src", std::vector<std::int32_t>{0}));

@@ -274,4 +274,30 @@ TEST_F(TableFunctions, LoadTsvFileAndTypedInsert) {
   });
 }
 
+// A table as full as the tables may hold answers false to what would add to it, and the record
+// that was current keeps what it held.
+TEST_F(TableFunctions, FullTablesRefuseWithoutTouchingTheCurrentRecord) {
+  const std::string claim = "s str 16000000\nx\ny\n";
+  files_.files["claim.tsv"] = std::vector<std::uint8_t>(claim.begin(), claim.end());
+  RunSteps({
+      {"DBCreateTable(\"t\", FALSE)", "TRUE"},
+      {"DBAddField(\"s\", 4, 16000000)", "TRUE"},
+      {"DBInsert(\"a\")", "TRUE"},
+      {"DBInsert(\"b\")", "TRUE"},
+      {"DBInsert(\"c\")", "TRUE"},
+      {"DBInsert(\"d\")", "TRUE"},
+      {"DBInsert(\"e\")", "FALSE"},
+      {"DBRecordCount()", "4"},
+      {"DBGetRecNo()", "3"},
+      {"DBGetStr(\"s\")", "d"},
+      {"DBCopy(\"t\")", "FALSE"},
+      {"DBAddField(\"n\", 4, 1000000)", "FALSE"},
+      {"DBCreateTable(\"u\", TRUE)", "TRUE"},
+      {"DBLoadTsvFile(\"claim.tsv\")", "FALSE"},
+      {"DBDeleteTable(\"t\")", "TRUE"},
+      {"DBLoadTsvFile(\"claim.tsv\")", "TRUE"},
+      {"DBRecordCount()", "2"},
+  });
+}
+
 }  // namespace

@@ -61,6 +61,9 @@
 //   hostile-save deepen DIR DEPTH     rewrites slot 1 of a nest project saved with DEPTH 2: n0
 //                                     holds a chain of DEPTH nested boxes, each further one the
 //                                     saved record of n1, the only child of the one before
+//   hostile-save calc DIR EXPR...    a project of 640 x 480 whose start page runs each EXPR (a page
+//                                     expression, %XX a byte) as a Calc command, on lines 1, 2, ...,
+//                                     then plays a frame, saves the game in slot 1 and idles
 //   hostile-save font DIR HOW SIZE [BORDER]
 //                                     a project showing 田 at font size SIZE and border BORDER, HOW
 //                                     text, piled, piled-script, script or film
@@ -540,6 +543,16 @@ void WriteMadeProjectFile(const std::string& dir, std::vector<vorn::fixture::Pro
   project.WriteTo(dir);
 }
 
+void WriteCalcProject(const std::string& dir, const std::vector<std::string>& expressions) {
+  WriteMadeProjectFile(dir);
+  PageWriter start(kPageVersion);
+  const auto count = static_cast<std::int32_t>(expressions.size());
+  for (std::int32_t i = 0; i < count; ++i) {
+    start.Add(flow::Calc(Unpercent(expressions[static_cast<std::size_t>(i)]), 0, i + 1));
+  }
+  WriteSavingPage(dir, start, count, 1, "\"calc\"");
+}
+
 // The start page: i counts the components made, one each round of the loop.
 void WriteLoopProject(const std::string& dir, const std::string& kind, int count,
                       const std::vector<std::string>& assignments) {
@@ -703,7 +716,7 @@ int main(int argc, char** argv) {
                  "       loop DIR KIND COUNT [PROPERTY=VALUE]... | cinema-fires DIR CINEMAS FIRES SIZE |\n"
                  "       set-int DIR FROM TO [COUNT] | scene DIR FILE | sound DIR KIND | sound-seed DIR KIND FILE |\n"
                  "       font DIR text|piled|piled-script|script|film SIZE [BORDER] |\n"
-                 "       nest DIR DEPTH | deepen DIR DEPTH\n";
+                 "       nest DIR DEPTH | deepen DIR DEPTH | calc DIR EXPR...\n";
     return 2;
   }
   std::string dir = args[1];
@@ -742,6 +755,9 @@ int main(int argc, char** argv) {
     } else if (args[0] == "nest" && args.size() == 3) {
       std::filesystem::create_directories(dir);
       WriteNestProject(dir, std::stoi(args[2]));
+    } else if (args[0] == "calc" && args.size() >= 3) {
+      std::filesystem::create_directories(dir);
+      WriteCalcProject(dir, {args.begin() + 2, args.end()});
     } else if (args[0] == "deepen" && args.size() == 3) {
       WriteDeepChain(dir, std::stoi(args[2]));
     } else if (args[0] == "font" && (args.size() == 4 || args.size() == 5)) {
