@@ -57,7 +57,8 @@ def play(data, frames, shot, what):
     print(done.stdout + done.stderr)
     check(done.returncode == 0 and "message box:" not in done.stderr, f"{what}: the run ends without a box")
     check(done.within(SECONDS_ALLOWED, RESIDENT_BYTES_ALLOWED),
-          f"{what}: within {SECONDS_ALLOWED} s and {RESIDENT_BYTES_ALLOWED >> 20} MiB peak resident ({done.cost()})")
+          f"{what}: within {SECONDS_ALLOWED} s of processor time and {RESIDENT_BYTES_ALLOWED >> 20} MiB peak resident "
+          f"({done.cost()})")
     lines = log.read_text(encoding="utf-8").splitlines() if log.exists() else []
     if not png.exists():
         check(False, f"{what}: a shot")
