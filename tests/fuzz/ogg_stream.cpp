@@ -2,6 +2,7 @@
 // (odd) or WAV (even) and whether the sound repeats (bit 1); the rest is the file. Opened as a
 // sound of the mixer, played through a bounded number of blocks, moved to positions taken from
 // the input and played again. Bytes that hold no sound are refused with ESoundDataError.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -52,7 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         source->Play();
         PlayBlocks(out, *source, kBlocksPlayed);
         for (std::size_t i = 1; i + 1 < size && i < 7; i += 2) {
-          source->SetPosition(static_cast<std::int64_t>(data[i] | (data[i + 1] << 8)) * 257);
+          // The sound item clamps a position to the decoded size before the mixer sees it.
+          source->SetPosition(std::min<std::int64_t>(static_cast<std::int64_t>(data[i] | (data[i + 1] << 8)) * 257,
+                                                     decoded));
           if (source->GetPosition() < 0) __builtin_trap();
           source->Play();
           PlayBlocks(out, *source, 2);
