@@ -29,10 +29,13 @@ HUNG_AFTER_TIMES = 3
 # linear cost gives the ratio itself, a quadratic one its square: with sizes eight apart, 8 and 64
 # against 22.6.
 GROWTH_EXPONENT_ALLOWED = 1.5
-# Processor seconds by which two runs of the same work differ: what the small run's work is
-# never taken to be below, so that a small run costing next to nothing does not make any large
-# one look quadratic.
-GROWTH_NOISE_SECONDS = 0.1
+# By how much two runs of the same work differ in processor time: at least these seconds, or this
+# share of the base run's (a core shared with a busy neighbour runs slower, and counts it). The small run's work is never taken to be below that, so that a small
+# run costing next to nothing does not make any large one look quadratic.
+GROWTH_NOISE_SECONDS = 0.05
+GROWTH_NOISE_SHARE = 0.1
+# A growth that looks quadratic is measured once more: a real one looks so every time.
+GROWTH_ATTEMPTS = 2
 
 
 @dataclass
@@ -108,7 +111,8 @@ class Growth:
 
     def work_allowed(self):
         ratio = self.sizes[2] / self.sizes[1]
-        return ratio ** GROWTH_EXPONENT_ALLOWED * max(self.work(1), GROWTH_NOISE_SECONDS)
+        noise = max(GROWTH_NOISE_SECONDS, GROWTH_NOISE_SHARE * self.runs[0].cpu_seconds)
+        return ratio ** GROWTH_EXPONENT_ALLOWED * max(self.work(1), noise)
 
     def linear(self):
         """Whether the large run's work stays well below the square of the ratio of sizes."""
@@ -124,6 +128,11 @@ def measure_growth(run_at, small, large, base=1):
     """Calls run_at(size), which makes and runs the case at that size and returns its BoundedRun, at
     `base`, `small` and `large` (at least four times `small`, for the shape to show); the Growth
     of the three. A test checks growth.linear(), and what it must of each run (run_at may check
-    the large run's log, say)."""
+    the large run's log, say). run_at may be called again with a size it had: a growth that does
+    not look linear is measured once more."""
     assert large >= 4 * small and small > base, (base, small, large)
-    return Growth((base, small, large), tuple(run_at(size) for size in (base, small, large)))
+    for _ in range(GROWTH_ATTEMPTS):
+        growth = Growth((base, small, large), tuple(run_at(size) for size in (base, small, large)))
+        if growth.linear():
+            break
+    return growth

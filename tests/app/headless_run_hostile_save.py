@@ -25,6 +25,7 @@ What a scene's text costs, from windows, labels and lists of a project made by `
   frame lays each on the screen): the scene holds 1024 of them, and four times the window's area
   of those is drawn."""
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -137,6 +138,7 @@ def load(work, what, project, changes, expected, name="data"):
     """Makes the project, saves, changes the saved game and loads it: the loading run."""
     data = Path(work) / name
     log = Path(work) / f"{name}.log"
+    shutil.rmtree(data, ignore_errors=True)
     check(run(HOSTILE_SAVE, project[0], data, *project[1:]).returncode == 0, "the saving project is written")
     check(run(HEADLESS_RUN, "--frames", SAVING_FRAMES, data).returncode == 0, "the saving run ends")
     check(run(HOSTILE_SAVE, "reload", data).returncode == 0, "the reloading page is written")

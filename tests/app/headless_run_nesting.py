@@ -72,6 +72,7 @@ with tempfile.TemporaryDirectory() as work:
 
     def load(length):
         data = Path(work) / f"chain-{length}"
+        shutil.rmtree(data, ignore_errors=True)
         shutil.copytree(saved, data)
         check(tool("deepen", data, length), f"the saved box holds a chain of {length}")
         save = Path(data) / "save.dat"

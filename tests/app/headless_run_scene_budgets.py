@@ -97,6 +97,7 @@ for what, made, count, line, room in SAVES:
 
         def load(size):
             data = Path(work) / f"data-{size}"
+            shutil.rmtree(data, ignore_errors=True)
             shutil.copytree(saved, data)
             check(tool(HOSTILE_SAVE, "repeat", data, "x0", size), f"the saved component is repeated {size} times")
             save = data / "save.dat"
@@ -116,6 +117,7 @@ if len(sys.argv) <= 4 or sys.argv[4] == "a game page":
     with tempfile.TemporaryDirectory() as work:
         def loop(size):
             data = Path(work) / f"data-{size}"
+            shutil.rmtree(data, ignore_errors=True)
             check(tool(HOSTILE_SAVE, "loop", data, "Caption", size, 'TEXT="a"'), "the game is written")
             page = data / "start.vsb"
             check(page.stat().st_size < 4096, f"its page is {page.stat().st_size} bytes")

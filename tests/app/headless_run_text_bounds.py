@@ -103,6 +103,7 @@ for what, (width, height), text, change, saving_told, loading_told in CASES:
 
         def load(size):
             data = Path(work) / f"data-{size}"
+            shutil.rmtree(data, ignore_errors=True)
             shutil.copytree(saved, data)
             tool("set-str", data, replaced, by, size)
             pack(data, f"{what} {size} times")
