@@ -6,7 +6,7 @@ and the story goes on: the page saves the game after the picture, or the loaded 
 last frame.
 - a 139-byte layered picture: one 1 x 1 plane whose tiles are 715,827,879 pixels wide, its zlib
   plane a single tile table entry, shown by a page as a picture and inside a message's text;
-- a picture of 1,000 such layers (about 50 KB; 500 in the sanitizer builds), its cost growing in
+- a picture of 1,000 such layers (about 50 KB), its cost growing in
   proportion to its layers (bounded_run.measure_growth, against a picture of an eighth of them);
 - a saved picture component naming "pic.pel<NUL>.pel" (each volume name, "pic.pel<NUL>.001", ...,
   would end as "pic.pel" on the host) and one naming the film "film.vmn<NUL>.vmn": told as a
@@ -16,7 +16,7 @@ import sys
 import tempfile
 from pathlib import Path
 
-from bounded_run import limits, measure_growth, run_bounded, sized
+from bounded_run import limits, measure_growth, run_bounded
 from checklist import check, finish
 
 HEADLESS_RUN = sys.argv[1]
@@ -58,7 +58,7 @@ def log_lines(log):
     return log.read_text(encoding="utf-8", errors="replace").splitlines() if log.exists() else []
 
 
-LAYER_COUNT = sized(1000, SANITIZED)
+LAYER_COUNT = 1000
 PICTURE = wide_tile_picture(1)
 LAYERS = wide_tile_picture(LAYER_COUNT)
 check(len(PICTURE) == 139, f"the picture is 139 bytes ({len(PICTURE)})")
