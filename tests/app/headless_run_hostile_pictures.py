@@ -7,7 +7,7 @@ last frame.
 - a 139-byte layered picture: one 1 x 1 plane whose tiles are 715,827,879 pixels wide, its zlib
   plane a single tile table entry, shown by a page as a picture and inside a message's text;
 - a picture of 1,000 such layers (about 50 KB), its cost growing in
-  proportion to its layers (bounded_run.measure_growth, against a picture of an eighth of them);
+  proportion to its layers (bounded_run.measure_growth, against a picture of a quarter of them);
 - a saved picture component naming "pic.pel<NUL>.pel" (each volume name, "pic.pel<NUL>.001", ...,
   would end as "pic.pel" on the host) and one naming the film "film.vmn<NUL>.vmn": told as a
   saved name no file has is told, the NUL byte shown as "\\0"."""
@@ -102,7 +102,7 @@ def show_layers(count):
                     ["ImgNew", "1", 'SOURCE="tile.pel"'])
 
 
-grown = measure_growth(show_layers, LAYER_COUNT // 8, LAYER_COUNT)
+grown = measure_growth(show_layers, LAYER_COUNT // 4, LAYER_COUNT)
 check(grown.linear(), f"the picture's cost grows with its layers ({grown.describe()})")
 
 # (what, what the page makes, the file the page shows, a name no file has, the saved name and

@@ -5,7 +5,7 @@ component beyond the bound of one is made empty, and so is one beyond what the s
 may hold together, with one log line naming it and the saved game (one line with their number for
 the components of one kind); the game goes on, with no box. Each load is held to the peak resident size a save.dat may cost
 and to a processor time (bounded_run) far below what the rows, surfaces and pages the sizes ask
-for would take; a case of a count (windows, characters, lines, pictures) is run at an eighth of
+for would take; a case of a count (windows, characters, lines, pictures) is run at a quarter of
 its count too, and its cost grows in proportion (bounded_run.measure_growth).
 - a wave of 100 x 4321 pixels whose height becomes 1432964199 (one offset per row: 5.6 GB);
 - a message window of 437 x 313 pixels that becomes 23000 x 23000 (its page: 2.6 GB);
@@ -40,7 +40,7 @@ HOSTILE_SAVE = sys.argv[2]
 SANITIZED = sys.argv[3] == "1"
 SECONDS_ALLOWED, RESIDENT_BYTES_ALLOWED = limits(SANITIZED)
 # The small run of a growth holds this share of the large one's count.
-SMALL_SHARE = 8
+SMALL_SHARE = 4
 FRAMES = 8
 # The saving run plays on well past its save, as long as a page that came round to its creating
 # commands again would take to save a second time: what slot 1 holds must be the page's one pass.

@@ -7,7 +7,7 @@ frames, saves again in slot 2 and the player exits.
   game saves, and the load of that save tells nothing.
 - A save.dat of a few kilobytes whose box n0 holds a chain of 16000 boxes, each the only child of the one before: those beyond level 64 join the deepest box
   allowed, told in one line with their count and the saved game; the load's cost grows in
-  proportion to the chain's length (bounded_run.measure_growth, against a chain of an eighth)."""
+  proportion to the chain's length (bounded_run.measure_growth, against a chain of a quarter)."""
 import shutil
 import subprocess
 import sys
@@ -25,7 +25,7 @@ SECONDS, RESIDENT = limits(SANITIZED)
 FRAMES = 10
 CHAIN = 16000
 # The small run of the growth holds this share of the chain.
-SMALL_SHARE = 8
+SMALL_SHARE = 4
 SAVE_BYTES_ALLOWED = 64 * 1024
 
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Scenes of many components, each holding its peak resident size within 1 GiB, the story going on,
-and its cost growing in proportion to its count (bounded_run.measure_growth: the same case at an
-eighth of its count and at its count). What the components of a scene hold together (surfaces,
+and its cost growing in proportion to its count (bounded_run.measure_growth: the same case at a
+quarter of its count and at its count). What the components of a scene hold together (surfaces,
 text, drawing) is bounded; a component asking for its part must not cost a walk over all the
 others, nor a refused one a line of its own.
 - saved games of one real record repeated thousands of times (save.dat deflated): message windows
@@ -31,7 +31,7 @@ FRAMES = 8
 LOADING = "(loading saved game 1)"
 SAVE_BYTES_ALLOWED = 64 * 1024
 # The small run of a growth holds this share of the large one's count.
-SMALL_SHARE = 8
+SMALL_SHARE = 4
 
 
 def made_empty(kind, size):

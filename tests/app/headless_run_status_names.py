@@ -4,7 +4,7 @@ starts with them, plays its page (which saves the game in slot 1) and exits, wri
 again, within the peak resident size and processor time one run may take.
 - 250,000 status integers all named "a" (125,000 in the sanitizer builds): they load, and the
   status written at exit holds them all, each with its value; the cost grows in proportion to
-  their count (bounded_run.measure_growth, against an eighth of them).
+  their count (bounded_run.measure_growth, against a quarter of them).
 - an integer x and a chain of 8000 references r1 -> x, r2 -> r1, ... rN -> r(N-1), in that order: the
   status written at the save and at exit holds r1, x, r2, ..., rN, each reference to a reference
   after its target."""
@@ -29,7 +29,7 @@ MOST_BYTES = 64 * 1024
 EQUAL_NAMES = sized(250_000, SANITIZED)
 CHAIN = 8000
 # The small run of the growth holds this share of the large one's count.
-SMALL_SHARE = 8
+SMALL_SHARE = 4
 CHAIN_END_VALUE = 4321
 # Status flag 1, reserved byte 0, frame id -1, local flag 0.
 TRAILER = b"\x01\x00" + struct.pack("<i", -1) + b"\x00"

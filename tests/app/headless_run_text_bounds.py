@@ -3,7 +3,7 @@
 whose start page makes one window "x0", shows a few frames and saves the game in slot 1; a second
 run loads that slot, holds its peak resident size within 1 GiB and plays on to its last frame. A
 text of many repeats costs in proportion to their count (bounded_run.measure_growth: the same text
-at an eighth of its count and at its count):
+at a quarter of its count and at its count):
 - a tag flood: the saved text becomes <B> millions of times (21.5 million, a save.dat of 63 KB,
   took 12-24 s and 1.6 GiB): tags hold the scene's text room as characters do, the markup beyond
   is not read, told in one line naming the saved game;
@@ -39,7 +39,7 @@ BEYOND = "message text beyond what the scene may hold: "
 # What the checks below look for in a log.
 TOLD = ("left out", "left blank", "drawn down", "drawn at", "made empty")
 # The small run of a growth holds this share of the large one's count.
-SMALL_SHARE = 8
+SMALL_SHARE = 4
 
 # (what, window size, TEXT, [string replaced in the saved game, by what, how many times],
 #  lines told by the saving run, lines told by the loading run)
