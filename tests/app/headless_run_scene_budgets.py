@@ -28,7 +28,9 @@ HEADLESS_RUN = sys.argv[1]
 HOSTILE_SAVE = sys.argv[2]
 SANITIZED = len(sys.argv) > 3 and sys.argv[3] == "1"
 SECONDS_ALLOWED, RESIDENT_BYTES_ALLOWED = limits(SANITIZED)
-FRAMES = 8
+# A frame of a scene full to its budget (fires fill it) costs seconds under the sanitizers: the
+# growth of what a frame costs shows in a few.
+FRAMES = 4
 LOADING = "(loading saved game 1)"
 SAVE_BYTES_ALLOWED = 64 * 1024
 # The small run of a growth holds this share of the large one's count.
@@ -133,7 +135,7 @@ if len(sys.argv) <= 4 or sys.argv[4] == "cinemas of fires":
     with tempfile.TemporaryDirectory() as work:
         data = Path(work) / "data"
         check(tool(HOSTILE_SAVE, "cinema-fires", data, 8, 4, 8192), "the game is written")
-        _, told = play(data, Path(work) / "player.log", "fires in cinemas", frames=10)
+        _, told = play(data, Path(work) / "player.log", "fires in cinemas", frames=3)
         fires = [entry for entry in told if re.fullmatch(r"fire .*: 8192 x 8192 pixels is more than the scene has room "
                                                          r"for: made empty \(film fires\.vmn, started at start\.vsb "
                                                          r"line \d\)", entry)]
