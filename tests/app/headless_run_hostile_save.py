@@ -5,8 +5,8 @@ component beyond the bound of one is made empty, and so is one beyond what the s
 may hold together, with one log line naming it and the saved game (one line with their number for
 the components of one kind); the game goes on, with no box. Each load is held to the peak resident size a save.dat may cost
 and to a processor time (bounded_run) far below what the rows, surfaces and pages the sizes ask
-for would take; a case of a count (windows, characters, lines, pictures) is run at a quarter of
-its count too, and its cost grows in proportion (bounded_run.measure_growth).
+for would take; a case of a count the player reads in full (windows, characters) is run at a
+quarter of its count too, and its cost grows in proportion (bounded_run.measure_growth).
 - a wave of 100 x 4321 pixels whose height becomes 1432964199 (one offset per row: 5.6 GB);
 - a message window of 437 x 313 pixels that becomes 23000 x 23000 (its page: 2.6 GB);
 - six cinemas of 437 x 313 .. 442 x 318 pixels that each become 8191 x 8191, just within the bound
@@ -19,9 +19,9 @@ What a scene's text costs, from windows, labels and lists of a project made by `
 - six windows of 田 at 1024 pixels with a border of 8, piled and paging off (3 s each), and one
   window of 4096 x 4096 pixels of them (25 s): what the scene may draw is drawn, the rest left
   blank;
-- a label of 8000 lines of 田 at 1024 piled by a line space of -1023 (20000 took 17 s): drawn four
-  times its area deep;
-- 20000 pictures piled in a window at half opacity (each laid out loads its frames, and each
+- a label of 20000 lines of 田 at 1024 piled by a line space of -1023 (17 s): drawn four times
+  its area deep;
+- 100000 pictures piled in a window at half opacity (each laid out loads its frames, and each
   frame lays each on the screen): the scene holds 1024 of them, and four times the window's area
   of those is drawn."""
 import re
@@ -80,8 +80,6 @@ def set_int(value, new_value, count):
 # The scene has room for fewer than half of them, whatever the build.
 WINDOWS = 160
 CHARACTERS = sized(3_000_000, SANITIZED)
-PILED_LINES = sized(8000, SANITIZED)
-PILED_PICTURES = sized(20000, SANITIZED)
 
 # (what, project, [hostile-save commands changing the saved game], what the load's lines must be,
 # None or the count whose growth is measured: then project and commands are functions of a count)
@@ -112,18 +110,18 @@ CASES = [
      [set_int(437, 4096, 2), set_int(313, 4096, 2)],
      told_only(r"message text beyond what the scene may draw: the characters after the first \d+ left blank "
                + re.escape(LOADING), 1), None),
-    (f"a label of {PILED_LINES} piled lines", lambda n: ["make", "Caption", "1", "FONTHEIGHT=24", "LINESPACE=0", "TEXT=\"abc\""],
-     lambda n: [["set-bytes", "180000000000000000ff000000", "0004000001fcffff00ff000000"],
-                ["set-str", "abc", DEN + "%0D%0A", str(n)]],
+    ("a label of 20000 piled lines", ["make", "Caption", "1", "FONTHEIGHT=24", "LINESPACE=0", "TEXT=\"abc\""],
+     [["set-bytes", "180000000000000000ff000000", "0004000001fcffff00ff000000"],
+      ["set-str", "abc", DEN + "%0D%0A", "20000"]],
      told_only(r"label text piled up on its surface: the characters after the first \d+ left blank "
-               + re.escape(LOADING), 1), PILED_LINES),
-    (f"{PILED_PICTURES} pictures piled at half opacity",
-     lambda n: ["make", "MesNew", "1", "WIDTH=640", "HEIGHT=480", "LINESPACE=-480", "TEXTDELAY=0", "ALPHA=128",
-                f"TEXT={PICTURES}"],
-     lambda n: [["set-str", PICTURES[1:-1], "<IMG SRC=blink.pel>", str(n)]],
+               + re.escape(LOADING), 1), None),
+    ("100000 pictures piled at half opacity",
+     ["make", "MesNew", "1", "WIDTH=640", "HEIGHT=480", "LINESPACE=-480", "TEXTDELAY=0", "ALPHA=128",
+      f"TEXT={PICTURES}"],
+     [["set-str", PICTURES[1:-1], "<IMG SRC=blink.pel>", "100000"]],
      told_exactly([f"message text beyond what the scene may hold: the characters after the first 1024 left out {LOADING}",
                    f"message text piled up on its surface: the characters after the first 4 left blank {LOADING}"]),
-     PILED_PICTURES),
+     None),
 ]
 
 
@@ -135,13 +133,17 @@ def run(*arguments):
 
 
 def load(work, what, project, changes, expected, name="data"):
-    """Makes the project, saves, changes the saved game and loads it: the loading run."""
+    """Makes the project and saves (or copies the one saved before for the same project), changes
+    the saved game and loads it: the loading run."""
     data = Path(work) / name
     log = Path(work) / f"{name}.log"
     shutil.rmtree(data, ignore_errors=True)
-    check(run(HOSTILE_SAVE, project[0], data, *project[1:]).returncode == 0, "the saving project is written")
-    check(run(HEADLESS_RUN, "--frames", SAVING_FRAMES, data).returncode == 0, "the saving run ends")
-    check(run(HOSTILE_SAVE, "reload", data).returncode == 0, "the reloading page is written")
+    saved = Path(work) / ("saved-" + "-".join(project).replace("/", "_").replace('"', "")[:100])
+    if not saved.exists():
+        check(run(HOSTILE_SAVE, project[0], saved, *project[1:]).returncode == 0, "the saving project is written")
+        check(run(HEADLESS_RUN, "--frames", SAVING_FRAMES, saved).returncode == 0, "the saving run ends")
+        check(run(HOSTILE_SAVE, "reload", saved).returncode == 0, "the reloading page is written")
+    shutil.copytree(saved, data)
     for change in changes:
         check(run(HOSTILE_SAVE, change[0], data, *change[1:]).returncode == 0,
               f"the saved game is changed: {' '.join(str(a) for a in change)[:80]}")
