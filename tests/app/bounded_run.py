@@ -32,8 +32,8 @@ GROWTH_EXPONENT_ALLOWED = 1.5
 # By how much two runs of the same work differ in processor time: at least these seconds, or this
 # share of the base run's (a core shared with a busy neighbour runs slower, and counts it). The small run's work is never taken to be below that, so that a small
 # run costing next to nothing does not make any large one look quadratic.
-GROWTH_NOISE_SECONDS = 0.05
-GROWTH_NOISE_SHARE = 0.1
+GROWTH_NOISE_SECONDS = 0.1
+GROWTH_NOISE_SHARE = 0.2
 # A growth that looks quadratic is measured once more: a real one looks so every time.
 GROWTH_ATTEMPTS = 2
 

@@ -5,7 +5,8 @@ frames, saves again in slot 2 and the player exits.
 - A page that makes 70 boxes n0, n1, ..., each inside the one before: n64 would stand at level 65,
   so it goes onto the layer instead, told in one line with the page and line of its command; the
   game saves, and the load of that save tells nothing.
-- A save.dat of a few kilobytes whose box n0 holds a chain of 16000 boxes, each the only child of the one before: those beyond level 64 join the deepest box
+- A save.dat of a few kilobytes whose box n0 holds a chain of 40000 boxes (20000 in the sanitizer
+  builds), each the only child of the one before: those beyond level 64 join the deepest box
   allowed, told in one line with their count and the saved game; the load's cost grows in
   proportion to the chain's length (bounded_run.measure_growth, against a chain of a quarter)."""
 import shutil
@@ -14,7 +15,7 @@ import sys
 import tempfile
 from pathlib import Path
 
-from bounded_run import limits, measure_growth, run_bounded
+from bounded_run import limits, measure_growth, run_bounded, sized
 from checklist import check, finish
 from save_archive import read_members, write_members
 
@@ -23,7 +24,7 @@ HOSTILE_SAVE = sys.argv[2]
 SANITIZED = len(sys.argv) > 3 and sys.argv[3] == "1"
 SECONDS, RESIDENT = limits(SANITIZED)
 FRAMES = 10
-CHAIN = 16000
+CHAIN = sized(40000, SANITIZED)
 # The small run of the growth holds this share of the chain.
 SMALL_SHARE = 4
 SAVE_BYTES_ALLOWED = 64 * 1024
