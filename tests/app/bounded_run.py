@@ -16,7 +16,8 @@ import tempfile
 import time
 from dataclasses import dataclass
 
-# Processor seconds one run of a test's sizes may take: a tenfold margin over what the runs cost.
+# Processor seconds one run of a test's sizes may take: several times what the costliest of them
+# takes (a few seconds), far below what the square of its count would.
 SECONDS_ALLOWED = 20
 RESIDENT_BYTES_ALLOWED = 1 << 30
 # The sanitizer builds run the same work several times slower and keep shadow memory besides.
@@ -26,12 +27,13 @@ SANITIZED_RESIDENT_BYTES_ALLOWED = 3 << 30
 HUNG_AFTER_TIMES = 3
 
 # Growth: the large run's work may be the small one's times the ratio of sizes to this power. A
-# linear cost gives the ratio itself, a quadratic one its square: with sizes eight apart, 8 and 64
-# against 22.6.
+# linear cost gives the ratio itself, a quadratic one its square: with sizes four apart, 4 and 16
+# against 8.
 GROWTH_EXPONENT_ALLOWED = 1.5
 # By how much two runs of the same work differ in processor time: at least these seconds, or this
-# share of the base run's (a core shared with a busy neighbour runs slower, and counts it). The small run's work is never taken to be below that, so that a small
-# run costing next to nothing does not make any large one look quadratic.
+# share of the base run's (a core shared with a busy neighbour runs slower, and counts it). The
+# small run's work is never taken to be below that, so that a small run costing next to nothing
+# does not make any large one look quadratic.
 GROWTH_NOISE_SECONDS = 0.1
 GROWTH_NOISE_SHARE = 0.2
 # A growth that looks quadratic is measured once more: a real one looks so every time.
