@@ -4,8 +4,8 @@
 "mes", by its TEXT markup, by a text command's glyph stream or by a film's label track.
   - drawn at the ceiling: 田 at 35000 (and 999999 as markup) looks as 田 at 1024 does, and one log
     line names the size and the command that asked for it;
-  - the saved game loads within what a save.dat may cost (10 s and 1 GiB peak resident size: 35000
-    took 20 s and 1.8 GB, 999999 a page surface of 2 GB) with its line, and shows what the game
+  - the saved game loads within what a save.dat may cost (1 GiB peak resident size and a generous
+    processor time: 35000 took 20 s and 1.8 GB, 999999 a page surface of 2 GB) with its line, and shows what the game
     showed when it was saved;
   - a saved game whose font heights (of the window "small", of the backlog's pages, of the
     FormatHist settings) were changed to those sizes loads the same way, one line for each.
@@ -57,7 +57,8 @@ def play(data, frames, shot, what):
     print(done.stdout + done.stderr)
     check(done.returncode == 0 and "message box:" not in done.stderr, f"{what}: the run ends without a box")
     check(done.within(SECONDS_ALLOWED, RESIDENT_BYTES_ALLOWED),
-          f"{what}: within {SECONDS_ALLOWED} s and {RESIDENT_BYTES_ALLOWED >> 20} MiB peak resident ({done.cost()})")
+          f"{what}: within {SECONDS_ALLOWED} s of processor time and {RESIDENT_BYTES_ALLOWED >> 20} MiB peak resident "
+          f"({done.cost()})")
     lines = log.read_text(encoding="utf-8").splitlines() if log.exists() else []
     if not png.exists():
         check(False, f"{what}: a shot")

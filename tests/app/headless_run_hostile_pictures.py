@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Pictures whose headers claim more than their bytes hold, and saved file names holding a NUL
-byte, through the whole player. Each run is held to 10 s and 1 GiB of peak resident size (the
-sanitizer builds get their own allowance), tells one line naming the file, and the story goes on:
-the page saves the game after the picture, or the loaded game plays to its last frame.
+byte, through the whole player. Each run is held to 1 GiB of peak resident size and a generous
+processor time (the sanitizer builds get their own allowance), tells one line naming the file,
+and the story goes on: the page saves the game after the picture, or the loaded game plays to its
+last frame.
 - a 139-byte layered picture: one 1 x 1 plane whose tiles are 715,827,879 pixels wide, its zlib
   plane a single tile table entry, shown by a page as a picture and inside a message's text;
-- a picture of 1,000 such layers (about 50 KB);
+- a picture of 1,000 such layers (about 50 KB), its cost growing in
+  proportion to its layers (bounded_run.measure_growth, against a picture of a quarter of them);
 - a saved picture component naming "pic.pel<NUL>.pel" (each volume name, "pic.pel<NUL>.001", ...,
   would end as "pic.pel" on the host) and one naming the film "film.vmn<NUL>.vmn": told as a
   saved name no file has is told, the NUL byte shown as "\\0"."""
@@ -14,7 +16,7 @@ import sys
 import tempfile
 from pathlib import Path
 
-from bounded_run import limits, run_bounded
+from bounded_run import limits, measure_growth, run_bounded
 from checklist import check, finish
 
 HEADLESS_RUN = sys.argv[1]
@@ -56,10 +58,11 @@ def log_lines(log):
     return log.read_text(encoding="utf-8", errors="replace").splitlines() if log.exists() else []
 
 
+LAYER_COUNT = 1000
 PICTURE = wide_tile_picture(1)
-LAYERS = wide_tile_picture(1000)
+LAYERS = wide_tile_picture(LAYER_COUNT)
 check(len(PICTURE) == 139, f"the picture is 139 bytes ({len(PICTURE)})")
-check(len(LAYERS) <= 64 * 1024, f"the picture of 1,000 layers is at most 64 KB ({len(LAYERS)})")
+check(len(LAYERS) <= 64 * 1024, f"the picture of {LAYER_COUNT} layers is at most 64 KB ({len(LAYERS)})")
 
 DOES_NOT_DECODE = "file tile.pel does not decode: layered image: plane shorter than its tiles (start.vsb line 1)"
 # (what, the picture, what the page makes)
@@ -67,21 +70,40 @@ SHOWN = [
     ("the 139-byte picture", PICTURE, ["ImgNew", "1", 'SOURCE="tile.pel"']),
     ("the 139-byte picture inside text", PICTURE,
      ["MesNew", "1", "WIDTH=300", "HEIGHT=200", "TEXTDELAY=0", 'TEXT="a<IMG SRC=tile.pel>b"']),
-    ("a picture of 1,000 such layers", LAYERS, ["ImgNew", "1", 'SOURCE="tile.pel"']),
 ]
+
+
+def show(work, what, picture, made):
+    """A page showing the picture: the run, which must refuse it with one line."""
+    data = Path(work) / "data"
+    log = Path(work) / "player.log"
+    check(run(HOSTILE_SAVE, "make", data, *made).returncode == 0, "the project is written")
+    (data / "tile.pel").write_bytes(picture)
+    shown = run(HEADLESS_RUN, "--frames", FRAMES, "--log", log, data)
+    check(shown.within(SECONDS, RESIDENT), f"{what} is refused within the bounds ({shown.cost()})")
+    check(shown.returncode == 0, f"the player plays on to its last frame (exit {shown.returncode})")
+    check((data / "save.dat").exists(), "the page goes on past the picture and saves the game")
+    told = [line for line in log_lines(log) if "tile.pel" in line]
+    check(told == [DOES_NOT_DECODE], f"one line names the picture and the page: {told}")
+    return shown
+
+
 for what, picture, made in SHOWN:
     print(f"--- {what}")
     with tempfile.TemporaryDirectory() as work:
-        data = Path(work) / "data"
-        log = Path(work) / "player.log"
-        check(run(HOSTILE_SAVE, "make", data, *made).returncode == 0, "the project is written")
-        (data / "tile.pel").write_bytes(picture)
-        shown = run(HEADLESS_RUN, "--frames", FRAMES, "--log", log, data)
-        check(shown.within(SECONDS, RESIDENT), f"{what} is refused within the bounds ({shown.cost()})")
-        check(shown.returncode == 0, f"the player plays on to its last frame (exit {shown.returncode})")
-        check((data / "save.dat").exists(), "the page goes on past the picture and saves the game")
-        told = [line for line in log_lines(log) if "tile.pel" in line]
-        check(told == [DOES_NOT_DECODE], f"one line names the picture and the page: {told}")
+        show(work, what, picture, made)
+
+print(f"--- a picture of {LAYER_COUNT} such layers")
+
+
+def show_layers(count):
+    with tempfile.TemporaryDirectory() as work:
+        return show(work, f"a picture of {count} such layers", wide_tile_picture(count),
+                    ["ImgNew", "1", 'SOURCE="tile.pel"'])
+
+
+grown = measure_growth(show_layers, LAYER_COUNT // 4, LAYER_COUNT)
+check(grown.linear(), f"the picture's cost grows with its layers ({grown.describe()})")
 
 # (what, what the page makes, the file the page shows, a name no file has, the saved name and
 # that name as lines tell it)

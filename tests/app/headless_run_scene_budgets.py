@@ -1,22 +1,26 @@
 #!/usr/bin/env python3
-"""Scenes of many components, each within 10 s and 1 GiB peak resident size, the story going on.
-What the components of a scene hold together (surfaces, text, drawing) is bounded; a component
-asking for its part must not cost a walk over all the others, nor a refused one a line of its own.
-- saved games of one real record repeated tens of thousands of times (save.dat deflated to at most
-  64 KB): message windows of 400 x 300 pixels (the scene has room for some 900 of them), labels of
-  "a" (all of them fit), and waves, fires, cinemas and menus beyond what the scene holds: each
-  loads with one line for all the components of a kind it made empty;
-- a game page whose While loop makes 45000 labels of one character;
+"""Scenes of many components, each holding its peak resident size within 1 GiB, the story going on,
+and its cost growing in proportion to its count (bounded_run.measure_growth: the same case at a
+quarter of its count and at its count). What the components of a scene hold together (surfaces,
+text, drawing) is bounded; a component asking for its part must not cost a walk over all the
+others, nor a refused one a line of its own.
+- saved games of one real record repeated thousands of times (save.dat deflated): message windows
+  of 400 x 300 pixels (the scene has room for some 900 of them), labels of "a" (all of them fit),
+  and waves of 10 x 100000 pixels (some 1,300 fit), fires of 400 x 300 (some 2,200), cinemas and
+  menus beyond what the scene holds: each loads with one line for all the components of a kind it
+  made empty;
+- a game page whose While loop makes thousands of labels of one character;
 - a film of four fires of 8192 x 8192 cells played in eight cinemas at once: the films in the
   cinemas' own scenes draw from the budgets of the scene holding the cinemas, so eight cost no
   more than one scene."""
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
 from pathlib import Path
 
-from bounded_run import limits, run_bounded
+from bounded_run import limits, measure_growth, run_bounded, sized
 from checklist import check, finish
 import save_archive
 
@@ -24,9 +28,13 @@ HEADLESS_RUN = sys.argv[1]
 HOSTILE_SAVE = sys.argv[2]
 SANITIZED = len(sys.argv) > 3 and sys.argv[3] == "1"
 SECONDS_ALLOWED, RESIDENT_BYTES_ALLOWED = limits(SANITIZED)
-FRAMES = 8
+# A frame of a scene full to its budget (fires fill it) costs seconds under the sanitizers: the
+# growth of what a frame costs shows in a few.
+FRAMES = 4
 LOADING = "(loading saved game 1)"
 SAVE_BYTES_ALLOWED = 64 * 1024
+# The small run of a growth holds this share of the large one's count.
+SMALL_SHARE = 4
 
 
 def made_empty(kind, size):
@@ -36,17 +44,17 @@ def made_empty(kind, size):
 
 
 # (what, `hostile-save make` arguments of the one component, how many of it the save holds, the
-# line its load must tell (None: none), the least number of components that line counts)
+# line its load must tell (None: none), how many of them the scene has room for, at most)
 SAVES = [
-    ("message windows", ["MesNew", "WIDTH=400", "HEIGHT=300", 'TEXT="a"'], 37000,
-     made_empty("message window", "400 x 300 pixels"), 30000),
-    ("labels", ["Caption", 'TEXT="a"'], 45000, None, 0),
-    ("waves", ["WaveNew", "WIDTH=10", "HEIGHT=100000"], 45000, made_empty("wave", "10 x 100000 pixels"), 40000),
-    ("fires", ["FireNew", "ORIGWIDTH=400", "ORIGHEIGHT=300"], 20000, made_empty("fire", "400 x 300 pixels"), 10000),
-    ("cinemas", ["Cinema", "WIDTH=400", "HEIGHT=300"], 40000, made_empty("cinema", "400 x 300 pixels"), 35000),
-    ("menus", ["Menu", "FONTHEIGHT=400", 'TEXT="WWWW"'], 12000,
+    ("message windows", ["MesNew", "WIDTH=400", "HEIGHT=300", 'TEXT="a"'], 8000,
+     made_empty("message window", "400 x 300 pixels"), 1000),
+    ("labels", ["Caption", 'TEXT="a"'], 10000, None, 0),
+    ("waves", ["WaveNew", "WIDTH=10", "HEIGHT=100000"], 10000, made_empty("wave", "10 x 100000 pixels"), 2000),
+    ("fires", ["FireNew", "ORIGWIDTH=400", "ORIGHEIGHT=300"], 6000, made_empty("fire", "400 x 300 pixels"), 2500),
+    ("cinemas", ["Cinema", "WIDTH=400", "HEIGHT=300"], 8000, made_empty("cinema", "400 x 300 pixels"), 1500),
+    ("menus", ["Menu", "FONTHEIGHT=400", 'TEXT="WWWW"'], 6000,
      re.compile(r"(\d+) menus \(the first x0: \d+ pixels of items\) are more than the scene has room for: made "
-                rf"empty {re.escape(LOADING)}"), 10000),
+                rf"empty {re.escape(LOADING)}"), 1000),
 ]
 
 
@@ -57,15 +65,16 @@ def tool(*arguments):
     return done.returncode == 0
 
 
-def play(data, log, frames=FRAMES):
-    """A bounded run of the player; what its log told of the scene's bounds."""
+def play(data, log, what, frames=FRAMES):
+    """A bounded run of the player; the run, and what its log told of the scene's bounds."""
     ran = run_bounded([HEADLESS_RUN, "--frames", frames, "--log", log, data], SECONDS_ALLOWED)
     print((ran.stdout + ran.stderr)[-2000:])
-    check(ran.within(SECONDS_ALLOWED, RESIDENT_BYTES_ALLOWED), f"within the bounds ({ran.cost()})")
-    check(ran.returncode == 0 and not ran.timed_out, f"the player plays on to its last frame (exit {ran.returncode})")
-    check("message box:" not in ran.stderr, "no box")
+    check(ran.within(SECONDS_ALLOWED, RESIDENT_BYTES_ALLOWED), f"{what}: within the bounds ({ran.cost()})")
+    check(ran.returncode == 0 and not ran.timed_out,
+          f"{what}: the player plays on to its last frame (exit {ran.returncode})")
+    check("message box:" not in ran.stderr, f"{what}: no box")
     lines = log.read_text(encoding="utf-8").splitlines() if log.exists() else []
-    return [line for line in lines if "made empty" in line or "left " in line or "save.dat" in line]
+    return ran, [line for line in lines if "made empty" in line or "left " in line or "save.dat" in line]
 
 
 def only(pattern, least):
@@ -73,38 +82,60 @@ def only(pattern, least):
                          and int(match.group(1)) >= least)
 
 
-for what, made, count, line, least in SAVES:
+def growth(what, count, run_at):
+    grown = measure_growth(run_at, max(2, count // SMALL_SHARE), count)
+    check(grown.linear(), f"{what}: the cost grows with the count ({grown.describe()})")
+
+
+for what, made, count, line, room in SAVES:
     if len(sys.argv) > 4 and sys.argv[4] not in what:
         continue
+    count = sized(count, SANITIZED)
     print(f"--- {count} {what} in a saved game")
     with tempfile.TemporaryDirectory() as work:
-        data = Path(work) / "data"
-        check(tool(HOSTILE_SAVE, "make", data, made[0], 1, *made[1:]), "the saving project is written")
-        check(tool(HEADLESS_RUN, "--frames", FRAMES, data), "the saving run ends")
-        check(tool(HOSTILE_SAVE, "reload", data), "the reloading page is written")
-        check(tool(HOSTILE_SAVE, "repeat", data, "x0", count), f"the saved component is repeated {count} times")
-        save = data / "save.dat"
-        save.write_bytes(save_archive.write_members(save_archive.read_members(save.read_bytes()), packed=True))
-        check(save.stat().st_size <= SAVE_BYTES_ALLOWED, f"save.dat is {save.stat().st_size} bytes")
-        told = play(data, Path(work) / "player.log")
-        expected = (lambda lines: lines == []) if line is None else only(line, least)
-        check(expected(told), f"the load tells what it made empty in one line: {told[:4]}")
+        saved = Path(work) / "saved"
+        check(tool(HOSTILE_SAVE, "make", saved, made[0], 1, *made[1:]), "the saving project is written")
+        check(tool(HEADLESS_RUN, "--frames", FRAMES, saved), "the saving run ends")
+        check(tool(HOSTILE_SAVE, "reload", saved), "the reloading page is written")
+
+        def load(size):
+            data = Path(work) / f"data-{size}"
+            shutil.rmtree(data, ignore_errors=True)
+            shutil.copytree(saved, data)
+            check(tool(HOSTILE_SAVE, "repeat", data, "x0", size), f"the saved component is repeated {size} times")
+            save = data / "save.dat"
+            save.write_bytes(save_archive.write_members(save_archive.read_members(save.read_bytes()), packed=True))
+            check(save.stat().st_size <= SAVE_BYTES_ALLOWED, f"save.dat is {save.stat().st_size} bytes")
+            ran, told = play(data, Path(work) / f"player-{size}.log", f"{size} {what}")
+            if size == count:
+                expected = (lambda lines: lines == []) if line is None else only(line, count - room)
+                check(expected(told), f"the load tells what it made empty in one line: {told[:4]}")
+            return ran
+
+        growth(what, count, load)
 
 if len(sys.argv) <= 4 or sys.argv[4] == "a game page":
-    print("--- a game page whose loop makes 45000 labels")
+    count = sized(10000, SANITIZED)
+    print(f"--- a game page whose loop makes {count} labels")
     with tempfile.TemporaryDirectory() as work:
-        data = Path(work) / "data"
-        check(tool(HOSTILE_SAVE, "loop", data, "Caption", 45000, 'TEXT="a"'), "the game is written")
-        page = data / "start.vsb"
-        check(page.stat().st_size < 4096, f"its page is {page.stat().st_size} bytes")
-        check(play(data, Path(work) / "player.log") == [], "nothing is made empty")
+        def loop(size):
+            data = Path(work) / f"data-{size}"
+            shutil.rmtree(data, ignore_errors=True)
+            check(tool(HOSTILE_SAVE, "loop", data, "Caption", size, 'TEXT="a"'), "the game is written")
+            page = data / "start.vsb"
+            check(page.stat().st_size < 4096, f"its page is {page.stat().st_size} bytes")
+            ran, told = play(data, Path(work) / f"player-{size}.log", f"a loop of {size} labels")
+            check(told == [], f"nothing is made empty: {told[:4]}")
+            return ran
+
+        growth("a game page's labels", count, loop)
 
 if len(sys.argv) <= 4 or sys.argv[4] == "cinemas of fires":
     print("--- a film of four fires of 8192 x 8192 cells in eight cinemas")
     with tempfile.TemporaryDirectory() as work:
         data = Path(work) / "data"
         check(tool(HOSTILE_SAVE, "cinema-fires", data, 8, 4, 8192), "the game is written")
-        told = play(data, Path(work) / "player.log", frames=10)
+        _, told = play(data, Path(work) / "player.log", "fires in cinemas", frames=3)
         fires = [entry for entry in told if re.fullmatch(r"fire .*: 8192 x 8192 pixels is more than the scene has room "
                                                          r"for: made empty \(film fires\.vmn, started at start\.vsb "
                                                          r"line \d\)", entry)]

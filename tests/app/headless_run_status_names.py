@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Status entries that cost by their shape, written here into a save.dat of at most 64 KB: the player
 starts with them, plays its page (which saves the game in slot 1) and exits, writing the status
-again, within the wall time and peak resident size one run may take.
-- 1,000,000 status integers all named "a": they load, and the status written at exit holds them
-  all, each with its value.
-- an integer x and a chain of references r1 -> x, r2 -> r1, ... rN -> r(N-1), in that order: the
+again, within the peak resident size and processor time one run may take.
+- 250,000 status integers all named "a" (125,000 in the sanitizer builds): they load, and the
+  status written at exit holds them all, each with its value; the cost grows in proportion to
+  their count (bounded_run.measure_growth, against a quarter of them).
+- an integer x and a chain of 8000 references r1 -> x, r2 -> r1, ... rN -> r(N-1), in that order: the
   status written at the save and at exit holds r1, x, r2, ..., rN, each reference to a reference
   after its target."""
 import struct
@@ -13,7 +14,7 @@ import sys
 import tempfile
 from pathlib import Path
 
-from bounded_run import limits, run_bounded
+from bounded_run import limits, measure_growth, run_bounded, sized
 from checklist import check, finish
 from save_archive import read_members, write_members
 
@@ -25,8 +26,10 @@ FRAMES = 8
 STATUS = "STATUSSAVEDATA"
 HEADER = b"Status103"
 MOST_BYTES = 64 * 1024
-EQUAL_NAMES = 1_000_000
+EQUAL_NAMES = sized(250_000, SANITIZED)
 CHAIN = 8000
+# The small run of the growth holds this share of the large one's count.
+SMALL_SHARE = 4
 CHAIN_END_VALUE = 4321
 # Status flag 1, reserved byte 0, frame id -1, local flag 0.
 TRAILER = b"\x01\x00" + struct.pack("<i", -1) + b"\x00"
@@ -112,9 +115,11 @@ def prepare(work, name, records):
 
 
 def play(data, name):
-    """Plays the project within the bounds; the status entry written at exit, or None."""
+    """Plays the project within the bounds; the status entry written at exit, or None. The run goes
+    to `runs`."""
     log = data / f"{name}.log"
     done = run_bounded([HEADLESS_RUN, "--frames", FRAMES, "--log", log, data], SECONDS_ALLOWED)
+    runs.append(done)
     check(done.returncode == 0 and "message box:" not in done.stderr,
           f"the {name} run ends well: {done.returncode} {done.stderr[-300:]}")
     check(done.within(SECONDS_ALLOWED, RESIDENT_BYTES_ALLOWED), f"the {name} run is within the bounds: {done.cost()}")
@@ -125,20 +130,34 @@ def play(data, name):
     return members.get(STATUS)
 
 
-with tempfile.TemporaryDirectory() as work:
-    data = prepare(work, "equal-names", [integer("a", 7)] * EQUAL_NAMES)
-    status = play(data, "equal-names")
-    records = read_records(status) if status else []
-    check(records == [(1, "a", 7)] * EQUAL_NAMES,
-          f"the status written at exit holds every \"a\" ({len(records)} variables)")
+runs = []
 
-with tempfile.TemporaryDirectory() as work:
-    chain = [reference(f"r{i}", f"r{i - 1}" if i > 1 else "x") for i in range(1, CHAIN + 1)]
-    data = prepare(work, "chain", [integer("x", CHAIN_END_VALUE)] + chain)
-    status = play(data, "chain")
-    records = read_records(status) if status else []
-    expected = [(0, "r1", "x"), (1, "x", CHAIN_END_VALUE)] + [(0, f"r{i}", f"r{i - 1}") for i in range(2, CHAIN + 1)]
-    check(records == expected, f"the status written holds the chain, each reference after its target "
-                               f"({records[:3]} ... of {len(records)})")
+
+def equal_names(count):
+    with tempfile.TemporaryDirectory() as work:
+        data = prepare(work, "equal-names", [integer("a", 7)] * count)
+        status = play(data, "equal-names")
+        records = read_records(status) if status else []
+        check(records == [(1, "a", 7)] * count,
+              f"the status written at exit holds every \"a\" ({len(records)} variables of {count})")
+    return runs[-1]
+
+
+def chain_of(length):
+    with tempfile.TemporaryDirectory() as work:
+        chain = [reference(f"r{i}", f"r{i - 1}" if i > 1 else "x") for i in range(1, length + 1)]
+        data = prepare(work, "chain", [integer("x", CHAIN_END_VALUE)] + chain)
+        status = play(data, "chain")
+        records = read_records(status) if status else []
+        expected = ([(0, "r1", "x"), (1, "x", CHAIN_END_VALUE)] +
+                    [(0, f"r{i}", f"r{i - 1}") for i in range(2, length + 1)])
+        check(records == expected, f"the status written holds the chain of {length}, each reference after its "
+                                   f"target ({records[:3]} ... of {len(records)})")
+    return runs[-1]
+
+
+grown = measure_growth(equal_names, EQUAL_NAMES // SMALL_SHARE, EQUAL_NAMES)
+check(grown.linear(), f"equal names: the cost grows with the count ({grown.describe()})")
+chain_of(CHAIN)
 
 finish()

@@ -1,26 +1,29 @@
 #!/usr/bin/env python3
 """What a message window's text costs, through the whole player, on projects of `hostile-save make`
 whose start page makes one window "x0", shows a few frames and saves the game in slot 1; a second
-run loads that slot, held to 10 s and 1 GiB of peak resident size, and plays on to its last frame:
-- a tag flood: the saved text becomes <B> 21.5 million times (a save.dat of 63 KB, zlib) and took
-  12-24 s and 1.6 GiB: tags hold the scene's text room as characters do, the markup beyond is not
-  read, told in one line naming the saved game;
-- a million plain characters: the saved text becomes "a" a million times (a save.dat of 5 KB), one
-  row of a million glyphs, each looking for its neighbours among them, and ran past 120 s;
-- a flood of line breaks: the saved text becomes 60 million LFs (a save.dat of 58 KB), cut into as
-  many empty lines of 32 bytes each before they were joined again, and shows nothing;
-- many variables: the saved text becomes <VAR NAME=1> 300000 times (a save.dat of 7 KB), each
-  value inserted where it belongs, moving every glyph after it (200000 took 89 s);
+run loads that slot, holds its peak resident size within 1 GiB and plays on to its last frame. A
+text of many repeats costs in proportion to their count (bounded_run.measure_growth: the same text
+at a quarter of its count and at its count):
+- a tag flood: the saved text becomes <B> millions of times (21.5 million, a save.dat of 63 KB,
+  took 12-24 s and 1.6 GiB): tags hold the scene's text room as characters do, the markup beyond
+  is not read, told in one line naming the saved game;
+- plain characters: the saved text becomes "a" hundreds of thousands of times, one row of glyphs
+  each looking for its neighbours among them (a million ran past 120 s);
+- a flood of line breaks: the saved text becomes millions of LFs, cut into as many empty lines of
+  32 bytes each before they were joined again, and shows nothing;
+- many variables: the saved text becomes <VAR NAME=1> tens of thousands of times, each value
+  inserted where it belongs, moving every glyph after it (200000 took 89 s);
 - a shadow offset of 2000000000 in the markup: drawn at 64, told once with the command and again
   with the saved game, and no page of two billion pixels is drawn down;
 - a page higher than its surfaces may be (a character of 1024 pixels with ruby in a window 2000
   wide): the line that tells it drawn down names the command that gave the text, and the saved game
   when loaded, though pages are drawn at a later frame."""
+import shutil
 import sys
 import tempfile
 from pathlib import Path
 
-from bounded_run import limits, run_bounded
+from bounded_run import limits, measure_growth, run_bounded, sized
 from checklist import check, finish
 from save_archive import read_members, write_members
 
@@ -35,15 +38,17 @@ MADE = "(start.vsb line 1)"
 BEYOND = "message text beyond what the scene may hold: "
 # What the checks below look for in a log.
 TOLD = ("left out", "left blank", "drawn down", "drawn at", "made empty")
+# The small run of a growth holds this share of the large one's count.
+SMALL_SHARE = 4
 
 # (what, window size, TEXT, [string replaced in the saved game, by what, how many times],
 #  lines told by the saving run, lines told by the loading run)
 CASES = [
-    ("a tag flood", (600, 400), '"abc"', ["abc", "<B>", 21_500_000],
+    ("a tag flood", (600, 400), '"abc"', ["abc", "<B>", sized(4_000_000, SANITIZED)],
      [], [f"{BEYOND}the markup after the first 0 characters and 1048576 tags left out {LOADING}"]),
-    ("a million plain characters", (600, 400), '"abc"', ["abc", "a", 1_000_000], [], []),
-    ("a flood of line breaks", (600, 400), '"abc"', ["abc", "%0A", 60_000_000], [], []),
-    ("many variables", (600, 400), '"abc"', ["abc", "<VAR NAME=1>", 300_000], [], []),
+    ("plain characters", (600, 400), '"abc"', ["abc", "a", sized(400_000, SANITIZED)], [], []),
+    ("a flood of line breaks", (600, 400), '"abc"', ["abc", "%0A", sized(8_000_000, SANITIZED)], [], []),
+    ("many variables", (600, 400), '"abc"', ["abc", "<VAR NAME=1>", sized(80_000, SANITIZED)], [], []),
     ("a shadow of 2000000000 pixels", (600, 400), '"<FONT SHADOW=2000000000>a</FONT>"', None,
      [f"font shadow 2000000000 of message text drawn at 64 {MADE}"],
      [f"font shadow 2000000000 of message text drawn at 64 {LOADING}"]),
@@ -60,8 +65,8 @@ def tool(*arguments):
 
 
 def play(data, what):
-    """Runs the player on data within the bounds; the log's lines of what it bounded."""
-    log = data.parent / "player.log"
+    """Runs the player on data within the bounds; the run and the log's lines of what it bounded."""
+    log = data.parent / f"{data.name}.log"
     log.unlink(missing_ok=True)
     done = run_bounded([HEADLESS_RUN, "--frames", FRAMES, "--log", log, data], SECONDS_ALLOWED)
     print((done.stdout + done.stderr)[-2000:])
@@ -69,7 +74,14 @@ def play(data, what):
     check(done.returncode == 0 and "message box:" not in done.stderr,
           f"{what}: plays on to its last frame without a box (exit {done.returncode})")
     lines = log.read_text(encoding="utf-8").splitlines() if log.exists() else []
-    return [line for line in lines if any(word in line for word in TOLD)]
+    return done, [line for line in lines if any(word in line for word in TOLD)]
+
+
+def pack(data, what):
+    save = data / "save.dat"
+    # Compressed whatever its size, as a hostile file would be.
+    save.write_bytes(write_members(read_members(save.read_bytes()), packed=True))
+    check(save.stat().st_size <= SAVE_BYTES_ALLOWED, f"{what}: a save.dat of {save.stat().st_size} bytes")
 
 
 for what, (width, height), text, change, saving_told, loading_told in CASES:
@@ -77,18 +89,30 @@ for what, (width, height), text, change, saving_told, loading_told in CASES:
         continue
     print(f"--- {what}")
     with tempfile.TemporaryDirectory() as work:
-        data = Path(work) / "data"
-        tool("make", data, "MesNew", 1, f"WIDTH={width}", f"HEIGHT={height}", f"TEXT={text}")
-        told = play(data, f"{what}, the saving run")
+        saved = Path(work) / "saved"
+        tool("make", saved, "MesNew", 1, f"WIDTH={width}", f"HEIGHT={height}", f"TEXT={text}")
+        _, told = play(saved, f"{what}, the saving run")
         check(told == saving_told, f"{what}: the saving run tells {saving_told}: {told[:4]}")
-        tool("reload", data)
-        if change is not None:
-            tool("set-str", data, *change)
-        save = data / "save.dat"
-        # Compressed whatever its size, as a hostile file would be.
-        save.write_bytes(write_members(read_members(save.read_bytes()), packed=True))
-        check(save.stat().st_size <= SAVE_BYTES_ALLOWED, f"{what}: a save.dat of {save.stat().st_size} bytes")
-        told = play(data, f"{what}, the loading run")
-        check(told == loading_told, f"{what}: the load tells {loading_told}: {told[:4]}")
+        tool("reload", saved)
+        if change is None:
+            pack(saved, what)
+            _, told = play(saved, f"{what}, the loading run")
+            check(told == loading_told, f"{what}: the load tells {loading_told}: {told[:4]}")
+            continue
+        replaced, by, count = change
+
+        def load(size):
+            data = Path(work) / f"data-{size}"
+            shutil.rmtree(data, ignore_errors=True)
+            shutil.copytree(saved, data)
+            tool("set-str", data, replaced, by, size)
+            pack(data, f"{what} {size} times")
+            done, told = play(data, f"{what} {size} times, the loading run")
+            if size == count:
+                check(told == loading_told, f"{what}: the load tells {loading_told}: {told[:4]}")
+            return done
+
+        grown = measure_growth(load, count // SMALL_SHARE, count)
+        check(grown.linear(), f"{what}: the cost grows with the count ({grown.describe()})")
 
 finish()

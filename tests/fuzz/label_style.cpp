@@ -16,7 +16,7 @@ namespace {
 // Either side of the versions at which the record changes.
 constexpr std::array<std::int32_t, 4> kVersions = {108, 109, 121, 122};
 // Larger fonts and frames are the player's to draw, but their glyphs would exceed the fuzzer's
-// memory and time.
+// memory and time. A negative size is an em of its magnitude, as large as the positive one.
 constexpr std::int32_t kMaxHarnessFontSize = 96;
 constexpr std::int32_t kMaxHarnessFrame = 16;
 
@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   vorn::TMemoryStream stream(std::vector<std::uint8_t>(data + 1, data + size));
   try {
     list.LoadFromStream(stream, version);
-    const bool drawable = list.font_size <= kMaxHarnessFontSize && list.border_width <= kMaxHarnessFrame &&
+    const bool drawable = list.font_size >= -kMaxHarnessFontSize && list.font_size <= kMaxHarnessFontSize &&
+                          list.border_width <= kMaxHarnessFrame &&
                           list.shadow_offset <= kMaxHarnessFrame;
     if (drawable) {
       list.AddLabel()->SetText("A\x82\xA0 ");
