@@ -670,10 +670,10 @@ TEST(BuildVornParserReference, HugeTextsEndInAnErrorOrALongChainWithoutDeepCalls
     std::string last;
   };
   const Case cases[] = {
-      // 3.6 million minus signs once took 32 s and 3.8 GiB.
-      {std::string(3600000, '-') + "1", "error: " + bound, ""},
+      // Each minus sign is an operation: 3.6 million once took 32 s and 3.8 GiB to compile and run.
+      {std::string(TBuildVornParser::kMaxOperations + 1, '-') + "1", "error: " + bound, ""},
       {std::string(100000, '-') + "1", "ocMinus ____0 := 0, 1", "ocTo ____arg := ____99999"},
-      {"1" + Repeat(" +", 1000000) + " 1", "ocPlus ____0 := 1, 1", "ocTo ____arg := ____0"},
+      {"1" + Repeat(" +", 300000) + " 1", "ocPlus ____0 := 1, 1", "ocTo ____arg := ____0"},
       // Each group is a copy of the one inside it.
       {std::string(150, '(') + "1" + std::string(150, ')'), "ocTo ____0 := 1", "ocTo ____arg := ____0"},
   };

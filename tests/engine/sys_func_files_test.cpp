@@ -269,7 +269,7 @@ TEST_F(FileFunctions, CalcOfLongTextsEndsAndCostsInProportionToTheirLength) {
   EXPECT_EQ(Direct(TSysFunc::Calc, {sum(40000)}), "TRUE");
   EXPECT_EQ(Evaluate("n"), "40000");
   // More operations than an expression may have: the target and the variables stay.
-  EXPECT_EQ(Direct(TSysFunc::Calc, {"n = " + std::string(3200000, '-') + "1"}), "old");
+  EXPECT_EQ(Direct(TSysFunc::Calc, {"n = " + std::string(TBuildVornParser::kMaxOperations + 1, '-') + "1"}), "old");
   EXPECT_EQ(Evaluate("n"), "40000");
   // One long text against the same terms in ten texts.
   const auto best_seconds = [&](int texts, int terms) {
