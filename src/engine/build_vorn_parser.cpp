@@ -1,5 +1,9 @@
 #include "engine/build_vorn_parser.h"
 
+#include <algorithm>
+#include <limits>
+#include <unordered_map>
+
 #include "engine/extended_float.h"
 #include "engine/number_text.h"
 #include "engine/script_error.h"
@@ -17,6 +21,7 @@ constexpr std::string_view kOperatorChars = "+-*/%|&^=[](),<>";
 constexpr std::string_view kTokenStarters = "%&*+-/<=>^|";
 constexpr std::string_view kUnaryContext = "=+-*/%&^|[(,<>";
 constexpr std::string_view kNoLeftOperand = "+-*/%|&^=[(<>";
+constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
 [[noreturn]] void SyntaxError() { throw EScriptError(std::string(texts::kSyntaxError)); }
 
@@ -71,15 +76,11 @@ bool IsCharStartNameChar(std::string_view text, const CharStartMap& starts, std:
   return i != std::string_view::npos && starts[i] && CharLengthAt(text, i) == 1 && IsNameChar(text[i]);
 }
 
-// Offset of the bracket that closes the one at `open`; npos when there is none.
-std::size_t MatchingClose(std::string_view text, const CharStartMap& starts, std::size_t open, char o, char c) {
-  int depth = 0;
-  for (std::size_t i = open; i < text.size(); ++i) {
-    if (!starts[i]) continue;
-    if (text[i] == o) ++depth;
-    if (text[i] == c && --depth == 0) return i;
-  }
-  return std::string_view::npos;
+// The character before the one starting at `at` (which is above 0).
+std::size_t PreviousCharStart(const CharStartMap& starts, std::size_t at) {
+  std::size_t before = at - 1;
+  while (before > 0 && !starts[before]) --before;
+  return before;
 }
 
 // Raises "構文エラー" for a closing bracket without an opening one or unequal counts.
@@ -93,8 +94,8 @@ void CheckBalanced(std::string_view text, const CharStartMap& starts, char o, ch
   if (depth != 0) SyntaxError();
 }
 
-// Hoisting works from the innermost group outwards, so nesting costs time, not stack; still,
-// text nested deeper than any script writes is refused up front.
+// Text nested deeper than any script writes is refused up front, before anything is hoisted out
+// of it.
 void CheckNesting(std::string_view text) {
   const auto starts = CharStarts(text);
   int depth = 0;
@@ -116,14 +117,25 @@ bool HasOperatorChar(std::string_view text) {
   return false;
 }
 
-// While the text is one parenthesised group, its parentheses go.
+// While the text is one parenthesised group, its parentheses go. Inner groups match as they did
+// in the whole text, so the parentheses are matched once.
 std::string StripEnclosingParentheses(std::string text) {
-  while (!text.empty() && text.front() == '(' && text.back() == ')') {
-    const auto starts = CharStarts(text);
-    if (!starts[text.size() - 1] || MatchingClose(text, starts, 0, '(', ')') != text.size() - 1) break;
-    text = text.substr(1, text.size() - 2);
+  const std::size_t n = text.size();
+  if (n < 2 || text.front() != '(' || text.back() != ')') return text;
+  const auto starts = CharStarts(text);
+  std::vector<std::uint32_t> match(n, kNone);
+  std::vector<std::uint32_t> open;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!starts[i]) continue;
+    if (text[i] == '(') open.push_back(static_cast<std::uint32_t>(i));
+    if (text[i] == ')' && !open.empty()) {
+      match[open.back()] = static_cast<std::uint32_t>(i);
+      open.pop_back();
+    }
   }
-  return text;
+  std::size_t k = 0;
+  while (k + 1 < n - k && text[k] == '(' && text[n - 1 - k] == ')' && starts[n - 1 - k] && match[k] == n - 1 - k) ++k;
+  return text.substr(k, n - 2 * k);
 }
 
 struct Precedence {
@@ -132,6 +144,8 @@ struct Precedence {
   std::uint8_t op;
 };
 
+constexpr int kGroups = 9;
+
 constexpr Precedence kPrecedence[] = {
     {"*", 1, ocMul},      {"/", 1, ocDiv},      {"%", 1, ocMod},     {"+", 2, ocPlus},     {"-", 2, ocMinus},
     {"<<", 3, ocShiftL},  {">>", 3, ocShiftR},  {"==", 4, ocEqual},  {">=", 4, ocEBig},    {"<=", 4, ocESmall},
@@ -139,17 +153,86 @@ constexpr Precedence kPrecedence[] = {
     {"^", 7, ocXor},      {"|", 8, ocOr},       {"=", 9, ocTo},
 };
 
-const Precedence* OperatorOf(std::string_view token) {
-  if (token.empty() || token.size() > 2 || !Contains(kTokenStarters, token[0])) return nullptr;
-  for (const auto& entry : kPrecedence) {
-    if (entry.token == token) return &entry;
+constexpr std::uint8_t kNoOperator = 0xFF;
+
+// The token's entry in kPrecedence, or kNoOperator.
+std::uint8_t OperatorOf(std::string_view token) {
+  if (token.empty() || token.size() > 2 || !Contains(kTokenStarters, token[0])) return kNoOperator;
+  for (std::size_t i = 0; i < std::size(kPrecedence); ++i) {
+    if (kPrecedence[i].token == token) return static_cast<std::uint8_t>(i);
   }
-  return nullptr;
+  return kNoOperator;
 }
 
 constexpr std::string_view kTwoCharOperators[] = {"==", ">=", "<=", "++", "<>", "<<", ">>"};
 
+// The end of a text as hoisting leaves it, built from the last byte backwards. Hoisting takes
+// the rightmost piece first, so what it cuts out always lies on top, and every byte is pushed,
+// cut and copied a bounded number of times.
+class ReversedText {
+ public:
+  std::size_t Size() const { return bytes_.size(); }
+  char At(std::size_t i) const { return bytes_[i]; }
+  void Push(char c) { bytes_.push_back(c); }
+  void PushText(std::string_view text) { bytes_.append(text.rbegin(), text.rend()); }
+  void Cut(std::size_t size) { bytes_.resize(size); }
+  // Bytes lo .. hi - 1 in reading order.
+  std::string Between(std::size_t lo, std::size_t hi) const {
+    return std::string(bytes_.rbegin() + static_cast<std::ptrdiff_t>(bytes_.size() - hi),
+                       bytes_.rend() - static_cast<std::ptrdiff_t>(lo));
+  }
+  std::string Text() const { return std::string(bytes_.rbegin(), bytes_.rend()); }
+
+ private:
+  std::string bytes_;
+};
+
+// Splits a call's argument text at the commas outside square brackets.
+std::vector<std::string> SplitArguments(const std::string& arguments) {
+  std::vector<std::string> pieces;
+  if (arguments.empty()) return pieces;
+  const auto starts = CharStarts(arguments);
+  int square = 0;
+  std::size_t piece_start = 0;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (!starts[i]) continue;
+    if (arguments[i] == '[') ++square;
+    if (arguments[i] == ']' && --square < 0) SyntaxError();
+    if (arguments[i] == ',' && square == 0) {
+      pieces.push_back(Trim(std::string_view(arguments).substr(piece_start, i - piece_start)));
+      piece_start = i + 1;
+    }
+  }
+  if (square != 0) SyntaxError();
+  pieces.push_back(Trim(std::string_view(arguments).substr(piece_start)));
+  return pieces;
+}
+
+bool IsSign(std::string_view token) { return token == "+" || token == "-"; }
+
 }  // namespace
+
+// A token of the flat list: a slice of the token text, which holds the text being reduced
+// followed by the names the reduction made.
+struct TBuildVornParser::Token {
+  std::uint32_t at;
+  std::uint32_t length;
+};
+
+class TBuildVornParser::TokenText {
+ public:
+  explicit TokenText(std::string text) : text_(std::move(text)) {}
+  std::string_view View(Token token) const { return std::string_view(text_).substr(token.at, token.length); }
+  std::string Text(Token token) const { return std::string(View(token)); }
+  Token Add(std::string_view name) {
+    const Token token{static_cast<std::uint32_t>(text_.size()), static_cast<std::uint32_t>(name.size())};
+    text_ += name;
+    return token;
+  }
+
+ private:
+  std::string text_;
+};
 
 std::string TBuildVornParser::NewTempName() { return std::string(kTempPrefix) + IntToText(counter_++); }
 
@@ -158,6 +241,9 @@ std::string TBuildVornParser::NewElementTempName() {
 }
 
 TBuildOpeData& TBuildVornParser::Append(std::uint8_t op, std::string target, std::vector<std::string> operands) {
+  if (operations_.size() >= kMaxOperations) {
+    throw EScriptError("expression of more than " + std::to_string(kMaxOperations) + " operations");
+  }
   auto operation = std::make_unique<TBuildOpeData>();
   operation->op = op;
   operation->target = std::move(target);
@@ -167,6 +253,8 @@ TBuildOpeData& TBuildVornParser::Append(std::uint8_t op, std::string target, std
 }
 
 void TBuildVornParser::Compile(std::string_view text) {
+  // Token offsets are 32 bits.
+  if (text.size() > std::numeric_limits<std::uint32_t>::max() / 4) throw EScriptError("expression too long");
   const TMemoryScope compiling(TMemoryScopeKind::kExpression);
   const std::size_t first = operations_.size();
   depth_ = 0;
@@ -193,16 +281,20 @@ void TBuildVornParser::Build(std::string text) {
   HoistGroups(text);
 
   // Tokens: operands are the trimmed text between operator tokens; spaces do not separate.
-  std::vector<std::string> tokens;
+  std::vector<Token> tokens;
   const auto starts = CharStarts(text);
+  const auto add_operand = [&](std::size_t begin, std::size_t end) {
+    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
+    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
+    if (begin < end) tokens.push_back({static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end - begin)});
+  };
   std::size_t operand_start = 0;
   for (std::size_t i = 0; i < text.size();) {
     if (!starts[i] || !Contains(kTokenStarters, text[i])) {
       i += starts[i] ? CharLengthAt(text, i) : 1;
       continue;
     }
-    std::string operand = Trim(std::string_view(text).substr(operand_start, i - operand_start));
-    if (!operand.empty()) tokens.push_back(std::move(operand));
+    add_operand(operand_start, i);
     std::size_t length = 1;
     if (i + 1 < text.size()) {
       const std::string_view pair = std::string_view(text).substr(i, 2);
@@ -210,48 +302,49 @@ void TBuildVornParser::Build(std::string text) {
         if (pair == two) length = 2;
       }
     }
-    tokens.push_back(text.substr(i, length));
+    tokens.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(length)});
     i += length;
     operand_start = i;
   }
-  std::string last = Trim(std::string_view(text).substr(operand_start));
-  if (!last.empty()) tokens.push_back(std::move(last));
+  add_operand(operand_start, text.size());
   if (tokens.empty()) {
     Append(ocTo, std::string(kArgTempName), {Trim(text)});
     return;
   }
+  TokenText token_text(std::move(text));
 
-  // Unary signs, right to left.
-  for (auto p = static_cast<std::ptrdiff_t>(tokens.size()) - 2; p >= 1; --p) {
-    const auto at = static_cast<std::size_t>(p);
-    if (at + 1 >= tokens.size()) continue;
-    if ((tokens[at] != "+" && tokens[at] != "-") || tokens[at - 1].empty() ||
-        !Contains(kUnaryContext, tokens[at - 1][0])) {
+  // Unary signs, right to left: a sign binds the token after it as that token stands once the
+  // signs to its right are done, so the list is rebuilt from its end, last token first.
+  std::vector<Token> reversed;
+  reversed.reserve(tokens.size());
+  reversed.push_back(tokens.back());
+  for (std::size_t p = tokens.size() - 1; p-- > 1;) {
+    const std::string_view token = token_text.View(tokens[p]);
+    const std::string_view before = token_text.View(tokens[p - 1]);
+    if (!IsSign(token) || before.empty() || !Contains(kUnaryContext, before[0])) {
+      reversed.push_back(tokens[p]);
       continue;
     }
-    if (tokens[at] == "-") {
+    if (token == "-") {
       std::string target = NewTempName();
-      Append(ocMinus, target, {"0", tokens[at + 1]});
-      tokens[at] = std::move(target);
-      tokens.erase(tokens.begin() + p + 1);
-    } else {
-      tokens.erase(tokens.begin() + p);
+      std::string operand = token_text.Text(reversed.back());
+      reversed.back() = token_text.Add(target);
+      Append(ocMinus, std::move(target), {"0", std::move(operand)});
     }
   }
-  Reduce(std::move(tokens));
+  if (tokens.size() > 1) reversed.push_back(tokens.front());
+  tokens = {};
+  std::reverse(reversed.begin(), reversed.end());
+  Reduce(token_text, std::move(reversed));
 }
 
 void TBuildVornParser::HoistStrings(std::string& text) {
-  for (;;) {
-    const auto starts = CharStarts(text);
-    std::size_t open = std::string::npos;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      if (starts[i] && text[i] == '"') {
-        open = i;
-        break;
-      }
-    }
-    if (open == std::string::npos) return;
+  // A literal ends at a character start, so the characters after it start where they did.
+  const auto starts = CharStarts(text);
+  std::string rewritten;
+  std::size_t kept = 0;
+  for (std::size_t open = 0; open < text.size(); ++open) {
+    if (!starts[open] || text[open] != '"') continue;
     std::string literal = "\"";
     std::size_t i = open + 1;
     bool closed = false;
@@ -279,62 +372,80 @@ void TBuildVornParser::HoistStrings(std::string& text) {
       literal.append(text, i, length);
       i += length;
     }
-    if (!closed) return;  // the opening quote stays in the text
+    if (!closed) break;  // the opening quote stays in the text
     const std::string name = NewTempName();
-    text.replace(open, i - open, name);
+    rewritten.append(text, kept, open - kept);
+    rewritten += name;
+    kept = i;
+    open = i - 1;
     Append(ocTo, name, {literal});
   }
+  if (kept == 0) return;
+  rewritten.append(text, kept, std::string::npos);
+  text = std::move(rewritten);
 }
 
+// Calls go from the rightmost call's "(" leftwards. Cutting a call out changes nothing to its
+// left; to its right, only a "(" that directly follows it (after spaces) changes, becoming a call
+// of the name put in its place, and that call is then the rightmost one.
 void TBuildVornParser::HoistCalls(std::string& text) {
-  CheckBalanced(text, CharStarts(text), '(', ')');
-  for (;;) {
-    const auto starts = CharStarts(text);
-    std::size_t open = std::string::npos;
-    for (std::size_t i = text.size(); i-- > 0;) {
-      if (starts[i] && text[i] == '(' &&
-          IsCharStartNameChar(text, starts, PreviousCharSkippingSpaces(text, starts, i))) {
-        open = i;
-        break;
-      }
-    }
-    if (open == std::string::npos) return;
-    const std::size_t close = MatchingClose(text, starts, open, '(', ')');
-    if (close == std::string::npos) SyntaxError();
-    std::size_t begin = PreviousCharSkippingSpaces(text, starts, open);
-    while (begin > 0) {
-      std::size_t before = begin - 1;
-      while (before > 0 && !starts[before]) --before;
-      if (!IsCharStartNameChar(text, starts, before)) break;
-      begin = before;
-    }
-    const std::string name = Trim(std::string_view(text).substr(begin, open - begin));
-    const std::string arguments = Trim(std::string_view(text).substr(open + 1, close - open - 1));
-    const std::string target = NewTempName();
-    text.replace(begin, close + 1 - begin, target);
-
-    // Split at commas outside square brackets.
-    std::vector<std::string> pieces;
-    if (!arguments.empty()) {
-      const auto arg_starts = CharStarts(arguments);
-      int square = 0;
-      std::size_t piece_start = 0;
-      for (std::size_t i = 0; i < arguments.size(); ++i) {
-        if (!arg_starts[i]) continue;
-        if (arguments[i] == '[') ++square;
-        if (arguments[i] == ']' && --square < 0) SyntaxError();
-        if (arguments[i] == ',' && square == 0) {
-          pieces.push_back(Trim(std::string_view(arguments).substr(piece_start, i - piece_start)));
-          piece_start = i + 1;
-        }
-      }
-      if (square != 0) SyntaxError();
-      pieces.push_back(Trim(std::string_view(arguments).substr(piece_start)));
-    }
+  const auto starts = CharStarts(text);
+  CheckBalanced(text, starts, '(', ')');
+  ReversedText done;
+  // For each byte of `done`: where the ")" of a "(" is, else kNone.
+  std::vector<std::uint32_t> partner;
+  std::vector<std::uint32_t> closes;
+  const auto push = [&](char c, std::uint32_t match) {
+    done.Push(c);
+    partner.push_back(match);
+  };
+  // Cuts the call whose "(" (at `open` in `done`, or just above its top) matches the ")" at
+  // `close`, and puts the target's name in its place; returns that name.
+  const auto hoist = [&](const std::string& name, std::size_t open, std::uint32_t close) {
+    const std::string arguments = Trim(done.Between(close + 1, open));
+    std::string target = NewTempName();
+    done.Cut(close);
+    partner.resize(close);
+    done.PushText(target);
+    partner.resize(done.Size(), kNone);
     std::vector<std::string> operands = {name};
-    for (auto& piece : pieces) operands.push_back(OperandFor(std::move(piece)));
+    for (auto& piece : SplitArguments(arguments)) operands.push_back(OperandFor(std::move(piece)));
     Append(ocFunc, target, std::move(operands));
+    return target;
+  };
+  for (std::size_t i = text.size(); i-- > 0;) {
+    if (!starts[i] || (text[i] != '(' && text[i] != ')')) {
+      push(text[i], kNone);
+      continue;
+    }
+    if (text[i] == ')') {
+      closes.push_back(static_cast<std::uint32_t>(done.Size()));
+      push(')', kNone);
+      continue;
+    }
+    const std::uint32_t close = closes.back();
+    closes.pop_back();
+    const std::size_t before = PreviousCharSkippingSpaces(text, starts, i);
+    if (!IsCharStartNameChar(text, starts, before)) {
+      push('(', close);
+      continue;
+    }
+    std::size_t begin = before;
+    while (begin > 0) {
+      const std::size_t previous = PreviousCharStart(starts, begin);
+      if (!IsCharStartNameChar(text, starts, previous)) break;
+      begin = previous;
+    }
+    std::string name = hoist(Trim(std::string_view(text).substr(begin, i - begin)), done.Size(), close);
+    for (;;) {
+      std::size_t k = done.Size() - name.size();
+      while (k > 0 && done.At(k - 1) == ' ') --k;
+      if (k == 0 || partner[k - 1] == kNone) break;
+      name = hoist(name, k - 1, partner[k - 1]);
+    }
+    i = begin;
   }
+  text = done.Text();
 }
 
 std::string TBuildVornParser::OperandFor(std::string argument) {
@@ -345,136 +456,200 @@ std::string TBuildVornParser::OperandFor(std::string argument) {
   return name;
 }
 
+// Element accesses go from the last "[" leftwards; what is cut out never reaches to the left of
+// its name, so the text to the left stays as it was.
 void TBuildVornParser::HoistElements(std::string& text) {
-  for (;;) {
-    const auto starts = CharStarts(text);
-    CheckBalanced(text, starts, '[', ']');
-    std::size_t open = std::string::npos;
-    for (std::size_t i = text.size(); i-- > 0;) {
-      if (starts[i] && text[i] == '[') {
-        open = i;
-        break;
-      }
+  const auto starts = CharStarts(text);
+  CheckBalanced(text, starts, '[', ']');
+  ReversedText done;
+  std::vector<std::uint32_t> closes;
+  for (std::size_t i = text.size(); i-- > 0;) {
+    if (!starts[i] || (text[i] != '[' && text[i] != ']')) {
+      done.Push(text[i]);
+      continue;
     }
-    if (open == std::string::npos) return;
-    const std::size_t close = MatchingClose(text, starts, open, '[', ']');
-    if (close == std::string::npos) SyntaxError();
-    std::size_t name_end = PreviousCharSkippingSpaces(text, starts, open);
-    std::size_t begin = open;
+    if (text[i] == ']') {
+      closes.push_back(static_cast<std::uint32_t>(done.Size()));
+      done.Push(']');
+      continue;
+    }
+    const std::uint32_t close = closes.back();
+    closes.pop_back();
+    const std::size_t name_end = PreviousCharSkippingSpaces(text, starts, i);
+    std::size_t begin = i;
     if (name_end != std::string::npos) {
       if (CharLengthAt(text, name_end) == 1 && Contains(kOperatorChars, text[name_end])) SyntaxError();
       begin = name_end;
       while (begin > 0) {
-        std::size_t before = begin - 1;
-        while (before > 0 && !starts[before]) --before;
+        const std::size_t before = PreviousCharStart(starts, begin);
         const bool single = CharLengthAt(text, before) == 1;
         if (single && (text[before] == ' ' || Contains(kOperatorChars, text[before]))) break;
         begin = before;
       }
     }
-    const std::string name = Trim(std::string_view(text).substr(begin, open - begin));
-    const std::string indices = Trim(std::string_view(text).substr(open + 1, close - open - 1));
+    const std::string name = Trim(std::string_view(text).substr(begin, i - begin));
+    const std::string indices = Trim(done.Between(close + 1, done.Size()));
     const std::string target = NewElementTempName();
-    text.replace(begin, close + 1 - begin, target);
+    done.Cut(close);
+    done.PushText(target);
     if (indices.empty()) throw EScriptError(std::string(texts::kArraySubscriptInvalid));
     std::vector<std::string> operands = {name};
     const auto index_starts = CharStarts(indices);
     std::size_t piece_start = 0;
-    for (std::size_t i = 0; i <= indices.size(); ++i) {
-      if (i == indices.size() || (index_starts[i] && indices[i] == ',')) {
-        operands.push_back(OperandFor(Trim(std::string_view(indices).substr(piece_start, i - piece_start))));
-        piece_start = i + 1;
+    for (std::size_t k = 0; k <= indices.size(); ++k) {
+      if (k == indices.size() || (index_starts[k] && indices[k] == ',')) {
+        operands.push_back(OperandFor(Trim(std::string_view(indices).substr(piece_start, k - piece_start))));
+        piece_start = k + 1;
       }
     }
     Append(ocDimTo, target, std::move(operands));
+    i = begin;
   }
+  text = done.Text();
 }
 
+// Groups go from the last "(" that follows no name character leftwards. Cutting one out changes
+// nothing to its left, and no such "(" lies to its right.
 void TBuildVornParser::HoistGroups(std::string& text) {
-  for (;;) {
-    const auto starts = CharStarts(text);
-    std::size_t open = std::string::npos;
-    for (std::size_t i = text.size(); i-- > 0;) {
-      if (starts[i] && text[i] == '(' &&
-          !IsCharStartNameChar(text, starts, PreviousCharSkippingSpaces(text, starts, i))) {
-        open = i;
-        break;
-      }
+  const auto starts = CharStarts(text);
+  ReversedText done;
+  std::vector<std::uint32_t> closes;
+  for (std::size_t i = text.size(); i-- > 0;) {
+    if (!starts[i] || (text[i] != '(' && text[i] != ')')) {
+      done.Push(text[i]);
+      continue;
     }
-    if (open == std::string::npos) return;
-    const std::size_t close = MatchingClose(text, starts, open, '(', ')');
-    if (close == std::string::npos) SyntaxError();
-    const std::string inside = Trim(std::string_view(text).substr(open + 1, close - open - 1));
+    if (text[i] == ')') {
+      closes.push_back(static_cast<std::uint32_t>(done.Size()));
+      done.Push(')');
+      continue;
+    }
+    // A "(" after a name character is no group (nor, this late, a call): it stays as it is.
+    if (IsCharStartNameChar(text, starts, PreviousCharSkippingSpaces(text, starts, i))) {
+      if (!closes.empty()) closes.pop_back();
+      done.Push('(');
+      continue;
+    }
+    if (closes.empty()) SyntaxError();
+    const std::uint32_t close = closes.back();
+    closes.pop_back();
+    const std::string inside = Trim(done.Between(close + 1, done.Size()));
     const std::string name = NewTempName();
-    text.replace(open, close + 1 - open, name);
+    done.Cut(close);
+    done.PushText(name);
     Build(name + " = " + inside);
   }
+  text = done.Text();
 }
 
-void TBuildVornParser::Reduce(std::vector<std::string> tokens) {
+// Reduces the leftmost operator of the tightest group present until no token is left. Each
+// group's operators are listed left to right once; the list is linked, so a reduction removes its
+// tokens in place.
+void TBuildVornParser::Reduce(TokenText& text, std::vector<Token> tokens) {
+  const auto count = static_cast<std::uint32_t>(tokens.size());
+  std::vector<std::uint32_t> previous(count);
+  std::vector<std::uint32_t> next(count);
+  std::vector<std::uint8_t> operator_of(count);
+  std::vector<std::uint32_t> groups[kGroups + 1];
+  for (std::uint32_t k = 0; k < count; ++k) {
+    previous[k] = k == 0 ? kNone : k - 1;
+    next[k] = k + 1 == count ? kNone : k + 1;
+    operator_of[k] = OperatorOf(text.View(tokens[k]));
+    if (operator_of[k] != kNoOperator) groups[kPrecedence[operator_of[k]].group].push_back(k);
+  }
+  std::size_t cursor[kGroups + 1] = {};
+  std::uint32_t head = 0;
+  std::uint32_t left_over = count;
+  const auto remove = [&](std::uint32_t k) {
+    operator_of[k] = kNoOperator;
+    if (previous[k] != kNone) next[previous[k]] = next[k];
+    if (next[k] != kNone) previous[next[k]] = previous[k];
+    if (k == head) head = next[k];
+    --left_over;
+  };
   bool assigned = false;
-  while (!tokens.empty()) {
-    // The leftmost operator of the tightest group.
-    std::size_t at = std::string::npos;
-    const Precedence* chosen = nullptr;
-    for (std::size_t i = 0; i < tokens.size(); ++i) {
-      const Precedence* entry = OperatorOf(tokens[i]);
-      if (entry != nullptr && (chosen == nullptr || entry->group < chosen->group)) {
-        at = i;
-        chosen = entry;
-      }
+  while (left_over > 0) {
+    std::uint32_t at = kNone;
+    for (int group = 1; group <= kGroups && at == kNone; ++group) {
+      std::size_t& c = cursor[group];
+      const auto& listed = groups[group];
+      while (c < listed.size() && operator_of[listed[c]] == kNoOperator) ++c;
+      if (c < listed.size()) at = listed[c];
     }
-    if (chosen == nullptr) {
-      if (assigned || tokens.size() > 1) SyntaxError();
-      Append(ocTo, std::string(kArgTempName), {tokens[0]});
-      tokens.clear();
+    if (at == kNone) {
+      if (assigned || left_over > 1) SyntaxError();
+      Append(ocTo, std::string(kArgTempName), {text.Text(tokens[head])});
       break;
     }
-    if (chosen->op == ocTo) {
-      if (at == 0 || at + 1 >= tokens.size()) SyntaxError();
-      Append(ocTo, tokens[at - 1], {tokens[at + 1]});
-      tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(at) - 1,
-                   tokens.begin() + static_cast<std::ptrdiff_t>(at) + 2);
+    const Precedence& chosen = kPrecedence[operator_of[at]];
+    const std::uint32_t left = previous[at];
+    const std::uint32_t right = next[at];
+    if (chosen.op == ocTo) {
+      if (left == kNone || right == kNone) SyntaxError();
+      Append(ocTo, text.Text(tokens[left]), {text.Text(tokens[right])});
+      remove(left);
+      remove(at);
+      remove(right);
       assigned = true;
       continue;
     }
-    if (at + 1 >= tokens.size()) SyntaxError();  // no right operand
-    if (at > 0) {
-      if (!tokens[at - 1].empty() && Contains(kNoLeftOperand, tokens[at - 1][0])) SyntaxError();
-      const std::string target = NewTempName();
-      Append(chosen->op, target, {tokens[at - 1], tokens[at + 1]});
-      tokens[at - 1] = target;
-      tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(at), tokens.begin() + static_cast<std::ptrdiff_t>(at) + 2);
+    if (right == kNone) SyntaxError();  // no right operand
+    if (left != kNone) {
+      std::string left_token = text.Text(tokens[left]);
+      if (!left_token.empty() && Contains(kNoLeftOperand, left_token[0])) SyntaxError();
+      std::string target = NewTempName();
+      std::string right_token = text.Text(tokens[right]);
+      tokens[left] = text.Add(target);
+      Append(chosen.op, std::move(target), {std::move(left_token), std::move(right_token)});
+      remove(at);
+      remove(right);
     } else {
-      if (chosen->op != ocPlus && chosen->op != ocMinus) SyntaxError();
-      const std::string target = NewTempName();
-      Append(chosen->op, target, {"0", tokens[1]});
-      tokens[0] = target;
-      tokens.erase(tokens.begin() + 1);
+      if (chosen.op != ocPlus && chosen.op != ocMinus) SyntaxError();
+      std::string target = NewTempName();
+      std::string right_token = text.Text(tokens[right]);
+      tokens[at] = text.Add(target);
+      operator_of[at] = kNoOperator;
+      Append(chosen.op, std::move(target), {"0", std::move(right_token)});
+      remove(right);
     }
   }
 }
 
+// A removed copy's target is replaced by its operand in every later operation. Replacements are
+// kept as links from a name to the name it became, followed when an operation is reached, so the
+// list is walked once.
 void TBuildVornParser::EliminateCopies(std::size_t from) {
   const auto removable = [](const std::string& name) {
     return StartsWith(name, kTempPrefix) && !StartsWith(name, kElementTempPrefix) && name != kArgTempName;
   };
-  for (std::size_t i = from; i < operations_.size();) {
-    const TBuildOpeData& copy = *operations_[i];
-    if (copy.op != ocTo || copy.operands.size() != 1 || !removable(copy.target) || !removable(copy.operands[0])) {
-      ++i;
+  std::unordered_map<std::string, std::string> became;
+  const auto current = [&](std::string& name) {
+    if (became.empty()) return;
+    auto found = became.find(name);
+    if (found == became.end()) return;
+    std::vector<std::unordered_map<std::string, std::string>::iterator> walked;
+    while (found != became.end()) {
+      walked.push_back(found);
+      found = became.find(found->second);
+    }
+    const std::string last = walked.back()->second;
+    for (auto it : walked) it->second = last;
+    name = last;
+  };
+  std::size_t kept = from;
+  for (std::size_t i = from; i < operations_.size(); ++i) {
+    TBuildOpeData& operation = *operations_[i];
+    current(operation.target);
+    for (auto& operand : operation.operands) current(operand);
+    if (operation.op == ocTo && operation.operands.size() == 1 && removable(operation.target) &&
+        removable(operation.operands[0])) {
+      if (operation.target != operation.operands[0]) became[operation.target] = operation.operands[0];
       continue;
     }
-    const std::string replaced = copy.target;
-    const std::string by = copy.operands[0];
-    operations_.erase(operations_.begin() + static_cast<std::ptrdiff_t>(i));
-    for (std::size_t k = i; k < operations_.size(); ++k) {
-      if (operations_[k]->target == replaced) operations_[k]->target = by;
-      for (auto& operand : operations_[k]->operands) {
-        if (operand == replaced) operand = by;
-      }
-    }
+    if (kept != i) operations_[kept] = std::move(operations_[i]);
+    ++kept;
   }
+  operations_.resize(kept);
 }
 
 void TBuildVornParser::SaveToStream(TStream& stream) const {

@@ -3,7 +3,8 @@
 // The expression compiler: turns infix text (CP932) into an operation list. It works by rewriting
 // the text: string literals, calls, element accesses and parenthesised groups are hoisted into
 // temporaries (each compiled by a recursive Build), then the flat token list left over is reduced
-// by operator precedence. Operands stay text until the output step classifies them.
+// by operator precedence. Operands stay text until the output step classifies them. Each step
+// passes over its text once, so compiling costs time in proportion to the text.
 
 #include <cstdint>
 #include <memory>
@@ -31,6 +32,10 @@ class TBuildVornParser {
   // Deeper nesting than this (groups, calls and arguments inside each other) is a syntax error,
   // so hostile text cannot exhaust the stack.
   static constexpr int kMaxNesting = 200;
+  // A text compiled while the game runs (Calc, a message text's variable) could otherwise ask for
+  // millions of operations, each a variable of its own when it runs; beyond this many, Compile
+  // raises.
+  static constexpr std::size_t kMaxOperations = std::size_t{1} << 18;
 
   void Clear() { operations_.clear(); }
   // Build, then copy elimination. Appends to the operations already held. Raises "構文エラー"
@@ -52,7 +57,9 @@ class TBuildVornParser {
   void HoistGroups(std::string& text);
   // An argument or index: the operand text it compiles to (a new temporary when it is an expression).
   std::string OperandFor(std::string argument);
-  void Reduce(std::vector<std::string> tokens);
+  struct Token;
+  class TokenText;
+  void Reduce(TokenText& text, std::vector<Token> tokens);
   void EliminateCopies(std::size_t from);
   TBuildOpeData& Append(std::uint8_t op, std::string target, std::vector<std::string> operands);
 

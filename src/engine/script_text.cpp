@@ -5,6 +5,7 @@
 
 #include "engine/number_text.h"
 #include "engine/script_error.h"
+#include "foundation/byte_search.h"
 #include "foundation/sjis.h"
 
 namespace vorn::script_text {
@@ -27,14 +28,6 @@ std::string DigitsOf(std::uint64_t magnitude, int base) {
   } while (magnitude != 0);
   std::reverse(text.begin(), text.end());
   return text;
-}
-
-// Positions where a character starts, testing sub against the bytes there.
-std::size_t FindAtCharStart(std::string_view s, std::string_view sub, std::size_t from) {
-  for (std::size_t i = from; i < s.size(); i += CharLengthAt(s, i)) {
-    if (s.size() - i >= sub.size() && s.compare(i, sub.size(), sub) == 0) return i;
-  }
-  return std::string_view::npos;
 }
 
 }  // namespace
@@ -105,7 +98,7 @@ std::int32_t CompareStr(std::string_view a, std::string_view b) {
 
 std::int32_t Pos(std::string_view sub, std::string_view s) {
   if (sub.empty()) return 0;
-  const std::size_t at = s.find(sub);
+  const std::size_t at = FindBytes(s, sub);
   return at == std::string_view::npos ? 0 : static_cast<std::int32_t>(at + 1);
 }
 

@@ -15,6 +15,8 @@
 #include "engine/sys_func_families.h"
 #include "engine/url_opening.h"
 #include "engine/vorn_parser.h"
+#include "foundation/log_line.h"
+#include "foundation/script_faults.h"
 #include "foundation/stream.h"
 #include "platform/text_converter.h"
 
@@ -114,31 +116,42 @@ struct CalcNesting {
   CalcNesting& operator=(const CalcNesting&) = delete;
 };
 
-void Calc(Call call) {
-  const std::string text = script_text::Trim(call.Str(0));
-  if (text.empty()) return;
-  if (g_calc_nesting >= kMaxCalcNesting) return;
-  const CalcNesting nesting;
+// Whatever fails on the way, a running out of memory included, is the function's result: the
+// target stays as it was, and a text that does not compile is told once where it was given.
+bool RunCalc(const std::string& text) {
   TMemoryStream stream;
-  try {
+  {
     TBuildVornParser builder;
     builder.Compile(text);
     // Writing checks the argument counts.
     builder.SaveToStream(stream);
-  } catch (const std::exception&) {
-    return;
   }
   stream.SetPosition(0);
   TVornParser parser;
+  parser.LoadFromStream(stream);
+  parser.Execute();
+  // The evaluator ends a failing run itself and says why.
+  return parser.LastError().empty();
+}
+
+void Calc(Call call) {
+  if (g_calc_nesting >= kMaxCalcNesting) return;
+  const CalcNesting nesting;
+  bool ran = false;
   try {
-    parser.LoadFromStream(stream);
-    parser.Execute();
-  } catch (const std::exception&) {
+    const std::string text = script_text::Trim(call.Str(0));
+    if (text.empty()) return;
+    ran = RunCalc(text);
+  } catch (const std::exception& e) {
+    try {
+      LogScriptMistake("Calc: " + ErrorText(e));
+    } catch (...) {
+    }
+    return;
+  } catch (...) {
     return;
   }
-  // The evaluator ends a failing run itself and says why.
-  if (!parser.LastError().empty()) return;
-  SetBool(call, true);
+  if (ran) SetBool(call, true);
 }
 
 constexpr TSysFuncSlot kSlots[] = {

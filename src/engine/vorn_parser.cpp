@@ -16,6 +16,7 @@
 #include "engine/typed_operations.h"
 #include "engine/typed_params.h"
 #include "foundation/errors.h"
+#include "foundation/log_line.h"
 #include "foundation/sjis.h"
 #include "foundation/stream_encoding.h"
 #include "foundation/system_texts.h"
@@ -804,7 +805,18 @@ void TVornParser::Execute() {
     TVornParser& parser;
     TParamCollection& params;
     std::vector<std::shared_ptr<TValueAnchor>> temps;
-    ~TempsGuard() { parser.ReleaseTemps(params, temps); }
+    // A destructor that raised would end the player: temporaries that cannot be put away for
+    // want of memory stay in the set, as plain variables of their names.
+    ~TempsGuard() {
+      try {
+        parser.ReleaseTemps(params, temps);
+      } catch (const std::exception& e) {
+        try {
+          LogLine("expression temporaries left among the variables: " + ErrorText(e));
+        } catch (...) {
+        }
+      }
+    }
   } guard{*this, *params, {}};
   guard.temps.reserve(operations_.size());
   RunInOrder(operations_, last_error_, [&](TOpeData& operation) { RunOperation(*params, operation, guard.temps); });

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "foundation/byte_search.h"
 #include "foundation/sjis_tables.h"
 
 namespace vorn {
@@ -117,12 +118,11 @@ int JLength(std::string_view s) {
 }
 
 int JPos(std::string_view sub, std::string_view s) {
-  if (sub.empty()) return 0;
+  const std::size_t at = FindAtCharStart(s, sub);
+  if (at == std::string_view::npos) return 0;
   int n = 1;
-  for (std::size_t i = 0; i < s.size(); i += CharLengthAt(s, i), ++n) {
-    if (s.size() - i >= sub.size() && s.compare(i, sub.size(), sub) == 0) return n;
-  }
-  return 0;
+  for (std::size_t i = 0; i < at; i += CharLengthAt(s, i)) ++n;
+  return n;
 }
 
 std::string JCopy(std::string_view s, int index, int count) {

@@ -171,17 +171,19 @@ class GlyphStreamReader {
         break;
       }
       case kGlyphVar: {
-        auto& var = Add<TWdOpeVar>();
-        var.AdoptDecoration(Style(stream));
+        // Complete before it is added, so that its expression counts toward the room.
+        auto var = std::make_unique<TWdOpeVar>(&document_);
+        var->AdoptDecoration(Style(stream));
         if (version >= kVarWaitLinkVersion) {
-          var.SetWait(ReadIntFromStream(stream));
-          var.SetLink(ReadStrFromStream(stream));
+          var->SetWait(ReadIntFromStream(stream));
+          var->SetLink(ReadStrFromStream(stream));
         }
         if (version >= kVarTextVersion) {
-          var.SetExpressionText(ReadStrFromStream(stream));
+          var->SetExpressionText(ReadStrFromStream(stream));
         } else {
-          var.Expression().LoadFromStream(stream);
+          var->Expression().LoadFromStream(stream);
         }
+        document_.AddGlyph(std::move(var));
         break;
       }
       case kGlyphImage: {

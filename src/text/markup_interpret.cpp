@@ -151,11 +151,13 @@ void MarkupInterpreter::Tag(const TTag& tag) {
     case kTagVar: {
       std::string name = tag.AttrValue("NAME", "");
       if (name.empty()) break;
-      auto& var = Emit<TWdOpeVar>();
-      var.SetExpressionText(name);
-      var.SetDecoration(StyleOf(state_));
-      var.SetLink(state_.link);
-      var.SetWait(state_.wait.Top());
+      // Made whole before it is added, so that its expression counts toward the room.
+      auto var = std::make_unique<TWdOpeVar>(&doc_);
+      var->SetExpressionText(name);
+      var->SetDecoration(StyleOf(state_));
+      var->SetLink(state_.link);
+      var->SetWait(state_.wait.Top());
+      doc_.AddGlyph(std::move(var));
       break;
     }
     case kTagImg: {
@@ -200,6 +202,8 @@ void TZkWord::SetJoinedMarkup(std::string_view joined) {
         break;
       case TMarkupItemKind::Tag:
         tag.Parse(item.text);
+        // A variable's expression holds the room as its characters would.
+        if (tag.TagId() == kTagVar && !HasGlyphRoom(static_cast<std::int64_t>(item.text.size()))) return false;
         // Brackets around nothing that names a tag ("<>") are shown as they stand.
         if (tag.TagId() == kTagNone) {
           interpreter.Text(item.text);

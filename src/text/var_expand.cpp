@@ -63,6 +63,15 @@ bool Evaluate(TVornParser& parser, std::string& value) {
   return true;
 }
 
+// An expression as a log line shows it: its start, when it is long.
+std::string Shown(const std::string& text) {
+  constexpr std::size_t kShownBytes = 64;
+  if (text.size() <= kShownBytes) return LogText(text);
+  std::size_t end = 0;
+  while (end < kShownBytes) end += CharLengthAt(text, end);
+  return LogText(text.substr(0, end)) + "... (" + std::to_string(text.size()) + " bytes)";
+}
+
 bool Compile(const std::string& text, std::string& value) {
   TMemoryStream stream;
   try {
@@ -70,7 +79,7 @@ bool Compile(const std::string& text, std::string& value) {
     builder.Compile(text);
     builder.SaveToStream(stream);
   } catch (const std::exception& e) {
-    LogLine("VAR " + LogText(text) + ": " + ErrorText(e));
+    LogLine("VAR " + Shown(text) + ": " + ErrorText(e));
     return false;
   }
   stream.SetPosition(0);
@@ -78,7 +87,7 @@ bool Compile(const std::string& text, std::string& value) {
   try {
     parser.LoadFromStream(stream);
   } catch (const std::exception& e) {
-    LogLine("VAR " + LogText(text) + ": " + ErrorText(e));
+    LogLine("VAR " + Shown(text) + ": " + ErrorText(e));
     return false;
   }
   return Evaluate(parser, value);

@@ -27,6 +27,7 @@ void TZkWord::Clear() {
   glyphs_.clear();
   pictures_ = 0;
   markup_ = 0;
+  expressions_ = 0;
   NoteHeld();
   Decorations.Clear();
   VariableValues.clear();
@@ -45,8 +46,15 @@ int TZkWord::IndexOf(const TWdGlyph* glyph) const {
   return -1;
 }
 
+void TZkWord::CountGlyph(const TWdGlyph& glyph, std::int64_t sign) {
+  if (glyph.GetKind() == kGlyphImage) pictures_ += sign;
+  if (glyph.GetKind() == kGlyphVar) {
+    expressions_ += sign * static_cast<std::int64_t>(static_cast<const TWdOpeVar&>(glyph).ExpressionText().size());
+  }
+}
+
 TWdGlyph* TZkWord::InsertGlyph(int index, std::unique_ptr<TWdGlyph> glyph) {
-  if (glyph->GetKind() == kGlyphImage) ++pictures_;
+  CountGlyph(*glyph, 1);
   index = std::clamp(index, 0, GlyphCount());
   TWdGlyph* raw = glyph.get();
   glyphs_.insert(glyphs_.begin() + index, std::move(glyph));
@@ -55,7 +63,7 @@ TWdGlyph* TZkWord::InsertGlyph(int index, std::unique_ptr<TWdGlyph> glyph) {
 }
 
 TWdGlyph* TZkWord::AddGlyph(std::unique_ptr<TWdGlyph> glyph) {
-  if (glyph->GetKind() == kGlyphImage) ++pictures_;
+  CountGlyph(*glyph, 1);
   glyphs_.push_back(std::move(glyph));
   NoteHeld();
   return glyphs_.back().get();
@@ -63,7 +71,7 @@ TWdGlyph* TZkWord::AddGlyph(std::unique_ptr<TWdGlyph> glyph) {
 
 void TZkWord::DeleteGlyph(int index) {
   if (index < 0 || index >= GlyphCount()) return;
-  if (glyphs_[static_cast<std::size_t>(index)]->GetKind() == kGlyphImage) --pictures_;
+  CountGlyph(*glyphs_[static_cast<std::size_t>(index)], -1);
   glyphs_.erase(glyphs_.begin() + index);
   NoteHeld();
 }
@@ -98,8 +106,8 @@ TWdGlyph* TZkWord::NextGlyph(int index) const {
   return GetGlyph(index + 1);
 }
 
-bool TZkWord::HasGlyphRoom() {
-  if (HeldCharacters() < GlyphRoom) return true;
+bool TZkWord::HasGlyphRoom(std::int64_t characters) {
+  if (HeldCharacters() + characters <= GlyphRoom) return true;
   const std::string kept = std::to_string(GlyphCount() + values_made_);
   Ink.Tell(markup_ == 0 ? "message text beyond what the scene may hold: the characters after the first " + kept +
                               " left out"

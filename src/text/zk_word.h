@@ -98,15 +98,16 @@ class TZkWord {
   // is taken as where the next glyphs come from.
   void Clear();
   int GlyphCount() const { return static_cast<int>(glyphs_.size()); }
-  // The glyphs, each picture counting kPictureCharacters, and the tags and comments of the markup
-  // that made no glyph: a flood of tags costs the room characters would.
+  // The glyphs, each picture counting kPictureCharacters, the tags and comments of the markup
+  // that made no glyph, and the expressions of the variables: a flood of tags, or one tag of a
+  // huge expression, costs the room characters would.
   std::int64_t HeldCharacters() const {
-    return GlyphCount() + values_made_ + pictures_ * (kPictureCharacters - 1) + markup_;
+    return GlyphCount() + values_made_ + pictures_ * (kPictureCharacters - 1) + markup_ + expressions_;
   }
   // HeldCharacters as a running total, which the owner may join to its own.
   TRunningTotal& HeldTotal() { return held_; }
-  // Whether another glyph fits GlyphRoom; when not, tells that the rest is left out.
-  bool HasGlyphRoom();
+  // Whether `characters` more fit GlyphRoom; when not, tells that the rest is left out.
+  bool HasGlyphRoom(std::int64_t characters = 1);
   // Null outside the list.
   TWdGlyph* GetGlyph(int index) const;
   int IndexOf(const TWdGlyph* glyph) const;
@@ -178,6 +179,9 @@ class TZkWord {
   std::int64_t markup_ = 0;
   // Glyphs of variable values made and not yet put in place.
   std::int64_t values_made_ = 0;
+  // The bytes of the expressions of the variable operators held.
+  std::int64_t expressions_ = 0;
+  void CountGlyph(const TWdGlyph& glyph, std::int64_t sign);
   TRunningTotal held_;
   int expanding_ = 0;
 };

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -254,6 +256,35 @@ TEST_F(FileFunctions, CalcOfDeeplyNestedTextFailsAsACompileError) {
   Evaluate("n = 2");
   EXPECT_EQ(Direct(TSysFunc::Calc, {deep}), "old");
   EXPECT_EQ(Evaluate("n"), "2");
+}
+
+// 40,000 terms once took 13.6 s, and 3.2 million minus signs ended the player.
+TEST_F(FileFunctions, CalcOfLongTextsEndsAndCostsInProportionToTheirLength) {
+  const auto sum = [](int terms) {
+    std::string text = "n = n";
+    for (int i = 0; i < terms; ++i) text += "+1";
+    return text;
+  };
+  Evaluate("n = 0");
+  EXPECT_EQ(Direct(TSysFunc::Calc, {sum(40000)}), "TRUE");
+  EXPECT_EQ(Evaluate("n"), "40000");
+  // More operations than an expression may have: the target and the variables stay.
+  EXPECT_EQ(Direct(TSysFunc::Calc, {"n = " + std::string(TBuildVornParser::kMaxOperations + 1, '-') + "1"}), "old");
+  EXPECT_EQ(Evaluate("n"), "40000");
+  // One long text against the same terms in ten texts.
+  const auto best_seconds = [&](int texts, int terms) {
+    const std::string text = sum(terms);
+    double best = 1e9;
+    for (int run = 0; run < 2; ++run) {
+      const auto start = std::chrono::steady_clock::now();
+      for (int i = 0; i < texts; ++i) Direct(TSysFunc::Calc, {text});
+      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+  };
+  const double pieces = best_seconds(10, 2000);
+  const double whole = best_seconds(1, 20000);
+  EXPECT_LT(whole, 4 * std::max(pieces, 1e-3)) << pieces << " s in pieces, " << whole << " s whole";
 }
 
 TEST_F(FileFunctions, SaveCaptionsWithoutAnyListNothing) {

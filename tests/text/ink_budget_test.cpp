@@ -197,7 +197,8 @@ TEST_F(PiledText, TextBeyondTheRoomItsSceneLeavesIsLeftOut) {
 }
 
 // Tags and comments that make no glyph hold the room as characters do, so that a flood of them
-// costs no more than the room; a tag that makes a glyph counts once.
+// costs no more than the room; a tag that makes a glyph counts once, a variable's with its
+// expression.
 TEST_F(PiledText, TagsHoldTheRoomAsCharactersDo) {
   const std::string beyond = "message text beyond what the scene may hold: ";
   const std::string place = " (story.vsb line 9)";
@@ -217,6 +218,10 @@ TEST_F(PiledText, TagsHoldTheRoomAsCharactersDo) {
       {"markup that fits", "a<B>b<!-- c -->d", 5, 3, 5, ""},
       {"line breaks are glyphs", "<BR><BR><BR><BR><BR>", 3, 3, 3,
        beyond + "the characters after the first 3 left out"},
+      // A variable holds its expression's characters besides its own.
+      {"a variable of a long expression", "ab<VAR NAME=1+1+1+1+1+1+1+1+1>c", 12, 2, 2,
+       beyond + "the characters after the first 2 left out"},
+      {"a variable that fits", "ab<VAR NAME=1+1+1>c", 20, 4, 9, ""},
   };
   for (const auto& c : cases) {
     test::LogRecorder recorder;
