@@ -148,6 +148,7 @@ TVornImageList::~TVornImageList() { Clear(); }
 
 void TVornImageList::Clear() {
   items_.clear();
+  delay_sums_.clear();
   if (item_ != nullptr) {
     TPelkItem* item = item_;
     item_ = nullptr;
@@ -161,6 +162,7 @@ void TVornImageList::LoadFromFile(const std::string& name, bool mask) {
   item_ = &PelkMan->Acquire(this, name, false, mask);
   for (int i = 0; i < item_->FrameCount(); ++i) {
     items_.push_back(std::make_unique<TVornImageData>(*item_->Frame(i), scene_));
+    delay_sums_.push_back((delay_sums_.empty() ? 0 : delay_sums_.back()) + items_.back()->GetDelay());
   }
   index_ = 0;
   if (!items_.empty()) remaining_ = AddDelay(items_.front()->GetDelay(), 1);
@@ -176,11 +178,38 @@ void TVornImageList::SetIndex(std::int32_t index) {
   if (index_ >= 0) remaining_ = AddDelay(items_[static_cast<std::size_t>(index_)]->GetDelay(), 1);
 }
 
+int TVornImageList::FirstDueAfter(int from, std::int64_t remaining) const {
+  if (from < 0 || from >= Count()) return Count();
+  const std::int64_t target = delay_sums_[static_cast<std::size_t>(from)] + 1 - remaining;
+  const auto due = std::lower_bound(delay_sums_.begin() + from + 1, delay_sums_.end(), target);
+  return static_cast<int>(due - delay_sums_.begin());
+}
+
+std::int64_t TVornImageList::DelaysBetween(int first, int last) const {
+  first = std::max(first, 0);
+  last = std::min(last, Count() - 1);
+  if (last < first) return 0;
+  const std::int64_t before = first > 0 ? delay_sums_[static_cast<std::size_t>(first - 1)] : 0;
+  return delay_sums_[static_cast<std::size_t>(last)] - before;
+}
+
 bool TVornImageList::Animate() {
   const int count = Count();
   if (count <= 1) return false;
   remaining_ = AddDelay(remaining_, -std::int64_t{FrameDelta});
   if (remaining_ >= 1) return false;
+  if (index_ >= 0 && index_ < count - 1) {
+    // The frames too short to stop the walk are passed at once.
+    const int due = FirstDueAfter(index_, remaining_);
+    if (due >= count) {
+      index_ = 0;
+      remaining_ = items_.front()->GetDelay();
+      return true;
+    }
+    remaining_ = AddDelay(remaining_, DelaysBetween(index_ + 1, due));
+    index_ = due;
+    return true;
+  }
   while (remaining_ < 1) {
     index_ = static_cast<std::int32_t>((std::int64_t{index_} + 1) % count);
     if (index_ < 0) index_ = 0;

@@ -143,7 +143,10 @@ class TCustomFrameList {
   // ---- key frames ----
   int FrameCount() const { return static_cast<int>(frames_.size()); }
   TCustomFrame* GetFrame(int index) const;
-  void AddFrame(std::unique_ptr<TCustomFrame> frame) { frames_.push_back(std::move(frame)); }
+  void AddFrame(std::unique_ptr<TCustomFrame> frame) {
+    frames_.push_back(std::move(frame));
+    key_ends_.clear();
+  }
   // Frees every key frame; the length becomes 0.
   virtual void ClearFrames();
   // The key frame shown at film time t: the time into the track, taken modulo the loop period
@@ -443,6 +446,9 @@ class TCustomFrameList {
   bool flip_v_ = false;
   bool other_page_ = false;
   std::vector<std::unique_ptr<TCustomFrame>> frames_;
+  // key_ends_[i]: the largest end among key frames 0..i (each end the sum of durations up to it),
+  // so the first frame still running at a time is found by a binary search. Empty until asked for.
+  mutable std::vector<std::int64_t> key_ends_;
   TObjectHandle component_;
   // Filled by the film's timing cache.
   std::int64_t cached_start_ = 0;
