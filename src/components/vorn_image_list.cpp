@@ -162,7 +162,6 @@ void TVornImageList::LoadFromFile(const std::string& name, bool mask) {
   item_ = &PelkMan->Acquire(this, name, false, mask);
   for (int i = 0; i < item_->FrameCount(); ++i) {
     items_.push_back(std::make_unique<TVornImageData>(*item_->Frame(i), scene_));
-    delay_sums_.push_back((delay_sums_.empty() ? 0 : delay_sums_.back()) + items_.back()->GetDelay());
   }
   index_ = 0;
   if (!items_.empty()) remaining_ = AddDelay(items_.front()->GetDelay(), 1);
@@ -178,19 +177,36 @@ void TVornImageList::SetIndex(std::int32_t index) {
   if (index_ >= 0) remaining_ = AddDelay(items_[static_cast<std::size_t>(index_)]->GetDelay(), 1);
 }
 
+const std::vector<std::int64_t>& TVornImageList::DelaySums() const {
+  const std::uint32_t revision = item_ != nullptr ? item_->Revision() : 0;
+  if (delay_sums_.size() != items_.size() || sums_revision_ != revision) {
+    delay_sums_.clear();
+    delay_sums_.reserve(items_.size());
+    std::int64_t sum = 0;
+    for (const auto& item : items_) {
+      sum += item->GetDelay();
+      delay_sums_.push_back(sum);
+    }
+    sums_revision_ = revision;
+  }
+  return delay_sums_;
+}
+
 int TVornImageList::FirstDueAfter(int from, std::int64_t remaining) const {
   if (from < 0 || from >= Count()) return Count();
-  const std::int64_t target = delay_sums_[static_cast<std::size_t>(from)] + 1 - remaining;
-  const auto due = std::lower_bound(delay_sums_.begin() + from + 1, delay_sums_.end(), target);
-  return static_cast<int>(due - delay_sums_.begin());
+  const std::vector<std::int64_t>& sums = DelaySums();
+  const std::int64_t target = sums[static_cast<std::size_t>(from)] + 1 - remaining;
+  const auto due = std::lower_bound(sums.begin() + from + 1, sums.end(), target);
+  return static_cast<int>(due - sums.begin());
 }
 
 std::int64_t TVornImageList::DelaysBetween(int first, int last) const {
   first = std::max(first, 0);
   last = std::min(last, Count() - 1);
   if (last < first) return 0;
-  const std::int64_t before = first > 0 ? delay_sums_[static_cast<std::size_t>(first - 1)] : 0;
-  return delay_sums_[static_cast<std::size_t>(last)] - before;
+  const std::vector<std::int64_t>& sums = DelaySums();
+  const std::int64_t before = first > 0 ? sums[static_cast<std::size_t>(first - 1)] : 0;
+  return sums[static_cast<std::size_t>(last)] - before;
 }
 
 bool TVornImageList::Animate() {

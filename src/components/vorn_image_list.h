@@ -101,8 +101,11 @@ class TVornImageList {
  private:
   const TVornBaseList* scene_;
   std::vector<std::unique_ptr<TVornImageData>> items_;
-  // delay_sums_[i]: the delays of frames 0..i together; a cached frame's delay is at least 1.
-  std::vector<std::int64_t> delay_sums_;
+  // The delays of frames 0..i together, for each i (a cached frame's delay is at least 1); made
+  // afresh when the cache has read the frames again.
+  const std::vector<std::int64_t>& DelaySums() const;
+  mutable std::vector<std::int64_t> delay_sums_;
+  mutable std::uint32_t sums_revision_ = 0;
   std::int32_t index_ = 0;
   std::int32_t remaining_ = 0;
   TPelkItem* item_ = nullptr;

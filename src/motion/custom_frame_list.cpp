@@ -102,7 +102,9 @@ void TCustomFrameList::ClearFrames() {
 int TCustomFrameList::KeyIndexAt(std::int64_t t) const {
   std::int64_t into = t - GetStart();
   into %= std::max<std::int64_t>(1, loop_period_);
-  if (key_ends_.size() != frames_.size()) {
+  const std::uint32_t revision = DurationsRevision();
+  if (key_ends_.size() != frames_.size() || key_ends_revision_ != revision) {
+    key_ends_revision_ = revision;
     key_ends_.clear();
     key_ends_.reserve(frames_.size());
     std::int64_t end = 0;

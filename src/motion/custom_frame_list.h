@@ -153,6 +153,8 @@ class TCustomFrameList {
   // (at least 1, keeping the sign), walked through the frames' durations; the last index once all
   // are passed, -1 without frames.
   virtual int KeyIndexAt(std::int64_t t) const;
+  // Changes whenever the key frames' durations may have changed without a frame added or cleared.
+  virtual std::uint32_t DurationsRevision() const { return 0; }
 
   // ---- interpolation ----
   // The value of a property at step i of n (n = the track's length, one more with a follower):
@@ -449,6 +451,7 @@ class TCustomFrameList {
   // key_ends_[i]: the largest end among key frames 0..i (each end the sum of durations up to it),
   // so the first frame still running at a time is found by a binary search. Empty until asked for.
   mutable std::vector<std::int64_t> key_ends_;
+  mutable std::uint32_t key_ends_revision_ = 0;
   TObjectHandle component_;
   // Filled by the film's timing cache.
   std::int64_t cached_start_ = 0;
