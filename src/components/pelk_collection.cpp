@@ -323,6 +323,7 @@ void TPelkCollection::Reload(TPelkItem& item, bool new_surfaces) {
   }
   // Users may hold frames: the frame array itself never changes here, whatever the file now holds.
   const int count = std::min(list.Count(), item.FrameCount());
+  ++item.revision_;
   for (int i = 0; i < count; ++i) {
     TPelkFrame& source = list.GetFrame(i);
     TPelkItemFrame& frame = *item.frames_[static_cast<std::size_t>(i)];

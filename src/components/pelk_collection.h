@@ -82,6 +82,8 @@ class TPelkItem {
   std::int32_t Width() const { return width_; }
   std::int32_t Height() const { return height_; }
   std::int32_t TotalDelay() const { return total_delay_; }
+  // Goes up whenever the frames are read again (their delays may then differ).
+  std::uint32_t Revision() const { return revision_; }
 
   int UserCount() const { return static_cast<int>(users_.size()); }
   bool HasUser(const void* user) const;
@@ -105,6 +107,7 @@ class TPelkItem {
   std::int32_t width_ = 0;
   std::int32_t height_ = 0;
   std::int32_t total_delay_ = 0;
+  std::uint32_t revision_ = 0;
   // Place in the idle list and the size counted there while idle.
   bool idle_ = false;
   std::list<TPelkItem*>::iterator idle_place_;

@@ -148,6 +148,7 @@ TVornImageList::~TVornImageList() { Clear(); }
 
 void TVornImageList::Clear() {
   items_.clear();
+  delay_sums_.clear();
   if (item_ != nullptr) {
     TPelkItem* item = item_;
     item_ = nullptr;
@@ -176,11 +177,55 @@ void TVornImageList::SetIndex(std::int32_t index) {
   if (index_ >= 0) remaining_ = AddDelay(items_[static_cast<std::size_t>(index_)]->GetDelay(), 1);
 }
 
+const std::vector<std::int64_t>& TVornImageList::DelaySums() const {
+  const std::uint32_t revision = item_ != nullptr ? item_->Revision() : 0;
+  if (delay_sums_.size() != items_.size() || sums_revision_ != revision) {
+    delay_sums_.clear();
+    delay_sums_.reserve(items_.size());
+    std::int64_t sum = 0;
+    for (const auto& item : items_) {
+      sum += item->GetDelay();
+      delay_sums_.push_back(sum);
+    }
+    sums_revision_ = revision;
+  }
+  return delay_sums_;
+}
+
+int TVornImageList::FirstDueAfter(int from, std::int64_t remaining) const {
+  if (from < 0 || from >= Count()) return Count();
+  const std::vector<std::int64_t>& sums = DelaySums();
+  const std::int64_t target = sums[static_cast<std::size_t>(from)] + 1 - remaining;
+  const auto due = std::lower_bound(sums.begin() + from + 1, sums.end(), target);
+  return static_cast<int>(due - sums.begin());
+}
+
+std::int64_t TVornImageList::DelaysBetween(int first, int last) const {
+  first = std::max(first, 0);
+  last = std::min(last, Count() - 1);
+  if (last < first) return 0;
+  const std::vector<std::int64_t>& sums = DelaySums();
+  const std::int64_t before = first > 0 ? sums[static_cast<std::size_t>(first - 1)] : 0;
+  return sums[static_cast<std::size_t>(last)] - before;
+}
+
 bool TVornImageList::Animate() {
   const int count = Count();
   if (count <= 1) return false;
   remaining_ = AddDelay(remaining_, -std::int64_t{FrameDelta});
   if (remaining_ >= 1) return false;
+  if (index_ >= 0 && index_ < count - 1) {
+    // The frames too short to stop the walk are passed at once.
+    const int due = FirstDueAfter(index_, remaining_);
+    if (due >= count) {
+      index_ = 0;
+      remaining_ = items_.front()->GetDelay();
+      return true;
+    }
+    remaining_ = AddDelay(remaining_, DelaysBetween(index_ + 1, due));
+    index_ = due;
+    return true;
+  }
   while (remaining_ < 1) {
     index_ = static_cast<std::int32_t>((std::int64_t{index_} + 1) % count);
     if (index_ < 0) index_ = 0;

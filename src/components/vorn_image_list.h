@@ -88,6 +88,12 @@ class TVornImageList {
   // Steps by the frame's game time; true when another frame became current. At most one wrap to
   // the first frame per call.
   bool Animate();
+  // Where a walk from frame `from` with `remaining` ms left stops: the first later frame at which
+  // remaining plus the delays of the frames after `from` up to and including it reach 1, or
+  // Count() when none does. Found by a binary search, however many short frames lie between.
+  int FirstDueAfter(int from, std::int64_t remaining) const;
+  // The sum of the delays of frames first..last (0 when last < first).
+  std::int64_t DelaysBetween(int first, int last) const;
 
   void ReleaseAll();
   void RestoreAll();
@@ -95,6 +101,11 @@ class TVornImageList {
  private:
   const TVornBaseList* scene_;
   std::vector<std::unique_ptr<TVornImageData>> items_;
+  // The delays of frames 0..i together, for each i (a cached frame's delay is at least 1); made
+  // afresh when the cache has read the frames again.
+  const std::vector<std::int64_t>& DelaySums() const;
+  mutable std::vector<std::int64_t> delay_sums_;
+  mutable std::uint32_t sums_revision_ = 0;
   std::int32_t index_ = 0;
   std::int32_t remaining_ = 0;
   TPelkItem* item_ = nullptr;

@@ -140,7 +140,17 @@ bool TVornCustomImages::StepFrames(bool repeat) {
     const int count = list->Count();
     if (index_ < count - 1) {
       // Two frames or fewer start each frame afresh; longer lists carry the overshoot.
-      if (count <= 2) remaining_ = 0;
+      if (count <= 2) {
+        remaining_ = 0;
+      } else if (CurrentMotion() == nullptr) {
+        // Frames too short to end the walk are passed without being shown: the walk goes on
+        // from the one before the frame it stops at.
+        const int due = std::min(list->FirstDueAfter(index_, remaining_), count - 1);
+        if (due > index_ + 1) {
+          remaining_ = AddDelay(remaining_, list->DelaysBetween(index_ + 1, due - 1));
+          index_ = due - 1;
+        }
+      }
       SetIndex(index_ + 1);
       continue;
     }

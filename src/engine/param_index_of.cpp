@@ -6,10 +6,10 @@ namespace vorn {
 std::int32_t TCustomParam::IndexOf(std::string_view text, bool case_sensitive, bool partial) const {
   const std::int32_t count = Count();
   if (partial) {
-    const std::string needle = case_sensitive ? std::string(text) : Cp932LowerCase(text);
+    const JSearcher needle(case_sensitive ? std::string(text) : Cp932LowerCase(text));
     for (std::int32_t i = 0; i < count; ++i) {
       const std::string element = case_sensitive ? GetStrAt(i) : Cp932LowerCase(GetStrAt(i));
-      if (JPos(needle, element) > 0) return i;
+      if (needle.Find(element) > 0) return i;
     }
     return -1;
   }

@@ -59,12 +59,31 @@ void TTypedParam<Element>::SaveToStream(TStream& stream) const {
 
 template <typename Element>
 void TTypedParam<Element>::LoadFromStream(TStream& stream) {
+  // A record that does not read leaves the value as it was, extents too.
+  std::vector<std::int32_t> kept_dims = dims_;
+  try {
+    LoadElements(stream);
+  } catch (...) {
+    dims_ = std::move(kept_dims);
+    throw;
+  }
+}
+
+template <typename Element>
+void TTypedParam<Element>::LoadElements(TStream& stream) {
   ReadExtents(stream);
   const std::int32_t count = ReadIntFromStream(stream);
-  // Never empty: scalar reads take element 0. A count that disagrees with the extents is taken
-  // as it stands.
+  // Never empty: scalar reads take element 0. More elements than the extents multiply to are
+  // taken as they stand; extents that multiply to more than the stored elements are not honest:
+  // a copy of the value (CopyArray, a conversion) would cost their product, which the stored
+  // bytes never paid for.
   if (count < 1 || count > kMaxParamElements || count * Element::kMinStoredBytes > stream.Remaining()) {
     throw EReadError("bad element count in a value");
+  }
+  std::int64_t product = 1;
+  for (const std::int32_t extent : dims_) {
+    product *= extent;
+    if (product > count) throw EReadError("extents larger than the elements stored in a value");
   }
   std::vector<Type> items(static_cast<std::size_t>(count));
   for (auto& item : items) item = Element::Read(stream);

@@ -128,6 +128,7 @@ class TTypedParam : public TCustomParam {
   [[gnu::always_inline]] void SetFirst(const Type& v) { First() = v; }
 
  protected:
+  void LoadElements(TStream& stream);
   std::size_t Checked(std::int32_t i) const {
     if (i < 0 || static_cast<std::size_t>(i) >= items_.size()) param_detail::ThrowBadIndex();
     return static_cast<std::size_t>(i);

@@ -117,12 +117,38 @@ int JLength(std::string_view s) {
   return n;
 }
 
-int JPos(std::string_view sub, std::string_view s) {
-  const std::size_t at = FindAtCharStart(s, sub);
-  if (at == std::string_view::npos) return 0;
+int JPos(std::string_view sub, std::string_view s) { return JSearcher(sub).Find(s); }
+
+JSearcher::JSearcher(std::string_view pattern) : pattern_(pattern), border_(pattern.size(), 0) {
+  std::size_t k = 0;
+  for (std::size_t i = 1; i < pattern_.size(); ++i) {
+    while (k > 0 && pattern_[i] != pattern_[k]) k = border_[k - 1];
+    if (pattern_[i] == pattern_[k]) ++k;
+    border_[i] = k;
+  }
+}
+
+// Byte matches come in the order of their starts; the character starts are walked alongside them,
+// so the first match that begins a character is found in one pass.
+int JSearcher::Find(std::string_view s) const {
+  const std::size_t m = pattern_.size();
+  if (m == 0 || s.size() < m) return 0;
+  std::size_t matched = 0;
+  std::size_t char_start = 0;
   int n = 1;
-  for (std::size_t i = 0; i < at; i += CharLengthAt(s, i)) ++n;
-  return n;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    while (matched > 0 && s[i] != pattern_[matched]) matched = border_[matched - 1];
+    if (s[i] == pattern_[matched]) ++matched;
+    if (matched < m) continue;
+    const std::size_t start = i + 1 - m;
+    while (char_start < start) {
+      char_start += CharLengthAt(s, char_start);
+      ++n;
+    }
+    if (char_start == start) return n;
+    matched = border_[m - 1];
+  }
+  return 0;
 }
 
 std::string JCopy(std::string_view s, int index, int count) {

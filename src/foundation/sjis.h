@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/errors.h"
 
@@ -33,7 +34,22 @@ int JCharToByteIndex(std::string_view s, int n);
 // 1-based byte position i; raises "Illegal Index" outside 1..length.
 bool JIsTrailByte(std::string_view s, int i);
 int JLength(std::string_view s);
+// The character position where sub first occurs in s starting at a character, 0 when it does not
+// (or sub is empty).
 int JPos(std::string_view sub, std::string_view s);
+
+// JPos for one pattern over many texts: the pattern's table is built once, and each search is
+// linear in the text and the pattern, whatever repeats they hold.
+class JSearcher {
+ public:
+  explicit JSearcher(std::string_view pattern);
+  int Find(std::string_view s) const;
+
+ private:
+  std::string pattern_;
+  // border_[k]: length of the longest proper border of the pattern's first k + 1 bytes.
+  std::vector<std::size_t> border_;
+};
 std::string JCopy(std::string_view s, int index, int count);
 void JInsert(std::string_view sub, std::string& s, int index);
 void JDelete(std::string& s, int index, int count);

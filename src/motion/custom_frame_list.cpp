@@ -92,17 +92,32 @@ TCustomFrame* TCustomFrameList::GetFrame(int index) const {
 
 void TCustomFrameList::ClearFrames() {
   frames_.clear();
+  key_ends_.clear();
   SetLength(0);
 }
 
+// The frame shown is the first whose end passes the time into the loop. Durations may be
+// negative, so ends are not sorted; their running maximum is, and it first passes the time at
+// the same frame.
 int TCustomFrameList::KeyIndexAt(std::int64_t t) const {
   std::int64_t into = t - GetStart();
   into %= std::max<std::int64_t>(1, loop_period_);
-  for (int i = 0; i < FrameCount(); ++i) {
-    into -= frames_[static_cast<std::size_t>(i)]->GetDuration();
-    if (into < 0) return i;
+  const std::uint32_t revision = DurationsRevision();
+  if (key_ends_.size() != frames_.size() || key_ends_revision_ != revision) {
+    key_ends_revision_ = revision;
+    key_ends_.clear();
+    key_ends_.reserve(frames_.size());
+    std::int64_t end = 0;
+    std::int64_t highest = INT64_MIN;
+    for (const auto& frame : frames_) {
+      end += frame->GetDuration();
+      highest = std::max(highest, end);
+      key_ends_.push_back(highest);
+    }
   }
-  return FrameCount() - 1;
+  const auto running = std::upper_bound(key_ends_.begin(), key_ends_.end(), into);
+  if (running == key_ends_.end()) return FrameCount() - 1;
+  return static_cast<int>(running - key_ends_.begin());
 }
 
 std::int32_t TCustomFrameList::Interpolate(std::uint8_t mode, std::int32_t from, std::int32_t to, std::int64_t i,

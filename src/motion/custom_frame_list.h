@@ -143,13 +143,18 @@ class TCustomFrameList {
   // ---- key frames ----
   int FrameCount() const { return static_cast<int>(frames_.size()); }
   TCustomFrame* GetFrame(int index) const;
-  void AddFrame(std::unique_ptr<TCustomFrame> frame) { frames_.push_back(std::move(frame)); }
+  void AddFrame(std::unique_ptr<TCustomFrame> frame) {
+    frames_.push_back(std::move(frame));
+    key_ends_.clear();
+  }
   // Frees every key frame; the length becomes 0.
   virtual void ClearFrames();
   // The key frame shown at film time t: the time into the track, taken modulo the loop period
   // (at least 1, keeping the sign), walked through the frames' durations; the last index once all
   // are passed, -1 without frames.
   virtual int KeyIndexAt(std::int64_t t) const;
+  // Changes whenever the key frames' durations may have changed without a frame added or cleared.
+  virtual std::uint32_t DurationsRevision() const { return 0; }
 
   // ---- interpolation ----
   // The value of a property at step i of n (n = the track's length, one more with a follower):
@@ -443,6 +448,10 @@ class TCustomFrameList {
   bool flip_v_ = false;
   bool other_page_ = false;
   std::vector<std::unique_ptr<TCustomFrame>> frames_;
+  // key_ends_[i]: the largest end among key frames 0..i (each end the sum of durations up to it),
+  // so the first frame still running at a time is found by a binary search. Empty until asked for.
+  mutable std::vector<std::int64_t> key_ends_;
+  mutable std::uint32_t key_ends_revision_ = 0;
   TObjectHandle component_;
   // Filled by the film's timing cache.
   std::int64_t cached_start_ = 0;

@@ -40,6 +40,8 @@ void TImageFrameList::ClearFrames() {
   if (item != nullptr) item->Release(this);
 }
 
+std::uint32_t TImageFrameList::DurationsRevision() const { return item_ != nullptr ? item_->Revision() : 0; }
+
 void TImageFrameList::SetSource(const std::string& value) {
   if (value == source_) return;
   const std::string previous = source_;

@@ -57,6 +57,8 @@ class TImageFrameList : public TCustomImageFrameList {
   std::int32_t GetHeight() const override { return height_; }
   // Frees the frames and gives the picture back to the cache.
   void ClearFrames() override;
+  // The cache's revision of the picture: reading it again may change the delays.
+  std::uint32_t DurationsRevision() const override;
   // Takes the picture anew, keeping the length.
   void Prepare() override;
   void CollectFiles(THashCollection& collection) override;

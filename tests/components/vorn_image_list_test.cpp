@@ -107,6 +107,38 @@ TEST_F(ImageList, AnimateStepsByTheFrameTimeWithOneWrapPerCall) {
   }
 }
 
+TEST_F(ImageList, AnimatePassesShortFramesAsAStepByStepWalkWould) {
+  std::vector<std::int32_t> delays;
+  std::vector<TPictureFrame> frames;
+  for (int i = 0; i < 120; ++i) {
+    delays.push_back(i % 29 == 0 ? 70 : i % 7 == 0 ? 20 : 1);
+    frames.push_back(Solid(1, 1, 0, delays.back()));
+  }
+  Start(frames);
+  for (const std::int32_t delta : {1, 16, 45, 400, 100000}) {
+    FrameDeltaScope frame_time(delta);
+    list->SetIndex(0);
+    std::int32_t index = list->GetIndex();
+    std::int32_t remaining = list->GetRemainingDelay();
+    for (int call = 0; call < 300; ++call) {
+      // The same walk, one frame at a time.
+      remaining = AddDelay(remaining, -std::int64_t{delta});
+      const bool changes = remaining < 1;
+      while (remaining < 1) {
+        index = (index + 1) % static_cast<std::int32_t>(delays.size());
+        if (index == 0) {
+          remaining = delays.front();
+          break;
+        }
+        remaining = AddDelay(remaining, delays[static_cast<std::size_t>(index)]);
+      }
+      ASSERT_EQ(list->Animate(), changes) << "delta " << delta << ", call " << call;
+      ASSERT_EQ(list->GetIndex(), index) << "delta " << delta << ", call " << call;
+      ASSERT_EQ(list->GetRemainingDelay(), remaining) << "delta " << delta << ", call " << call;
+    }
+  }
+}
+
 TEST_F(ImageList, OneFrameNeverAnimates) {
   Start({Solid(1, 1, 0, 1)});
   FrameDeltaScope delta(1000);

@@ -202,6 +202,74 @@ TEST_F(ImagesTest, LastFrameWaitAddsTheExpressionsValue) {
   EXPECT_EQ(images->GetRemainingDelay(), 20 + 20 + 250);
 }
 
+// The frame walk of one tick as it steps frame by frame: the delay runs down by the frame time,
+// then each frame reached adds its delay until one holds; the last frame wraps to the first.
+struct TWalk {
+  std::int32_t index;
+  std::int32_t remaining;
+};
+void WalkOneTick(const std::vector<std::int32_t>& delays, bool repeat, std::int32_t delta, TWalk& walk) {
+  const int count = static_cast<int>(delays.size());
+  if (walk.remaining > 0) walk.remaining = AddDelay(walk.remaining, -std::int64_t{delta});
+  while (walk.remaining < 1) {
+    if (walk.index < count - 1) {
+      if (count <= 2) walk.remaining = 0;
+      ++walk.index;
+      walk.remaining = AddDelay(walk.remaining, delays[static_cast<std::size_t>(walk.index)]);
+      continue;
+    }
+    if (!repeat) return;
+    walk.index = 0;
+    walk.remaining = delays.front();
+    return;
+  }
+}
+
+TEST_F(ImagesTest, ManyShortFramesAreWalkedAsOneFrameAtATimeWould) {
+  // Runs of one-millisecond frames between longer ones, at frame times short and long.
+  std::vector<std::int32_t> delays;
+  std::vector<TPictureFrame> frames;
+  for (int i = 0; i < 300; ++i) {
+    delays.push_back(i % 37 == 0 ? 90 : i % 11 == 0 ? 25 : 1);
+    frames.push_back(Frame(1 + i % 3, 2, Rgb(i % 200, 0, 0), delays.back()));
+  }
+  world.AddPicture("runs.pel", frames);
+  Start();
+  for (const bool repeat : {true, false}) {
+    for (const std::int32_t delta : {1, 16, 33, 250, 5000}) {
+      TVornImages* images = Make("runs.pel");
+      images->SetRepeat(repeat);
+      FrameDeltaScope frame_time(delta);
+      TWalk walk{images->GetIndex(), images->GetRemainingDelay()};
+      for (int tick = 0; tick < 200; ++tick) {
+        images->Tick();
+        WalkOneTick(delays, repeat, delta, walk);
+        ASSERT_EQ(images->GetIndex(), walk.index) << "delta " << delta << ", tick " << tick;
+        ASSERT_EQ(images->GetRemainingDelay(), walk.remaining) << "delta " << delta << ", tick " << tick;
+        ASSERT_EQ(images->GetWidth(), 1 + walk.index % 3);
+      }
+      images->DeleteObject();
+    }
+  }
+}
+
+TEST_F(ImagesTest, FramesPassedWithinATickAreNotPrepared) {
+  // Many frames of a millisecond and a long frame time: each tick passes the whole list. A frame
+  // passed over must cost nothing, so only the frames shown take the brightness.
+  constexpr int kFrames = 500;
+  world.AddPicture("quick.pel", Frames(kFrames, 1, 1, 1));
+  Start();
+  TVornImages* images = Make("quick.pel");
+  images->SetRepeat(true);
+  images->SetBrightness(10);
+  FrameDeltaScope frame_time(kFrames * 2);
+  for (int tick = 0; tick < 3; ++tick) images->Tick();
+  const TVornImageList& list = *images->CurrentList();
+  int prepared = 0;
+  for (int i = 0; i < list.Count(); ++i) prepared += list.GetItem(i)->GetBrightness() == 10 ? 1 : 0;
+  EXPECT_LE(prepared, 4);
+}
+
 TEST_F(ImagesTest, BrightnessAppliesToTheShownFrame) {
   world.AddPicture("b.pel", Frames(2, 20));
   Start();

@@ -284,15 +284,40 @@ TEST(Params, StreamFormatByClass) {
   EXPECT_EQ(Saved(ref), (std::vector<std::uint8_t>{0, 0, 0, 0, 1, 0, 0, 0, 'r', 0, 0, 0, 0, 3, 5, 0, 0, 0}));
 }
 
-TEST(Params, LoadReplacesWholesaleAndAcceptsCountsThatDisagree) {
-  // extents [2,2] but only 3 elements: accepted as stored.
-  TMemoryStream stream(std::vector<std::uint8_t>{2, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0,
+TEST(Params, LoadReplacesWholesaleAndAcceptsMoreElementsThanTheExtentsName) {
+  // extents [1,2] but 3 elements: accepted as stored.
+  TMemoryStream stream(std::vector<std::uint8_t>{2, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0,
                                                  1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0});
   TParamInt value;
   value.LoadFromStream(stream);
   EXPECT_EQ(value.Count(), 3);
   EXPECT_EQ(value.DimCount(), 2);
   EXPECT_EQ(value.GetIntAt(2), 3);
+}
+
+TEST(Params, LoadRefusesExtentsBeyondTheStoredElements) {
+  // A copy of the value would cost what its extents multiply to: 16,777,216 strings of one that
+  // was stored would be half a gigabyte from a few bytes.
+  const std::vector<std::vector<std::uint8_t>> claims = {
+      {1, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 2, 0, 0, 0, 'a', 'b'},              // [16777216], one
+      {2, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0},            // [65536,65536], one
+      {2, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // [2,2], three
+  };
+  for (std::size_t i = 0; i < claims.size(); ++i) {
+    TMemoryStream stream(claims[i]);
+    TParamStr value;
+    EXPECT_THROW(value.LoadFromStream(stream), EReadError) << i;
+    EXPECT_EQ(value.Count(), 1) << i;
+    EXPECT_EQ(value.DimCount(), 1) << i;
+  }
+  // As many as they name loads, and copies to as many.
+  TMemoryStream exact(std::vector<std::uint8_t>{1, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 'a', 1, 0, 0, 0, 'b'});
+  TParamStr value;
+  value.LoadFromStream(exact);
+  TParamStr copy;
+  copy.ConvertFrom(value);
+  EXPECT_EQ(copy.Count(), 2);
+  EXPECT_EQ(copy.GetStrAt(1), "b");
 }
 
 TEST(Params, LoadRejectsBrokenRecords) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <random>
 #include <set>
 #include <string>
 
@@ -57,6 +60,75 @@ TEST(Sjis, PosTestsOnlyCharacterStarts) {
   EXPECT_EQ(JPos("x", "abc"), 0);
   EXPECT_EQ(JPos("", "abc"), 0);
   EXPECT_EQ(JPos(kKanji, "ab" + kKanji), 3);
+}
+
+// The plain search: each character start in turn, compared byte for byte.
+int ReferencePos(std::string_view sub, std::string_view s) {
+  if (sub.empty()) return 0;
+  int n = 1;
+  for (std::size_t i = 0; i < s.size(); i += CharLengthAt(s, i), ++n) {
+    if (s.size() - i >= sub.size() && s.compare(i, sub.size(), sub) == 0) return n;
+  }
+  return 0;
+}
+
+// Texts of few byte values, so that lead bytes, trail bytes that look like signs and repeats are
+// common: a match often starts on a trail byte, or only a later one starts on a character.
+std::string RandomSjis(std::mt19937& random, std::size_t length) {
+  static const char kBytes[] = {'a', 'b', '\\', 'A', '\x83', '\x5C', '\x41', '\x81', '\xE0', '\x40'};
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof kBytes - 1);
+  std::string s;
+  for (std::size_t i = 0; i < length; ++i) s.push_back(kBytes[pick(random)]);
+  return s;
+}
+
+TEST(Sjis, PosAgreesWithThePlainSearchOnRandomText) {
+  std::mt19937 random(73);
+  std::uniform_int_distribution<std::size_t> length(0, 40);
+  for (int round = 0; round < 20000; ++round) {
+    const std::string s = RandomSjis(random, length(random));
+    std::string sub;
+    if (round % 2 == 0 && !s.empty()) {
+      // A piece of the text itself, at a character start or not.
+      std::uniform_int_distribution<std::size_t> from(0, s.size() - 1);
+      const std::size_t at = from(random);
+      std::uniform_int_distribution<std::size_t> size(1, std::min<std::size_t>(6, s.size() - at));
+      sub = s.substr(at, size(random));
+    } else {
+      sub = RandomSjis(random, length(random) % 5);
+    }
+    ASSERT_EQ(JPos(sub, s), ReferencePos(sub, s)) << "round " << round;
+    ASSERT_EQ(JSearcher(sub).Find(s), ReferencePos(sub, s)) << "round " << round;
+  }
+}
+
+TEST(Sjis, PosGrowsLinearlyWithALongPatternOfRepeats) {
+  // "a" x m then "b" in "a" x 2m then "b": the plain search compares about m bytes at each of m
+  // starts. Ten small searches do the work of one ten times as large, when the search is linear.
+  const auto seconds = [](std::size_t m, int repeats) {
+    const std::string sub = std::string(m, 'a') + "b";
+    const std::string s = std::string(2 * m, 'a') + "b";
+    double best = 1e9;
+    for (int trial = 0; trial < 3; ++trial) {
+      const auto begin = std::chrono::steady_clock::now();
+      for (int r = 0; r < repeats; ++r) EXPECT_EQ(JPos(sub, s), static_cast<int>(m) + 1);
+      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+    }
+    return best;
+  };
+  const double small = seconds(20000, 10);
+  const double large = seconds(200000, 1);
+  EXPECT_LT(large, 4 * small + 0.005) << "small x 10: " << small << " s, large: " << large << " s";
+}
+
+TEST(Sjis, PosFindsTheFirstMatchThatStartsACharacter) {
+  // The pattern "\\A" starts at a trail byte first (ソ's), then at a character.
+  EXPECT_EQ(JPos("\\A", kSo + "A" + "\\A"), 3);
+  EXPECT_EQ(JPos("\\A", kSo + "A"), 0);
+  // A pattern that ends in a lead byte matches the first byte of a character.
+  EXPECT_EQ(JPos("b\x83", "ab" + kSo), 2);
+  EXPECT_EQ(JPos("abc", "ab"), 0);
+  EXPECT_EQ(JSearcher("").Find("abc"), 0);
 }
 
 TEST(Sjis, CopyInsertDeleteWorkOnWholeCharactersAndClamp) {

@@ -77,6 +77,62 @@ TEST(TrackTiming, KeyIndexCyclesThroughTheDurationsWithinThePeriod) {
   EXPECT_EQ(track.GetLength(), 0);
 }
 
+// A key frame that counts how often its duration is read.
+class TCountedFrame final : public TCustomFrame {
+ public:
+  TCountedFrame(TCustomFrameList& owner, std::int32_t duration, std::int64_t& reads)
+      : TCustomFrame(owner), duration_(duration), reads_(reads) {}
+  std::int32_t GetDuration() const override {
+    ++reads_;
+    return duration_;
+  }
+
+ private:
+  std::int32_t duration_;
+  std::int64_t& reads_;
+};
+
+// The walk through the durations, frame by frame.
+int WalkedKeyIndex(const std::vector<std::int32_t>& durations, std::int64_t into) {
+  for (std::size_t i = 0; i < durations.size(); ++i) {
+    into -= durations[i];
+    if (into < 0) return static_cast<int>(i);
+  }
+  return static_cast<int>(durations.size()) - 1;
+}
+
+TEST(TrackTiming, KeyIndexAgreesWithAWalkThroughAnyDurations) {
+  // Negative and zero durations too, which a film's own frames may claim.
+  const std::vector<std::vector<std::int32_t>> lists = {
+      {1}, {3, 2, 5}, {0, 0, 4}, {5, -3, 1, 1}, {-2, 4, -10, 20}, {2, 0, -1, 3, -5, 7}, {-1, -1}, {7, 1, 1, 1},
+  };
+  for (const auto& durations : lists) {
+    TFilmManager film;
+    TCustomFrameList& track = AddPlain(film, 0, 1000);
+    for (std::int32_t duration : durations) track.AddFrame(std::make_unique<TTimedFrame>(track, duration));
+    track.SetLoopPeriod(1000);
+    for (std::int64_t t = -12; t < 30; ++t) {
+      EXPECT_EQ(track.KeyIndexAt(t), WalkedKeyIndex(durations, t)) << "t " << t << ", first " << durations[0];
+    }
+  }
+}
+
+TEST(TrackTiming, KeyIndexReadsTheDurationsOnceNotAtEveryFrame) {
+  // A long film of one-tick frames shown at many times: each time must not walk the frames.
+  TFilmManager film;
+  constexpr int kFrames = 1500;
+  std::int64_t reads = 0;
+  TCustomFrameList& track = AddPlain(film, 0, kFrames);
+  for (int i = 0; i < kFrames; ++i) track.AddFrame(std::make_unique<TCountedFrame>(track, 1, reads));
+  track.SetLoopPeriod(kFrames);
+  for (int t = 0; t < 1000; ++t) ASSERT_EQ(track.KeyIndexAt(kFrames - 1 - t), kFrames - 1 - t);
+  EXPECT_LE(reads, 2 * kFrames);
+  // A frame added later counts from then on.
+  track.AddFrame(std::make_unique<TCountedFrame>(track, 1, reads));
+  track.SetLoopPeriod(kFrames + 1);
+  EXPECT_EQ(track.KeyIndexAt(kFrames), kFrames);
+}
+
 struct InterpolateCase {
   const char* name;
   std::uint8_t mode;
