@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "foundation/byte_search.h"
 #include "foundation/sjis_tables.h"
 
 namespace vorn {
