@@ -28,6 +28,8 @@ struct DrillState {
 
 // Constant-initialised: the allocation functions read them without any guard.
 std::atomic<std::int64_t> g_held{0};
+std::atomic<bool> g_watching{false};
+std::atomic<std::size_t> g_largest{0};
 thread_local TMemoryScope* t_innermost = nullptr;
 thread_local DrillState t_drill = {false, TMemoryScopeKind::kCommand, 0, 0, false};
 
@@ -93,6 +95,20 @@ bool TMemoryScope::Admits(std::size_t bytes) noexcept {
 
 std::int64_t HeldBytes() { return g_held.load(std::memory_order_relaxed); }
 
+void WatchLargestAllocation() {
+  g_largest.store(0, std::memory_order_relaxed);
+  g_watching.store(true, std::memory_order_relaxed);
+}
+
+std::size_t LargestAllocationSeen() { return g_largest.load(std::memory_order_relaxed); }
+
+void NoteAsked(std::size_t bytes) noexcept {
+  if (!g_watching.load(std::memory_order_relaxed)) return;
+  std::size_t seen = g_largest.load(std::memory_order_relaxed);
+  while (bytes > seen && !g_largest.compare_exchange_weak(seen, bytes, std::memory_order_relaxed)) {
+  }
+}
+
 void CountHeld(std::int64_t bytes) noexcept { g_held.fetch_add(bytes, std::memory_order_relaxed); }
 
 void TMemoryScope::Charge(std::int64_t bytes) noexcept {
@@ -125,6 +141,7 @@ bool TAllocationDrill::GateActive() {
 namespace {
 
 void* GateAllocate(std::size_t size, std::size_t alignment, bool nothrow) {
+  vorn::NoteAsked(size);
   if (vorn::TMemoryScope::Innermost() != nullptr && !vorn::TMemoryScope::Admits(size)) {
     if (nothrow) return nullptr;
     throw vorn::EMemoryBudget();

@@ -43,6 +43,12 @@ inline constexpr std::int64_t kMaxHeldBytes = std::int64_t{1} << 30;
 // What the process holds through operator new now (0 where the gate sees no allocations).
 std::int64_t HeldBytes();
 
+// For tests: from WatchLargestAllocation on, the largest block asked of operator new on any thread,
+// in or out of a scope (a reader that claims memory from a size field shows here even when it gives
+// the block back before refusing the file).
+void WatchLargestAllocation();
+std::size_t LargestAllocationSeen();
+
 // "a saved game", "a picture": for log lines.
 std::string_view MemoryScopeKindName(TMemoryScopeKind kind);
 // The kind a test tool names: saved-game, picture, film, sound, movie, table, expression, command.
