@@ -1,6 +1,7 @@
 #include <string>
 
 #include "foundation/log_line.h"
+#include "foundation/script_location.h"
 #include "media/frame_source.h"
 #include "media/libav_audio_source.h"
 #include "media/libav_input.h"
@@ -24,7 +25,15 @@ VornHandle TVornMediaLibrary::vornVidmanAdd(const char* path, void* stream, bool
   std::unique_ptr<FrameSource> sound;
   if (stream != nullptr) {
     std::shared_ptr<ByteSource> bytes = CallbackByteSource(args_.callbacks, stream);
-    video = LibavVideoDecoder::Open(bytes);
+    std::string refused;
+    video = LibavVideoDecoder::Open(bytes, &refused);
+    if (!refused.empty()) {
+      // Damaged as far as the player goes: neither its pictures nor its sound are played.
+      const ScriptLocation* place = CurrentScriptLocation();
+      LogLine("media library: the movie " + name + " is refused: " + refused +
+              (place != nullptr ? " (" + DescribeScriptLocation(*place) + ")" : std::string()));
+      return AddPlayedSound(nullptr);
+    }
     const std::int64_t video_frames = video ? FramesOfDurationMs(video->DurationMs(), platform::kAudioRate) : 0;
     sound = OpenLibavAudioSource(bytes, video_frames);
     if (!sound && video) sound = SilenceSource(video_frames);
