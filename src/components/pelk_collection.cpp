@@ -8,6 +8,7 @@
 #include "components/picture_paint.h"
 #include "components/picture_surface.h"
 #include "components/unreadable_file.h"
+#include "components/vorn_base_list.h"
 #include "engine/project.h"
 #include "foundation/log_line.h"
 #include "foundation/script_faults.h"
