@@ -418,7 +418,7 @@ class TVornBaseList : public TVornComponent, public TScriptScene, public TScript
   TRunningTotal area_total_;
   TRunningTotal ink_total_;
   TRunningTotal text_total_;
-  // Part of area_total_: SetPictureBytes.
+  // Joined to area_total_: SetPictureBytes.
   TRunningTotal picture_total_;
   std::vector<std::unique_ptr<TVornObject>> objects_;
   std::unordered_map<std::string, std::vector<TVornObject*>> names_;

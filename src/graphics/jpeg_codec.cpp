@@ -88,7 +88,7 @@ struct DecodeState {
   jpeg_progress_mgr progress{};
 };
 
-// The walk of the markers and libjpeg's count of the scans it read could part on a damaged file:
+// The walk of the markers and libjpeg's count of the scans it read could disagree on a damaged file:
 // libjpeg's own count is held to the bound as well.
 void OnJpegProgress(j_common_ptr common) {
   auto* info = reinterpret_cast<j_decompress_ptr>(common);
@@ -133,8 +133,8 @@ int DecodeUnderJump(jpeg_decompress_struct& info, DecodeState& state) {
   info.client_data = &state;
   state.progress.progress_monitor = OnJpegProgress;
   info.progress = &state.progress;
-  info.mem->max_memory_to_use =
-      static_cast<long>(std::min<std::uint64_t>(padded * kJpegBytesPerPaddedPixel + kJpegFixedBytes, std::uint64_t{1} << 30));
+  const std::uint64_t memory = padded * kJpegBytesPerPaddedPixel + kJpegFixedBytes;
+  info.mem->max_memory_to_use = static_cast<long>(std::min<std::uint64_t>(memory, std::uint64_t{1} << 30));
   info.out_color_space = JCS_EXT_BGR;
   jpeg_start_decompress(&info);
   if (info.output_components != 3) {

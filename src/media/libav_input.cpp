@@ -17,7 +17,8 @@ namespace {
 bool PicturesBeyondBound(const AVFormatContext& format, std::string* refused) {
   for (unsigned i = 0; i < format.nb_streams; ++i) {
     const AVCodecParameters& stream = *format.streams[i]->codecpar;
-    if (stream.codec_type == AVMEDIA_TYPE_VIDEO && PictureSizeRefused(stream.width, stream.height, refused)) return true;
+    if (stream.codec_type != AVMEDIA_TYPE_VIDEO) continue;
+    if (PictureSizeRefused(stream.width, stream.height, refused)) return true;
   }
   return false;
 }
