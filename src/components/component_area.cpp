@@ -7,9 +7,13 @@
 #include "foundation/script_faults.h"
 #include "foundation/sjis.h"
 #include "foundation/told_together.h"
+#include "graphics/picture_limits.h"
 #include "text/ink_budget.h"
 
 namespace vorn {
+
+// A movie's pictures are held to the component's bound by the media library, below this one.
+static_assert(kMaxComponentPixels == kMaxPicturePixels);
 
 std::int64_t AreaPixels(std::int64_t width, std::int64_t height) {
   return width > 0 && height > 0 ? width * height : 0;

@@ -8,6 +8,7 @@
 #include "components/picture_paint.h"
 #include "components/picture_surface.h"
 #include "components/unreadable_file.h"
+#include "components/vorn_base_list.h"
 #include "engine/project.h"
 #include "foundation/log_line.h"
 #include "foundation/memory_gate.h"
@@ -94,7 +95,7 @@ TPelkItemFrame* TPelkItem::Frame(int index) const {
 }
 
 bool TPelkItem::HasUser(const void* user) const {
-  return std::find(users_.begin(), users_.end(), user) != users_.end();
+  return users_.contains(user);
 }
 
 std::int64_t TPelkItem::SizeInBytes() const {
@@ -104,23 +105,36 @@ std::int64_t TPelkItem::SizeInBytes() const {
 }
 
 void TPelkItem::Release(const void* user) {
-  const auto it = std::find(users_.begin(), users_.end(), user);
-  if (it == users_.end()) return;
-  users_.erase(it);
-  if (!users_.empty()) return;
+  if (users_.erase(user) == 0 || !users_.empty()) return;
+  owner_.Count(*this);
   owner_.MakeIdle(*this);
   owner_.Trim();
 }
 
 // ---- the collection ----
 
-TPelkCollection::TPelkCollection(const TVornBaseList* scene) : scene_(scene) {}
+TPelkCollection::TPelkCollection(TVornBaseList* scene) : scene_(scene) {}
 
 TPelkCollection::~TPelkCollection() {
   // Every user releases its pictures before the cache goes (the scene is freed first).
   assert(UserTotal() == 0);
   idle_.clear();
   items_.clear();
+}
+
+std::int64_t TPelkCollection::RecountInUseBytes() const {
+  std::int64_t total = 0;
+  for (const auto& [key, item] : items_) {
+    if (item->UserCount() > 0) total += item->SizeInBytes();
+  }
+  return total;
+}
+
+void TPelkCollection::Count(TPelkItem& item) {
+  const std::int64_t now = item.users_.empty() ? 0 : item.SizeInBytes();
+  in_use_bytes_ += now - item.counted_bytes_;
+  item.counted_bytes_ = now;
+  if (scene_ != nullptr) scene_->SetPictureBytes(in_use_bytes_);
 }
 
 int TPelkCollection::UserTotal() const {
@@ -136,21 +150,38 @@ std::string TPelkCollection::KeyOf(std::string_view name, bool trimmed, bool mas
   return key;
 }
 
-std::string TPelkCollection::Folded(std::string_view key) { return Cp932LowerCase(key); }
+std::string TPelkCollection::FileKey(const std::string& name) const {
+  TProject* project = CurrentProject();
+  std::string identity = project != nullptr ? project->Files().FileIdentity(name) : std::string();
+  return identity.empty() ? "name:" + Cp932LowerCase(name) : identity;
+}
+
+std::string TPelkCollection::LookupKey(const std::string& name, bool trimmed, bool mask) const {
+  // The variant first: a host path may end in anything.
+  return std::string{mask ? 'm' : '-', trimmed ? 't' : '-', ' '} + FileKey(name);
+}
 
 TPelkItem* TPelkCollection::Find(std::string_view key) const {
-  const auto it = items_.find(Folded(key));
+  std::string_view name = key;
+  const auto cut = [&name](std::string_view suffix) {
+    if (!name.ends_with(suffix)) return false;
+    name.remove_suffix(suffix.size());
+    return true;
+  };
+  const bool trimmed = cut(kTrimSuffix);
+  const bool mask = cut(kMaskSuffix);
+  const auto it = items_.find(LookupKey(std::string(name), trimmed, mask));
   return it != items_.end() ? it->second.get() : nullptr;
 }
 
 TPelkItem& TPelkCollection::Acquire(const void* user, const std::string& name, bool trimmed, bool mask) {
-  const std::string key = KeyOf(name, trimmed, mask);
-  const std::string folded = Folded(key);
-  auto it = items_.find(folded);
+  std::string lookup = LookupKey(name, trimmed, mask);
+  auto it = items_.find(lookup);
   if (it == items_.end()) {
-    auto made = std::make_unique<TPelkItem>(*this, key, name, trimmed, mask);
+    auto made = std::make_unique<TPelkItem>(*this, KeyOf(name, trimmed, mask), name, trimmed, mask);
     TPelkItem& item = *made;
-    it = items_.emplace(folded, std::move(made)).first;
+    item.lookup_key_ = lookup;
+    it = items_.emplace(std::move(lookup), std::move(made)).first;
     try {
       Load(item);
     } catch (...) {
@@ -160,15 +191,17 @@ TPelkItem& TPelkCollection::Acquire(const void* user, const std::string& name, b
     }
   }
   TPelkItem& item = *it->second;
-  if (!item.HasUser(user)) item.users_.push_back(user);
+  item.users_.insert(user);
   LeaveIdle(item);
+  Count(item);
   return item;
 }
 
 void TPelkCollection::Purge(std::string_view name) {
   for (const bool mask : {false, true}) {
     for (const bool trimmed : {false, true}) {
-      TPelkItem* item = Find(KeyOf(name, trimmed, mask));
+      const auto it = items_.find(LookupKey(std::string(name), trimmed, mask));
+      TPelkItem* item = it != items_.end() ? it->second.get() : nullptr;
       if (item != nullptr && item->IsIdle()) Free(*item);
     }
   }
@@ -196,7 +229,7 @@ void TPelkCollection::Trim() {
 
 void TPelkCollection::Free(TPelkItem& item) {
   LeaveIdle(item);
-  items_.erase(Folded(item.Name()));
+  items_.erase(item.lookup_key_);
 }
 
 bool TPelkCollection::ReadPicture(const std::string& name, TStream& stream, std::uint32_t& identification_code) const {
@@ -343,7 +376,10 @@ void TPelkCollection::Reload(TPelkItem& item, bool new_surfaces) {
 void TPelkCollection::SetCGDither(bool flag) {
   if (flag == cg_dither_) return;
   cg_dither_ = flag;
-  for (auto& [key, item] : items_) Reload(*item, false);
+  for (auto& [key, item] : items_) {
+    Reload(*item, false);
+    Count(*item);
+  }
 }
 
 void TPelkCollection::SaveToStream(TStream& stream) const { WriteByteToStream(stream, cg_dither_ ? 1 : 0); }
@@ -361,7 +397,10 @@ void TPelkCollection::ReleaseSurfaces() {
 }
 
 void TPelkCollection::RestoreSurfaces() {
-  for (auto& [key, item] : items_) Reload(*item, true);
+  for (auto& [key, item] : items_) {
+    Reload(*item, true);
+    Count(*item);
+  }
 }
 
 }  // namespace vorn

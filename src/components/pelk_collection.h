@@ -1,7 +1,8 @@
 #pragma once
 
 // The layered-image cache: every picture file is decoded once into display surfaces and shared by
-// all its users; pictures nobody uses stay for reuse while their total size is small enough.
+// all its users, whatever spelling of its name each uses; pictures nobody uses stay for reuse
+// while their total size is small enough.
 
 #include <cstdint>
 #include <list>
@@ -9,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/rect.h"
@@ -99,10 +101,14 @@ class TPelkItem {
 
   TPelkCollection& owner_;
   std::string key_;
+  // Its place in the cache: the variant and the file the name resolves to.
+  std::string lookup_key_;
   std::string file_name_;
   bool trimmed_;
   bool mask_;
-  std::vector<const void*> users_;
+  std::unordered_set<const void*> users_;
+  // What the item adds to the collection's bytes in use (its size while it has users).
+  std::int64_t counted_bytes_ = 0;
   std::vector<std::unique_ptr<TPelkItemFrame>> frames_;
   std::int32_t width_ = 0;
   std::int32_t height_ = 0;
@@ -121,8 +127,9 @@ class TPelkCollection {
   // Idle pictures stay while they total at most this many bytes; the newest always stays.
   static constexpr std::int64_t kIdleLimitBytes = 5'760'000;
 
-  // scene: whose screen decides the surfaces' kind and depth; null for 32-bit bitmaps.
-  explicit TPelkCollection(const TVornBaseList* scene = nullptr);
+  // scene: whose screen decides the surfaces' kind and depth, and whose area the pictures in use
+  // count toward (TVornBaseList::SetPictureBytes); null for 32-bit bitmaps.
+  explicit TPelkCollection(TVornBaseList* scene = nullptr);
   virtual ~TPelkCollection();
   TPelkCollection(const TPelkCollection&) = delete;
   TPelkCollection& operator=(const TPelkCollection&) = delete;
@@ -132,12 +139,17 @@ class TPelkCollection {
   TPelkItem& Acquire(const void* user, const std::string& name, bool trimmed, bool mask);
   // Frees the idle items of the name's four keys; items in use stay.
   void Purge(std::string_view name);
-  // The item of a key (case ignored), or null.
+  // The item of a key (a name, then "?m" and "?t" for the variants), or null. Every spelling of
+  // a name that opens the same file finds the same item.
   TPelkItem* Find(std::string_view key) const;
   int Count() const { return static_cast<int>(items_.size()); }
   int IdleCount() const { return static_cast<int>(idle_.size()); }
   std::int64_t IdleBytes() const { return idle_bytes_; }
   int UserTotal() const;
+  // The bytes of the items that have users, each item once: kept as users come and go, and
+  // counted afresh.
+  std::int64_t InUseBytes() const { return in_use_bytes_; }
+  std::int64_t RecountInUseBytes() const;
 
   // Decoding straight into the screen's depth. A change reloads every picture into its surfaces.
   bool GetCGDither() const { return cg_dither_; }
@@ -162,7 +174,9 @@ class TPelkCollection {
   friend class TPelkItem;
 
   static std::string KeyOf(std::string_view name, bool trimmed, bool mask);
-  static std::string Folded(std::string_view key);
+  // What the name opens (TVrFileManager::FileIdentity), else the name without regard to case.
+  std::string FileKey(const std::string& name) const;
+  std::string LookupKey(const std::string& name, bool trimmed, bool mask) const;
   void Load(TPelkItem& item);
   // Decodes the item's file; false when the project has no such file or it does not decode.
   bool Decode(const TPelkItem& item, TPelkFrameList& list) const;
@@ -175,8 +189,11 @@ class TPelkCollection {
   void LeaveIdle(TPelkItem& item);
   void Trim();
   void Free(TPelkItem& item);
+  // Brings the bytes in use up to date with the item's users and size.
+  void Count(TPelkItem& item);
 
-  const TVornBaseList* scene_;
+  TVornBaseList* scene_;
+  std::int64_t in_use_bytes_ = 0;
   std::unordered_map<std::string, std::unique_ptr<TPelkItem>> items_;
   std::list<TPelkItem*> idle_;
   std::int64_t idle_bytes_ = 0;

@@ -37,6 +37,7 @@ TVornBaseList::TVornBaseList(int bit_count) : TVornBaseList(bit_count, &MakePlai
 
 TVornBaseList::TVornBaseList(int bit_count, TLayerMaker make_layer)
     : TVornComponent(nullptr), bit_count_(bit_count), composite_(std::make_unique<TDIBX>()), events_(this) {
+  picture_total_.JoinTo(&area_total_);
   MakeLayers(make_layer);
 }
 
@@ -117,6 +118,7 @@ void TVornBaseList::DrawFromBudgetsOf(TVornControl* holder) {
 
 TVornBaseList::THoldings TVornBaseList::RecountHoldings() const {
   THoldings sum;
+  if (PelkMan != nullptr && PelkMan->Scene() == this) sum.area_bytes += PelkMan->RecountInUseBytes();
   for (const auto& object : objects_) {
     const TVornControl* control = object->AsControl();
     if (control == nullptr) continue;

@@ -313,6 +313,9 @@ class TVornBaseList : public TVornComponent, public TScriptScene, public TScript
   // Kept as running totals: each component's part is charged and released as it changes, is
   // listed and goes.
   std::int64_t AreaBytes() const { return area_total_.Sum(); }
+  // What the layered-image cache that draws for this scene holds decoded for the pictures in use,
+  // each once however many components show it: counted with the area its components hold.
+  void SetPictureBytes(std::int64_t bytes) { picture_total_.SetOwn(bytes); }
   std::int64_t InkWork() const { return ink_total_.Sum(); }
   std::int64_t TextCharacters() const { return text_total_.Sum(); }
   // The same of the scene whose budgets this one draws from: a cinema's nested scene draws from
@@ -415,6 +418,8 @@ class TVornBaseList : public TVornComponent, public TScriptScene, public TScript
   TRunningTotal area_total_;
   TRunningTotal ink_total_;
   TRunningTotal text_total_;
+  // Joined to area_total_: SetPictureBytes.
+  TRunningTotal picture_total_;
   std::vector<std::unique_ptr<TVornObject>> objects_;
   std::unordered_map<std::string, std::vector<TVornObject*>> names_;
   // Lowest number of each automatic-name prefix below which every name is known to be taken.

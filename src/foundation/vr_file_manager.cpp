@@ -1,6 +1,9 @@
 #include "foundation/vr_file_manager.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <system_error>
 
 #include "foundation/host_names.h"
@@ -134,6 +137,30 @@ bool TVrFileManager::Exists(std::string_view name) {
     if (SystemFileExists(root + std::string(name))) return true;
   }
   return false;
+}
+
+std::string TVrFileManager::FileIdentity(std::string_view name) {
+  if (name.empty()) return {};
+  const std::string wanted(name);
+  const auto host_file = [](const std::string& system_name) -> std::string {
+    if (!SystemFileExists(system_name)) return {};
+    const std::optional<std::string> host = FindHostPath(system_name);
+    if (!host) return {};
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::canonical(*host, error);
+    return "file:" + (error ? *host : resolved.string());
+  };
+  if (std::string plain = host_file(base_dir_ + wanted); !plain.empty()) return plain;
+  for (std::size_t i = 0; i < archives_.size(); ++i) {
+    const TVrFile* member = archives_[i]->FindFile(wanted);
+    if (member != nullptr && (member->own_data || archives_[i]->DataStream())) {
+      return "archive:" + std::to_string(i) + ":" + std::to_string(reinterpret_cast<std::uintptr_t>(member));
+    }
+  }
+  for (const auto& root : cd_root_names_) {
+    if (std::string on_disc = host_file(root + wanted); !on_disc.empty()) return on_disc;
+  }
+  return {};
 }
 
 void TVrFileManager::LoadFileInto(const std::string& path, TMemoryStream& out) {

@@ -68,6 +68,10 @@ class TVrFileManager {
   std::string GetRealFileName(std::string_view name);
   void GetRealFileName(std::string_view name, std::string& path) { path = GetRealFileName(name); }
   TVrFile* FindEntry(std::string_view name) const;
+  // The file a name opens, whatever its spelling (case, "\" or "/", "." and "..", doubled
+  // delimiters, links), in the order LoadToStream looks: "file:" and the resolved host path, or
+  // "archive:" with the archive's place and its member; empty when no file has the name.
+  std::string FileIdentity(std::string_view name);
   static std::string ExtractArchivePath(std::string_view name);
 
   // Unmounts the CD archives and asks for disc n (from 1) until it is found (true) or the user

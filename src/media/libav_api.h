@@ -40,6 +40,7 @@ LibavNames HeaderLibavNames();
 #define VORN_LIBAV_FUNCTIONS(X)                                                                         \
   X(util, av_log_set_level)                                                                             \
   X(util, av_malloc) X(util, av_free) X(util, av_freep) X(util, av_rescale) X(util, av_image_check_size) \
+  X(util, av_dict_set) X(util, av_dict_free)                                                            \
   X(util, av_frame_alloc) X(util, av_frame_free) X(util, av_frame_unref)                                \
   X(util, av_channel_layout_default) X(util, av_channel_layout_copy) X(util, av_channel_layout_uninit)  \
   X(codec, avcodec_alloc_context3) X(codec, avcodec_free_context) X(codec, avcodec_parameters_to_context) \

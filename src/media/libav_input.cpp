@@ -3,12 +3,35 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "media/frame_source.h"
 #include "media/libav_api.h"
+#include "graphics/picture_limits.h"
 
 namespace vorn {
 namespace {
+
+// True, with the reason in `refused`, when a picture stream's stored size passes the bound.
+bool PicturesBeyondBound(const AVFormatContext& format, std::string* refused) {
+  for (unsigned i = 0; i < format.nb_streams; ++i) {
+    const AVCodecParameters& stream = *format.streams[i]->codecpar;
+    if (stream.codec_type != AVMEDIA_TYPE_VIDEO) continue;
+    if (PictureSizeRefused(stream.width, stream.height, refused)) return true;
+  }
+  return false;
+}
+
+// avformat_find_stream_info with every stream's probing decoder held to the picture bound.
+bool FindStreamInfo(AVFormatContext& format) {
+  const std::string bound = std::to_string(kMaxPicturePixels);
+  std::vector<AVDictionary*> options(format.nb_streams, nullptr);
+  for (AVDictionary*& stream : options) Av().av_dict_set(&stream, "max_pixels", bound.c_str(), 0);
+  const int result = Av().avformat_find_stream_info(&format, options.empty() ? nullptr : options.data());
+  for (AVDictionary*& stream : options) Av().av_dict_free(&stream);
+  return result >= 0;
+}
 
 constexpr int kIoBufferBytes = 32 * 1024;
 // A broken stream can make a decoder refuse every packet; after this many in a row it has ended.
@@ -113,7 +136,16 @@ struct LibavInput::Io {
   }
 };
 
-std::unique_ptr<LibavInput> LibavInput::Open(std::shared_ptr<ByteSource> source, Kind kind) {
+bool PictureSizeRefused(std::int64_t width, std::int64_t height, std::string* refused) {
+  if (!ExceedsPictureLimit(width, height)) return false;
+  if (refused != nullptr) {
+    *refused = "its pictures of " + std::to_string(width) + " x " + std::to_string(height) +
+               " pixels pass the bound of " + std::to_string(kMaxPicturePixels) + " pixels";
+  }
+  return true;
+}
+
+std::unique_ptr<LibavInput> LibavInput::Open(std::shared_ptr<ByteSource> source, Kind kind, std::string* refused) {
   if (!source || Libav() == nullptr) return nullptr;
   std::unique_ptr<LibavInput> input(new LibavInput());
   input->io_ = std::make_unique<Io>();
@@ -132,7 +164,11 @@ std::unique_ptr<LibavInput> LibavInput::Open(std::shared_ptr<ByteSource> source,
   format->flags |= AVFMT_FLAG_CUSTOM_IO;
   if (Av().avformat_open_input(&format, nullptr, nullptr, nullptr) < 0) return nullptr;  // frees format
   input->format_.reset(format);
-  if (Av().avformat_find_stream_info(format, nullptr) < 0) return nullptr;
+  // A picture stream beyond any picture the player shows is refused from its header, before a
+  // decoder makes a frame for it; the decoders that probe the streams are held to it as well.
+  if (kind == Kind::kVideo && PicturesBeyondBound(*format, refused)) return nullptr;
+  if (!FindStreamInfo(*format)) return nullptr;
+  if (kind == Kind::kVideo && PicturesBeyondBound(*format, refused)) return nullptr;
 
   const AVMediaType type = kind == Kind::kAudio ? AVMEDIA_TYPE_AUDIO : AVMEDIA_TYPE_VIDEO;
   const AVCodec* decoder = nullptr;
@@ -145,6 +181,7 @@ std::unique_ptr<LibavInput> LibavInput::Open(std::shared_ptr<ByteSource> source,
   input->codec_->pkt_timebase = stream->time_base;
   // Refused before the decoder or any resampler is set up for it.
   if (kind == Kind::kAudio && BeyondAnyDevice(*input->codec_)) return nullptr;
+  input->codec_->max_pixels = kMaxPicturePixels;
   if (Av().avcodec_open2(input->codec_.get(), decoder, nullptr) < 0) return nullptr;
   if (kind == Kind::kVideo && (input->codec_->width <= 0 || input->codec_->height <= 0)) return nullptr;
   if (kind == Kind::kAudio && (input->codec_->sample_rate <= 0 || input->codec_->ch_layout.nb_channels <= 0 ||

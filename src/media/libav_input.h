@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "media/stream_callbacks.h"
@@ -46,13 +47,18 @@ using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextDeleter>;
 using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
 
+// True when a picture of width x height passes kMaxPicturePixels, `refused` then saying so.
+bool PictureSizeRefused(std::int64_t width, std::int64_t height, std::string* refused);
+
 // One demuxer with a decoder for its best stream of one kind.
 class LibavInput {
  public:
   enum class Kind { kAudio, kVideo };
 
-  // Null when the bytes hold no stream of that kind that libavcodec decodes.
-  static std::unique_ptr<LibavInput> Open(std::shared_ptr<ByteSource> source, Kind kind);
+  // Null when the bytes hold no stream of that kind that libavcodec decodes, or (for pictures)
+  // when a picture stream's size passes kMaxPicturePixels: `refused` then says so.
+  static std::unique_ptr<LibavInput> Open(std::shared_ptr<ByteSource> source, Kind kind,
+                                          std::string* refused = nullptr);
   ~LibavInput();
   LibavInput(const LibavInput&) = delete;
   LibavInput& operator=(const LibavInput&) = delete;

@@ -7,14 +7,15 @@
 
 namespace vorn {
 
-std::unique_ptr<LibavVideoDecoder> LibavVideoDecoder::Open(std::shared_ptr<ByteSource> source) {
-  auto input = LibavInput::Open(source, LibavInput::Kind::kVideo);
+std::unique_ptr<LibavVideoDecoder> LibavVideoDecoder::Open(std::shared_ptr<ByteSource> source, std::string* refused) {
+  auto input = LibavInput::Open(source, LibavInput::Kind::kVideo, refused);
   if (!input) return nullptr;
   // libavcodec's own size check: what it cannot represent it refuses.
   if (Av().av_image_check_size(static_cast<unsigned>(input->codec()->width),
                                static_cast<unsigned>(input->codec()->height), 0, nullptr) < 0) {
     return nullptr;
   }
+  if (PictureSizeRefused(input->codec()->width, input->codec()->height, refused)) return nullptr;
   return std::unique_ptr<LibavVideoDecoder>(new LibavVideoDecoder(std::move(source), std::move(input)));
 }
 

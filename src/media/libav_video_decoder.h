@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "media/libav_input.h"
@@ -20,8 +21,9 @@ struct VideoPicture {
 
 class LibavVideoDecoder {
  public:
-  // Null when the bytes hold no picture stream libavcodec decodes.
-  static std::unique_ptr<LibavVideoDecoder> Open(std::shared_ptr<ByteSource> source);
+  // Null when the bytes hold no picture stream libavcodec decodes, or one whose pictures pass
+  // kMaxPicturePixels (`refused` then says so).
+  static std::unique_ptr<LibavVideoDecoder> Open(std::shared_ptr<ByteSource> source, std::string* refused = nullptr);
   ~LibavVideoDecoder();
 
   int width() const { return width_; }

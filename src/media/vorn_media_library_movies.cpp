@@ -3,6 +3,7 @@
 
 #include "foundation/log_line.h"
 #include "foundation/memory_gate.h"
+#include "foundation/script_location.h"
 #include "media/frame_source.h"
 #include "media/libav_audio_source.h"
 #include "media/libav_input.h"
@@ -25,17 +26,28 @@ VornHandle TVornMediaLibrary::vornVidmanAdd(const char* path, void* stream, bool
   std::unique_ptr<LibavVideoDecoder> video;
   std::unique_ptr<FrameSource> sound;
   if (stream != nullptr) {
+    std::string refused;
     try {
       const TMemoryScope opening(TMemoryScopeKind::kMovie);
       std::shared_ptr<ByteSource> bytes = CallbackByteSource(args_.callbacks, stream);
-      video = LibavVideoDecoder::Open(bytes);
-      const std::int64_t video_frames = video ? FramesOfDurationMs(video->DurationMs(), platform::kAudioRate) : 0;
-      sound = OpenLibavAudioSource(bytes, video_frames);
-      if (!sound && video) sound = SilenceSource(video_frames);
+      video = LibavVideoDecoder::Open(bytes, &refused);
+      if (refused.empty()) {
+        const std::int64_t video_frames = video ? FramesOfDurationMs(video->DurationMs(), platform::kAudioRate) : 0;
+        sound = OpenLibavAudioSource(bytes, video_frames);
+        if (!sound && video) sound = SilenceSource(video_frames);
+      }
     } catch (const std::bad_alloc&) {
       video.reset();
       sound.reset();
-      LogLine("media library: the movie " + name + " asks for more memory than the player gives one movie");
+      refused = "it asks for more memory than the player gives one movie";
+    }
+    if (!refused.empty()) {
+      // Damaged as far as the player goes: neither its pictures nor its sound are played.
+      video.reset();
+      const ScriptLocation* place = CurrentScriptLocation();
+      LogLine("media library: the movie " + name + " is refused: " + refused +
+              (place != nullptr ? " (" + DescribeScriptLocation(*place) + ")" : std::string()));
+      return AddPlayedSound(nullptr);
     }
   }
   if (!sound) {

@@ -195,6 +195,33 @@ TEST_F(PelkCollection, PurgeFreesOnlyIdleVariantsOfTheName) {
   trimmed.Release(&user_a);
 }
 
+// An item is the file its name opens, however the name is spelled; what it holds decoded counts
+// toward the scene's area once while any user shows it, and not at all once none does.
+TEST_F(PelkCollection, SpellingsOfOneFileShareOneItemCountedOnceInTheScene) {
+  world.AddPicture("a.pel", {Solid(40, 30, Rgb(1, 2, 3))});
+  world.AddPicture("b.pel", {Solid(4, 4, Rgb(1, 2, 3))});
+  Start();
+  int users[5] = {};
+  const char* spellings[] = {"a.pel", "./a.pel", ".\\A.PEL", ".//./a.Pel", "A.pel"};
+  TPelkItem& first = cache().Acquire(&users[0], spellings[0], false, false);
+  for (int i = 1; i < 5; ++i) {
+    SCOPED_TRACE(spellings[i]);
+    EXPECT_EQ(&cache().Acquire(&users[i], spellings[i], false, false), &first);
+    EXPECT_EQ(cache().Find(spellings[i]), &first);
+  }
+  EXPECT_EQ(cache().Count(), 1);
+  EXPECT_EQ(first.Name(), "a.pel");
+  EXPECT_EQ(world.scene->AreaBytes(), first.SizeInBytes());
+  EXPECT_EQ(world.scene->Holdings(), world.scene->RecountHoldings());
+  TPelkItem& other = cache().Acquire(&users[0], "b.pel", false, false);
+  EXPECT_EQ(cache().Count(), 2);
+  EXPECT_EQ(world.scene->AreaBytes(), first.SizeInBytes() + other.SizeInBytes());
+  other.Release(&users[0]);
+  for (int i = 0; i < 5; ++i) first.Release(&users[i]);
+  EXPECT_EQ(world.scene->AreaBytes(), 0);
+  EXPECT_EQ(world.scene->Holdings(), world.scene->RecountHoldings());
+}
+
 // Status entries written by hand: the tag, the version digits, then what comes before the cache
 // (here nothing) and the cache's one byte.
 TEST_F(PelkCollection, StatusRecordIsOneByteReadAfterVersion100) {

@@ -40,6 +40,10 @@
 //                                     rewrites slot 1 with every stored string FROM (its length
 //                                     before it) replaced by TO REPEAT times (fails unless FROM
 //                                     occurs COUNT times, 1 by default); %XX is a byte in both
+//   hostile-save set-strs DIR FROM FILE
+//                                     the same with each stored string FROM in turn replaced by
+//                                     the next line of FILE (fails unless FROM occurs as many
+//                                     times as FILE has lines)
 //   hostile-save set-bytes DIR FROM TO [COUNT]
 //                                     the same for the bytes FROM and TO, in hex
 //   hostile-save repeat DIR NAME COUNT
@@ -295,8 +299,10 @@ std::vector<std::int32_t> Ints(const std::string& text) {
 
 // Rewrites slot 1's game entry with every run of the bytes `from` replaced by `to` (which must
 // occur `count` times).
-void ReplaceInGameEntry(const std::string& dir, const std::vector<std::uint8_t>& from,
-                        const std::vector<std::uint8_t>& to, std::size_t count, const std::string& what) {
+// The n-th occurrence of `from` becomes the n-th of `tos` (taken round again when they run out).
+void ReplaceEachInGameEntry(const std::string& dir, const std::vector<std::uint8_t>& from,
+                            const std::vector<std::vector<std::uint8_t>>& tos, std::size_t count,
+                            const std::string& what) {
   const std::string save_file = dir + "save.dat";
   const std::vector<std::uint8_t> entry = GameEntry(save_file);
   std::vector<std::uint8_t> changed;
@@ -304,6 +310,7 @@ void ReplaceInGameEntry(const std::string& dir, const std::vector<std::uint8_t>&
   for (std::size_t at = 0; at < entry.size();) {
     if (!from.empty() && at + from.size() <= entry.size() &&
         std::equal(from.begin(), from.end(), entry.begin() + static_cast<std::ptrdiff_t>(at))) {
+      const std::vector<std::uint8_t>& to = tos[found % tos.size()];
       changed.insert(changed.end(), to.begin(), to.end());
       at += from.size();
       ++found;
@@ -327,6 +334,11 @@ void ReplaceInGameEntry(const std::string& dir, const std::vector<std::uint8_t>&
     archive.SaveToStream(bytes);
   }
   vorn::ReplaceFileContent(save_file, bytes.Memory(), static_cast<std::size_t>(bytes.Size()));
+}
+
+void ReplaceInGameEntry(const std::string& dir, const std::vector<std::uint8_t>& from,
+                        const std::vector<std::uint8_t>& to, std::size_t count, const std::string& what) {
+  ReplaceEachInGameEntry(dir, from, {to}, count, what);
 }
 
 std::vector<std::uint8_t> IntBytes(const std::vector<std::int32_t>& values) {
@@ -359,6 +371,15 @@ std::vector<std::uint8_t> StoredString(const std::string& text) {
   vorn::TMemoryStream stream;
   vorn::WriteStrToStream(stream, text);
   return stream.Bytes();
+}
+
+// Each stored string FROM in turn becomes the next line of the file.
+void SetStrs(const std::string& dir, const std::string& from, const std::string& lines_file) {
+  std::ifstream lines(lines_file);
+  std::vector<std::vector<std::uint8_t>> tos;
+  for (std::string line; std::getline(lines, line);) tos.push_back(StoredString(Unpercent(line)));
+  if (tos.empty()) throw std::runtime_error(lines_file + " holds no line");
+  ReplaceEachInGameEntry(dir, StoredString(from), tos, tos.size(), "the string " + from);
 }
 
 void SetStr(const std::string& dir, const std::string& from, const std::string& to, std::size_t repeat,
@@ -744,6 +765,8 @@ int main(int argc, char** argv) {
     } else if (args[0] == "set-str" && args.size() >= 4 && args.size() <= 6) {
       SetStr(dir, Unpercent(args[2]), Unpercent(args[3]), args.size() >= 5 ? std::stoul(args[4]) : 1,
              args.size() == 6 ? std::stoul(args[5]) : 1);
+    } else if (args[0] == "set-strs" && args.size() == 4) {
+      SetStrs(dir, Unpercent(args[2]), args[3]);
     } else if (args[0] == "set-bytes" && (args.size() == 4 || args.size() == 5)) {
       ReplaceInGameEntry(dir, HexBytes(args[2]), HexBytes(args[3]), args.size() == 5 ? std::stoul(args[4]) : 1,
                          "the bytes " + args[2]);
