@@ -18,11 +18,15 @@ from save_archive import read_members
 
 HEADLESS_RUN = sys.argv[1]
 HOSTILE_SAVE = sys.argv[2]
+# Under the sanitizers a run costs ten times as much: the commands' allocations are drilled at a
+# spread there too (the drill targets fail every one of each reader's, in-process).
+SANITIZED = len(sys.argv) > 3 and sys.argv[3] == "1"
 FRAMES = "6"
 # Lines a failed allocation leaves: the command's, the picture's, the saved game's.
 MEMORY_LINES = ("more memory than the player gives one", "asks for more memory")
-# Loads drilled at most (spread evenly over what one load makes): a load makes thousands.
+# Runs drilled at most where not every allocation is (spread evenly over what the scope makes).
 MOST_LOADS = 40
+MOST_COMMANDS = 40 if SANITIZED else None
 failures = []
 
 
@@ -71,7 +75,8 @@ with tempfile.TemporaryDirectory() as work:
     commands_made = counted[0] if counted else 0
     wrong = []
     told_once = 0
-    for n in range(1, commands_made + 1):
+    command_step = max(1, commands_made // MOST_COMMANDS) if MOST_COMMANDS else 1
+    for n in sorted(set(range(1, commands_made + 1, command_step)) | {commands_made}):
         shutil.rmtree(data)
         shutil.copytree(fresh, data)
         done, counted = drilled(data, log, "command", n)
@@ -79,7 +84,7 @@ with tempfile.TemporaryDirectory() as work:
         told_once += len(lines) == 1
         if done.returncode != 0 or counted is None or not counted[1] or len(lines) > 1 or "message box:" in done.stderr:
             wrong.append((n, done.returncode, counted, lines[:3], done.stderr[-300:]))
-    check(not wrong, f"each of the {commands_made} failed allocations leaves the player playing on, "
+    check(not wrong, f"each failed allocation (every {command_step}th of {commands_made}) leaves the player playing on, "
                      f"told in one line at the most: {wrong[:4]}")
     check(told_once > 0, f"a failure is told ({told_once} of {commands_made} runs told one line)")
 
