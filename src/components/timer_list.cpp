@@ -74,8 +74,37 @@ TTimerData* TTimerList::NextEvent() {
   return nullptr;
 }
 
+TScriptEvent* TTimerList::NextEventWhere(const std::function<TVerdict(TScriptEvent&)>& verdict) {
+  std::vector<const TTimerData*> dropped;
+  TScriptEvent* taken = nullptr;
+  for (const auto& event : events_) {
+    if (event->GetDone() != 0) continue;
+    const TVerdict said = verdict(*event);
+    if (said == TVerdict::kWait) break;
+    if (said == TVerdict::kTake) {
+      taken = event.get();
+      break;
+    }
+    dropped.push_back(event.get());
+  }
+  // In queue order, so one walk along the queue finds them all.
+  if (!dropped.empty()) {
+    std::size_t next = 0;
+    EraseIf([&](const TTimerData& event) {
+      if (next == dropped.size() || &event != dropped[next]) return false;
+      ++next;
+      return true;
+    });
+  }
+  return taken;
+}
+
 void TTimerList::RemoveByFlag(std::int32_t level) {
   EraseIf([level](const TTimerData& event) { return event.GetDone() == level; });
+}
+
+void TTimerList::RemoveByFlagsUpTo(std::int32_t level) {
+  EraseIf([level](const TTimerData& event) { return event.GetDone() >= 1 && event.GetDone() <= level; });
 }
 
 void TTimerList::RemoveDone() {

@@ -58,7 +58,9 @@ class TTimerList : public TScriptEventQueue {
   // event asks this each frame.
   bool HasEvent(const TVornObject* object, std::uint8_t code) const;
   TTimerData* NextEvent() override;
+  TScriptEvent* NextEventWhere(const std::function<TVerdict(TScriptEvent&)>& verdict) override;
   void RemoveByFlag(std::int32_t level) override;
+  void RemoveByFlagsUpTo(std::int32_t level) override;
   void RemoveDone() override;
   void RemoveEvent(const TScriptEvent* event) override;
   // Removes that object's waiting events; its running ones stay.

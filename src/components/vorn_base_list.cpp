@@ -148,6 +148,7 @@ TVornObject* TVornBaseList::GetObject(int index) const {
 
 void TVornBaseList::AddObject(std::unique_ptr<TVornObject> object) {
   TVornObject* added = object.get();
+  added->list_index_ = static_cast<std::uint32_t>(objects_.size());
   objects_.push_back(std::move(object));
   added->listed_ = true;
   IndexName(added);
@@ -162,16 +163,18 @@ std::unique_ptr<TVornObject> TVornBaseList::RemoveObject(TVornObject* object) {
   object->listed_ = false;
   auto removed = std::move(objects_[static_cast<std::size_t>(index)]);
   objects_.erase(objects_.begin() + index);
+  for (auto i = static_cast<std::size_t>(index); i < objects_.size(); ++i) {
+    objects_[i]->list_index_ = static_cast<std::uint32_t>(i);
+  }
   return removed;
 }
 
 int TVornBaseList::IndexOfObject(const TScriptObject* object) const {
-  if (object == nullptr) return -1;
-  // Recently created objects are the ones scripts touch most: search from the end.
-  for (std::size_t i = objects_.size(); i-- > 0;) {
-    if (objects_[i].get() == object) return static_cast<int>(i);
-  }
-  return -1;
+  const auto* listed = dynamic_cast<const TVornObject*>(object);
+  if (listed == nullptr) return -1;
+  // The position an object keeps is that of the list it was last put in, which may be another.
+  const std::size_t index = listed->list_index_;
+  return index < objects_.size() && objects_[index].get() == listed ? static_cast<int>(index) : -1;
 }
 
 void TVornBaseList::IndexName(TVornObject* object) {
@@ -406,6 +409,7 @@ void TVornBaseList::FreeObjects(std::vector<TVornObject*> roots) {
     }
   }
   std::erase_if(objects_, [](const auto& object) { return object == nullptr; });
+  for (std::size_t i = 0; i < objects_.size(); ++i) objects_[i]->list_index_ = static_cast<std::uint32_t>(i);
   // One pass over each name's bearers: many objects of one name (a damaged save) would otherwise
   // cost a walk of that name's list per object.
   for (const std::string& name : names) {

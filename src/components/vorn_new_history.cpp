@@ -96,10 +96,11 @@ void TVornNewHistory::CommitList() {
   entry.width = pending_width_;
   entry.height = pending_height_;
   list_.push_back(std::move(entry));
-  while (max_count_ > 0 && static_cast<std::size_t>(max_count_) < list_.size()) {
-    // The next entry may have relied on the removed one's name.
-    if (list_.size() > 1 && list_[1].page_name.empty()) list_[1].page_name = ListName(0);
-    list_.erase(list_.begin());
+  if (max_count_ > 0 && static_cast<std::size_t>(max_count_) < list_.size()) {
+    const std::size_t gone = list_.size() - static_cast<std::size_t>(max_count_);
+    // The first entry kept may have relied on the name of one removed.
+    if (list_[gone].page_name.empty()) list_[gone].page_name = ListName(static_cast<int>(gone) - 1);
+    list_.erase(list_.begin(), list_.begin() + static_cast<std::ptrdiff_t>(gone));
   }
 }
 
@@ -138,7 +139,9 @@ void TVornNewHistory::CommitFormatted() {
       pages_.emplace_back().AddEntry(std::move(entry));
     }
   }
-  while (max_count_ > 0 && static_cast<std::size_t>(max_count_) < pages_.size()) pages_.erase(pages_.begin());
+  if (max_count_ > 0 && static_cast<std::size_t>(max_count_) < pages_.size()) {
+    pages_.erase(pages_.begin(), pages_.end() - max_count_);
+  }
   laid.clear();
   document_.CollapseVars(0, -1);
 }

@@ -185,6 +185,8 @@ class TVornObject : public TScriptObject {
   std::int32_t sub_priority_ = 0;
   // Set while the object is in its owner's object list (and so in its name index).
   bool listed_ = false;
+  // Its position in that list while listed_, kept by the list.
+  std::uint32_t list_index_ = 0;
   // The owner's tick that stepped the object last.
   std::uint64_t tick_stamp_ = 0;
 };

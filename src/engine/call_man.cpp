@@ -111,8 +111,31 @@ TScriptEvent* TPlainEventQueue::NextEvent() {
   return nullptr;
 }
 
+TScriptEvent* TPlainEventQueue::NextEventWhere(const std::function<TVerdict(TScriptEvent&)>& verdict) {
+  std::vector<bool> dropped(events_.size());
+  bool any_dropped = false;
+  TScriptEvent* taken = nullptr;
+  for (std::size_t i = 0; i < events_.size() && taken == nullptr; ++i) {
+    if (events_[i]->GetDone() != 0) continue;
+    const TVerdict said = verdict(*events_[i]);
+    if (said == TVerdict::kWait) break;
+    if (said == TVerdict::kTake) taken = events_[i].get();
+    dropped[i] = said == TVerdict::kDrop;
+    any_dropped = any_dropped || dropped[i];
+  }
+  if (any_dropped) {
+    std::size_t i = 0;
+    std::erase_if(events_, [&](const auto&) { return dropped[i++]; });
+  }
+  return taken;
+}
+
 void TPlainEventQueue::RemoveByFlag(std::int32_t level) {
   std::erase_if(events_, [level](const auto& event) { return event->GetDone() == level; });
+}
+
+void TPlainEventQueue::RemoveByFlagsUpTo(std::int32_t level) {
+  std::erase_if(events_, [level](const auto& event) { return event->GetDone() >= 1 && event->GetDone() <= level; });
 }
 
 void TPlainEventQueue::RemoveDone() {
@@ -158,7 +181,7 @@ void TCallMan::Call(const std::string& page_name) {
   stack_.Clear();
   sender_.Reset();
   if (TScriptEventQueue* queue = Queue()) {
-    for (std::int32_t level = 1; level <= level_; ++level) queue->RemoveByFlag(level);
+    queue->RemoveByFlagsUpTo(level_);
   }
   level_ = 2;
 }
@@ -451,21 +474,21 @@ bool TCallMan::DispatchEvent(std::int32_t level) {
   if (!event) return false;
   std::string label;
   std::string file;
-  for (;; event = queue->NextEvent()) {
-    if (!event) return false;
-    std::string page_part = event->GetLabel();
+  event = queue->NextEventWhere([&](TScriptEvent& waiting) {
+    std::string page_part = waiting.GetLabel();
     label = SplitPageLabel(page_part);
     file = EventPageFile(page_part);
     const TPageCheck check = file_check_ ? file_check_(file)
                                          : (GetScriptFiles().FileExists(file) ? TPageCheck::kAvailable
                                                                               : TPageCheck::kNoDisc);
-    if (check == TPageCheck::kAvailable) break;
+    if (check == TPageCheck::kAvailable) return TScriptEventQueue::TVerdict::kTake;
     // A disc prompt may still bring the page: the event waits at the head of the queue.
-    if (check == TPageCheck::kNotNow) return false;
+    if (check == TPageCheck::kNotNow) return TScriptEventQueue::TVerdict::kWait;
     // No disc can bring the page: the event would block every later one for ever.
-    ReportMissingHandler(*event, file);
-    queue->RemoveEvent(event);
-  }
+    ReportMissingHandler(waiting, file);
+    return TScriptEventQueue::TVerdict::kDrop;
+  });
+  if (!event) return false;
 
   // The interrupted context is taken before the handler page is fetched: fetching moves the
   // index, and a page that cannot be loaded must leave everything as it was.
@@ -530,7 +553,7 @@ void TCallMan::EndScript() {
   sender_.Reset();
   mode_ = 0;
   if (TScriptEventQueue* queue = Queue()) {
-    for (std::int32_t level = 1; level <= level_; ++level) queue->RemoveByFlag(level);
+    queue->RemoveByFlagsUpTo(level_);
   }
   level_ = 2;
   script_ended_ = true;

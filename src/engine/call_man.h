@@ -93,7 +93,9 @@ class TPlainEventQueue : public TScriptEventQueue {
  public:
   TPlainScriptEvent& Post(std::string label, TObjectHandle sender = {}, TArrayString arguments = {});
   TScriptEvent* NextEvent() override;
+  TScriptEvent* NextEventWhere(const std::function<TVerdict(TScriptEvent&)>& verdict) override;
   void RemoveByFlag(std::int32_t level) override;
+  void RemoveByFlagsUpTo(std::int32_t level) override;
   void RemoveDone() override;
   void RemoveEvent(const TScriptEvent* event) override;
   void Clear() override { events_.clear(); }

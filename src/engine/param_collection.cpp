@@ -340,18 +340,29 @@ std::unique_ptr<TCustomParam> CopyVariableValue(const TParamCollectionItem& item
 }
 
 void TParamCollection::FreeWhere(const std::function<bool(const TParamCollectionItem&)>& doomed) {
-  for (int i = Count() - 1; i >= 0; --i) {
-    const auto& item = GetItem(i);
-    if (!item.IsSystem() && doomed(item)) Delete(i);
-  }
+  DeleteWhere([&doomed](const THashCollectionItem& raw) {
+    const auto& item = static_cast<const TParamCollectionItem&>(raw);
+    return !item.IsSystem() && doomed(item);
+  });
   Touch();
 }
 
 void TParamCollection::FreeFrame(std::int32_t id) {
   // From the last item back, as far as the frame has items: a frame's items are mostly the last.
-  for (int i = Count() - 1; i >= 0 && frames_.contains(id); --i) {
-    auto& item = GetItem(i);
-    if (!item.IsSystem() && item.frame_id_ == id) Delete(i);
+  const auto counted = frames_.find(id);
+  if (counted != frames_.end()) {
+    std::size_t left = counted->second;
+    int first = Count();
+    while (left > 0 && first > 0) {
+      const auto& item = GetItem(--first);
+      if (!item.IsSystem() && item.frame_id_ == id && item.counted_ && item.counted_frame_ == id) --left;
+    }
+    DeleteWhere(
+        [id](const THashCollectionItem& raw) {
+          const auto& item = static_cast<const TParamCollectionItem&>(raw);
+          return !item.IsSystem() && item.frame_id_ == id;
+        },
+        first);
   }
   Touch();
 }

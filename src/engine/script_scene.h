@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,8 +33,15 @@ class TScriptEventQueue {
   virtual ~TScriptEventQueue() = default;
   // The first event that waits (done 0), or nullptr. It is the first even when it cannot be run.
   virtual TScriptEvent* NextEvent() = 0;
+  // What NextEventWhere does with a waiting event it is shown.
+  enum class TVerdict { kTake, kWait, kDrop };
+  // Shows verdict the waiting events in order until it takes one (returned) or one must wait (null,
+  // as when none is left); those it drops on the way are freed, all in one pass.
+  virtual TScriptEvent* NextEventWhere(const std::function<TVerdict(TScriptEvent&)>& verdict) = 0;
   // Frees every event whose done equals level (levels start at 1).
   virtual void RemoveByFlag(std::int32_t level) = 0;
+  // Frees every event whose done lies in 1..level.
+  virtual void RemoveByFlagsUpTo(std::int32_t level) = 0;
   // Frees every event whose done is not 0.
   virtual void RemoveDone() = 0;
   // Frees that one event when it is still queued.

@@ -245,6 +245,31 @@ void THashCollection::Delete(int index) {
   items_.erase(items_.begin() + index);
 }
 
+void THashCollection::DeleteWhere(const std::function<bool(const THashCollectionItem&)>& doomed, int first) {
+  MakeAllPending();
+  const std::size_t count = items_.size();
+  const std::size_t start = static_cast<std::size_t>(std::clamp(first, 0, Count()));
+  std::size_t lowest_freed = count;
+  // Every item is unlinked under the position it had, so the lookup slots stay right until the
+  // survivors are renumbered below.
+  for (std::size_t i = count; i-- > start;) {
+    if (!doomed(*items_[i])) continue;
+    items_[i]->Unlink();
+    items_[i].reset();
+    lowest_freed = i;
+  }
+  std::size_t to = lowest_freed;
+  // Rising order: a survivor only ever moves down onto a position no unmoved survivor still has.
+  for (std::size_t from = lowest_freed; from < count; ++from) {
+    if (items_[from] == nullptr) continue;
+    THashCollectionItem& item = *items_[from];
+    item.index_ = static_cast<int>(to);
+    IndexRenumber(item, static_cast<int>(from));
+    items_[to++] = std::move(items_[from]);
+  }
+  items_.resize(to);
+}
+
 void THashCollection::Clear() {
   pending_.reset();
   chains_complete_ = true;
@@ -423,6 +448,19 @@ void THashCollection::IndexMoved(int from, int to) {
     } else {
       slot.number = down ? slot.number - 1 : slot.number + 1;
     }
+  }
+}
+
+void THashCollection::IndexRenumber(const THashCollectionItem& item, int from) {
+  if (index_.empty() || item.older_named_ == nullptr) return;
+  // Only the last linked of a name has a slot.
+  if (item.newer_named_->link_order_ > item.link_order_) return;
+  const std::size_t mask = index_.size() - 1;
+  const auto number = static_cast<std::uint32_t>(from + 1);
+  for (std::size_t i = Home(item.folded_hash_, mask); index_[i].number != 0; i = (i + 1) & mask) {
+    if (index_[i].number != number || index_[i].hash != item.folded_hash_) continue;
+    index_[i].number = static_cast<std::uint32_t>(item.index_ + 1);
+    return;
   }
 }
 

@@ -130,6 +130,9 @@ class THashCollection {
   }
   // Frees the item at index; the later items move down and keep their cached index right.
   void Delete(int index);
+  // Delete of every item from first on that doomed picks, asked from the last item back as one
+  // Delete at a time would, in one pass: the items left move down once, not once per item freed.
+  void DeleteWhere(const std::function<bool(const THashCollectionItem&)>& doomed, int first = 0);
   // Takes the item at index out (unlinked; later items move down) and hands it to the caller, who
   // may put it back with Adopt instead of making a new one.
   std::unique_ptr<THashCollectionItem> Extract(int index);
@@ -211,6 +214,8 @@ class THashCollection {
   void IndexRebuild(std::size_t slots);
   // The item at from moved to to, the ones between moving up or down by one.
   void IndexMoved(int from, int to);
+  // The item that was at from now sits at item.index_: its slot, if it has one, follows it.
+  void IndexRenumber(const THashCollectionItem& item, int from);
 
   // Before items_, so that the items go first.
   std::vector<std::unique_ptr<const std::string>> name_blocks_;

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "components/vorn_base_list.h"
 #include "components/vorn_control.h"
 #include "components/vorn_object.h"
+#include "support/growth.h"
 
 namespace vorn {
 namespace {
@@ -132,6 +134,45 @@ TEST(ObjectNames, ScrappedObjectsLeaveNameLookupsAtOnceAndAreFreedAtTheEndOfTheS
   scene.FreePendingDeletes();
   EXPECT_EQ(handle.Get(), nullptr);
   EXPECT_EQ(scene.GetObjectCount(), 1);
+}
+
+// A saved scene names its objects as they were, so one name may have many bearers.
+struct TLoadedComponent : TVornComponent {
+  using TVornComponent::TVornComponent;
+  using TVornObject::StoreName;
+};
+
+TEST(ObjectNames, TheFirstOfManyBearersIsFoundByOneWalkOfThem) {
+  TVornBaseList scene;
+  std::vector<TLoadedComponent*> bearers;
+  for (int i = 0; i < 4; ++i) {
+    CreateObject<TVornComponent>(scene);
+    bearers.push_back(CreateObject<TLoadedComponent>(scene));
+    bearers.back()->StoreName("x");
+  }
+  EXPECT_EQ(scene.FindComponent("x"), bearers[0]);
+  EXPECT_EQ(scene.IndexOfName("x"), 1);
+  // Objects freed before them move the rest down the list; the order among them still decides.
+  scene.DeleteObject(scene.GetObject(0));
+  scene.DeleteObject(bearers[0]);
+  EXPECT_EQ(scene.FindComponent("x"), bearers[1]);
+  EXPECT_EQ(scene.IndexOfName("x"), 1);
+  EXPECT_EQ(scene.IndexOfObject(bearers[3]), 5);
+
+  std::unique_ptr<TVornBaseList> many;
+  const auto seconds = [&](int count) {
+    return test::BestSeconds(
+        [&] {
+          many.reset();
+          many = std::make_unique<TVornBaseList>();
+          for (int i = 0; i < count; ++i) CreateObject<TLoadedComponent>(*many)->StoreName("x");
+        },
+        [&] {
+          for (int i = 0; i < 4; ++i) EXPECT_EQ(many->FindComponent("x"), many->GetObject(0));
+        });
+  };
+  // Sixteen times the bearers: a lookup walks sixteen times as many, not 256 times as much.
+  EXPECT_LT(test::GrowthRatio([&] { return seconds(1000); }, [&] { return seconds(16000); }), 64);
 }
 
 TEST(ObjectNames, LayerNamesFindLayers) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "foundation/array_string.h"
 #include "foundation/errors.h"
 #include "foundation/stream.h"
+#include "support/growth.h"
 
 namespace vorn {
 namespace {
@@ -91,6 +93,32 @@ TEST_F(TimerListTest, RemovalsTouchOnlyWhatTheyName) {
   queue().PostEvent(a, "x", nullptr, 33);
   queue().Clear();
   EXPECT_EQ(queue().Count(), 0);
+}
+
+TEST_F(TimerListTest, EventsDroppedOnTheWayToTheOneTakenGoInOnePass) {
+  TVornControl* a = NewControl("a");
+  TVornControl* b = NewControl("b");
+  using TVerdict = TScriptEventQueue::TVerdict;
+  const auto by_label = [](TScriptEvent& event) {
+    if (event.GetLabel().starts_with("drop")) return TVerdict::kDrop;
+    return event.GetLabel().starts_with("wait") ? TVerdict::kWait : TVerdict::kTake;
+  };
+  queue().PostEvent(a, "drop-1", nullptr, 33);
+  queue().PostEvent(b, "drop-running", nullptr, 34)->SetDone(1);
+  queue().PostEvent(b, "drop-2", nullptr, 33);
+  queue().PostEvent(a, "take", nullptr, 35);
+  queue().PostEvent(b, "drop-3", nullptr, 36);
+  EXPECT_EQ(queue().NextEventWhere(by_label)->GetLabel(), "take");
+  EXPECT_EQ(Labels(), (std::vector<std::string>{"drop-running", "take", "drop-3"}));
+  EXPECT_FALSE(queue().HasEvent(a, 33));
+  EXPECT_FALSE(queue().HasEvent(b, 33));
+  EXPECT_TRUE(queue().HasEvent(b, 34));
+  queue().Item(1)->SetDone(1);
+  queue().PostEvent(a, "wait", nullptr, 33);
+  queue().PostEvent(a, "drop-4", nullptr, 33);
+  EXPECT_EQ(queue().NextEventWhere(by_label), nullptr);
+  EXPECT_EQ(Labels(), (std::vector<std::string>{"drop-running", "take", "wait", "drop-4"}));
+  EXPECT_TRUE(queue().HasEvent(a, 33));
 }
 
 TEST_F(TimerListTest, DestroyingAControlRemovesItsWaitingEventsButNotItsRunningOne) {
@@ -256,6 +284,46 @@ TEST_F(TimerListTest, DamagedRecordsRaiseReadErrors) {
     TMemoryStream stream(bytes);
     EXPECT_THROW(queue().LoadFromStream(stream, 130), EReadError);
   }
+}
+
+TEST_F(TimerListTest, DroppingAndSavingManyEventsCostInProportion) {
+  std::unique_ptr<TVornBaseList> many;
+  // Saving asks whether each event's target is still in the scene; the first object made is the
+  // last a walk from the end of the list reaches.
+  const auto seconds = [&](int events, int objects, bool save) {
+    return test::BestSeconds(
+        [&] {
+          many.reset();
+          many = std::make_unique<TVornBaseList>();
+          TVornComponent* first = CreateObject<TVornComponent>(*many);
+          for (int i = 1; i < objects; ++i) CreateObject<TVornComponent>(*many);
+          for (int i = 0; i < events; ++i) many->Events().PostEvent(first, save ? "saved" : "drop", nullptr, 33);
+        },
+        [&] {
+          if (save) {
+            TMemoryStream stream;
+            many->Events().SaveToStream(stream);
+          } else {
+            many->Events().NextEventWhere([](TScriptEvent&) { return TScriptEventQueue::TVerdict::kDrop; });
+          }
+        });
+  };
+  // Sixteen times the events: about sixteen times the work when they go in one pass, 256 times
+  // when the queue is walked again for each.
+  EXPECT_LT(test::GrowthRatio([&] { return seconds(4000, 1, false); }, [&] { return seconds(64000, 1, false); }), 48);
+  EXPECT_EQ(many->Events().Count(), 0);
+  // Sixteen times the objects: saving the same events costs the same, not sixteen times as much.
+  EXPECT_LT(test::GrowthRatio([&] { return seconds(4000, 2000, true); }, [&] { return seconds(4000, 32000, true); }), 4);
+  EXPECT_EQ(many->Events().Count(), 4000);
+  // The objects after one freed keep being found: the targets still save their names.
+  TVornControl* early = NewControl("early");
+  TVornControl* late = NewControl("late");
+  queue().PostEvent(late, "l", nullptr, 43);
+  early->DeleteObject();
+  scene.FreePendingDeletes();
+  TMemoryStream stream;
+  queue().SaveToStream(stream);
+  EXPECT_EQ(stream.Bytes(), Bytes({1, 0, 0, 0, 1, 0, 0, 0, 'l', 4, 0, 0, 0, 'l', 'a', 't', 'e', 43, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
 }  // namespace

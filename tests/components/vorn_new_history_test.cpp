@@ -18,6 +18,7 @@
 #include "foundation/scoped_seam.h"
 #include "foundation/script_location.h"
 #include "foundation/stream.h"
+#include "support/growth.h"
 #include "support/log_recorder.h"
 #include "support/record_bytes.h"
 #include "text/wd_row.h"
@@ -103,6 +104,35 @@ TEST_F(HistoryTest, TheLimitRemovesTheOldestAndKeepsTheNextNameResolvable) {
   EXPECT_EQ(history.ListEntries()[0].page_index, 1);
   EXPECT_EQ(history.ListName(0), "main.vsb");
   EXPECT_EQ(history.ListName(2), "main.vsb");
+}
+
+// A backlog saved without a limit and loaded under a lower one: the next commit drops many at once.
+TEST_F(HistoryTest, ALowerLimitDropsTheOldestTogetherAtACostInProportion) {
+  for (int i = 0; i < 5; ++i) Commit("main.vsb", i);
+  history.SetMaxCount(2);
+  Commit("main.vsb", 5);
+  ASSERT_EQ(history.ListEntries().size(), 2U);
+  EXPECT_EQ(history.ListEntries()[0].page_index, 4);
+  EXPECT_EQ(history.ListEntries()[0].page_name, "main.vsb");
+  EXPECT_EQ(history.ListName(1), "main.vsb");
+
+  const auto seconds = [&](int entries) {
+    return test::BestSeconds(
+        [&] {
+          history.Clear();
+          history.SetMaxCount(0);
+          // Each entry names its page, so that filling the backlog walks back no names.
+          for (int i = 0; i < entries; ++i) Commit(i % 2 == 0 ? "a.vsb" : "b.vsb", i);
+          history.SetMaxCount(1);
+        },
+        [&] { Commit("c.vsb", entries); });
+  };
+  const double ratio = test::GrowthRatio([&] { return seconds(2000); }, [&] { return seconds(32000); });
+  ASSERT_EQ(history.ListEntries().size(), 1U);
+  EXPECT_EQ(history.ListName(0), "c.vsb");
+  // Sixteen times the entries: about sixteen times the work when the dropped go at once, 256 times
+  // when each goes from the front alone.
+  EXPECT_LT(ratio, 48);
 }
 
 TEST_F(HistoryTest, ShowingAListRangeReferencesItsEntries) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "foundation/errors.h"
 #include "foundation/stream.h"
 #include "foundation/vocabulary_codes.h"
+#include "support/growth.h"
 
 namespace vorn {
 namespace {
@@ -98,6 +100,36 @@ TEST(PropMotionEasing, MatchesAnIndependentReference) {
                 1e-9)
         << "easing " << int{c.easing} << " at " << c.e << " of " << c.d;
   }
+}
+
+// A saved scene of many motions all moving its first object: a frame asks each whether its target
+// is still in the scene.
+TEST_F(PropMotionTest, AFrameOfManyMotionsOfOneEarlyTargetCostsInProportion) {
+  std::unique_ptr<TVornBaseList> many;
+  TMotionProbe* target = nullptr;
+  const auto seconds = [&](int count) {
+    return test::BestSeconds(
+        [&] {
+          many.reset();
+          many = std::make_unique<TVornBaseList>();
+          target = CreateObject<TMotionProbe>(*many);
+          target->SetName("early");
+          target->SetParent(many->ActiveLayer());
+          for (int i = 0; i < count; ++i) {
+            auto* motion = static_cast<TVornPropMotion*>(CreateComponentByType(*many, LT_PROPMOTION));
+            motion->SetTargetName("early");
+            motion->SetPropertyIndex(kLeft);
+            motion->SetTargetValue(1000);
+            motion->SetMotionDuration(1000000);
+          }
+          many->Tick();
+          target->lefts.clear();
+        },
+        [&] { many->Tick(); });
+  };
+  // Sixteen times the motions: about sixteen times the work, not 256 times.
+  EXPECT_LT(test::GrowthRatio([&] { return seconds(1000); }, [&] { return seconds(16000); }), 48);
+  EXPECT_EQ(target->lefts.size(), 16000U);
 }
 
 TEST_F(PropMotionTest, MadeByTheFactoryWithNoPropertyAndOnlyThePauseOfItsOwn) {

@@ -19,6 +19,7 @@
 #include "foundation/stream_encoding.h"
 #include "foundation/system_texts.h"
 #include "support/hex_fixture.h"
+#include "support/growth.h"
 #include "support/log_recorder.h"
 
 namespace vorn {
@@ -808,5 +809,96 @@ TEST_F(CallManTest, ComputingLaneKeepsFailuresAndConditionsOfEveryKind) {
     }
   }
 }
+
+TEST_F(CallManTest, EventsOfPagesOnNoDiscAreDroppedTogetherAtACostInProportion) {
+  MakePage("main.vsb", {Plain(false), Plain(false)});
+  MakePage("h.vsb", {Plain(true)});
+  callman_.SetFileCheck([](const std::string& name) {
+    if (name == "later.vsb") return TPageCheck::kNotNow;
+    return name == "gone.vsb" ? TPageCheck::kNoDisc : TPageCheck::kAvailable;
+  });
+  const TObjectHandle sender = scene_.Add("o").Handle();
+  test::LogRecorder log;
+  // Those dropped before one that must wait go; it and those behind it keep their places.
+  callman_.Call("main.vsb");
+  for (const char* label : {"gone.vsb:a", "gone.vsb:b", "later.vsb", "gone.vsb:c", "h.vsb"}) {
+    scene_.queue.Post(label, sender);
+  }
+  EXPECT_EQ(Frame(), (Lines{Line("main.vsb", 1)}));
+  ASSERT_EQ(scene_.queue.Count(), 3);
+  EXPECT_EQ(scene_.queue.Get(0).GetLabel(), "later.vsb");
+  EXPECT_EQ(scene_.queue.Get(1).GetLabel(), "gone.vsb:c");
+  EXPECT_EQ(scene_.queue.Get(2).GetLabel(), "h.vsb");
+  EXPECT_TRUE(log.Contains("gone.vsb:a") && !log.Contains("gone.vsb:c")) << ::testing::PrintToString(log.Lines());
+
+  Lines first;
+  const auto seconds = [&](int dropped) {
+    return test::BestSeconds(
+        [&] {
+          scene_.queue.Clear();
+          callman_.Call("main.vsb");
+          for (int i = 0; i < dropped; ++i) scene_.queue.Post("gone.vsb", sender);
+          scene_.queue.Post("h.vsb", sender);
+        },
+        [&] { first = Frame(); });
+  };
+  const double ratio = test::GrowthRatio([&] { return seconds(2000); }, [&] { return seconds(64000); });
+  EXPECT_EQ(first.front(), EventLine("h.vsb", 1));
+  EXPECT_EQ(scene_.queue.Count(), 0);
+  // 32 times the events: about 32 times the work when each is dropped once, a thousand times when
+  // the queue is walked again for each.
+  EXPECT_LT(ratio, 96);
+}
+
+TEST_F(CallManTest, ANewCallFreesTheEventsOfEveryLevelAtOnceWhateverTheSavedLevel) {
+  MakePage("main.vsb", {Plain(false)});
+  const TObjectHandle sender = scene_.Add("o").Handle();
+  // A handler running during a wait, saved at that event level.
+  const auto restored_at = [&](std::int32_t level) {
+    TMemoryStream s;
+    WriteStrToStream(s, "");
+    WriteIntToStream(s, 0);
+    WriteByteToStream(s, 0);
+    WriteByteToStream(s, 0);
+    WriteIntToStream(s, 3);
+    WriteStrToStream(s, "");
+    WriteIntToStream(s, 0);
+    WriteStrToStream(s, "");
+    WriteIntToStream(s, 0);
+    WriteByteToStream(s, 0);
+    WriteByteToStream(s, 0);
+    WriteIntToStream(s, 0);
+    WriteIntToStream(s, 0);
+    WriteStrToStream(s, "");
+    WriteIntToStream(s, 0);
+    WriteByteToStream(s, 0);
+    WriteIntToStream(s, 0);
+    WriteIntToStream(s, level);
+    TMemoryStream saved(s.TakeBytes());
+    callman_.LoadFromStream(saved, 116);
+  };
+  const std::int32_t kLevels[] = {0, 1, 2, 4095, 4096, 4097, 65536, 65537};
+  restored_at(4096);
+  for (const std::int32_t done : kLevels) scene_.queue.Post("h.vsb", sender).SetDone(done);
+  callman_.Call("main.vsb");
+  const std::int32_t kLeft[] = {0, 4097, 65536, 65537};
+  ASSERT_EQ(scene_.queue.Count(), 4);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(scene_.queue.Get(i).GetDone(), kLeft[i]);
+
+  const auto seconds = [&](std::int32_t level) {
+    return test::BestSeconds(
+        [&] {
+          scene_.queue.Clear();
+          for (int i = 0; i < 4000; ++i) scene_.queue.Post("h.vsb", sender);
+          restored_at(level);
+        },
+        [&] { callman_.Call("main.vsb"); });
+  };
+  const double ratio = test::GrowthRatio([&] { return seconds(4096); }, [&] { return seconds(1 << 16); });
+  // The levels freed are one range: a level sixteen times higher asks no more work.
+  EXPECT_LT(ratio, 4);
+  EXPECT_EQ(scene_.queue.Count(), 4000);
+}
+
 }  // namespace
 }  // namespace vorn

@@ -9,6 +9,7 @@
 #include "foundation/stream_encoding.h"
 #include "foundation/system_texts.h"
 #include "foundation/vocabulary.h"
+#include "support/growth.h"
 #include "support/log_recorder.h"
 
 namespace {
@@ -355,3 +356,81 @@ TEST(ParamCollection, RecordWithEmptyNameIsSkipped) {
 }
 
 }  // namespace
+
+namespace {
+
+// A game's variables with a status variable behind them, and a frame's locals before a global:
+// freeing the many renumbers the one left behind them.
+std::unique_ptr<TParamCollection> ManyBeforeOne(int count, TVarScope many, TVarScope one) {
+  auto params = std::make_unique<TParamCollection>();
+  params->SetCurrentFrameId(2);
+  for (int i = 0; i < count; ++i) Declare(*params, "v" + std::to_string(i), PT_INT, many);
+  Declare(*params, "kept", PT_INT, one).SetAsInt(7);
+  params->SetCurrentFrameId(1);
+  return params;
+}
+
+double FreeingSeconds(int count, bool frame) {
+  std::unique_ptr<TParamCollection> params;
+  return test::BestSeconds(
+      [&] {
+        params.reset();
+        params = frame ? ManyBeforeOne(count, TVarScope::kLocal, TVarScope::kGlobal)
+                       : ManyBeforeOne(count, TVarScope::kGlobal, TVarScope::kStatus);
+      },
+      [&] {
+        if (frame) {
+          params->FreeFrame(2);
+        } else {
+          params->ResetGame();
+        }
+      });
+}
+
+}  // namespace
+
+TEST(ParamCollection, FreeingManyVariablesKeepsTheOthersFoundInOrder) {
+  TParamCollection params;
+  Declare(params, "a", PT_INT).SetAsInt(1);
+  Declare(params, "s", PT_INT, TVarScope::kStatus).SetAsInt(2);
+  Declare(params, "A", PT_INT).SetAsInt(3);
+  Declare(params, "t", PT_INT, TVarScope::kStatus).SetAsInt(4);
+  Declare(params, "S", PT_INT, TVarScope::kStatus).SetAsInt(5);
+  params.SetCurrentFrameId(3);
+  Declare(params, "t", PT_INT, TVarScope::kLocal).SetAsInt(6);
+  Declare(params, "g", PT_INT).SetAsInt(8);
+  Declare(params, "u", PT_INT, TVarScope::kLocal).SetAsInt(9);
+  params.SetCurrentFrameId(1);
+  params.FreeFrame(3);
+  ASSERT_EQ(params.Count(), 56);
+  params.ResetGame();
+  ASSERT_EQ(params.Count(), 53);
+  const std::pair<std::string_view, std::int32_t> left[] = {{"s", 2}, {"t", 4}, {"S", 5}};
+  for (int i = 0; i < 3; ++i) {
+    const auto& item = params.GetItem(50 + i);
+    EXPECT_EQ(item.Name(), left[i].first);
+    EXPECT_EQ(item.GetAsInt(), left[i].second);
+    EXPECT_EQ(item.Index(), 50 + i);
+  }
+  // Equal names: the first linked of those left is found.
+  EXPECT_EQ(params.FindParam("S"), &params.GetItem(50));
+  EXPECT_EQ(params.FindParam("t"), &params.GetItem(51));
+  EXPECT_EQ(params.FindParam("a"), nullptr);
+  EXPECT_EQ(params.FindParam("g"), nullptr);
+  // The lookup slots follow the items that moved down: freeing by index still frees the right one.
+  params.FreeItem(*params.FindParam("t"));
+  EXPECT_EQ(params.FindParam("t"), nullptr);
+  EXPECT_EQ(params.FindParam("s")->GetAsInt(), 2);
+  Declare(params, "t", PT_INT).SetAsInt(10);
+  EXPECT_EQ(params.FindParam("T")->GetAsInt(), 10);
+}
+
+TEST(ParamCollection, FreeingVariablesBeforeOneLeftCostsInProportion) {
+  for (const bool frame : {false, true}) {
+    const double ratio = test::GrowthRatio([&] { return FreeingSeconds(4000, frame); },
+                                           [&] { return FreeingSeconds(64000, frame); });
+    // Sixteen times the variables: linear work takes about sixteen times as long, renumbering
+    // every item left at each one freed 256 times.
+    EXPECT_LT(ratio, 48) << (frame ? "a frame's locals before a global" : "game variables before a status one");
+  }
+}
