@@ -489,6 +489,10 @@ thread_local std::vector<TPaintFrame>* g_paint_walk = nullptr;
 
 }  // namespace
 
+TSeparatePaintWalk::TSeparatePaintWalk() : outer_(std::exchange(g_paint_walk, nullptr)) {}
+
+TSeparatePaintWalk::~TSeparatePaintWalk() { g_paint_walk = outer_; }
+
 TPaintFrame TVornControl::StartPaintFrame() {
   TPaintFrame frame;
   frame.control = this;

@@ -19,6 +19,20 @@ struct TPaintFrame;
 // deepest control the bound allows.
 inline constexpr int kMaxNesting = 64;
 
+// Within its lifetime a paint walks its own subtree to the end rather than handing it to the walk
+// of a paint further out: a scene painted inside a control's paint (a cinema's) is finished
+// before that control copies it. The depth counted so far stays, so the stack stays bounded.
+class TSeparatePaintWalk {
+ public:
+  TSeparatePaintWalk();
+  ~TSeparatePaintWalk();
+  TSeparatePaintWalk(const TSeparatePaintWalk&) = delete;
+  TSeparatePaintWalk& operator=(const TSeparatePaintWalk&) = delete;
+
+ private:
+  std::vector<TPaintFrame>* outer_;
+};
+
 // A visual component: a rectangle in its parent's space with an anchor, a parent and ordered
 // children, a clip rectangle, visibility, mouse and key event labels and a cursor. Parent and
 // child links do not own: the scene's object list owns every control.
