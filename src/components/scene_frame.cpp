@@ -10,29 +10,29 @@ bool TVornBaseList::Tick() {
   // Layers carry no film of their own yet; whatever they answer changes nothing here.
   layers_[0]->Tick();
   layers_[1]->Tick();
-  // Every object listed when the walk starts is stepped once, and so are objects made during it.
-  // A self-deleting object may take earlier objects with it (a re-parented older control), so
-  // after a deletion the walk goes back to the start and skips the objects already stepped.
+  // Every object stepping when the walk starts is stepped once, in the order of the list, and so
+  // are objects made or woken during it that come later in that order. The walk goes on after the
+  // last place stepped, so a self-deleting object that takes others with it (a re-parented older
+  // control) makes it skip nothing; the stamp keeps an object listed again from a second step.
   const std::uint64_t stamp = ++tick_stamp_;
-  std::size_t index = 0;
-  while (index < objects_.size()) {
-    TVornObject* object = objects_[index].get();
-    if (object->tick_stamp_ == stamp) {
-      ++index;
-      continue;
-    }
+  ticked_last_frame_ = 0;
+  std::uint64_t after = 0;
+  for (auto at = ticking_.begin(); at != ticking_.end(); at = ticking_.upper_bound(after)) {
+    after = at->first;
+    TVornObject* object = at->second;
+    if (object->tick_stamp_ == stamp) continue;
     object->tick_stamp_ = stamp;
+    ++ticked_last_frame_;
     const std::string idle = object->GetOnIdle();
     if (!idle.empty() && !object->InCabinet() && !object->IsEventBlocked() &&
         !events_.HasEvent(object, PR_ONIDLE)) {
       events_.PostEvent(object, idle, nullptr, PR_ONIDLE);
     }
     if (object->GetPaused() || IsPendingDelete(object) || object->InCabinet() || !object->Tick()) {
-      ++index;
+      if (object->ticking_ && object->TickIsIdle()) LeaveTicks(object);
       continue;
     }
     DeleteObject(object);
-    index = 0;
   }
   FreePendingDeletes();
   // Fields of paused objects and of objects in a cabinet must still hide when their page goes.

@@ -64,6 +64,7 @@ TVornBaseList::~TVornBaseList() {
   layers_[1].reset();
   std::vector<std::unique_ptr<TVornObject>> objects = std::move(objects_);
   objects_.clear();
+  ticking_.clear();
   names_.clear();
   for (auto& object : objects) {
     LeaveTotals(object.get());
@@ -145,8 +146,21 @@ void TVornBaseList::AddObject(std::unique_ptr<TVornObject> object) {
   TVornObject* added = object.get();
   objects_.push_back(std::move(object));
   added->listed_ = true;
+  added->tick_order_ = ++next_tick_order_;
   IndexName(added);
   JoinTotals(added);
+  JoinTicks(added);
+}
+
+void TVornBaseList::JoinTicks(TVornObject* object) {
+  object->ticking_ = true;
+  ticking_.emplace(object->tick_order_, object);
+}
+
+void TVornBaseList::LeaveTicks(TVornObject* object) {
+  if (!object->ticking_) return;
+  object->ticking_ = false;
+  ticking_.erase(object->tick_order_);
 }
 
 std::unique_ptr<TVornObject> TVornBaseList::RemoveObject(TVornObject* object) {
@@ -154,6 +168,7 @@ std::unique_ptr<TVornObject> TVornBaseList::RemoveObject(TVornObject* object) {
   if (index < 0) return nullptr;
   UnindexName(object);
   LeaveTotals(object);
+  LeaveTicks(object);
   object->listed_ = false;
   auto removed = std::move(objects_[static_cast<std::size_t>(index)]);
   objects_.erase(objects_.begin() + index);
@@ -395,6 +410,7 @@ void TVornBaseList::FreeObjects(std::vector<TVornObject*> roots) {
     if (doomed.contains(object.get())) {
       if (!object->name_.empty()) names.insert(object->name_);
       LeaveTotals(object.get());
+      LeaveTicks(object.get());
       object->listed_ = false;
       pending_ids_.erase(object->GetId());
       freed.push_back(std::move(object));

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -198,6 +199,8 @@ class TVornBaseList : public TVornComponent, public TScriptScene, public TScript
 
   // Object list. The list owns its objects; layers are not in it.
   int GetObjectCount() const { return static_cast<int>(objects_.size()); }
+  // How many objects the last Tick stepped: the idle ones (TickIsIdle) are not among them.
+  std::int64_t TickedLastFrame() const { return ticked_last_frame_; }
   TVornObject* GetObject(int index) const;
   void AddObject(std::unique_ptr<TVornObject> object);
   // Takes the object out of the list and hands it back.
@@ -384,6 +387,10 @@ class TVornBaseList : public TVornComponent, public TScriptScene, public TScript
   // A control's totals become part of the scene's as it is listed, and leave them as it goes.
   void JoinTotals(TVornObject* object);
   void LeaveTotals(TVornObject* object);
+  // The objects each frame steps: a listed object joins when listed or woken and leaves when
+  // unlisted or found idle after its step.
+  void JoinTicks(TVornObject* object);
+  void LeaveTicks(TVornObject* object);
   // Name index: only objects of the list with a non-empty name.
   void IndexName(TVornObject* object);
   void UnindexName(TVornObject* object);
@@ -416,6 +423,9 @@ class TVornBaseList : public TVornComponent, public TScriptScene, public TScript
   TRunningTotal ink_total_;
   TRunningTotal text_total_;
   std::vector<std::unique_ptr<TVornObject>> objects_;
+  // The listed objects that are not idle, by their place in objects_'s order.
+  std::map<std::uint64_t, TVornObject*> ticking_;
+  std::uint64_t next_tick_order_ = 0;
   std::unordered_map<std::string, std::vector<TVornObject*>> names_;
   // Lowest number of each automatic-name prefix below which every name is known to be taken.
   std::unordered_map<std::string, std::int64_t> free_name_hints_;
@@ -442,6 +452,7 @@ class TVornBaseList : public TVornComponent, public TScriptScene, public TScript
   platform::Cursors* cursors_ = nullptr;
   // Marks the objects the running tick has already stepped.
   std::uint64_t tick_stamp_ = 0;
+  std::int64_t ticked_last_frame_ = 0;
   bool loading_saved_scene_ = false;
   std::int64_t deep_nesting_count_ = 0;
 };

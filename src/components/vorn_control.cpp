@@ -742,6 +742,7 @@ bool TVornControl::GetAniPaused() const {
 }
 
 void TVornControl::LoadMotion(const std::string& file_name) {
+  WakeTicks();
   FreeMotion();
   motion_ = LoadControlFilm(*this, file_name);
 }

@@ -266,7 +266,14 @@ class TVornControl : public TVornComponent {
   void StoreWidth(std::int32_t value) { width_ = value; }
   void StoreHeight(std::int32_t value) { height_ = value; }
   // What the control holds by its area, for the kinds that make memory by it.
-  TAreaCharge& AreaCharge() { return area_; }
+  // An ask may grant what was refused: the control's frames resume.
+  TAreaCharge& AreaCharge() {
+    WakeTicks();
+    return area_;
+  }
+  // Made empty, without a film of its own and without an idle label: a control of a kind whose own
+  // tick does nothing while made empty has nothing to do in a frame.
+  bool MadeEmptyAndStill() const { return IsMadeEmpty() && GetMotion() == nullptr && GetOnIdle().empty(); }
   // InkWork and TextCharacters as running totals, which the scene's totals add up while the
   // control is in its list: the kinds that hold text keep them equal to what those answer, by
   // joining their text surfaces' own totals to them or by setting them at every change.
