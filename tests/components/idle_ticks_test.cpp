@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ struct Kind {
   std::function<TVornControl*(test::TDrawnWorld&)> make_refused;
   std::function<void(TVornControl&)> grant;
 };
+
+void PrintTo(const Kind& kind, std::ostream* out) { *out << kind.name; }
 
 const std::vector<Kind>& Kinds() {
   static const std::vector<Kind> kinds = {
