@@ -11,16 +11,15 @@ bool TVornBaseList::Tick() {
   layers_[0]->Tick();
   layers_[1]->Tick();
   // Every object stepping when the walk starts is stepped once, in the order of the list, and so
-  // are objects made or woken during it that come later in that order. The walk goes on after the
-  // last place stepped, so a self-deleting object that takes others with it (a re-parented older
-  // control) makes it skip nothing; the stamp keeps an object listed again from a second step.
+  // are objects made during it; one woken during it steps from the next tick. A self-deleting
+  // object that takes others with it leaves gaps, so the walk skips nothing and steps nothing
+  // twice.
+  SortTicking();
   const std::uint64_t stamp = ++tick_stamp_;
   ticked_last_frame_ = 0;
-  std::uint64_t after = 0;
-  for (auto at = ticking_.begin(); at != ticking_.end(); at = ticking_.upper_bound(after)) {
-    after = at->first;
-    TVornObject* object = at->second;
-    if (object->tick_stamp_ == stamp) continue;
+  for (std::size_t i = 0; i < ticking_.size(); ++i) {
+    TVornObject* object = ticking_[i];
+    if (object == nullptr || object->tick_stamp_ == stamp) continue;
     object->tick_stamp_ = stamp;
     ++ticked_last_frame_;
     const std::string idle = object->GetOnIdle();

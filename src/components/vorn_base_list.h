@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -391,6 +390,8 @@ class TVornBaseList : public TVornComponent, public TScriptScene, public TScript
   // unlisted or found idle after its step.
   void JoinTicks(TVornObject* object);
   void LeaveTicks(TVornObject* object);
+  // Puts the woken objects in their places and closes the gaps.
+  void SortTicking();
   // Name index: only objects of the list with a non-empty name.
   void IndexName(TVornObject* object);
   void UnindexName(TVornObject* object);
@@ -423,8 +424,13 @@ class TVornBaseList : public TVornComponent, public TScriptScene, public TScript
   TRunningTotal ink_total_;
   TRunningTotal text_total_;
   std::vector<std::unique_ptr<TVornObject>> objects_;
-  // The listed objects that are not idle, by their place in objects_'s order.
-  std::map<std::uint64_t, TVornObject*> ticking_;
+  // The listed objects that are not idle in objects_'s order, null where one left; objects woken
+  // wait in woken_ and join in order at the next tick.
+  std::vector<TVornObject*> ticking_;
+  std::vector<TVornObject*> woken_;
+  std::size_t ticking_gaps_ = 0;
+  // The order of the last object put in ticking_: a later one may go straight after it.
+  std::uint64_t ticking_top_order_ = 0;
   std::uint64_t next_tick_order_ = 0;
   std::unordered_map<std::string, std::vector<TVornObject*>> names_;
   // Lowest number of each automatic-name prefix below which every name is known to be taken.

@@ -199,6 +199,9 @@ class TVornObject : public TScriptObject {
   // whether it is among those stepped.
   std::uint64_t tick_order_ = 0;
   bool ticking_ = false;
+  // Where it stands in the owner's ticking list, or in its woken list.
+  bool tick_woken_ = false;
+  std::size_t tick_slot_ = 0;
 };
 
 // An object the scene can hold in its object list and delete later.
