@@ -54,16 +54,16 @@
 //                                     background colour, so it plays in each cinema's own scene) of
 //                                     FIRES fire tracks of SIZE x SIZE cells in CINEMAS cinemas, then
 //                                     idles
-//   hostile-save nest DIR DEPTH       a project whose start page makes DEPTH boxes n0, n1, ...
-//                                     of 40 x 30 pixels, each inside the one before (n0 on the
-//                                     layer), and saves the game in slot 1; a load of it plays
-//                                     two frames, saves the game in slot 2 and idles
 //   hostile-save cinema-nest DIR DEPTH
 //                                     a project whose start page makes DEPTH boxes n0, n1, ... of
 //                                     200 x 150 pixels at (0, 0), each inside the one before, and
 //                                     in the deepest (on the layer for 0) the cinema c at (10, 10)
 //                                     playing film.vmn: a background colour, so in the cinema's own
 //                                     scene, and a yellow box sliding across it; then idles
+//   hostile-save nest DIR DEPTH       a project whose start page makes DEPTH boxes n0, n1, ...
+//                                     of 40 x 30 pixels, each inside the one before (n0 on the
+//                                     layer), and saves the game in slot 1; a load of it plays
+//                                     two frames, saves the game in slot 2 and idles
 //   hostile-save deepen DIR DEPTH     rewrites slot 1 of a nest project saved with DEPTH 2: n0
 //                                     holds a chain of DEPTH nested boxes, each further one the
 //                                     saved record of n1, the only child of the one before
@@ -750,8 +750,8 @@ int main(int argc, char** argv) {
                  "       set-bytes DIR FROM TO [COUNT] | repeat DIR NAME COUNT |\n"
                  "       loop DIR KIND COUNT [PROPERTY=VALUE]... | cinema-fires DIR CINEMAS FIRES SIZE |\n"
                  "       set-int DIR FROM TO [COUNT] | scene DIR FILE | sound DIR KIND | sound-seed DIR KIND FILE |\n"
-                 "       font DIR text|piled|piled-script|script|film SIZE [BORDER] |\n"
-                 "       nest DIR DEPTH | cinema-nest DIR DEPTH | deepen DIR DEPTH\n";
+                 "       font DIR text|piled|piled-script|script|film SIZE [BORDER] | cinema-nest DIR DEPTH |\n"
+                 "       nest DIR DEPTH | deepen DIR DEPTH\n";
     return 2;
   }
   std::string dir = args[1];
@@ -790,9 +790,6 @@ int main(int argc, char** argv) {
     } else if (args[0] == "nest" && args.size() == 3) {
       std::filesystem::create_directories(dir);
       WriteNestProject(dir, std::stoi(args[2]));
-    } else if (args[0] == "cinema-nest" && args.size() == 3) {
-      std::filesystem::create_directories(dir);
-      WriteCinemaNestProject(dir, std::stoi(args[2]));
     } else if (args[0] == "deepen" && args.size() == 3) {
       WriteDeepChain(dir, std::stoi(args[2]));
     } else if (args[0] == "font" && (args.size() == 4 || args.size() == 5)) {
@@ -806,6 +803,9 @@ int main(int argc, char** argv) {
     } else if (args[0] == "cinema-fires" && args.size() == 5) {
       std::filesystem::create_directories(dir);
       WriteCinemaFiresProject(dir, std::stoi(args[2]), std::stoi(args[3]), std::stoi(args[4]));
+    } else if (args[0] == "cinema-nest" && args.size() == 3) {
+      std::filesystem::create_directories(dir);
+      WriteCinemaNestProject(dir, std::stoi(args[2]));
     } else if (args[0] == "sound-seed" && args.size() == 4) {
       WriteSoundSeed(dir, FindSoundKind(args[2]), args[3]);
     } else {
