@@ -747,10 +747,10 @@ int main(int argc, char** argv) {
   if (args.size() < 2) {
     std::cerr << "usage: hostile-save wave|reload DIR | mes|cinema DIR COUNT | label DIR HEIGHT |\n"
                  "       make DIR KIND COUNT [PROPERTY=VALUE]... | set-str DIR FROM TO [REPEAT [COUNT]] |\n"
-                 "       set-bytes DIR FROM TO [COUNT] | repeat DIR NAME COUNT |\n"
+                 "       set-bytes DIR FROM TO [COUNT] | repeat DIR NAME COUNT | cinema-nest DIR DEPTH |\n"
                  "       loop DIR KIND COUNT [PROPERTY=VALUE]... | cinema-fires DIR CINEMAS FIRES SIZE |\n"
                  "       set-int DIR FROM TO [COUNT] | scene DIR FILE | sound DIR KIND | sound-seed DIR KIND FILE |\n"
-                 "       font DIR text|piled|piled-script|script|film SIZE [BORDER] | cinema-nest DIR DEPTH |\n"
+                 "       font DIR text|piled|piled-script|script|film SIZE [BORDER] |\n"
                  "       nest DIR DEPTH | deepen DIR DEPTH\n";
     return 2;
   }
