@@ -10,29 +10,28 @@ bool TVornBaseList::Tick() {
   // Layers carry no film of their own yet; whatever they answer changes nothing here.
   layers_[0]->Tick();
   layers_[1]->Tick();
-  // Every object listed when the walk starts is stepped once, and so are objects made during it.
-  // A self-deleting object may take earlier objects with it (a re-parented older control), so
-  // after a deletion the walk goes back to the start and skips the objects already stepped.
+  // Every object stepping when the walk starts is stepped once, in the order of the list, and so
+  // are objects made during it; one woken during it steps from the next tick. A self-deleting
+  // object that takes others with it leaves gaps, so the walk skips nothing and steps nothing
+  // twice.
+  SortTicking();
   const std::uint64_t stamp = ++tick_stamp_;
-  std::size_t index = 0;
-  while (index < objects_.size()) {
-    TVornObject* object = objects_[index].get();
-    if (object->tick_stamp_ == stamp) {
-      ++index;
-      continue;
-    }
+  ticked_last_frame_ = 0;
+  for (std::size_t i = 0; i < ticking_.size(); ++i) {
+    TVornObject* object = ticking_[i];
+    if (object == nullptr || object->tick_stamp_ == stamp) continue;
     object->tick_stamp_ = stamp;
+    ++ticked_last_frame_;
     const std::string idle = object->GetOnIdle();
     if (!idle.empty() && !object->InCabinet() && !object->IsEventBlocked() &&
         !events_.HasEvent(object, PR_ONIDLE)) {
       events_.PostEvent(object, idle, nullptr, PR_ONIDLE);
     }
     if (object->GetPaused() || IsPendingDelete(object) || object->InCabinet() || !object->Tick()) {
-      ++index;
+      if (object->ticking_ && object->TickIsIdle()) LeaveTicks(object);
       continue;
     }
     DeleteObject(object);
-    index = 0;
   }
   FreePendingDeletes();
   // Fields of paused objects and of objects in a cabinet must still hide when their page goes.

@@ -68,6 +68,8 @@ TVornBaseList::~TVornBaseList() {
   layers_[1].reset();
   std::vector<std::unique_ptr<TVornObject>> objects = std::move(objects_);
   objects_.clear();
+  ticking_.clear();
+  woken_.clear();
   names_.clear();
   for (auto& object : objects) {
     LeaveTotals(object.get());
@@ -151,8 +153,46 @@ void TVornBaseList::AddObject(std::unique_ptr<TVornObject> object) {
   added->list_index_ = static_cast<std::uint32_t>(objects_.size());
   objects_.push_back(std::move(object));
   added->listed_ = true;
+  added->tick_order_ = ++next_tick_order_;
   IndexName(added);
   JoinTotals(added);
+  JoinTicks(added);
+}
+
+void TVornBaseList::JoinTicks(TVornObject* object) {
+  object->ticking_ = true;
+  // A newly listed object comes last in the order; an older one woken waits for the next tick.
+  const bool last = object->tick_order_ > ticking_top_order_;
+  if (last) ticking_top_order_ = object->tick_order_;
+  object->tick_woken_ = !last;
+  std::vector<TVornObject*>& into = last ? ticking_ : woken_;
+  object->tick_slot_ = into.size();
+  into.push_back(object);
+}
+
+void TVornBaseList::LeaveTicks(TVornObject* object) {
+  if (!object->ticking_) return;
+  object->ticking_ = false;
+  (object->tick_woken_ ? woken_ : ticking_)[object->tick_slot_] = nullptr;
+  if (!object->tick_woken_) ++ticking_gaps_;
+}
+
+void TVornBaseList::SortTicking() {
+  std::erase(woken_, nullptr);
+  if (woken_.empty() && ticking_gaps_ * 2 <= ticking_.size()) return;
+  const auto earlier = [](const TVornObject* a, const TVornObject* b) { return a->tick_order_ < b->tick_order_; };
+  std::sort(woken_.begin(), woken_.end(), earlier);
+  std::erase(ticking_, nullptr);
+  const std::size_t before = ticking_.size();
+  ticking_.insert(ticking_.end(), woken_.begin(), woken_.end());
+  std::inplace_merge(ticking_.begin(), ticking_.begin() + static_cast<std::ptrdiff_t>(before), ticking_.end(), earlier);
+  woken_.clear();
+  ticking_gaps_ = 0;
+  ticking_top_order_ = ticking_.empty() ? 0 : ticking_.back()->tick_order_;
+  for (std::size_t i = 0; i < ticking_.size(); ++i) {
+    ticking_[i]->tick_slot_ = i;
+    ticking_[i]->tick_woken_ = false;
+  }
 }
 
 std::unique_ptr<TVornObject> TVornBaseList::RemoveObject(TVornObject* object) {
@@ -160,6 +200,7 @@ std::unique_ptr<TVornObject> TVornBaseList::RemoveObject(TVornObject* object) {
   if (index < 0) return nullptr;
   UnindexName(object);
   LeaveTotals(object);
+  LeaveTicks(object);
   object->listed_ = false;
   auto removed = std::move(objects_[static_cast<std::size_t>(index)]);
   objects_.erase(objects_.begin() + index);
@@ -403,6 +444,7 @@ void TVornBaseList::FreeObjects(std::vector<TVornObject*> roots) {
     if (doomed.contains(object.get())) {
       if (!object->name_.empty()) names.insert(object->name_);
       LeaveTotals(object.get());
+      LeaveTicks(object.get());
       object->listed_ = false;
       pending_ids_.erase(object->GetId());
       freed.push_back(std::move(object));

@@ -198,6 +198,8 @@ class TVornBaseList : public TVornComponent, public TScriptScene, public TScript
 
   // Object list. The list owns its objects; layers are not in it.
   int GetObjectCount() const { return static_cast<int>(objects_.size()); }
+  // How many objects the last Tick stepped: the idle ones (TickIsIdle) are not among them.
+  std::int64_t TickedLastFrame() const { return ticked_last_frame_; }
   TVornObject* GetObject(int index) const;
   void AddObject(std::unique_ptr<TVornObject> object);
   // Takes the object out of the list and hands it back.
@@ -387,6 +389,12 @@ class TVornBaseList : public TVornComponent, public TScriptScene, public TScript
   // A control's totals become part of the scene's as it is listed, and leave them as it goes.
   void JoinTotals(TVornObject* object);
   void LeaveTotals(TVornObject* object);
+  // The objects each frame steps: a listed object joins when listed or woken and leaves when
+  // unlisted or found idle after its step.
+  void JoinTicks(TVornObject* object);
+  void LeaveTicks(TVornObject* object);
+  // Puts the woken objects in their places and closes the gaps.
+  void SortTicking();
   // Name index: only objects of the list with a non-empty name.
   void IndexName(TVornObject* object);
   void UnindexName(TVornObject* object);
@@ -421,6 +429,14 @@ class TVornBaseList : public TVornComponent, public TScriptScene, public TScript
   // Joined to area_total_: SetPictureBytes.
   TRunningTotal picture_total_;
   std::vector<std::unique_ptr<TVornObject>> objects_;
+  // The listed objects that are not idle in objects_'s order, null where one left; objects woken
+  // wait in woken_ and join in order at the next tick.
+  std::vector<TVornObject*> ticking_;
+  std::vector<TVornObject*> woken_;
+  std::size_t ticking_gaps_ = 0;
+  // The order of the last object put in ticking_: a later one may go straight after it.
+  std::uint64_t ticking_top_order_ = 0;
+  std::uint64_t next_tick_order_ = 0;
   std::unordered_map<std::string, std::vector<TVornObject*>> names_;
   // Lowest number of each automatic-name prefix below which every name is known to be taken.
   std::unordered_map<std::string, std::int64_t> free_name_hints_;
@@ -447,6 +463,7 @@ class TVornBaseList : public TVornComponent, public TScriptScene, public TScript
   platform::Cursors* cursors_ = nullptr;
   // Marks the objects the running tick has already stepped.
   std::uint64_t tick_stamp_ = 0;
+  std::int64_t ticked_last_frame_ = 0;
   bool loading_saved_scene_ = false;
   std::int64_t deep_nesting_count_ = 0;
 };

@@ -489,6 +489,10 @@ thread_local std::vector<TPaintFrame>* g_paint_walk = nullptr;
 
 }  // namespace
 
+TSeparatePaintWalk::TSeparatePaintWalk() : outer_(std::exchange(g_paint_walk, nullptr)) {}
+
+TSeparatePaintWalk::~TSeparatePaintWalk() { g_paint_walk = outer_; }
+
 TPaintFrame TVornControl::StartPaintFrame() {
   TPaintFrame frame;
   frame.control = this;
@@ -738,6 +742,7 @@ bool TVornControl::GetAniPaused() const {
 }
 
 void TVornControl::LoadMotion(const std::string& file_name) {
+  WakeTicks();
   FreeMotion();
   motion_ = LoadControlFilm(*this, file_name);
 }

@@ -19,6 +19,20 @@ struct TPaintFrame;
 // deepest control the bound allows.
 inline constexpr int kMaxNesting = 64;
 
+// Within its lifetime a paint walks its own subtree to the end rather than handing it to the walk
+// of a paint further out: a scene painted inside a control's paint (a cinema's) is finished
+// before that control copies it. The depth counted so far stays, so the stack stays bounded.
+class TSeparatePaintWalk {
+ public:
+  TSeparatePaintWalk();
+  ~TSeparatePaintWalk();
+  TSeparatePaintWalk(const TSeparatePaintWalk&) = delete;
+  TSeparatePaintWalk& operator=(const TSeparatePaintWalk&) = delete;
+
+ private:
+  std::vector<TPaintFrame>* outer_;
+};
+
 // A visual component: a rectangle in its parent's space with an anchor, a parent and ordered
 // children, a clip rectangle, visibility, mouse and key event labels and a cursor. Parent and
 // child links do not own: the scene's object list owns every control.
@@ -252,7 +266,14 @@ class TVornControl : public TVornComponent {
   void StoreWidth(std::int32_t value) { width_ = value; }
   void StoreHeight(std::int32_t value) { height_ = value; }
   // What the control holds by its area, for the kinds that make memory by it.
-  TAreaCharge& AreaCharge() { return area_; }
+  // An ask may grant what was refused: the control's frames resume.
+  TAreaCharge& AreaCharge() {
+    WakeTicks();
+    return area_;
+  }
+  // Made empty, without a film of its own and without an idle label: a control of a kind whose own
+  // tick does nothing while made empty has nothing to do in a frame.
+  bool MadeEmptyAndStill() const { return IsMadeEmpty() && GetMotion() == nullptr && GetOnIdle().empty(); }
   // InkWork and TextCharacters as running totals, which the scene's totals add up while the
   // control is in its list: the kinds that hold text keep them equal to what those answer, by
   // joining their text surfaces' own totals to them or by setting them at every change.

@@ -194,7 +194,7 @@ bool TVornFire::Tick() {
   if (accumulated_ms_ > kStepMs - 1) {
     accumulated_ms_ %= kStepMs;
     Step();
-    Invalidate();
+    if (HasBuffer()) Invalidate();
   }
   return scrap;
 }

@@ -48,6 +48,7 @@ class TVornFire : public TVornControl {
   bool GetPlaying() const override { return paused_ == 0 && !GetAniPaused(); }
 
   bool Tick() override;
+  bool TickIsIdle() const override { return running_ && MadeEmptyAndStill(); }
   void Paint() override;
 
   // Inspection.

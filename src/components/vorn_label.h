@@ -65,6 +65,8 @@ class TVornLabel : public TVornControl {
   void SetPaused(bool value) override { paused_ = value ? 1 : 0; }
   std::string GetOnPlayEnd() const override { return on_play_end_; }
   void SetOnPlayEnd(const std::string& value) override { on_play_end_ = value; }
+  // A label's frame only steps its film.
+  bool TickIsIdle() const override { return MadeEmptyAndStill(); }
   std::string GetOnIdle() const override { return on_idle_; }
   void SetOnIdle(const std::string& value) override { on_idle_ = value; }
 

@@ -7,6 +7,10 @@ namespace vorn {
 
 TVornObject::~TVornObject() = default;
 
+void TVornObject::WakeTicks() {
+  if (owner_ != nullptr && listed_ && !ticking_) owner_->JoinTicks(this);
+}
+
 void TVornObject::Create(std::unique_ptr<TVornObject> self) {
   if (owner_ == nullptr) return;
   if (WantsAutoName()) StoreName(owner_->MakeUniqueName(kAutoNamePrefix));

@@ -113,6 +113,14 @@ class TVornObject : public TScriptObject {
   virtual void Paint() {}
   // One frame step; true asks the scene to free the object.
   virtual bool Tick() { return false; }
+  // Whether the object's tick does nothing now, and will do nothing until a script writes one of
+  // its properties or WakeTicks is called: the scene then leaves it out of its frames, so objects
+  // that do nothing (a component made empty) cost nothing a frame. Only a kind that knows all its
+  // tick answers true.
+  virtual bool TickIsIdle() const { return false; }
+  // Puts the object back among those the scene's frames step.
+  void WakeTicks();
+  void PropertyWritten() override { WakeTicks(); }
   virtual bool WantsAutoName() const { return true; }
   virtual bool IsAncestorOf(const TVornObject* /*object*/) const { return false; }
   virtual bool IsShowing() const { return false; }
@@ -189,6 +197,13 @@ class TVornObject : public TScriptObject {
   std::uint32_t list_index_ = 0;
   // The owner's tick that stepped the object last.
   std::uint64_t tick_stamp_ = 0;
+  // The object's place in the order its owner steps objects in (the order they were listed), and
+  // whether it is among those stepped.
+  std::uint64_t tick_order_ = 0;
+  bool ticking_ = false;
+  // Where it stands in the owner's ticking list, or in its woken list.
+  bool tick_woken_ = false;
+  std::size_t tick_slot_ = 0;
 };
 
 // An object the scene can hold in its object list and delete later.

@@ -185,6 +185,7 @@ std::uint8_t LowByte(const TCustomParam& value) {
 }  // namespace
 
 void SetObjectProp(TScriptObject& object, std::int32_t prop, const TCustomParam& value) {
+  object.PropertyWritten();
   const std::uint8_t index = PropertyIndexOf(prop);
   switch (index) {
     case kName:

@@ -99,6 +99,8 @@ class TScriptObject {
   virtual std::uint8_t GetCompoType() const { return 0; }
   // Queues the object's screen rectangle for repainting.
   virtual void Invalidate() {}
+  // Told as a script writes one of the object's properties.
+  virtual void PropertyWritten() {}
   // Play state of sounds, videos, menus and films (LP_PLAY 0 .. LP_STOPFADE 3).
   virtual std::int32_t GetPlayState() const { return 0; }
   virtual void SetPlayState(std::int32_t /*state*/) {}

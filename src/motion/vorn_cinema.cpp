@@ -260,7 +260,10 @@ void TVornCinema::PaintNested() {
   TVornBase* active = nested_->ActiveLayer();
   const std::vector<TRect> layer_rects = layer->DirtyRects().Rects();
   for (const TRect& rect : layer_rects) active->InvalidateRect(Offset(rect, -left, -top));
-  nested_->Paint();
+  {
+    const TSeparatePaintWalk whole_scene_now;
+    nested_->Paint();
+  }
   TCustomDIBX* picture = nested_->GetSceneSurface();
   if (picture == nullptr || picture->IsEmpty()) return;
   for (const TRect& rect : active->DirtyRects().Rects()) {

@@ -58,6 +58,12 @@
 //                                     background colour, so it plays in each cinema's own scene) of
 //                                     FIRES fire tracks of SIZE x SIZE cells in CINEMAS cinemas, then
 //                                     idles
+//   hostile-save cinema-nest DIR DEPTH
+//                                     a project whose start page makes DEPTH boxes n0, n1, ... of
+//                                     200 x 150 pixels at (0, 0), each inside the one before, and
+//                                     in the deepest (on the layer for 0) the cinema c at (10, 10)
+//                                     playing film.vmn: a background colour, so in the cinema's own
+//                                     scene, and a yellow box sliding across it; then idles
 //   hostile-save nest DIR DEPTH       a project whose start page makes DEPTH boxes n0, n1, ...
 //                                     of 40 x 30 pixels, each inside the one before (n0 on the
 //                                     layer), and saves the game in slot 1; a load of it plays
@@ -508,6 +514,48 @@ void WriteNestProject(const std::string& dir, int depth) {
   after.WriteTo(dir, "after.vsb");
 }
 
+void WriteCinemaNestProject(const std::string& dir, int depth) {
+  WriteProject(dir);
+  constexpr int kFilmVersion = 108;
+  constexpr std::uint8_t kBoxTrackType = 2;
+  vorn::fixture::MotionFixture film;
+  film.width = 80;
+  film.height = 60;
+  film.color = 0x800000;
+  vorn::fixture::MotionFixtureTrack box;
+  box.type = kBoxTrackType;
+  box.length = 30;
+  vorn::fixture::MotionFixtureBoxPart part;
+  part.toX = 60;
+  part.toY = 40;
+  part.fromWidth = part.toWidth = part.fromHeight = part.toHeight = 20;
+  part.fromColor = part.toColor = 0x00FFFF;
+  box.ownPart = vorn::fixture::BoxTrackPart(part, kFilmVersion);
+  film.tracks.push_back(box);
+  WriteFile(dir + "film.vmn", vorn::fixture::WriteMotionFixture(film));
+  PageWriter start(kPageVersion);
+  std::int32_t line = 1;
+  start.Add(scene::SetProperty("\"\"", vorn::PR_COLOR, "65280", line++));
+  for (int i = 0; i < depth; ++i) {
+    start.Add(scene::Create(start, scene::kBoxNew,
+                            {{vorn::PR_NAME, "\"n" + std::to_string(i) + "\""},
+                             {vorn::PR_PARENT, i == 0 ? "\"\"" : "\"n" + std::to_string(i - 1) + "\""},
+                             {vorn::PR_WIDTH, "200"},
+                             {vorn::PR_HEIGHT, "150"}},
+                            line++));
+  }
+  start.Add(scene::Create(start, static_cast<std::uint8_t>(vorn::TCommandCode::Cinema),
+                          {{vorn::PR_NAME, "\"c\""},
+                           {vorn::PR_PARENT, depth == 0 ? "\"\"" : "\"n" + std::to_string(depth - 1) + "\""},
+                           {vorn::PR_LEFT, "10"},
+                           {vorn::PR_TOP, "10"},
+                           {vorn::PR_SOURCE, "\"film.vmn\""},
+                           {vorn::PR_REPEAT, "1"}},
+                          line));
+  flow::AddIdleLoop(start, line);
+  start.WriteTo(dir, "start.vsb");
+}
+
 std::vector<std::uint8_t> ControlRecord(const vorn::TVornObject& object) {
   vorn::TMemoryStream stream;
   object.SaveToStream(stream);
@@ -733,7 +781,7 @@ int main(int argc, char** argv) {
   if (args.size() < 2) {
     std::cerr << "usage: hostile-save wave|reload DIR | mes|cinema DIR COUNT | label DIR HEIGHT |\n"
                  "       make DIR KIND COUNT [PROPERTY=VALUE]... | set-str DIR FROM TO [REPEAT [COUNT]] |\n"
-                 "       set-bytes DIR FROM TO [COUNT] | repeat DIR NAME COUNT |\n"
+                 "       set-bytes DIR FROM TO [COUNT] | repeat DIR NAME COUNT | cinema-nest DIR DEPTH |\n"
                  "       loop DIR KIND COUNT [PROPERTY=VALUE]... | cinema-fires DIR CINEMAS FIRES SIZE |\n"
                  "       set-int DIR FROM TO [COUNT] | scene DIR FILE | sound DIR KIND | sound-seed DIR KIND FILE |\n"
                  "       font DIR text|piled|piled-script|script|film SIZE [BORDER] |\n"
@@ -794,6 +842,9 @@ int main(int argc, char** argv) {
     } else if (args[0] == "cinema-fires" && args.size() == 5) {
       std::filesystem::create_directories(dir);
       WriteCinemaFiresProject(dir, std::stoi(args[2]), std::stoi(args[3]), std::stoi(args[4]));
+    } else if (args[0] == "cinema-nest" && args.size() == 3) {
+      std::filesystem::create_directories(dir);
+      WriteCinemaNestProject(dir, std::stoi(args[2]));
     } else if (args[0] == "sound-seed" && args.size() == 4) {
       WriteSoundSeed(dir, FindSoundKind(args[2]), args[3]);
     } else {
