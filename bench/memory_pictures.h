@@ -14,7 +14,7 @@ namespace vorn::bench {
 
 class TMemoryPictures final : public TPelkCollection {
  public:
-  explicit TMemoryPictures(std::vector<std::uint8_t> bytes, const TVornBaseList* scene = nullptr)
+  explicit TMemoryPictures(std::vector<std::uint8_t> bytes, TVornBaseList* scene = nullptr)
       : TPelkCollection(scene), bytes_(std::move(bytes)) {}
 
  protected:
