@@ -26,13 +26,34 @@ std::uint64_t CountKey(TObjectId id, std::uint8_t code) { return (static_cast<st
 
 }  // namespace
 
+void TTimerData::SetDone(std::int32_t level) {
+  const std::int32_t was = done_;
+  done_ = level;
+  if (queue_ != nullptr && level != was) queue_->DoneChanged(*this, was);
+}
+
 TTimerData* TTimerList::PostEvent(const TVornObject* object, const std::string& label,
                                   const TArrayString* arguments, std::uint8_t code) {
   auto event = std::make_unique<TTimerData>(this, label, TObjectHandle(object), code);
   if (arguments != nullptr) event->Arguments().Assign(*arguments);
-  Counted(*event, 1);
-  events_.push_back(std::move(event));
+  Append(std::move(event));
   return events_.back().get();
+}
+
+void TTimerList::Append(std::unique_ptr<TTimerData> event) {
+  event->slot_ = events_.size();
+  Counted(*event, 1);
+  if (event->done_ != 0) by_level_[event->done_].push_back(event->slot_);
+  events_.push_back(std::move(event));
+}
+
+void TTimerList::DoneChanged(TTimerData& event, std::int32_t was) {
+  if (event.slot_ >= events_.size() || events_[event.slot_].get() != &event) return;
+  if (event.done_ != 0) {
+    by_level_[event.done_].push_back(event.slot_);
+  } else if (was != 0 && event.slot_ < first_waiting_) {
+    first_waiting_ = event.slot_;
+  }
 }
 
 void TTimerList::Counted(const TTimerData& event, int change) {
@@ -46,13 +67,55 @@ void TTimerList::Counted(const TTimerData& event, int change) {
   }
 }
 
+void TTimerList::Free(std::size_t slot) {
+  Counted(*events_[slot], -1);
+  events_[slot].reset();
+  ++removed_;
+}
+
 template <typename Predicate>
 void TTimerList::EraseIf(Predicate doomed) {
-  std::erase_if(events_, [this, &doomed](const auto& event) {
-    if (!doomed(*event)) return false;
-    Counted(*event, -1);
-    return true;
-  });
+  for (std::size_t slot = 0; slot < events_.size(); ++slot) {
+    if (events_[slot] && doomed(*events_[slot])) Free(slot);
+  }
+  CompactIfSparse();
+}
+
+void TTimerList::FreeLevel(std::vector<std::size_t>& slots, std::int32_t level) {
+  for (const std::size_t slot : slots) {
+    if (events_[slot] && events_[slot]->done_ == level) Free(slot);
+  }
+}
+
+void TTimerList::CompactIfSparse() {
+  if (removed_ * 2 > events_.size()) Compact();
+}
+
+void TTimerList::Compact() {
+  std::size_t kept = 0;
+  std::size_t first_waiting = 0;
+  by_level_.clear();
+  for (std::size_t slot = 0; slot < events_.size(); ++slot) {
+    if (slot == first_waiting_) first_waiting = kept;
+    if (!events_[slot]) continue;
+    TTimerData& event = *events_[slot];
+    event.slot_ = kept;
+    if (event.done_ != 0) by_level_[event.done_].push_back(kept);
+    if (kept != slot) events_[kept] = std::move(events_[slot]);
+    ++kept;
+  }
+  if (first_waiting_ >= events_.size()) first_waiting = kept;
+  events_.resize(kept);
+  removed_ = 0;
+  first_waiting_ = first_waiting;
+}
+
+TTimerData* TTimerList::Item(int index) const {
+  if (removed_ == 0) return events_[static_cast<std::size_t>(index)].get();
+  for (const auto& event : events_) {
+    if (event && index-- == 0) return event.get();
+  }
+  return nullptr;
 }
 
 bool TTimerList::HasEvent(const TVornObject* object, std::uint8_t code) const {
@@ -61,58 +124,72 @@ bool TTimerList::HasEvent(const TVornObject* object, std::uint8_t code) const {
 
 int TTimerList::FindEvent(const TVornObject* object, std::uint8_t code) const {
   if (!HasEvent(object, code)) return -1;
-  for (std::size_t i = 0; i < events_.size(); ++i) {
-    if (events_[i]->GetCode() == code && SameTarget(*events_[i], object)) return static_cast<int>(i);
+  int index = 0;
+  for (const auto& event : events_) {
+    if (!event) continue;
+    if (event->GetCode() == code && SameTarget(*event, object)) return index;
+    ++index;
   }
   return -1;
 }
 
 TTimerData* TTimerList::NextEvent() {
-  for (const auto& event : events_) {
-    if (event->GetDone() == 0) return event.get();
+  while (first_waiting_ < events_.size() &&
+         (!events_[first_waiting_] || events_[first_waiting_]->done_ != 0)) {
+    ++first_waiting_;
   }
-  return nullptr;
+  return first_waiting_ < events_.size() ? events_[first_waiting_].get() : nullptr;
 }
 
 TScriptEvent* TTimerList::NextEventWhere(const std::function<TVerdict(TScriptEvent&)>& verdict) {
-  std::vector<const TTimerData*> dropped;
   TScriptEvent* taken = nullptr;
-  for (const auto& event : events_) {
-    if (event->GetDone() != 0) continue;
-    const TVerdict said = verdict(*event);
+  NextEvent();
+  for (std::size_t slot = first_waiting_; slot < events_.size(); ++slot) {
+    if (!events_[slot] || events_[slot]->done_ != 0) continue;
+    const TVerdict said = verdict(*events_[slot]);
     if (said == TVerdict::kWait) break;
     if (said == TVerdict::kTake) {
-      taken = event.get();
+      taken = events_[slot].get();
       break;
     }
-    dropped.push_back(event.get());
+    Free(slot);
   }
-  // In queue order, so one walk along the queue finds them all.
-  if (!dropped.empty()) {
-    std::size_t next = 0;
-    EraseIf([&](const TTimerData& event) {
-      if (next == dropped.size() || &event != dropped[next]) return false;
-      ++next;
-      return true;
-    });
-  }
+  CompactIfSparse();
   return taken;
 }
 
 void TTimerList::RemoveByFlag(std::int32_t level) {
-  EraseIf([level](const TTimerData& event) { return event.GetDone() == level; });
+  if (level == 0) {
+    EraseIf([](const TTimerData& event) { return event.GetDone() == 0; });
+    return;
+  }
+  const auto found = by_level_.find(level);
+  if (found == by_level_.end()) return;
+  FreeLevel(found->second, level);
+  by_level_.erase(found);
+  CompactIfSparse();
 }
 
 void TTimerList::RemoveByFlagsUpTo(std::int32_t level) {
-  EraseIf([level](const TTimerData& event) { return event.GetDone() >= 1 && event.GetDone() <= level; });
+  if (level < 1) return;
+  const auto first = by_level_.lower_bound(1);
+  const auto last = by_level_.upper_bound(level);
+  for (auto it = first; it != last; ++it) FreeLevel(it->second, it->first);
+  by_level_.erase(first, last);
+  CompactIfSparse();
 }
 
 void TTimerList::RemoveDone() {
-  EraseIf([](const TTimerData& event) { return event.GetDone() != 0; });
+  for (auto& [level, slots] : by_level_) FreeLevel(slots, level);
+  by_level_.clear();
+  CompactIfSparse();
 }
 
 void TTimerList::RemoveEvent(const TScriptEvent* event) {
-  EraseIf([event](const TTimerData& queued) { return &queued == event; });
+  const auto* ours = dynamic_cast<const TTimerData*>(event);
+  if (ours == nullptr || ours->slot_ >= events_.size() || events_[ours->slot_].get() != ours) return;
+  Free(ours->slot_);
+  CompactIfSparse();
 }
 
 void TTimerList::RemovePendingOf(const TVornObject* object) {
@@ -121,7 +198,7 @@ void TTimerList::RemovePendingOf(const TVornObject* object) {
 
 void TTimerList::ForgetTarget(const TVornObject* object) {
   for (auto& event : events_) {
-    if (!SameTarget(*event, object)) continue;
+    if (!event || !SameTarget(*event, object)) continue;
     Counted(*event, -1);
     event->ForgetTarget();
   }
@@ -130,11 +207,15 @@ void TTimerList::ForgetTarget(const TVornObject* object) {
 void TTimerList::Clear() {
   events_.clear();
   counts_.clear();
+  by_level_.clear();
+  removed_ = 0;
+  first_waiting_ = 0;
 }
 
 void TTimerList::SaveToStream(TStream& stream) const {
-  WriteIntToStream(stream, static_cast<std::int32_t>(events_.size()));
+  WriteIntToStream(stream, static_cast<std::int32_t>(Count()));
   for (const auto& event : events_) {
+    if (!event) continue;
     WriteStrToStream(stream, event->GetLabel());
     std::string target_name;
     if (auto* target = dynamic_cast<TVornObject*>(event->GetSender().Get());
@@ -169,10 +250,9 @@ void TTimerList::LoadFromStream(TStream& stream, std::int32_t version) {
     TVornObject* target = nullptr;
     if (!target_name.empty() && scene_ != nullptr) target = scene_->FindComponent(target_name);
     auto event = std::make_unique<TTimerData>(this, std::move(label), TObjectHandle(target), code);
-    event->SetDone(done);
+    event->done_ = done;
     event->Arguments().LoadFromStream(stream);
-    Counted(*event, 1);
-    events_.push_back(std::move(event));
+    Append(std::move(event));
   }
 }
 

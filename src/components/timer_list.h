@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -27,7 +29,8 @@ class TTimerData : public TScriptEvent {
   TObjectHandle GetSender() const override { return target_; }
   std::uint8_t GetCode() const override { return code_; }
   std::int32_t GetDone() const override { return done_; }
-  void SetDone(std::int32_t level) override { done_ = level; }
+  // Tells the queue, which keeps its running events by level.
+  void SetDone(std::int32_t level) override;
   const TArrayString& GetArguments() const override { return arguments_; }
 
   TTimerList* GetQueue() const { return queue_; }
@@ -41,6 +44,10 @@ class TTimerData : public TScriptEvent {
   std::uint8_t code_;
   std::int32_t done_ = 0;
   TArrayString arguments_;
+  // Where the queue holds it; kept by the queue.
+  std::size_t slot_ = 0;
+
+  friend class TTimerList;
 };
 
 // The scene's queue of script events, in posting order. It stores what it is given: posters apply
@@ -69,8 +76,8 @@ class TTimerList : public TScriptEventQueue {
   void ForgetTarget(const TVornObject* object);
   void Clear() override;
 
-  int Count() const { return static_cast<int>(events_.size()); }
-  TTimerData* Item(int index) const { return events_[static_cast<std::size_t>(index)].get(); }
+  int Count() const { return static_cast<int>(events_.size() - removed_); }
+  TTimerData* Item(int index) const;
 
   // Queue record: int32 count, then per event label, target name, code, done and arguments.
   void SaveToStream(TStream& stream) const;
@@ -78,13 +85,31 @@ class TTimerList : public TScriptEventQueue {
   void LoadFromStream(TStream& stream, std::int32_t version);
 
  private:
+  friend class TTimerData;
+
   // Keeps the per-(object, code) counts with every addition and removal.
   void Counted(const TTimerData& event, int change);
+  void Append(std::unique_ptr<TTimerData> event);
+  void DoneChanged(TTimerData& event, std::int32_t was);
+  // Frees the event in that slot, leaving the slot empty until the next Compact.
+  void Free(std::size_t slot);
   template <typename Predicate>
   void EraseIf(Predicate doomed);
+  // Frees the running events of one level, found through its list.
+  void FreeLevel(std::vector<std::size_t>& slots, std::int32_t level);
+  // Closes the empty slots once they are as many as the events, so every removal costs its share.
+  void CompactIfSparse();
+  void Compact();
 
   TVornBaseList* scene_;
+  // In posting order; a freed event leaves an empty slot, so removals do not shift the rest.
   std::vector<std::unique_ptr<TTimerData>> events_;
+  std::size_t removed_ = 0;
+  // Every slot before it is empty or running: the frame looks for a waiting event at every step.
+  std::size_t first_waiting_ = 0;
+  // The slots of the running events of each level, in no order; an entry may be stale (the slot
+  // emptied or the event moved to another level), which the level's removal checks.
+  std::map<std::int32_t, std::vector<std::size_t>> by_level_;
   // Queued events per (sender id, code); senders that are gone are not counted.
   std::unordered_map<std::uint64_t, int> counts_;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -324,6 +325,145 @@ TEST_F(TimerListTest, DroppingAndSavingManyEventsCostInProportion) {
   TMemoryStream stream;
   queue().SaveToStream(stream);
   EXPECT_EQ(stream.Bytes(), Bytes({1, 0, 0, 0, 1, 0, 0, 0, 'l', 4, 0, 0, 0, 'l', 'a', 't', 'e', 43, 0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+// The queue against a plain list walked in full for every question: a long run of posts, takes,
+// level changes and removals of every kind leaves both with the same events, in the same order, at
+// the same levels, and both name the same next event.
+TEST_F(TimerListTest, KeepsTheSameEventsAsAPlainListThroughEveryKindOfChange) {
+  struct Plain {
+    std::string label;
+    std::int32_t done;
+    TVornControl* sender;
+    std::uint8_t code;
+  };
+  std::vector<Plain> plain;
+  TVornControl* senders[] = {NewControl("a"), NewControl("b")};
+  std::uint32_t seed = 12345;
+  const auto next = [&](std::uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % below;
+  };
+  using TVerdict = TScriptEventQueue::TVerdict;
+  const auto verdict_of = [](const std::string& label) {
+    const int number = std::stoi(label.substr(1));
+    if (number % 5 == 0) return TVerdict::kDrop;
+    return number % 7 == 0 ? TVerdict::kWait : TVerdict::kTake;
+  };
+  const auto remove_plain = [&](auto doomed) { std::erase_if(plain, doomed); };
+  int posted = 0;
+  for (int op = 0; op < 4000; ++op) {
+    const std::uint32_t kind = next(20);
+    if (kind < 8) {
+      TVornControl* sender = senders[next(2)];
+      const auto code = static_cast<std::uint8_t>(33 + next(2));
+      const std::string label = "e" + std::to_string(++posted);
+      queue().PostEvent(sender, label, nullptr, code);
+      plain.push_back({label, 0, sender, code});
+    } else if (kind < 11) {
+      const auto level = static_cast<std::int32_t>(1 + next(4));
+      TScriptEvent* taken = queue().NextEventWhere([&](TScriptEvent& event) { return verdict_of(event.GetLabel()); });
+      std::string plain_taken;
+      std::vector<std::string> dropped;
+      for (Plain& event : plain) {
+        if (event.done != 0) continue;
+        const TVerdict said = verdict_of(event.label);
+        if (said == TVerdict::kWait) break;
+        if (said == TVerdict::kTake) {
+          plain_taken = event.label;
+          event.done = level;
+          break;
+        }
+        dropped.push_back(event.label);
+      }
+      remove_plain([&](const Plain& event) { return std::ranges::count(dropped, event.label) > 0; });
+      ASSERT_EQ(taken != nullptr ? taken->GetLabel() : std::string(), plain_taken) << "op " << op;
+      if (taken != nullptr) taken->SetDone(level);
+    } else if (kind < 13 && !plain.empty()) {
+      // Levels a saved game may hold, and a running event set waiting again.
+      static constexpr std::int32_t kLevels[] = {0, 0, 3, -2, 1000};
+      const auto index = next(static_cast<std::uint32_t>(plain.size()));
+      const std::int32_t level = kLevels[next(5)];
+      queue().Item(static_cast<int>(index))->SetDone(level);
+      plain[index].done = level;
+    } else if (kind < 15) {
+      const auto level = static_cast<std::int32_t>(next(5));
+      queue().RemoveByFlag(level);
+      remove_plain([&](const Plain& event) { return event.done == level; });
+    } else if (kind < 16) {
+      const auto level = static_cast<std::int32_t>(next(5));
+      queue().RemoveByFlagsUpTo(level);
+      remove_plain([&](const Plain& event) { return event.done >= 1 && event.done <= level; });
+    } else if (kind < 17 && !plain.empty()) {
+      const auto index = next(static_cast<std::uint32_t>(plain.size()));
+      queue().RemoveEvent(queue().Item(static_cast<int>(index)));
+      plain.erase(plain.begin() + index);
+    } else if (kind < 18) {
+      TVornControl* sender = senders[next(2)];
+      queue().RemovePendingOf(sender);
+      remove_plain([&](const Plain& event) { return event.done == 0 && event.sender == sender; });
+    } else if (kind < 19 && next(8) == 0) {
+      queue().RemoveDone();
+      remove_plain([](const Plain& event) { return event.done != 0; });
+    }
+    ASSERT_EQ(queue().Count(), static_cast<int>(plain.size())) << "op " << op;
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+      const TTimerData* event = queue().Item(static_cast<int>(i));
+      ASSERT_EQ(event->GetLabel(), plain[i].label) << "op " << op;
+      ASSERT_EQ(event->GetDone(), plain[i].done) << "op " << op;
+    }
+    const auto waiting = std::ranges::find_if(plain, [](const Plain& event) { return event.done == 0; });
+    TTimerData* first = queue().NextEvent();
+    ASSERT_EQ(first != nullptr ? first->GetLabel() : std::string(), waiting != plain.end() ? waiting->label : "")
+        << "op " << op;
+    for (TVornControl* sender : senders) {
+      const auto found = std::ranges::find_if(plain, [&](const Plain& event) { return event.sender == sender && event.code == 33; });
+      ASSERT_EQ(queue().FindEvent(sender, 33), found == plain.end() ? -1 : static_cast<int>(found - plain.begin()));
+    }
+  }
+  TMemoryStream saved;
+  queue().SaveToStream(saved);
+  saved.SetPosition(0);
+  TVornBaseList other;
+  other.Events().LoadFromStream(saved, 130);
+  ASSERT_EQ(other.Events().Count(), static_cast<int>(plain.size()));
+  for (std::size_t i = 0; i < plain.size(); ++i) EXPECT_EQ(other.Events().Item(static_cast<int>(i))->GetDone(), plain[i].done);
+}
+
+// A saved game may hold any number of running events at a level no handler ends. Neither a step
+// that looks for a waiting event nor a handler's end may walk them again.
+TEST_F(TimerListTest, StepsAndHandlerEndsDoNotWalkTheRunningEvents) {
+  std::unique_ptr<TVornBaseList> many;
+  constexpr int kSteps = 20000;
+  const auto seconds = [&](int running, bool handlers) {
+    return test::BestSeconds(
+        [&] {
+          many.reset();
+          many = std::make_unique<TVornBaseList>();
+          TVornComponent* sender = CreateObject<TVornComponent>(*many);
+          for (int i = 0; i < running; ++i) many->Events().PostEvent(sender, "saved", nullptr, 33)->SetDone(7);
+        },
+        [&] {
+          TTimerList& events = many->Events();
+          for (int step = 0; step < kSteps; ++step) {
+            if (!handlers) {
+              if (events.NextEvent() != nullptr) return;
+              continue;
+            }
+            events.PostEvent(nullptr, "handler", nullptr, 33);
+            TScriptEvent* taken = events.NextEventWhere([](TScriptEvent&) { return TScriptEventQueue::TVerdict::kTake; });
+            taken->SetDone(1);
+            events.RemoveByFlag(1);
+          }
+        });
+  };
+  // Sixteen times the running events: about the same work for the same steps, not sixteen times.
+  EXPECT_LT(test::GrowthRatio([&] { return seconds(1000, false); }, [&] { return seconds(16000, false); }), 6);
+  EXPECT_EQ(many->Events().Count(), 16000);
+  EXPECT_LT(test::GrowthRatio([&] { return seconds(1000, true); }, [&] { return seconds(16000, true); }), 6);
+  ASSERT_EQ(many->Events().Count(), 16000);
+  EXPECT_EQ(many->Events().NextEvent(), nullptr);
+  EXPECT_EQ(many->Events().Item(15999)->GetDone(), 7);
 }
 
 }  // namespace
