@@ -5,6 +5,7 @@
 
 #include "components/saved_records.h"
 #include "components/vorn_base_list.h"
+#include "components/vorn_button.h"
 #include "components/vorn_control.h"
 #include "components/vorn_object.h"
 #include "foundation/stream.h"
@@ -186,6 +187,7 @@ void TVornObject::LoadFromStream(TStream& stream, std::int32_t version) {
   };
   std::vector<Frame> stack;
   std::int64_t too_deep = 0;
+  TGroupRuleDeferral group_rules;
   auto begin = [&stack, &stream, version](TVornObject& object, int level, TVornControl* home) {
     object.LoadObjectFields(stream, version);
     TVornControl* control = object.AsControl();
@@ -196,37 +198,45 @@ void TVornObject::LoadFromStream(TStream& stream, std::int32_t version) {
     control->LoadControlFields(stream, version);
     stack.push_back({control, ReadChildCount(stream), level, level < kMaxNesting ? control : home});
   };
-  if (TVornControl* control = AsControl()) {
-    begin(*this, control->NestingLevel(), control->GetParent());
-  } else {
-    begin(*this, 0, nullptr);
-  }
-  while (!stack.empty()) {
-    Frame& frame = stack.back();
-    if (frame.left > 0) {
-      --frame.left;
-      TVornControl* parent = frame.home;
-      const int level = frame.control == parent ? frame.level + 1 : frame.level;
-      if (parent != frame.control) ++too_deep;
-      const std::uint8_t kind = ReadByteFromStream(stream);
-      TVornBaseList* scene = GetOwner();
-      TVornObject* created = scene != nullptr ? scene->CreateComponentByType(kind) : nullptr;
-      if (created == nullptr) throw ESavedSceneError("no component of kind " + std::to_string(kind));
-      TVornControl* child = created->AsControl();
-      if (child == nullptr) {
-        // Only controls have a parent: the record cannot have been written by a scene.
-        created->DeleteObject();
-        throw ESavedSceneError("child of kind " + std::to_string(kind) + " is no control");
-      }
-      parent->AdoptLoadedChild(child);
-      begin(*child, level, parent);  // may grow the stack: frame is not used after this
-      continue;
+  // A record cut short still leaves its groups as the buttons read before the cut make them.
+  try {
+    if (TVornControl* control = AsControl()) {
+      begin(*this, control->NestingLevel(), control->GetParent());
+    } else {
+      begin(*this, 0, nullptr);
     }
-    TVornControl* done = frame.control;
-    stack.pop_back();
-    done->SortChildren();
-    static_cast<TVornObject*>(done)->LoadClassFields(stream, version);
+    while (!stack.empty()) {
+      Frame& frame = stack.back();
+      if (frame.left > 0) {
+        --frame.left;
+        TVornControl* parent = frame.home;
+        const int level = frame.control == parent ? frame.level + 1 : frame.level;
+        if (parent != frame.control) ++too_deep;
+        const std::uint8_t kind = ReadByteFromStream(stream);
+        TVornBaseList* scene = GetOwner();
+        TVornObject* created = scene != nullptr ? scene->CreateComponentByType(kind) : nullptr;
+        if (created == nullptr) throw ESavedSceneError("no component of kind " + std::to_string(kind));
+        TVornControl* child = created->AsControl();
+        if (child == nullptr) {
+          // Only controls have a parent: the record cannot have been written by a scene.
+          created->DeleteObject();
+          throw ESavedSceneError("child of kind " + std::to_string(kind) + " is no control");
+        }
+        parent->AdoptLoadedChild(child);
+        begin(*child, level, parent);  // may grow the stack: frame is not used after this
+        continue;
+      }
+      TVornControl* done = frame.control;
+      stack.pop_back();
+      group_rules.ApplyFor(done);
+      done->SortChildren();
+      static_cast<TVornObject*>(done)->LoadClassFields(stream, version);
+    }
+  } catch (...) {
+    group_rules.ApplyAll();
+    throw;
   }
+  group_rules.ApplyAll();
   if (TVornBaseList* scene = GetOwner(); scene != nullptr) scene->TellDeepNesting(too_deep);
 }
 

@@ -1,5 +1,6 @@
 #include "components/vorn_button.h"
 
+#include <utility>
 #include <vector>
 
 #include "components/film_seam.h"
@@ -18,6 +19,8 @@ constexpr int kEnterKey = 13;
 constexpr int kSpaceKey = 32;
 constexpr std::uint8_t kIgnoreNone = 0;
 constexpr std::uint8_t kIgnoreRightClick = 4;
+
+thread_local TGroupRuleDeferral* active_deferral = nullptr;
 
 }  // namespace
 
@@ -87,6 +90,36 @@ void TVornButton::ApplyGroupRule() {
   for (TVornButton* member : members) {
     if (member->selected_ != (member == chosen)) member->SetSelectedQuiet(member == chosen);
   }
+}
+
+TGroupRuleDeferral::TGroupRuleDeferral() : previous_(active_deferral) { active_deferral = this; }
+
+TGroupRuleDeferral::~TGroupRuleDeferral() { active_deferral = previous_; }
+
+TGroupRuleDeferral* TGroupRuleDeferral::Active() { return active_deferral; }
+
+void TGroupRuleDeferral::Defer(TVornButton& button) {
+  std::vector<TVornButton*>& read = waiting_[button.GetParent()];
+  if (read.empty()) parents_.push_back(button.GetParent());
+  read.push_back(&button);
+}
+
+void TGroupRuleDeferral::ApplyFor(TVornControl* parent) {
+  const auto found = waiting_.find(parent);
+  if (found == waiting_.end()) return;
+  std::unordered_map<std::int32_t, TVornButton*> chosen;
+  for (TVornButton* button : found->second) chosen[button->group_index_] = button;
+  waiting_.erase(found);
+  for (TVornControl* child : parent->Children()) {
+    auto* button = dynamic_cast<TVornButton*>(child);
+    if (button == nullptr || !button->selected_) continue;
+    const auto group = chosen.find(button->group_index_);
+    if (group != chosen.end() && group->second != button) button->SetSelectedQuiet(false);
+  }
+}
+
+void TGroupRuleDeferral::ApplyAll() {
+  for (TVornControl* parent : std::exchange(parents_, {})) ApplyFor(parent);
 }
 
 void TVornButton::SetSelectedQuiet(bool value) {
@@ -250,7 +283,14 @@ void TVornButton::LoadClassFields(TStream& stream, std::int32_t version) {
     on_idle_ = ReadStrFromStream(stream);
     ApplySavedFileName(*this, &TVornButton::SetClickedSource, ReadStrFromStream(stream));
   }
-  SetSelected(selected);
+  TGroupRuleDeferral* deferral = TGroupRuleDeferral::Active();
+  if (deferral != nullptr && selected && !selected_ && group_index_ != 0 && GetParent() != nullptr) {
+    selected_ = true;
+    SetState(kPressed);
+    deferral->Defer(*this);
+  } else {
+    SetSelected(selected);
+  }
   tracking_ = 0;
   ShowSavedFrame(kept);
 }

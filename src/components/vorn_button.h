@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "components/vorn_images.h"
 
@@ -83,6 +85,8 @@ class TVornButton : public TVornImages {
   bool UnderLeftMouse() const;
   void ApplyGroupRule();
 
+  friend class TGroupRuleDeferral;
+
   std::int32_t tracking_ = 0;
   std::int32_t state_ = 0;
   std::int32_t return_state_ = 0;
@@ -94,6 +98,32 @@ class TVornButton : public TVornImages {
   std::string on_idle_;
   // Films of states 1..3 (state 0 uses the images' own).
   std::array<std::unique_ptr<TControlFilm>, kStates> motions_;
+};
+
+// Open while a saved record is read: a selected button read then leaves its group rule here, and
+// the rule runs once for each parent when its children are all read. The last selected button
+// read in a group stays selected and the group's others are unselected, as when each applied the
+// rule on being read, but with one walk over a parent's children instead of one for each button.
+class TGroupRuleDeferral {
+ public:
+  TGroupRuleDeferral();
+  ~TGroupRuleDeferral();
+  TGroupRuleDeferral(const TGroupRuleDeferral&) = delete;
+  TGroupRuleDeferral& operator=(const TGroupRuleDeferral&) = delete;
+
+  // The rule for the buttons read into this parent.
+  void ApplyFor(TVornControl* parent);
+  // The rule for every parent still waiting, in the order they were first given a button.
+  void ApplyAll();
+
+ private:
+  friend class TVornButton;
+  static TGroupRuleDeferral* Active();
+  void Defer(TVornButton& button);
+
+  TGroupRuleDeferral* previous_;
+  std::vector<TVornControl*> parents_;
+  std::unordered_map<TVornControl*, std::vector<TVornButton*>> waiting_;
 };
 
 }  // namespace vorn

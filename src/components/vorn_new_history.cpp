@@ -88,8 +88,9 @@ void TVornNewHistory::CommitEntry(const std::string& window_name) {
 
 void TVornNewHistory::CommitList() {
   THistoryOldData entry;
-  if (list_.empty() || !SamePageName(ListName(static_cast<int>(list_.size()) - 1), pending_page_)) {
+  if (list_.empty() || !SamePageName(last_list_name_, pending_page_)) {
     entry.page_name = pending_page_;
+    last_list_name_ = pending_page_;
   }
   entry.command_index = pending_command_;
   entry.page_index = pending_page_index_;
@@ -149,6 +150,7 @@ void TVornNewHistory::CommitFormatted() {
 void TVornNewHistory::Clear() {
   pages_.clear();
   list_.clear();
+  last_list_name_.clear();
   pending_page_.clear();
   pending_var_text_.clear();
   cache_.Clear();
@@ -163,9 +165,14 @@ void TVornNewHistory::ShowInWindow(std::int32_t start, std::int32_t count, TScri
   data.ViewPage().Clear();
   if (!Formatted()) {
     const std::int64_t end = static_cast<std::int64_t>(start) + count;
-    for (std::int64_t i = std::max<std::int64_t>(start, 0); i < end && i < static_cast<std::int64_t>(list_.size()); ++i) {
+    const std::int64_t first = std::max<std::int64_t>(start, 0);
+    // The name is carried forward: only the first entry shown walks back for it.
+    std::string name;
+    if (first < static_cast<std::int64_t>(list_.size())) name = ListName(static_cast<int>(first));
+    for (std::int64_t i = first; i < end && i < static_cast<std::int64_t>(list_.size()); ++i) {
       const THistoryOldData& e = list_[static_cast<std::size_t>(i)];
-      data.AddRef(ListName(static_cast<int>(i)), e.command_index, e.width, e.height, e.page_index);
+      if (!e.page_name.empty()) name = e.page_name;
+      data.AddRef(name, e.command_index, e.width, e.height, e.page_index);
     }
     window->SetOffsetY(0);
   } else if (!pages_.empty()) {
@@ -300,6 +307,7 @@ void TVornNewHistory::LoadFromStream(TStream& stream, std::int32_t version) {
   if (version >= kHistVarTextVersion) pending_var_text = ReadStrFromStream(stream);
 
   list_ = std::move(list);
+  last_list_name_ = ListName(static_cast<int>(list_.size()) - 1);
   pending_page_ = std::move(pending_page);
   pending_command_ = pending_command;
   pending_page_index_ = pending_page_index;

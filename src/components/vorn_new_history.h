@@ -73,6 +73,8 @@ class TVornNewHistory final : public TMesBacklog, public TScriptBacklog {
   TZkWord document_;
   std::vector<TVornHistData> pages_;
   std::vector<THistoryOldData> list_;
+  // ListName of the last list entry, so that a commit does not walk back over the unnamed ones.
+  std::string last_list_name_;
   TMesDataCacheList cache_;
   std::int32_t max_count_ = 0;
   std::string pending_window_;

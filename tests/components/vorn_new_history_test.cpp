@@ -159,6 +159,86 @@ TEST_F(HistoryTest, ShowingAListRangeReferencesItsEntries) {
   history.ShowInWindow(0, 1, *drawn.Make<TVornBox>());  // no message window: nothing
 }
 
+// Each shown entry takes the name of the last named entry at or before it, wherever the range
+// starts; a commit names its page only when it differs from that of the last entry, also after a
+// load or a limit.
+TEST_F(HistoryTest, ShownRangesAndCommitsResolveNamesOverUnnamedEntries) {
+  auto* hist = drawn.Make<TVornMes>();
+  hist->SetName("hist");
+  const auto shown = [&](std::int32_t start, std::int32_t count) {
+    history.ShowInWindow(start, count, *hist);
+    std::vector<std::string> names;
+    for (const auto& ref : hist->MesData().Refs()) names.push_back(ref.page_name);
+    return names;
+  };
+  // Stored names: a.vsb, "", b.vsb, "", "", a.vsb, "".
+  for (const char* page : {"a.vsb", "A.VSB", "b.vsb", "b.vsb", "B.vsb", "a.vsb", "a.vsb"}) Commit(page, 0);
+  ASSERT_EQ(history.ListEntries().size(), 7U);
+  struct Case {
+    std::int32_t start;
+    std::int32_t count;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {0, 7, {"a.vsb", "a.vsb", "b.vsb", "b.vsb", "b.vsb", "a.vsb", "a.vsb"}},
+      {1, 2, {"a.vsb", "b.vsb"}},
+      {4, 100, {"b.vsb", "a.vsb", "a.vsb"}},
+      {-3, 5, {"a.vsb", "a.vsb"}},
+      {6, 1, {"a.vsb"}},
+      {7, 3, {}},
+      {3, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.start << "," << c.count);
+    EXPECT_EQ(shown(c.start, c.count), c.names);
+  }
+
+  TMemoryStream saved;
+  history.SaveToStream(saved);
+  history.Clear();
+  Commit("b.vsb", 0);
+  saved.SetPosition(0);
+  history.LoadFromStream(saved, 134);
+  Commit("a.vsb", 1);
+  EXPECT_EQ(history.ListEntries().back().page_name, "") << "a load resolves the last name";
+  Commit("b.vsb", 1);
+  EXPECT_EQ(history.ListEntries().back().page_name, "b.vsb");
+  history.SetMaxCount(2);
+  Commit("b.vsb", 2);
+  ASSERT_EQ(history.ListEntries().size(), 2U);
+  EXPECT_EQ(history.ListEntries().back().page_name, "") << "the limit keeps the last name";
+  EXPECT_EQ(shown(0, 2), (std::vector<std::string>{"b.vsb", "b.vsb"}));
+}
+
+// One page's many messages leave a backlog of unnamed entries: a commit costs the same however
+// many there are, and showing them costs in proportion to the entries shown. The page is one the
+// project does not hold, so that a shown entry lays out no text and the names are what is measured.
+TEST_F(HistoryTest, CommitsAndShowsOverUnnamedEntriesCostInProportion) {
+  auto* hist = drawn.Make<TVornMes>();
+  hist->SetName("hist");
+  const auto fill = [&](int entries) {
+    history.Clear();
+    for (int i = 0; i < entries; ++i) Commit("gone.vsb", 0);
+  };
+  constexpr int kCommits = 1000;
+  const auto commit_seconds = [&](int entries) {
+    return test::BestSeconds([&] { fill(entries); },
+                             [&] {
+                               for (int i = 0; i < kCommits; ++i) Commit("gone.vsb", 0);
+                             });
+  };
+  const auto show_seconds = [&](int entries) {
+    return test::BestSeconds([&] { fill(entries); }, [&] { history.ShowInWindow(0, entries, *hist); });
+  };
+  // Sixteen times the entries before them: the commits cost about the same, sixteen times as
+  // much when each walks back over them.
+  EXPECT_LT(test::GrowthRatio([&] { return commit_seconds(1000); }, [&] { return commit_seconds(16000); }), 6);
+  // Sixteen times the entries shown: about sixteen times the work, 256 times when each walks back.
+  EXPECT_LT(test::GrowthRatio([&] { return show_seconds(1000); }, [&] { return show_seconds(16000); }), 48);
+  EXPECT_EQ(hist->MesData().Refs().size(), 16000U);
+  EXPECT_EQ(hist->MesData().Refs().back().page_name, "gone.vsb");
+}
+
 TEST_F(HistoryTest, FormattedPagesPackEntriesUpToTheFormatHeight) {
   SetFormat(64, 48);
   Commit("main.vsb", 0);  // "ab" "cd": one 24-pixel page
