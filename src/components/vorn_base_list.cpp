@@ -160,14 +160,15 @@ void TVornBaseList::AddObject(std::unique_ptr<TVornObject> object) {
 }
 
 void TVornBaseList::JoinTicks(TVornObject* object) {
-  object->ticking_ = true;
   // A newly listed object comes last in the order; an older one woken waits for the next tick.
   const bool last = object->tick_order_ > ticking_top_order_;
+  std::vector<TVornObject*>& into = last ? ticking_ : woken_;
+  // Listed first: where memory fails, the object stays out of the ticks, as LeaveTicks expects.
+  into.push_back(object);
+  object->ticking_ = true;
   if (last) ticking_top_order_ = object->tick_order_;
   object->tick_woken_ = !last;
-  std::vector<TVornObject*>& into = last ? ticking_ : woken_;
-  object->tick_slot_ = into.size();
-  into.push_back(object);
+  object->tick_slot_ = into.size() - 1;
 }
 
 void TVornBaseList::LeaveTicks(TVornObject* object) {

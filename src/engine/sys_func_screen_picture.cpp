@@ -36,6 +36,7 @@ using Call = const TSysFuncCall&;
 constexpr int kMemberCompression = 1;
 constexpr int kFileCompression = 0;
 constexpr int kJpegQuality = 70;
+constexpr std::int32_t kMaxScreenshotSide = 16384;
 
 constexpr std::string_view kInstallFile = "install.dat";
 
@@ -94,8 +95,8 @@ void SaveScreen(Call call) {
   if (call.Has(2) && call.Int(2) != 0) height = call.Int(2);
   if (width <= 0 || height <= 0) return;
   // A script's size may not claim gigabytes of pixel memory: a screenshot is held to a component's
-  // bound.
-  if (std::int64_t{width} * height > kMaxComponentPixels) {
+  // bound, and neither side may pass what any picture file of the system holds.
+  if (width > kMaxScreenshotSide || height > kMaxScreenshotSide || std::int64_t{width} * height > kMaxComponentPixels) {
     LogScriptMistake("screenshot of " + std::to_string(width) + " x " + std::to_string(height) +
                      " pixels is too large: not saved");
     return;

@@ -143,7 +143,6 @@ bool TWavOut::Open() {
   if (open_.load() || audio_ == nullptr) return false;
   if (block_bytes_ == 0 || !audio_->Open()) return false;
   voice_ = std::make_unique<platform::WaveOutVoice>();
-  audio_->AddVoice(*voice_);
   {
     std::lock_guard lock(lock_);
     while (pool_.size() < kMinPoolPairs) {
@@ -154,8 +153,19 @@ bool TWavOut::Open() {
   }
   stop_.store(false);
   wake_ = clock_.CreateEvent();
-  open_.store(true);
+  // The thread first and the voice after it, each undone where the next cannot be had: an output
+  // that fails to open part way leaves neither a thread for Close to wait on nor a voice behind.
   thread_ = std::thread([this] { ThreadLoop(); });
+  try {
+    audio_->AddVoice(*voice_);
+  } catch (...) {
+    stop_.store(true);
+    wake_->Signal();
+    thread_.join();
+    wake_.reset();
+    throw;
+  }
+  open_.store(true);
   return true;
 }
 
