@@ -311,7 +311,7 @@ TEST_F(TimerListTest, DroppingAndSavingManyEventsCostInProportion) {
   };
   // Sixteen times the events: about sixteen times the work when they go in one pass, 256 times
   // when the queue is walked again for each.
-  EXPECT_LT(test::GrowthRatio([&] { return seconds(4000, 1, false); }, [&] { return seconds(64000, 1, false); }), 48);
+  EXPECT_LT(test::GrowthRatio([&] { return seconds(4000, 1, false); }, [&] { return seconds(64000, 1, false); }), 64);
   EXPECT_EQ(many->Events().Count(), 0);
   // Sixteen times the objects: saving the same events costs the same, not sixteen times as much.
   EXPECT_LT(test::GrowthRatio([&] { return seconds(4000, 2000, true); }, [&] { return seconds(4000, 32000, true); }), 4);

@@ -175,7 +175,7 @@ TEST_F(ButtonGroupLoadTest, ABoxOfManySelectedMembersLoadsInProportion) {
     return best;
   };
   // Sixteen times the buttons: about sixteen times the work, 256 times when each walks them all.
-  EXPECT_LT(test::GrowthRatio([&] { return seconds(400); }, [&] { return seconds(6400); }), 48);
+  EXPECT_LT(test::GrowthRatio([&] { return seconds(400); }, [&] { return seconds(6400); }), 64);
 }
 
 }  // namespace

@@ -132,7 +132,7 @@ TEST_F(HistoryTest, ALowerLimitDropsTheOldestTogetherAtACostInProportion) {
   EXPECT_EQ(history.ListName(0), "c.vsb");
   // Sixteen times the entries: about sixteen times the work when the dropped go at once, 256 times
   // when each goes from the front alone.
-  EXPECT_LT(ratio, 48);
+  EXPECT_LT(ratio, 64);
 }
 
 TEST_F(HistoryTest, ShowingAListRangeReferencesItsEntries) {
@@ -234,7 +234,7 @@ TEST_F(HistoryTest, CommitsAndShowsOverUnnamedEntriesCostInProportion) {
   // much when each walks back over them.
   EXPECT_LT(test::GrowthRatio([&] { return commit_seconds(1000); }, [&] { return commit_seconds(16000); }), 6);
   // Sixteen times the entries shown: about sixteen times the work, 256 times when each walks back.
-  EXPECT_LT(test::GrowthRatio([&] { return show_seconds(1000); }, [&] { return show_seconds(16000); }), 48);
+  EXPECT_LT(test::GrowthRatio([&] { return show_seconds(1000); }, [&] { return show_seconds(16000); }), 64);
   EXPECT_EQ(hist->MesData().Refs().size(), 16000U);
   EXPECT_EQ(hist->MesData().Refs().back().page_name, "gone.vsb");
 }

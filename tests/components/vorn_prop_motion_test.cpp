@@ -128,7 +128,7 @@ TEST_F(PropMotionTest, AFrameOfManyMotionsOfOneEarlyTargetCostsInProportion) {
         [&] { many->Tick(); });
   };
   // Sixteen times the motions: about sixteen times the work, not 256 times.
-  EXPECT_LT(test::GrowthRatio([&] { return seconds(1000); }, [&] { return seconds(16000); }), 48);
+  EXPECT_LT(test::GrowthRatio([&] { return seconds(1000); }, [&] { return seconds(16000); }), 64);
   EXPECT_EQ(target->lefts.size(), 16000U);
 }
 

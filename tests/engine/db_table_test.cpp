@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <functional>
 #include <vector>
@@ -253,16 +253,17 @@ TEST(DBTable, PartialSearchOfRepeatsIsLinear) {
   t.Append();
   const std::string field = std::string(kField, 'a') + "b";
   t.SetStrAt(0, 0, field);
-  const auto started = std::chrono::steady_clock::now();
+  // Processor time: another process on the machine does not count against it.
+  const std::clock_t started = std::clock();
   TIntList none;
   t.Find(none, Strs({"w"}).get(), true, false, Strs({std::string(2 * kField, 'a')}).get());
   TIntList found;
   t.Find(found, Strs({"w"}).get(), true, true, Strs({std::string(kField, 'a') + field}).get());
-  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+  const double took = static_cast<double>(std::clock() - started) / CLOCKS_PER_SEC;
   EXPECT_EQ(none.Count(), 0);
   ASSERT_EQ(found.Count(), 1);
   // Generous: only the product of the lengths reaches it.
-  EXPECT_LT(took.count(), 3.0);
+  EXPECT_LT(took, 3.0);
 }
 
 TEST(DBTable, SortKeysAndDirections) {

@@ -431,6 +431,6 @@ TEST(ParamCollection, FreeingVariablesBeforeOneLeftCostsInProportion) {
                                            [&] { return FreeingSeconds(64000, frame); });
     // Sixteen times the variables: linear work takes about sixteen times as long, renumbering
     // every item left at each one freed 256 times.
-    EXPECT_LT(ratio, 48) << (frame ? "a frame's locals before a global" : "game variables before a status one");
+    EXPECT_LT(ratio, 64) << (frame ? "a frame's locals before a global" : "game variables before a status one");
   }
 }

@@ -1,20 +1,21 @@
 #pragma once
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <functional>
 
 namespace vorn::test {
 
-// The shortest of a few runs of work (set up afresh by prepare, which is not timed), in seconds: a
-// busy machine only ever makes a run longer, so the shortest is the one nearest the work itself.
+// The shortest of a few runs of work (set up afresh by prepare, which is not timed), in seconds of
+// the process's processor time: other processes on a busy machine do not count, and what they
+// still cost it (caches shared) only ever makes a run longer, so the shortest is nearest the work.
 inline double BestSeconds(const std::function<void()>& prepare, const std::function<void()>& work, int runs = 3) {
   double best = 1e9;
   for (int i = 0; i < runs; ++i) {
     prepare();
-    const auto started = std::chrono::steady_clock::now();
+    const std::clock_t started = std::clock();
     work();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    best = std::min(best, static_cast<double>(std::clock() - started) / CLOCKS_PER_SEC);
   }
   return best;
 }
