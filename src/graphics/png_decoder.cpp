@@ -187,16 +187,19 @@ bool IsPngSignature(std::span<const std::uint8_t> bytes) {
 PngImage DecodePng(std::span<const std::uint8_t> file) {
   PngReadState state;
   state.file = file;
-  png_structp png =
-      png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, OnPngError, OnPngWarning);
-  if (!png) throw EPngError("PNG decoder could not start");
-  png_infop info = png_create_info_struct(png);
-  if (!info) {
-    png_destroy_read_struct(&png, nullptr, nullptr);
-    throw EPngError("PNG decoder could not start");
-  }
-  const int failed = DecodeUnderJump(png, info, state);
-  png_destroy_read_struct(&png, &info, nullptr);
+  // Destroyed however the decoding ends: memory that runs out raises through the decoder's frames.
+  struct ReadStructs {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    ~ReadStructs() {
+      if (png != nullptr) png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
+    }
+  } structs;
+  structs.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, OnPngError, OnPngWarning);
+  if (!structs.png) throw EPngError("PNG decoder could not start");
+  structs.info = png_create_info_struct(structs.png);
+  if (!structs.info) throw EPngError("PNG decoder could not start");
+  const int failed = DecodeUnderJump(structs.png, structs.info, state);
   if (failed) throw EPngError(state.message);
 
   PngImage& image = state.image;

@@ -15,6 +15,11 @@ std::string Convert(std::string_view input, const char* to, const char* from, st
   if (converter == reinterpret_cast<iconv_t>(-1)) {
     throw std::runtime_error(std::string("no converter from ") + from + " to " + to);
   }
+  // Closed however the conversion ends, memory running out on the way included.
+  struct Closer {
+    iconv_t converter;
+    ~Closer() { iconv_close(converter); }
+  } const closer{converter};
   std::string output;
   std::vector<char> buffer(input.size() * 4 + 16);
   char* in = const_cast<char*>(input.data());
@@ -36,7 +41,6 @@ std::string Convert(std::string_view input, const char* to, const char* from, st
       iconv(converter, nullptr, nullptr, nullptr, nullptr);
     }
   }
-  iconv_close(converter);
   return output;
 }
 
