@@ -86,10 +86,10 @@ void TPrevMenuList::Clear() {
     if (TVornPrevImages* overlay = Overlay(i)) overlay->MarkDeleted();
   }
   items_.clear();
-  for (const std::string& name : preloaded_) {
-    if (PelkMan == nullptr) break;
-    if (TPelkItem* item = PelkMan->Find(name)) item->Release(this);
+  if (PelkMan != nullptr) {
+    for (TPelkItem* item : preloaded_items_) item->Release(this);
   }
+  preloaded_items_.clear();
   preloaded_.clear();
 }
 
@@ -103,7 +103,10 @@ void TPrevMenuList::PreloadFrom(const std::string& name, std::set<std::string>& 
   const std::string key = Cp932UpperCase(name);
   if (std::find(preloaded_.begin(), preloaded_.end(), key) != preloaded_.end()) return;
   if (PictureExtension(key) != ".vmn") {
-    if (PelkMan != nullptr) PelkMan->Acquire(this, name, false, false);
+    if (PelkMan != nullptr) {
+      preloaded_items_.reserve(preloaded_items_.size() + 1);
+      preloaded_items_.push_back(&PelkMan->Acquire(this, name, false, false));
+    }
     preloaded_.push_back(key);
     return;
   }

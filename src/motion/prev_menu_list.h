@@ -10,6 +10,8 @@
 
 namespace vorn {
 
+class TPelkItem;
+
 class TContSelButton;
 class TVornPrevImages;
 
@@ -82,6 +84,9 @@ class TPrevMenuList {
 
   std::vector<TPrevMenuItem> items_;
   std::vector<std::string> preloaded_;
+  // The cache's items it holds, released by themselves: a name looked up again at the end may
+  // resolve otherwise (the project's files already gone).
+  std::vector<TPelkItem*> preloaded_items_;
 };
 
 }  // namespace vorn
