@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <string>
@@ -637,10 +637,10 @@ TEST(BuildVornParserReference, LongTextsCostInProportionToTheirLength) {
   const auto best_seconds = [](const std::vector<std::string>& texts) {
     double best = 1e9;
     for (int run = 0; run < 3; ++run) {
-      const auto start = std::chrono::steady_clock::now();
+      const std::clock_t start = std::clock();
       TBuildVornParser compiler;
       for (const std::string& text : texts) compiler.Compile(text);
-      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      best = std::min(best, static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC);
     }
     return best;
   };

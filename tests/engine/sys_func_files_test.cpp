@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -276,9 +276,9 @@ TEST_F(FileFunctions, CalcOfLongTextsEndsAndCostsInProportionToTheirLength) {
     const std::string text = sum(terms);
     double best = 1e9;
     for (int run = 0; run < 2; ++run) {
-      const auto start = std::chrono::steady_clock::now();
+      const std::clock_t start = std::clock();
       for (int i = 0; i < texts; ++i) Direct(TSysFunc::Calc, {text});
-      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      best = std::min(best, static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC);
     }
     return best;
   };

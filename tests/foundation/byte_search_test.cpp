@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <random>
 #include <string>
 #include <string_view>
@@ -79,29 +79,31 @@ TEST(ByteSearch, CharacterStartsCountFromWhereTheSearchBegins) {
   EXPECT_EQ(FindBytes("abc", "abcd"), std::string_view::npos);
 }
 
-// A pattern that almost occurs everywhere, in one long text against the same bytes in ten short
-// ones: the same work when the cost grows with the length, ten times as much when it grows with
-// the text times the pattern.
+// A pattern that almost occurs everywhere, in one long text against the same bytes in a hundred
+// short ones: the same work when the cost grows with the length, a hundred times as much when it
+// grows with the text times the pattern. Processor time, the best of three.
 TEST(ByteSearch, CostGrowsWithTheTextNotWithTextTimesPattern) {
   const auto best_seconds = [](int texts, std::size_t n) {
     const std::string text = std::string(2 * n, 'a') + "b" + "\x83\x41" + std::string(n, 'a') + "b";
     const std::string pattern = std::string(n, 'a') + "b";
     const std::string missing = std::string(n, 'a') + "c";
     double best = 1e9;
-    for (int run = 0; run < 2; ++run) {
-      const auto start = std::chrono::steady_clock::now();
+    for (int run = 0; run < 3; ++run) {
+      const std::clock_t start = std::clock();
+      bool found = true;
       for (int i = 0; i < texts; ++i) {
-        EXPECT_EQ(FindBytes(text, pattern), n);
-        EXPECT_EQ(FindAtCharStart(text, pattern, n + 1), 2 * n + 3);
-        EXPECT_EQ(FindAtCharStart(text, missing), std::string_view::npos);
+        found = found && FindBytes(text, pattern) == n;
+        found = found && FindAtCharStart(text, pattern, n + 1) == 2 * n + 3;
+        found = found && FindAtCharStart(text, missing) == std::string_view::npos;
       }
-      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      best = std::min(best, static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC);
+      EXPECT_TRUE(found);
     }
     return best;
   };
-  const double pieces = best_seconds(10, 10000);
+  const double pieces = best_seconds(100, 1000);
   const double whole = best_seconds(1, 100000);
-  EXPECT_LT(whole, 4 * std::max(pieces, 1e-3)) << pieces << " s in pieces, " << whole << " s whole";
+  EXPECT_LT(whole, 10 * std::max(pieces, 1e-3)) << pieces << " s in pieces, " << whole << " s whole";
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <random>
 #include <set>
 #include <string>
@@ -110,9 +110,9 @@ TEST(Sjis, PosGrowsLinearlyWithALongPatternOfRepeats) {
     const std::string s = std::string(2 * m, 'a') + "b";
     double best = 1e9;
     for (int trial = 0; trial < 3; ++trial) {
-      const auto begin = std::chrono::steady_clock::now();
+      const std::clock_t begin = std::clock();
       for (int r = 0; r < repeats; ++r) EXPECT_EQ(JPos(sub, s), static_cast<int>(m) + 1);
-      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+      best = std::min(best, static_cast<double>(std::clock() - begin) / CLOCKS_PER_SEC);
     }
     return best;
   };
