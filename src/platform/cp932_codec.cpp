@@ -14,10 +14,11 @@ namespace {
 
 std::optional<std::string> Convert(const char* to, const char* from, std::string_view text) {
   if (text.empty()) return std::string();
-  iconv_t descriptor = ::iconv_open(to, from);
-  if (descriptor == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  // The buffers before the converter: memory that runs out then leaves no converter open.
   std::vector<char> input(text.begin(), text.end());
   std::string output(text.size() * 4 + 16, '\0');
+  iconv_t descriptor = ::iconv_open(to, from);
+  if (descriptor == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
   char* in = input.data();
   std::size_t in_left = input.size();
   char* out = output.data();
