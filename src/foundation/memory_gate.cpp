@@ -35,20 +35,6 @@ thread_local DrillState t_drill = {false, TMemoryScopeKind::kCommand, 0, 0, fals
 
 }  // namespace
 
-std::string_view MemoryScopeKindName(TMemoryScopeKind kind) {
-  switch (kind) {
-    case TMemoryScopeKind::kSavedGame: return "a saved game";
-    case TMemoryScopeKind::kPicture: return "a picture";
-    case TMemoryScopeKind::kFilm: return "a film";
-    case TMemoryScopeKind::kSound: return "a sound";
-    case TMemoryScopeKind::kMovie: return "a movie";
-    case TMemoryScopeKind::kTable: return "a table";
-    case TMemoryScopeKind::kExpression: return "an expression";
-    case TMemoryScopeKind::kCommand: return "a command";
-  }
-  return "a request";
-}
-
 std::optional<TMemoryScopeKind> MemoryScopeKindNamed(std::string_view name) {
   static constexpr std::pair<std::string_view, TMemoryScopeKind> kNames[] = {
       {"saved-game", TMemoryScopeKind::kSavedGame}, {"picture", TMemoryScopeKind::kPicture},
@@ -64,7 +50,7 @@ std::optional<TMemoryScopeKind> MemoryScopeKindNamed(std::string_view name) {
 const char* EMemoryBudget::what() const noexcept { return "more memory than the player gives one request"; }
 
 TMemoryScope::TMemoryScope(TMemoryScopeKind kind, std::int64_t budget) noexcept
-    : kind_(kind), limit_(std::max<std::int64_t>(budget, 0)), outer_(t_innermost) {
+    : limit_(std::max<std::int64_t>(budget, 0)), outer_(t_innermost) {
   if (outer_ != nullptr) {
     limit_ = std::min(limit_, std::max<std::int64_t>(outer_->limit_ - outer_->held_, 0));
     drilled_ = outer_->drilled_;
@@ -102,6 +88,8 @@ void WatchLargestAllocation() {
 
 std::size_t LargestAllocationSeen() { return g_largest.load(std::memory_order_relaxed); }
 
+namespace {
+
 void NoteAsked(std::size_t bytes) noexcept {
   if (!g_watching.load(std::memory_order_relaxed)) return;
   std::size_t seen = g_largest.load(std::memory_order_relaxed);
@@ -110,6 +98,8 @@ void NoteAsked(std::size_t bytes) noexcept {
 }
 
 void CountHeld(std::int64_t bytes) noexcept { g_held.fetch_add(bytes, std::memory_order_relaxed); }
+
+}  // namespace
 
 void TMemoryScope::Charge(std::int64_t bytes) noexcept {
   if (t_innermost != nullptr) t_innermost->held_ += bytes;

@@ -32,7 +32,6 @@ enum class TMemoryScopeKind : std::uint8_t {
   kExpression,  // an expression compiled from a script's or a saved text's characters
   kCommand,     // a script command or system function carried out
 };
-inline constexpr int kMemoryScopeKinds = 8;
 
 // What one scope may hold at the most: nothing outside bytes ask for is worth more.
 inline constexpr std::int64_t kMaxScopeBytes = std::int64_t{1} << 30;
@@ -49,8 +48,6 @@ std::int64_t HeldBytes();
 void WatchLargestAllocation();
 std::size_t LargestAllocationSeen();
 
-// "a saved game", "a picture": for log lines.
-std::string_view MemoryScopeKindName(TMemoryScopeKind kind);
 // The kind a test tool names: saved-game, picture, film, sound, movie, table, expression, command.
 std::optional<TMemoryScopeKind> MemoryScopeKindNamed(std::string_view name);
 
@@ -67,7 +64,6 @@ class TMemoryScope {
   TMemoryScope(const TMemoryScope&) = delete;
   TMemoryScope& operator=(const TMemoryScope&) = delete;
 
-  TMemoryScopeKind Kind() const { return kind_; }
   // Bytes allocated inside and not freed inside (negative when it freed more than it took).
   std::int64_t Held() const { return held_; }
   // What it may hold: its own budget, or less when its outer scope has less left.
@@ -82,7 +78,6 @@ class TMemoryScope {
   static void Charge(std::int64_t bytes) noexcept;
 
  private:
-  TMemoryScopeKind kind_;
   bool drilled_ = false;
   std::int64_t held_ = 0;
   std::int64_t limit_;

@@ -13,19 +13,14 @@
 #include "media/libav_video_decoder.h"
 #include "support/log_recorder.h"
 #include "support/whole_file.h"
+#include "container_seed.h"
 #include "library_world.h"
 #include "vorn_test_paths.h"
 
 namespace vorn {
 namespace {
 
-// A seed of the container fuzz target: its first byte picks the reader, the file follows.
-std::vector<std::uint8_t> ContainerSeed(const std::string& name) {
-  std::vector<std::uint8_t> seed =
-      testing::ReadWholeFile(std::string(VORN_SOURCE_DIR) + "/tests/fuzz/corpus/media_container/" + name);
-  if (!seed.empty()) seed.erase(seed.begin());
-  return seed;
-}
+using testing::ContainerSeed;
 
 TEST(MoviePictureBound, PicturesBeyondAComponentAreRefusedBeforeAnyFrame) {
   std::string refused;
