@@ -12,9 +12,6 @@
 
 namespace vorn {
 
-// A movie's pictures are held to the component's bound by the media library, below this one.
-static_assert(kMaxComponentPixels == kMaxPicturePixels);
-
 std::int64_t AreaPixels(std::int64_t width, std::int64_t height) {
   return width > 0 && height > 0 ? width * height : 0;
 }

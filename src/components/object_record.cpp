@@ -1,5 +1,6 @@
 // The object and control records of a saved scene, and the walk over a saved subtree.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -187,7 +188,9 @@ void TVornObject::LoadFromStream(TStream& stream, std::int32_t version) {
   };
   std::vector<Frame> stack;
   std::int64_t too_deep = 0;
-  TGroupRuleDeferral group_rules;
+  std::optional<TGroupRuleDeferral> own_rules;
+  TGroupRuleDeferral* const outer_rules = TGroupRuleDeferral::Active();
+  TGroupRuleDeferral& group_rules = outer_rules != nullptr ? *outer_rules : own_rules.emplace();
   auto begin = [&stack, &stream, version](TVornObject& object, int level, TVornControl* home) {
     object.LoadObjectFields(stream, version);
     TVornControl* control = object.AsControl();
@@ -233,10 +236,10 @@ void TVornObject::LoadFromStream(TStream& stream, std::int32_t version) {
       static_cast<TVornObject*>(done)->LoadClassFields(stream, version);
     }
   } catch (...) {
-    group_rules.ApplyAll();
+    if (own_rules) own_rules->ApplyAll();
     throw;
   }
-  group_rules.ApplyAll();
+  if (own_rules) own_rules->ApplyAll();
   if (TVornBaseList* scene = GetOwner(); scene != nullptr) scene->TellDeepNesting(too_deep);
 }
 

@@ -157,8 +157,12 @@ std::string TPelkCollection::FileKey(const std::string& name) const {
 }
 
 std::string TPelkCollection::LookupKey(const std::string& name, bool trimmed, bool mask) const {
+  return VariantKey(FileKey(name), trimmed, mask);
+}
+
+std::string TPelkCollection::VariantKey(const std::string& file_key, bool trimmed, bool mask) {
   // The variant first: a host path may end in anything.
-  return std::string{mask ? 'm' : '-', trimmed ? 't' : '-', ' '} + FileKey(name);
+  return std::string{mask ? 'm' : '-', trimmed ? 't' : '-', ' '} + file_key;
 }
 
 TPelkItem* TPelkCollection::Find(std::string_view key) const {
@@ -198,9 +202,10 @@ TPelkItem& TPelkCollection::Acquire(const void* user, const std::string& name, b
 }
 
 void TPelkCollection::Purge(std::string_view name) {
+  const std::string file_key = FileKey(std::string(name));
   for (const bool mask : {false, true}) {
     for (const bool trimmed : {false, true}) {
-      const auto it = items_.find(LookupKey(std::string(name), trimmed, mask));
+      const auto it = items_.find(VariantKey(file_key, trimmed, mask));
       TPelkItem* item = it != items_.end() ? it->second.get() : nullptr;
       if (item != nullptr && item->IsIdle()) Free(*item);
     }

@@ -177,6 +177,7 @@ class TPelkCollection {
   // What the name opens (TVrFileManager::FileIdentity), else the name without regard to case.
   std::string FileKey(const std::string& name) const;
   std::string LookupKey(const std::string& name, bool trimmed, bool mask) const;
+  static std::string VariantKey(const std::string& file_key, bool trimmed, bool mask);
   void Load(TPelkItem& item);
   // Decodes the item's file; false when the project has no such file or it does not decode.
   bool Decode(const TPelkItem& item, TPelkFrameList& list) const;

@@ -6,6 +6,7 @@
 
 #include "components/saved_records.h"
 #include "components/vorn_base_list.h"
+#include "components/vorn_button.h"
 #include "foundation/script_faults.h"
 #include "foundation/short_read_error.h"
 #include "foundation/stream.h"
@@ -100,13 +101,21 @@ void TVornBaseList::LoadSceneRecord(TStream& stream, std::int32_t version) {
 
   const std::int32_t count = ReadIntFromStream(stream);
   if (count < 0) throw ESavedSceneError("negative component count " + std::to_string(count));
-  // Created one record at a time: a count larger than the record ends at the missing bytes.
-  for (std::int32_t i = 0; i < count; ++i) {
-    const std::uint8_t kind = ReadByteFromStream(stream);
-    TVornObject* object = CreateComponentByType(kind);
-    if (object == nullptr) throw ESavedSceneError("no component of kind " + std::to_string(kind));
-    object->LoadFromStream(stream, version);
+  // Created one record at a time: a count larger than the record ends at the missing bytes. The
+  // group rules of buttons read onto the layers run once, when every component is read.
+  TGroupRuleDeferral group_rules;
+  try {
+    for (std::int32_t i = 0; i < count; ++i) {
+      const std::uint8_t kind = ReadByteFromStream(stream);
+      TVornObject* object = CreateComponentByType(kind);
+      if (object == nullptr) throw ESavedSceneError("no component of kind " + std::to_string(kind));
+      object->LoadFromStream(stream, version);
+    }
+  } catch (...) {
+    group_rules.ApplyAll();
+    throw;
   }
+  group_rules.ApplyAll();
 
   // After the components, so that the events' targets resolve.
   events_.LoadFromStream(stream, version);

@@ -115,10 +115,12 @@ class TGroupRuleDeferral {
   void ApplyFor(TVornControl* parent);
   // The rule for every parent still waiting, in the order they were first given a button.
   void ApplyAll();
+  // The innermost one open, or null: a record read within a scene's load leaves its layer's rule
+  // to the scene's, which runs it once when all its components are read.
+  static TGroupRuleDeferral* Active();
 
  private:
   friend class TVornButton;
-  static TGroupRuleDeferral* Active();
   void Defer(TVornButton& button);
 
   TGroupRuleDeferral* previous_;

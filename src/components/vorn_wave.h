@@ -40,7 +40,6 @@ class TVornWave : public TVornControl {
   TCustomDIBX* ChildSurface() const override;
 
   bool Tick() override;
-  bool TickIsIdle() const override { return MadeEmptyAndStill(); }
   void Paint() override;
 
   std::int32_t Phase() const { return phase_; }

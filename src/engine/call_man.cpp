@@ -112,18 +112,20 @@ TScriptEvent* TPlainEventQueue::NextEvent() {
 }
 
 TScriptEvent* TPlainEventQueue::NextEventWhere(const std::function<TVerdict(TScriptEvent&)>& verdict) {
-  std::vector<bool> dropped(events_.size());
-  bool any_dropped = false;
+  // Marks only once something is dropped: most dispatches drop nothing.
+  std::vector<bool> dropped;
   TScriptEvent* taken = nullptr;
   for (std::size_t i = 0; i < events_.size() && taken == nullptr; ++i) {
     if (events_[i]->GetDone() != 0) continue;
     const TVerdict said = verdict(*events_[i]);
     if (said == TVerdict::kWait) break;
     if (said == TVerdict::kTake) taken = events_[i].get();
-    dropped[i] = said == TVerdict::kDrop;
-    any_dropped = any_dropped || dropped[i];
+    if (said == TVerdict::kDrop) {
+      dropped.resize(events_.size());
+      dropped[i] = true;
+    }
   }
-  if (any_dropped) {
+  if (!dropped.empty()) {
     std::size_t i = 0;
     std::erase_if(events_, [&](const auto&) { return dropped[i++]; });
   }

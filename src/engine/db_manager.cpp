@@ -185,8 +185,12 @@ void TDBManager::LoadFromStream(TStream& stream, std::uint8_t status) {
   }
   std::string current_name;
   if (status == 0) current_name = ReadStrFromStream(stream);
+  // With the tables of the other kind that stay: all of them together are held to the bound.
   std::int64_t bytes = 0;
   for (const auto& t : loaded) bytes += t->SavedBytes();
+  for (const auto& t : tables_) {
+    if (t->Status() != status) bytes += t->SavedBytes();
+  }
   if (bytes > kMaxDBTableBytes) throw EDBError("Table data is damaged: the tables pass what they may hold together");
 
   std::erase_if(tables_, [status](const std::unique_ptr<TDBTable>& t) { return t->Status() == status; });

@@ -6,6 +6,7 @@
 
 #include "engine/custom_param.h"
 #include "engine/number_text.h"
+#include "foundation/byte_search.h"
 #include "foundation/log_line.h"
 #include "foundation/script_faults.h"
 #include "foundation/sjis.h"
@@ -64,25 +65,9 @@ void DropTrailingZeros(std::string& cell) {
   cell.resize(last == std::string::npos ? 0 : last + 1);
 }
 
-// Whether `part` occurs in `text`, byte for byte, in time linear in both (Knuth-Morris-Pratt): a
-// field of repeats searched for in a value of repeats must not cost the product of their lengths.
+// Whether `part` occurs in `text`, byte for byte (an empty part everywhere), in time linear in both.
 bool Contains(std::string_view text, std::string_view part) {
-  constexpr std::size_t kShortPart = 16;
-  if (part.size() <= kShortPart) return text.find(part) != std::string_view::npos;
-  if (part.size() > text.size()) return false;
-  // border[i]: the length of the longest proper prefix of part[0..i] that also ends it.
-  std::vector<std::uint32_t> border(part.size(), 0);
-  for (std::size_t i = 1, k = 0; i < part.size(); ++i) {
-    while (k > 0 && part[i] != part[k]) k = border[k - 1];
-    if (part[i] == part[k]) ++k;
-    border[i] = static_cast<std::uint32_t>(k);
-  }
-  for (std::size_t i = 0, k = 0; i < text.size(); ++i) {
-    while (k > 0 && text[i] != part[k]) k = border[k - 1];
-    if (text[i] == part[k]) ++k;
-    if (k == part.size()) return true;
-  }
-  return false;
+  return part.empty() || FindBytes(text, part) != std::string_view::npos;
 }
 
 bool IsColumnField(std::uint8_t field_type, std::int32_t size) {

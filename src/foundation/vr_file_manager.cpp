@@ -143,10 +143,9 @@ std::string TVrFileManager::FileIdentity(std::string_view name) {
   if (name.empty()) return {};
   const std::string wanted(name);
   const auto host_file = [](const std::string& system_name) -> std::string {
-    if (!SystemFileExists(system_name)) return {};
     const std::optional<std::string> host = FindHostPath(system_name);
-    if (!host) return {};
     std::error_code error;
+    if (!host || !std::filesystem::is_regular_file(*host, error)) return {};
     const std::filesystem::path resolved = std::filesystem::canonical(*host, error);
     return "file:" + (error ? *host : resolved.string());
   };
@@ -154,7 +153,8 @@ std::string TVrFileManager::FileIdentity(std::string_view name) {
   for (std::size_t i = 0; i < archives_.size(); ++i) {
     const TVrFile* member = archives_[i]->FindFile(wanted);
     if (member != nullptr && (member->own_data || archives_[i]->DataStream())) {
-      return "archive:" + std::to_string(i) + ":" + std::to_string(reinterpret_cast<std::uintptr_t>(member));
+      // The archive's file and the member's stored name: a disc changed since names another file.
+      return "archive:" + archives_[i]->Directory() + archives_[i]->FileName() + ":" + std::string(member->Name());
     }
   }
   for (const auto& root : cd_root_names_) {

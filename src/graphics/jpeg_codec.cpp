@@ -190,12 +190,16 @@ JpegImage DecodeJpeg(std::span<const std::uint8_t> file, int expectWidth, int ex
   state.file = file;
   state.expectWidth = expectWidth;
   state.expectHeight = expectHeight;
-  jpeg_decompress_struct info{};
+  // Destroyed however the decoding ends: memory that runs out raises through the decoder's frames.
+  struct Decompressor {
+    jpeg_decompress_struct info{};
+    ~Decompressor() { jpeg_destroy_decompress(&info); }
+  } decompressor;
+  jpeg_decompress_struct& info = decompressor.info;
   info.err = jpeg_std_error(&state.errors.base);
   state.errors.base.error_exit = OnJpegError;
   state.errors.base.emit_message = OnJpegMessage;
   const int failed = DecodeUnderJump(info, state);
-  jpeg_destroy_decompress(&info);
   if (state.sizeMismatch) throw EJpegError("JPEG size differs from the layer's");
   if (failed) throw EJpegError(state.errors.message);
   return std::move(state.image);

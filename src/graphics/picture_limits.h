@@ -6,9 +6,12 @@
 
 #include <cstdint>
 
+#include "foundation/pixel_bounds.h"
+
 namespace vorn {
 
-inline constexpr std::int64_t kMaxPicturePixels = std::int64_t{1} << 26;
+// The same figure as a component's: a picture a file may describe is one a component may show.
+inline constexpr std::int64_t kMaxPicturePixels = kMaxComponentPixels;
 
 // True when width x height pixels exceed kMaxPicturePixels; sizes of 0 or less hold no pixels.
 inline bool ExceedsPictureLimit(std::int64_t width, std::int64_t height) {

@@ -142,27 +142,31 @@ TWavOut::~TWavOut() { Close(); }
 bool TWavOut::Open() {
   if (open_.load() || audio_ == nullptr) return false;
   if (block_bytes_ == 0 || !audio_->Open()) return false;
-  voice_ = std::make_unique<platform::WaveOutVoice>();
-  {
-    std::lock_guard lock(lock_);
-    while (pool_.size() < kMinPoolPairs) {
-      auto pair = std::make_unique<TMemData>();
-      pair->data.assign(block_bytes_ / 2, 0);
-      pool_.push_back(std::move(pair));
-    }
-  }
-  stop_.store(false);
-  wake_ = clock_.CreateEvent();
-  // The thread first and the voice after it, each undone where the next cannot be had: an output
-  // that fails to open part way leaves neither a thread for Close to wait on nor a voice behind.
-  thread_ = std::thread([this] { ThreadLoop(); });
+  // Whatever cannot be had on the way (memory, a thread) undoes what came before it: no thread for
+  // Close to wait on, no voice and no client of the device left behind.
   try {
+    voice_ = std::make_unique<platform::WaveOutVoice>();
+    {
+      std::lock_guard lock(lock_);
+      while (pool_.size() < kMinPoolPairs) {
+        auto pair = std::make_unique<TMemData>();
+        pair->data.assign(block_bytes_ / 2, 0);
+        pool_.push_back(std::move(pair));
+      }
+    }
+    stop_.store(false);
+    wake_ = clock_.CreateEvent();
+    thread_ = std::thread([this] { ThreadLoop(); });
     audio_->AddVoice(*voice_);
   } catch (...) {
-    stop_.store(true);
-    wake_->Signal();
-    thread_.join();
+    if (thread_.joinable()) {
+      stop_.store(true);
+      wake_->Signal();
+      thread_.join();
+    }
     wake_.reset();
+    voice_.reset();
+    audio_->Close();
     throw;
   }
   open_.store(true);

@@ -103,10 +103,8 @@ void TPrevMenuList::PreloadFrom(const std::string& name, std::set<std::string>& 
   const std::string key = Cp932UpperCase(name);
   if (std::find(preloaded_.begin(), preloaded_.end(), key) != preloaded_.end()) return;
   if (PictureExtension(key) != ".vmn") {
-    if (PelkMan != nullptr) {
-      preloaded_items_.reserve(preloaded_items_.size() + 1);
-      preloaded_items_.push_back(&PelkMan->Acquire(this, name, false, false));
-    }
+    // Spellings of one file share its item, held (and released) once.
+    if (PelkMan != nullptr) preloaded_items_.insert(&PelkMan->Acquire(this, name, false, false));
     preloaded_.push_back(key);
     return;
   }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/script_object.h"
@@ -86,7 +87,7 @@ class TPrevMenuList {
   std::vector<std::string> preloaded_;
   // The cache's items it holds, released by themselves: a name looked up again at the end may
   // resolve otherwise (the project's files already gone).
-  std::vector<TPelkItem*> preloaded_items_;
+  std::unordered_set<TPelkItem*> preloaded_items_;
 };
 
 }  // namespace vorn

@@ -1,7 +1,8 @@
 // What a frame costs grows with what the scene draws and moves, not with the components it made
-// empty: a fire, wave or label made empty, without a film of its own or an idle label, leaves the
-// scene's frames after one step, and comes back when it is granted its area again, given a film or
-// written a property by a script.
+// empty: a fire or label made empty, without a film of its own or an idle label, leaves the scene's
+// frames after one step, and comes back when it is granted its area again, given a film or written
+// a property by a script. A wave made empty keeps its step: its phase moves on whether or not it
+// draws, and a game saved meanwhile stores it.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "components/vorn_fire.h"
 #include "components/vorn_label.h"
 #include "components/vorn_wave.h"
+#include "engine/engine_values.h"
 #include "engine/typed_params.h"
 #include "engine/property_bridge.h"
 #include "foundation/scoped_seam.h"
@@ -47,14 +49,6 @@ const std::vector<Kind>& Kinds() {
          return fire;
        },
        [](TVornControl& c) { dynamic_cast<TVornFire&>(c).SetOrigHeight(24); }},
-      {"wave",
-       [](test::TDrawnWorld& w) -> TVornControl* {
-         auto* wave = w.Make<TVornWave>();
-         wave->SetWidth(0);
-         wave->SetHeight(0x4000001);
-         return wave;
-       },
-       [](TVornControl& c) { c.SetHeight(20); }},
       {"label",
        [](test::TDrawnWorld& w) -> TVornControl* {
          auto* label = w.Make<TVornLabel>();
@@ -132,6 +126,20 @@ TEST_P(IdleTicks, AScriptsPropertyWriteWakesAComponentMadeEmpty) {
   label.SetAsString("");
   SetObjectProp(*refused, PR_ONIDLE, label);
   EXPECT_EQ(Stepped(), 1);
+}
+
+TEST(IdleWave, AWaveMadeEmptyKeepsItsPhaseMoving) {
+  test::TDrawnWorld w;
+  w.Start();
+  auto* wave = w.Make<TVornWave>();
+  wave->SetWidth(0);
+  wave->SetHeight(0x4000001);
+  ASSERT_TRUE(wave->IsMadeEmpty());
+  const std::int32_t before = wave->Phase();
+  FrameDelta = 100;
+  for (int i = 0; i < 3; ++i) w.Scene().Tick();
+  FrameDelta = 0;
+  EXPECT_NE(wave->Phase(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, IdleTicks, ::testing::ValuesIn(Kinds()),

@@ -166,12 +166,20 @@ TEST_F(ButtonGroupLoadTest, ABoxOfManySelectedMembersLoadsInProportion) {
     for (int i = 0; i < buttons; ++i) NewButton(box, {1, true}, false);
     const std::vector<std::uint8_t> bytes = Saved(*box);
     TVornBox* loaded = nullptr;
-    const double best = test::BestSeconds([&] { loaded = NewBox(world.scene->ActiveLayer()); },
-                                          [&] { Load(*loaded, bytes); });
+    // Each run reads into a fresh box in a scene of only the saved one: what earlier runs left
+    // would make the later ones dearer than their own work.
+    const double best = test::BestSeconds(
+        [&] {
+          if (loaded != nullptr) loaded->DeleteObject();
+          loaded = NewBox(world.scene->ActiveLayer());
+        },
+        [&] { Load(*loaded, bytes); });
     const std::vector<TVornButton*> read = Buttons(*loaded);
     EXPECT_EQ(read.size(), static_cast<std::size_t>(buttons));
     EXPECT_TRUE(read.back()->GetSelected());
     EXPECT_FALSE(read.front()->GetSelected());
+    loaded->DeleteObject();
+    box->DeleteObject();
     return best;
   };
   // Sixteen times the buttons: about sixteen times the work, 256 times when each walks them all.

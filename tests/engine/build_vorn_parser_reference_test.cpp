@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ctime>
 #include <memory>
 #include <random>
 #include <string>
@@ -20,6 +19,7 @@
 #include "foundation/sjis.h"
 #include "foundation/system_texts.h"
 #include "foundation/vocabulary.h"
+#include "platform/thread_cpu_time.h"
 
 namespace {
 
@@ -637,10 +637,10 @@ TEST(BuildVornParserReference, LongTextsCostInProportionToTheirLength) {
   const auto best_seconds = [](const std::vector<std::string>& texts) {
     double best = 1e9;
     for (int run = 0; run < 3; ++run) {
-      const std::clock_t start = std::clock();
+      const double start = platform::ThreadCpuSeconds();
       TBuildVornParser compiler;
       for (const std::string& text : texts) compiler.Compile(text);
-      best = std::min(best, static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC);
+      best = std::min(best, platform::ThreadCpuSeconds() - start);
     }
     return best;
   };

@@ -5,13 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <ctime>
 #include <limits>
+#include <string>
 #include <functional>
 #include <vector>
 
 #include "engine/typed_params.h"
 #include "foundation/stream_encoding.h"
+#include "platform/thread_cpu_time.h"
 
 namespace vorn {
 namespace {
@@ -254,12 +255,12 @@ TEST(DBTable, PartialSearchOfRepeatsIsLinear) {
   const std::string field = std::string(kField, 'a') + "b";
   t.SetStrAt(0, 0, field);
   // Processor time: another process on the machine does not count against it.
-  const std::clock_t started = std::clock();
+  const double started = platform::ThreadCpuSeconds();
   TIntList none;
   t.Find(none, Strs({"w"}).get(), true, false, Strs({std::string(2 * kField, 'a')}).get());
   TIntList found;
   t.Find(found, Strs({"w"}).get(), true, true, Strs({std::string(kField, 'a') + field}).get());
-  const double took = static_cast<double>(std::clock() - started) / CLOCKS_PER_SEC;
+  const double took = platform::ThreadCpuSeconds() - started;
   EXPECT_EQ(none.Count(), 0);
   ASSERT_EQ(found.Count(), 1);
   // Generous: only the product of the lengths reaches it.
@@ -585,6 +586,43 @@ TEST(DBManager, TablesPastTheBoundAreDamage) {
   EXPECT_THROW(m.LoadFromStream(s, 1), EDBError);
   EXPECT_EQ(m.IndexOfTable("Keep"), 0);
   EXPECT_EQ(m.IndexOfTable("x"), -1);
+}
+
+// A table stream of one-field integer tables, each of `records` records.
+void WriteIntTables(TStream& s, const std::vector<std::string>& names, std::int32_t records) {
+  WriteIntToStream(s, 100);
+  WriteIntToStream(s, static_cast<std::int32_t>(names.size()));
+  for (const std::string& name : names) {
+    WriteByteToStream(s, 0);
+    WriteStrToStream(s, name);
+    WriteByteToStream(s, 1);
+    WriteIntToStream(s, 1);
+    WriteIntToStream(s, 4);
+    WriteStrToStream(s, "n");
+    WriteByteToStream(s, kDBFieldInt);
+    WriteIntToStream(s, records);
+    const std::vector<std::uint8_t> bytes(std::size_t{static_cast<std::uint32_t>(records)} * 4, 1);
+    s.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    WriteIntToStream(s, -1);
+  }
+}
+
+// The status's tables and a saved game's are held to the bound together: a game whose tables fit
+// alone but not beside the status's is damage, and the status's stay.
+TEST(DBManager, TheOtherKindsTablesCountTowardTheBound) {
+  constexpr std::int32_t kRecords = kMaxDBTableBytes / 4 / 2 + 1;
+  TDBManager m;
+  TMemoryStream status;
+  WriteIntTables(status, {"x"}, kRecords);
+  status.Seek(0, SeekOrigin::kBegin);
+  m.LoadFromStream(status, 1);
+  TMemoryStream game;
+  WriteIntTables(game, {"y"}, kRecords);
+  WriteStrToStream(game, "");  // the current table's name
+  game.Seek(0, SeekOrigin::kBegin);
+  EXPECT_THROW(m.LoadFromStream(game, 0), EDBError);
+  EXPECT_EQ(m.IndexOfTable("x"), 0);
+  EXPECT_EQ(m.IndexOfTable("y"), -1);
 }
 
 TEST(DBManager, TablesByName) {

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +22,7 @@
 #include "fixture/project_writer.h"
 #include "foundation/stream.h"
 #include "foundation/vocabulary_codes.h"
+#include "platform/thread_cpu_time.h"
 #include "platform/url_opener.h"
 #include "plain_engine_seams.h"
 #include "support/engine_fixture.h"
@@ -276,9 +276,9 @@ TEST_F(FileFunctions, CalcOfLongTextsEndsAndCostsInProportionToTheirLength) {
     const std::string text = sum(terms);
     double best = 1e9;
     for (int run = 0; run < 2; ++run) {
-      const std::clock_t start = std::clock();
+      const double start = platform::ThreadCpuSeconds();
       for (int i = 0; i < texts; ++i) Direct(TSysFunc::Calc, {text});
-      best = std::min(best, static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC);
+      best = std::min(best, platform::ThreadCpuSeconds() - start);
     }
     return best;
   };

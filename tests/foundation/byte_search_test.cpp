@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ctime>
 #include <random>
 #include <string>
 #include <string_view>
 
 #include "foundation/sjis.h"
+#include "platform/thread_cpu_time.h"
 
 namespace {
 
@@ -89,14 +89,14 @@ TEST(ByteSearch, CostGrowsWithTheTextNotWithTextTimesPattern) {
     const std::string missing = std::string(n, 'a') + "c";
     double best = 1e9;
     for (int run = 0; run < 3; ++run) {
-      const std::clock_t start = std::clock();
+      const double start = platform::ThreadCpuSeconds();
       bool found = true;
       for (int i = 0; i < texts; ++i) {
         found = found && FindBytes(text, pattern) == n;
         found = found && FindAtCharStart(text, pattern, n + 1) == 2 * n + 3;
         found = found && FindAtCharStart(text, missing) == std::string_view::npos;
       }
-      best = std::min(best, static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC);
+      best = std::min(best, platform::ThreadCpuSeconds() - start);
       EXPECT_TRUE(found);
     }
     return best;

@@ -1,9 +1,9 @@
 #include "foundation/sjis.h"
+#include "platform/thread_cpu_time.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ctime>
 #include <random>
 #include <set>
 #include <string>
@@ -110,9 +110,9 @@ TEST(Sjis, PosGrowsLinearlyWithALongPatternOfRepeats) {
     const std::string s = std::string(2 * m, 'a') + "b";
     double best = 1e9;
     for (int trial = 0; trial < 3; ++trial) {
-      const std::clock_t begin = std::clock();
+      const double begin = platform::ThreadCpuSeconds();
       for (int r = 0; r < repeats; ++r) EXPECT_EQ(JPos(sub, s), static_cast<int>(m) + 1);
-      best = std::min(best, static_cast<double>(std::clock() - begin) / CLOCKS_PER_SEC);
+      best = std::min(best, platform::ThreadCpuSeconds() - begin);
     }
     return best;
   };
