@@ -88,6 +88,8 @@ void WatchLargestAllocation() {
 
 std::size_t LargestAllocationSeen() { return g_largest.load(std::memory_order_relaxed); }
 
+#ifndef VORN_GATE_OFF
+// Only the allocation functions below use these.
 namespace {
 
 void NoteAsked(std::size_t bytes) noexcept {
@@ -100,6 +102,7 @@ void NoteAsked(std::size_t bytes) noexcept {
 void CountHeld(std::int64_t bytes) noexcept { g_held.fetch_add(bytes, std::memory_order_relaxed); }
 
 }  // namespace
+#endif
 
 void TMemoryScope::Charge(std::int64_t bytes) noexcept {
   if (t_innermost != nullptr) t_innermost->held_ += bytes;
