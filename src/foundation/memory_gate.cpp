@@ -108,6 +108,31 @@ void TMemoryScope::Charge(std::int64_t bytes) noexcept {
   if (t_innermost != nullptr) t_innermost->held_ += bytes;
 }
 
+TMemoryReservation::TMemoryReservation(std::int64_t bytes) noexcept {
+  if (bytes <= 0) return;
+  std::int64_t held = g_held.load(std::memory_order_relaxed);
+  do {
+    if (bytes > kMaxHeldBytes - held) return;
+  } while (!g_held.compare_exchange_weak(held, held + bytes, std::memory_order_relaxed));
+  bytes_ = bytes;
+}
+
+TMemoryReservation::TMemoryReservation(TMemoryReservation&& other) noexcept
+    : bytes_(std::exchange(other.bytes_, 0)) {}
+
+TMemoryReservation& TMemoryReservation::operator=(TMemoryReservation&& other) noexcept {
+  if (this != &other) {
+    Release();
+    bytes_ = std::exchange(other.bytes_, 0);
+  }
+  return *this;
+}
+
+void TMemoryReservation::Release() noexcept {
+  if (bytes_ > 0) g_held.fetch_sub(bytes_, std::memory_order_relaxed);
+  bytes_ = 0;
+}
+
 TAllocationDrill::TAllocationDrill(TMemoryScopeKind kind, std::int64_t fail_at) noexcept {
   t_drill = {true, kind, fail_at, 0, false};
 }

@@ -84,6 +84,28 @@ class TMemoryScope {
   TMemoryScope* outer_;
 };
 
+// Memory a library takes for itself where it accepts no allocator of ours (a video decoder's frames
+// and threads): reserved from the process's total before the library starts, so that what it will
+// hold is counted with everything else, and given back when it ends. A reservation is made only
+// while the process's total stays within kMaxHeldBytes with it; Held() tells whether it was.
+class TMemoryReservation {
+ public:
+  TMemoryReservation() noexcept = default;
+  explicit TMemoryReservation(std::int64_t bytes) noexcept;
+  ~TMemoryReservation() { Release(); }
+  TMemoryReservation(TMemoryReservation&& other) noexcept;
+  TMemoryReservation& operator=(TMemoryReservation&& other) noexcept;
+  TMemoryReservation(const TMemoryReservation&) = delete;
+  TMemoryReservation& operator=(const TMemoryReservation&) = delete;
+
+  bool Held() const { return bytes_ > 0; }
+  std::int64_t Bytes() const { return bytes_; }
+  void Release() noexcept;
+
+ private:
+  std::int64_t bytes_ = 0;
+};
+
 // Runs `work` inside a scope of `kind`; a std::bad_alloc it raises comes out as `Failure` with the
 // text `failure_text()` made after the scope has closed (so the text itself is never refused).
 template <class Failure, class Work, class Text>

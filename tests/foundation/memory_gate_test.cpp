@@ -151,6 +151,27 @@ TEST_F(MemoryGate, RequestsWithinTheirBudgetsCannotAddUpPastWhatTheProcessMayHol
   std::unique_ptr<char[]> fits_now(new char[128 * kMiB]);
 }
 
+TEST_F(MemoryGate, AReservationCountsInTheProcessTotalUntilReleased) {
+  const std::int64_t before = HeldBytes();
+  TMemoryReservation frames(256 * kMiB);
+  ASSERT_TRUE(frames.Held());
+  EXPECT_NEAR(HeldBytes(), before + 256 * kMiB, kMiB);
+  // What is reserved is what scopes can no longer have.
+  TMemoryReservation too_much(kMaxHeldBytes - before - 128 * kMiB);
+  EXPECT_FALSE(too_much.Held());
+  {
+    TMemoryScope scope(TMemoryScopeKind::kMovie);
+    TMemoryReservation rest(kMaxHeldBytes - HeldBytes() - 8 * kMiB);
+    ASSERT_TRUE(rest.Held());
+    EXPECT_THROW(static_cast<void>(std::unique_ptr<char[]>(new char[32 * kMiB])), std::bad_alloc);
+  }
+  TMemoryReservation moved = std::move(frames);
+  EXPECT_FALSE(frames.Held());  // NOLINT(bugprone-use-after-move)
+  EXPECT_EQ(moved.Bytes(), 256 * kMiB);
+  moved.Release();
+  EXPECT_NEAR(HeldBytes(), before, kMiB);
+}
+
 TEST_F(MemoryGate, AScopeIsItsOwnThreadsOnly) {
   TMemoryScope scope(TMemoryScopeKind::kCommand, kMiB);
   std::size_t other_thread_got = 0;
