@@ -33,6 +33,20 @@ constexpr std::int64_t kNoise = 12 * kMiB;
 // One red picture of 4096 x 4096 pixels, twice, in 5 KB of H.264.
 const std::string kLargeMovie = std::string(VORN_SOURCE_DIR) + "/tests/media/data/h264-4096.mp4";
 
+// The sanitizers keep shadow memory and freed blocks aside: the resident size then says nothing
+// of what the player holds.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kResidentSizeTells = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kResidentSizeTells = false;
+#else
+constexpr bool kResidentSizeTells = true;
+#endif
+#else
+constexpr bool kResidentSizeTells = true;
+#endif
+
 // What the process holds in memory now, as the kernel counts it.
 std::int64_t ResidentBytes() {
   std::ifstream status("/proc/self/status");
@@ -82,8 +96,11 @@ TEST(MovieReservation, TheProcessTotalHoldsAPlayingMovieAndLosesItWhenItGoes) {
   // the total.
   const std::int64_t held = HeldBytes() - held_before;
   const std::int64_t resident = ResidentBytes() - resident_before;
-  EXPECT_GE(resident, 64 * kMiB);
-  EXPECT_LE(resident, held + kNoise) << "held " << held / kMiB << " MiB";
+  EXPECT_GE(held, 64 * kMiB);
+  if (kResidentSizeTells) {
+    EXPECT_GE(resident, 64 * kMiB);
+    EXPECT_LE(resident, held + kNoise) << "held " << held / kMiB << " MiB";
+  }
   world.library.vornVidmanDel(movie);
   EXPECT_LE(HeldBytes() - held_before, kNoise);
 }
