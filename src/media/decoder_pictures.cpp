@@ -14,7 +14,9 @@ constexpr std::int64_t kPictureAlign = 32;
 // The most bytes a pixel takes in any format libavcodec decodes to (16 bits, four planes).
 constexpr std::int64_t kMostPixelBytes = 8;
 
-std::int64_t Aligned(std::int64_t size) { return (std::max<std::int64_t>(size, 1) + kPictureAlign - 1) / kPictureAlign * kPictureAlign; }
+std::int64_t Aligned(std::int64_t size) {
+  return (std::max<std::int64_t>(size, 1) + kPictureAlign - 1) / kPictureAlign * kPictureAlign;
+}
 
 // One picture the decoder holds, wrapped so that its release is counted.
 struct HeldPicture {

@@ -8,8 +8,8 @@
 
 #include "media/frame_source.h"
 #include "media/libav_api.h"
-#include "foundation/memory_gate.h"
 #include "graphics/picture_limits.h"
+#include "foundation/memory_gate.h"
 #include "media/decoder_pictures.h"
 
 namespace vorn {
@@ -49,7 +49,8 @@ bool FindStreamInfo(AVFormatContext& format, LibavInput::Kind kind, std::int64_t
   const std::string bound = std::to_string(most_pixels);
   std::vector<AVDictionary*> options(format.nb_streams, nullptr);
   for (unsigned i = 0; i < format.nb_streams; ++i) {
-    const bool no_pictures = kind == LibavInput::Kind::kAudio && format.streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+    const bool no_pictures =
+        kind == LibavInput::Kind::kAudio && format.streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
     Av().av_dict_set(&options[i], "max_pixels", no_pictures ? "1" : bound.c_str(), 0);
   }
   const int result = Av().avformat_find_stream_info(&format, options.empty() ? nullptr : options.data());

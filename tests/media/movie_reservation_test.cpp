@@ -1,8 +1,9 @@
 // What a movie's decoder takes through malloc is reserved from the process's total: counted by
 // HeldBytes() while the movie plays (at least what the process's resident size grows by) and given
-// back when it goes, and a movie that does not fit is refused before it decodes, in one line. The seed movie-h264-b-frames.bin (16 x 16 H.264, three
-// B-frames, four references) needs more pictures than its decoder is given up front: they are
-// reserved one by one as it asks for them, and refused once the process has no room left.
+// back when it goes, and a movie that does not fit is refused before it decodes, in one line. The
+// seed movie-h264-b-frames.bin (16 x 16 H.264, three B-frames, four references) needs more
+// pictures than its decoder is given up front: they are reserved one by one as it asks for them,
+// and refused once the process has no room left.
 
 #include <gtest/gtest.h>
 
