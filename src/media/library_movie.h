@@ -44,9 +44,6 @@ class LibraryMovie {
   // Draws the source rectangle of the due picture into the destination on the panel.
   void DrawOn(platform::Panel& panel) const;
 
-  // What the movie holds of the process's total outside operator new (its decoder's pictures).
-  std::int64_t ReservedBytes() const { return video_ ? video_->ReservedBytes() : 0; }
-
   // Read by the posting thread.
   std::atomic<bool> visible{false};
   std::atomic<bool> posted{false};
