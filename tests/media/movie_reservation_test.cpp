@@ -125,6 +125,25 @@ TEST(MovieReservation, APictureThatDoesNotFitEndsTheMoviesPictures) {
   EXPECT_EQ(video->ReservedBytes(), up_front);
 }
 
+TEST(MovieReservation, TheLibraryTellsInOneLineThatAMoviesPicturesStop) {
+  const std::vector<std::uint8_t> bytes = ContainerSeed("movie-h264-b-frames.bin");
+  testing::LibraryWorld world;
+  test::LogRecorder log;
+  TMemoryStream stream(bytes);
+  const VornHandle movie = world.library.vornVidmanAdd("b.mp4", &stream, true);
+  world.library.vornVideoPlay(movie);
+  {
+    const TMemoryReservation rest = ReserveAllLeft();
+    for (int step = 0; step < 75; ++step) {
+      world.clock.Sleep(20);
+      world.library.vornVideoGetDC(movie);
+    }
+  }
+  world.library.vornVidmanDel(movie);
+  EXPECT_EQ(log.Lines(), std::vector<std::string>{"media library: the movie b.mp4 stops: its decoder asks for more "
+                                                  "pictures than the player has memory left for"});
+}
+
 TEST(MovieReservation, AMovieThatDoesNotFitIsRefusedInOneLineBeforeItDecodes) {
   const std::vector<std::uint8_t> bytes = ReadWholeFile(kLargeMovie);
   testing::LibraryWorld world;
