@@ -10,6 +10,7 @@
 #include "components/vorn_sound.h"
 #include "engine/engine_values.h"
 #include "engine/project.h"
+#include "foundation/memory_gate.h"
 #include "foundation/script_faults.h"
 #include "foundation/stream_encoding.h"
 #include "foundation/vocabulary_codes.h"
@@ -63,7 +64,7 @@ void TVornVideo::Destroying() {
   fade_.reset();
   ReleaseFadingItem();
   ReleaseItem();
-  ResetOwnSurface();
+  DropFrameSurface();
   Invalidate();
   TVornCustomImage::Destroying();
 }
@@ -87,7 +88,7 @@ void TVornVideo::SetSource(const std::string& value) {
   fade_.reset();
   ReleaseFadingItem();
   ReleaseItem();
-  ResetOwnSurface();
+  DropFrameSurface();
   play_state_ = LP_STOP;
   ended_ = false;
 }
@@ -185,10 +186,26 @@ void TVornVideo::UpdatePlacement() {
 }
 
 void TVornVideo::MakeFrameSurface() {
-  ResetOwnSurface();
+  DropFrameSurface();
   if (item_ == nullptr) return;
-  OwnPicture()->SetSize(std::max(1, item_->GetSourceWidth()), std::max(1, item_->GetSourceHeight()),
-                        PictureBitCount(GetOwner()));
+  const std::int64_t held_before = HeldBytes();
+  const std::int32_t width = std::max(1, item_->GetSourceWidth());
+  const std::int32_t height = std::max(1, item_->GetSourceHeight());
+  const int bit_count = PictureBitCount(GetOwner());
+  // Every picture reaches the surface through its device context: it is made as one while it is
+  // empty, rather than turned into one, a copy of all its pixels, at the first picture.
+  OwnPicture()->GetDC();
+  OwnPicture()->ReleaseDC();
+  OwnPicture()->SetSize(width, height, bit_count);
+  // The surface takes a copy of every picture the movie shows: it counts with the movie's memory
+  // for what making it did not already add to the process's total.
+  const std::int64_t pixel_bytes = std::int64_t{width} * height * std::max(bit_count, 8) / 8;
+  frame_reserved_ = TMemoryReservation(pixel_bytes - (HeldBytes() - held_before));
+}
+
+void TVornVideo::DropFrameSurface() {
+  ResetOwnSurface();
+  frame_reserved_.Release();
 }
 
 std::int32_t TVornVideo::GetIndex() const { return item_ != nullptr ? item_->GetPosition() : 0; }
@@ -305,7 +322,7 @@ void TVornVideo::SetPlayState(std::int32_t state) {
   } else if (play_state_ == LP_STOP && item_ != nullptr) {
     Invalidate();
     ReleaseItem();
-    ResetOwnSurface();
+    DropFrameSurface();
     position_ = 0;
   }
   switch (play_state_) {
@@ -406,7 +423,10 @@ void TVornVideo::Paint() {
   TVornCustomImage::Paint();
 }
 
-void TVornVideo::ReleaseSurfaces() { TVornCustomImage::ReleaseSurfaces(); }
+void TVornVideo::ReleaseSurfaces() {
+  TVornCustomImage::ReleaseSurfaces();
+  frame_reserved_.Release();
+}
 
 void TVornVideo::RestoreSurfaces() {
   TVornCustomImage::RestoreSurfaces();

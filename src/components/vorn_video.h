@@ -6,6 +6,7 @@
 
 #include "components/vorn_custom_image.h"
 #include "components/vorn_mixer.h"
+#include "foundation/memory_gate.h"
 
 namespace vorn {
 
@@ -97,6 +98,8 @@ class TVornVideo : public TVornCustomImage {
   void UpdatePlacementInOverlay();
   void SizeToItem();
   void MakeFrameSurface();
+  // Back to an empty surface of its own, its reservation given back.
+  void DropFrameSurface();
   void ReleaseItem();
   // The item a fade-out still plays: removed from the video manager when the fade ends or the
   // component goes.
@@ -115,6 +118,8 @@ class TVornVideo : public TVornCustomImage {
   std::int32_t volume_ = 0;
   std::int32_t balance_ = 0;
   std::unique_ptr<TVornMixer> fade_;
+  // The frame surface's pixels, where the process's total does not hold them already.
+  TMemoryReservation frame_reserved_;
   std::int32_t delay_ = 0;
   std::int32_t position_ = 0;
   std::uint8_t auto_scrap_ = 0;

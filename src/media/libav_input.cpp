@@ -9,6 +9,8 @@
 #include "media/frame_source.h"
 #include "media/libav_api.h"
 #include "graphics/picture_limits.h"
+#include "foundation/memory_gate.h"
+#include "media/decoder_pictures.h"
 
 namespace vorn {
 namespace {
@@ -23,14 +25,52 @@ bool PicturesBeyondBound(const AVFormatContext& format, std::string* refused) {
   return false;
 }
 
-// avformat_find_stream_info with every stream's probing decoder held to the picture bound.
-bool FindStreamInfo(AVFormatContext& format) {
-  const std::string bound = std::to_string(kMaxPicturePixels);
+// The largest picture a stream of the container's header claims; 0 x 0 where none says.
+struct PictureSize {
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+  std::int64_t Pixels() const { return width * height; }
+};
+PictureSize LargestPicture(const AVFormatContext& format) {
+  PictureSize largest;
+  for (unsigned i = 0; i < format.nb_streams; ++i) {
+    const AVCodecParameters& stream = *format.streams[i]->codecpar;
+    if (stream.codec_type != AVMEDIA_TYPE_VIDEO || stream.width <= 0 || stream.height <= 0) continue;
+    const PictureSize size{stream.width, stream.height};
+    if (size.Pixels() > largest.Pixels()) largest = size;
+  }
+  return largest;
+}
+
+// avformat_find_stream_info with every stream's probing decoder held to `most_pixels` a picture.
+// Opened for its sound, a container's picture streams are probed with no room for a picture at
+// all: their probing decoders then hold none.
+bool FindStreamInfo(AVFormatContext& format, LibavInput::Kind kind, std::int64_t most_pixels) {
+  const std::string bound = std::to_string(most_pixels);
   std::vector<AVDictionary*> options(format.nb_streams, nullptr);
-  for (AVDictionary*& stream : options) Av().av_dict_set(&stream, "max_pixels", bound.c_str(), 0);
+  for (unsigned i = 0; i < format.nb_streams; ++i) {
+    const bool no_pictures =
+        kind == LibavInput::Kind::kAudio && format.streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+    Av().av_dict_set(&options[i], "max_pixels", no_pictures ? "1" : bound.c_str(), 0);
+  }
   const int result = Av().avformat_find_stream_info(&format, options.empty() ? nullptr : options.data());
   for (AVDictionary*& stream : options) Av().av_dict_free(&stream);
   return result >= 0;
+}
+
+// Pictures a decoder holds besides the one each of its threads decodes, before its stream asks for
+// references: the one the player keeps ready to show.
+constexpr std::int64_t kPicturesBesideThreads = 1;
+// Pictures a container's probing decoder (one thread) is counted for: the one it decodes and one
+// reference.
+constexpr std::int64_t kProbingPictures = 2;
+// A decoder runs this many threads for pictures up to kThreadedPicturePixels, one for larger
+// ones: each thread holds a picture of its own.
+constexpr int kMostDecoderThreads = 2;
+constexpr std::int64_t kThreadedPicturePixels = std::int64_t{1920} * 1088;
+
+int DecoderThreads(std::int64_t width, std::int64_t height) {
+  return width * height <= kThreadedPicturePixels ? kMostDecoderThreads : 1;
 }
 
 constexpr int kIoBufferBytes = 32 * 1024;
@@ -145,6 +185,14 @@ bool PictureSizeRefused(std::int64_t width, std::int64_t height, std::string* re
   return true;
 }
 
+std::string PicturesBeyondRoom(std::int64_t width, std::int64_t height, std::int64_t bytes) {
+  constexpr std::int64_t kMiB = std::int64_t{1} << 20;
+  const std::int64_t left = std::max<std::int64_t>(0, kMaxHeldBytes - HeldBytes());
+  return "its pictures of " + std::to_string(width) + " x " + std::to_string(height) + " pixels need " +
+         std::to_string((bytes + kMiB - 1) / kMiB) + " MiB, more than the player has left (" +
+         std::to_string(left / kMiB) + " MiB)";
+}
+
 std::unique_ptr<LibavInput> LibavInput::Open(std::shared_ptr<ByteSource> source, Kind kind, std::string* refused) {
   if (!source || Libav() == nullptr) return nullptr;
   std::unique_ptr<LibavInput> input(new LibavInput());
@@ -167,7 +215,19 @@ std::unique_ptr<LibavInput> LibavInput::Open(std::shared_ptr<ByteSource> source,
   // A picture stream beyond any picture the player shows is refused from its header, before a
   // decoder makes a frame for it; the decoders that probe the streams are held to it as well.
   if (kind == Kind::kVideo && PicturesBeyondBound(*format, refused)) return nullptr;
-  if (!FindStreamInfo(*format)) return nullptr;
+  // Probing decodes the first pictures: held to the size the header claims, and reserved for.
+  const PictureSize claimed = LargestPicture(*format);
+  TMemoryReservation probing;
+  if (kind == Kind::kVideo && claimed.Pixels() > 0) {
+    const std::int64_t bytes = DecoderPictureBytes(-1, claimed.width, claimed.height) * kProbingPictures;
+    probing = TMemoryReservation(bytes);
+    if (!probing.Held()) {
+      if (refused != nullptr) *refused = PicturesBeyondRoom(claimed.width, claimed.height, bytes);
+      return nullptr;
+    }
+  }
+  if (!FindStreamInfo(*format, kind, claimed.Pixels() > 0 ? claimed.Pixels() : kMaxPicturePixels)) return nullptr;
+  probing.Release();
   if (kind == Kind::kVideo && PicturesBeyondBound(*format, refused)) return nullptr;
 
   const AVMediaType type = kind == Kind::kAudio ? AVMEDIA_TYPE_AUDIO : AVMEDIA_TYPE_VIDEO;
@@ -182,6 +242,22 @@ std::unique_ptr<LibavInput> LibavInput::Open(std::shared_ptr<ByteSource> source,
   // Refused before the decoder or any resampler is set up for it.
   if (kind == Kind::kAudio && BeyondAnyDevice(*input->codec_)) return nullptr;
   input->codec_->max_pixels = kMaxPicturePixels;
+  if (kind == Kind::kVideo) {
+    // Reserved before the decoder makes a picture: one for each of its threads and the one the
+    // player keeps; references are reserved as the stream asks for them.
+    const std::int64_t width = input->codec_->width;
+    const std::int64_t height = input->codec_->height;
+    const int threads = DecoderThreads(width, height);
+    input->codec_->thread_count = threads;
+    const std::int64_t bytes =
+        DecoderPictureBytes(input->codec_->pix_fmt, width, height) * (threads + kPicturesBesideThreads);
+    input->pictures_ = DecoderPictures::Reserve(bytes);
+    if (!input->pictures_->Held()) {
+      if (refused != nullptr) *refused = PicturesBeyondRoom(width, height, bytes);
+      return nullptr;
+    }
+    input->pictures_->Attach(*input->codec_);
+  }
   if (Av().avcodec_open2(input->codec_.get(), decoder, nullptr) < 0) return nullptr;
   if (kind == Kind::kVideo && (input->codec_->width <= 0 || input->codec_->height <= 0)) return nullptr;
   if (kind == Kind::kAudio && (input->codec_->sample_rate <= 0 || input->codec_->ch_layout.nb_channels <= 0 ||

@@ -19,6 +19,8 @@ struct AVPacket;
 
 namespace vorn {
 
+class DecoderPictures;
+
 // Bytes read at a position. Several demuxers may share one source from several threads: each
 // read is one call that seeks and reads under the source's own lock.
 class ByteSource {
@@ -50,13 +52,18 @@ using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
 // True when a picture of width x height passes kMaxPicturePixels, `refused` then saying so.
 bool PictureSizeRefused(std::int64_t width, std::int64_t height, std::string* refused);
 
+// Why a movie whose pictures need `bytes` of the process's memory is refused: more than it has
+// left.
+std::string PicturesBeyondRoom(std::int64_t width, std::int64_t height, std::int64_t bytes);
+
 // One demuxer with a decoder for its best stream of one kind.
 class LibavInput {
  public:
   enum class Kind { kAudio, kVideo };
 
   // Null when the bytes hold no stream of that kind that libavcodec decodes, or (for pictures)
-  // when a picture stream's size passes kMaxPicturePixels: `refused` then says so.
+  // when a picture stream's size passes kMaxPicturePixels or its pictures do not fit what the
+  // process has left: `refused` then says so.
   static std::unique_ptr<LibavInput> Open(std::shared_ptr<ByteSource> source, Kind kind,
                                           std::string* refused = nullptr);
   ~LibavInput();
@@ -64,6 +71,8 @@ class LibavInput {
   LibavInput& operator=(const LibavInput&) = delete;
 
   AVCodecContext* codec() const { return codec_.get(); }
+  // A picture stream's reservation for its decoder's pictures; null for sound.
+  const DecoderPictures* pictures() const { return pictures_.get(); }
   // The stream's time base as a fraction and its first timestamp (0 when unknown).
   int time_base_num() const { return time_base_num_; }
   int time_base_den() const { return time_base_den_; }
@@ -88,6 +97,8 @@ class LibavInput {
   struct Io;
   std::unique_ptr<Io> io_;
   std::unique_ptr<AVFormatContext, FormatContextDeleter> format_;
+  // Outlives the decoder while a picture of it is still held.
+  std::shared_ptr<DecoderPictures> pictures_;
   CodecContextPtr codec_;
   PacketPtr packet_;
   int stream_index_ = -1;

@@ -4,47 +4,69 @@
 // pixels (blue, green, red, unused byte), rows bottom-up as in a DIB.
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
-#include <vector>
 
+#include "foundation/memory_gate.h"
 #include "media/libav_input.h"
 
 struct SwsContext;
 
 namespace vorn {
 
-struct VideoPicture {
-  std::vector<std::uint32_t> pixels;  // width * height, the bottom row first
-  std::int64_t ms = 0;                // when it is shown, from the movie's start
+// A picture as the decoder made it, held until it is shown or passed over.
+struct DecodedPicture {
+  FramePtr frame;
+  std::int64_t ms = 0;  // when it is shown, from the movie's start
 };
 
 class LibavVideoDecoder {
  public:
   // Null when the bytes hold no picture stream libavcodec decodes, or one whose pictures pass
-  // kMaxPicturePixels (`refused` then says so).
+  // kMaxPicturePixels or do not fit what the process has left (`refused` then says so).
   static std::unique_ptr<LibavVideoDecoder> Open(std::shared_ptr<ByteSource> source, std::string* refused = nullptr);
   ~LibavVideoDecoder();
+  LibavVideoDecoder(const LibavVideoDecoder&) = delete;
+  LibavVideoDecoder& operator=(const LibavVideoDecoder&) = delete;
 
   int width() const { return width_; }
   int height() const { return height_; }
   std::int64_t DurationMs() const { return duration_ms_; }
 
-  // The next picture in display order; false at the end.
-  bool Next(VideoPicture& picture);
+  // The next picture in display order, as decoded; false at the end.
+  bool Next(DecodedPicture& picture);
+  // Converts a decoded picture into the shown one; false when it cannot be converted.
+  bool Show(const DecodedPicture& picture);
+  // The shown picture, width() x height(), its rows bottom-up pitch() pixels apart.
+  const std::uint32_t* shown() const { return shown_.get(); }
+  int pitch() const { return pitch_; }
   // From here on Next gives pictures from the key frame at or before ms.
   void SeekTo(std::int64_t ms);
 
+  // Whether a picture the decoder asked for did not fit what the process had left: its pictures
+  // then end.
+  bool PicturesRefused() const;
+  // What the movie holds of the process's total outside operator new: its decoder's pictures and
+  // the shown picture.
+  std::int64_t ReservedBytes() const;
+
  private:
+  struct FreeBytes {
+    void operator()(std::uint32_t* pixels) const { std::free(pixels); }
+  };
+
   LibavVideoDecoder(std::shared_ptr<ByteSource> source, std::unique_ptr<LibavInput> input);
 
   std::shared_ptr<ByteSource> source_;
   std::unique_ptr<LibavInput> input_;
-  FramePtr frame_;
   SwsContext* scaler_ = nullptr;
-  std::vector<std::uint32_t> scratch_;
+  TMemoryReservation shown_reserved_;
+  std::unique_ptr<std::uint32_t, FreeBytes> shown_;
+  int pitch_ = 0;
   int width_ = 0;
   int height_ = 0;
+  bool refused_ = false;
   std::int64_t duration_ms_ = 0;
   std::int64_t last_ms_ = -1;
   std::int64_t frame_ms_ = 40;

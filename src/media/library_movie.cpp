@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "foundation/log_line.h"
+
 namespace vorn {
 namespace {
 
@@ -13,44 +15,55 @@ constexpr int kTrailingPictures = 10;
 
 }  // namespace
 
-LibraryMovie::LibraryMovie(std::unique_ptr<LibavVideoDecoder> video, bool windowed)
-    : video_(std::move(video)), windowed_(windowed) {}
+LibraryMovie::LibraryMovie(std::unique_ptr<LibavVideoDecoder> video, bool windowed, std::string name)
+    : video_(std::move(video)), windowed_(windowed), name_(std::move(name)) {}
 
-bool LibraryMovie::Advance(VideoPicture& picture) {
+bool LibraryMovie::Advance() {
   if (video_ended_) return false;
-  if (video_->Next(picture)) return true;
+  if (video_->Next(next_)) return true;
   video_ended_ = true;
+  if (video_->PicturesRefused()) {
+    LogLine("media library: the movie " + name_ +
+            " stops: its decoder asks for more pictures than the player has memory left for");
+  }
   return false;
+}
+
+void LibraryMovie::Promote() {
+  if (video_->Show(next_)) {
+    current_ms_ = next_.ms;
+    ++serial_;
+  }
 }
 
 void LibraryMovie::Update(std::int64_t clock_ms, bool ended) {
   if (!video_) return;
   if (ended && has_current_) {
     for (int i = 0; i < kTrailingPictures && has_next_; ++i) {
-      std::swap(current_, next_);
-      ++serial_;
-      has_next_ = Advance(next_);
+      Promote();
+      has_next_ = Advance();
     }
   }
-  const bool rewound = has_current_ && clock_ms < current_.ms;
+  const bool rewound = has_current_ && clock_ms < current_ms_;
   const bool far_ahead = has_next_ && clock_ms - next_.ms > kSeekAheadMs;
   if (rewound || far_ahead) {
+    // The held picture goes before the decoder may be opened again.
+    next_.frame.reset();
     video_->SeekTo(clock_ms);
     has_current_ = has_next_ = false;
     video_ended_ = false;
   }
   if (!has_current_) {
-    if (!Advance(current_)) return;
+    if (!Advance()) return;
+    Promote();
     has_current_ = true;
-    ++serial_;
   }
-  if (!has_next_) has_next_ = Advance(next_);
+  if (!has_next_) has_next_ = Advance();
   while (has_next_ && next_.ms <= clock_ms) {
-    std::swap(current_, next_);
-    ++serial_;
-    has_next_ = Advance(next_);
+    Promote();
+    has_next_ = Advance();
   }
-  shown_ms.store(current_.ms);
+  shown_ms.store(current_ms_);
   next_due_ms.store(has_next_ ? next_.ms : std::numeric_limits<std::int64_t>::max());
 }
 
@@ -58,11 +71,11 @@ gdi::HDC LibraryMovie::GetDC() {
   if (!has_current_) return nullptr;
   fetched_serial_ = serial_;
   gdi::PixelStore store;
-  store.bits = reinterpret_cast<std::uint8_t*>(current_.pixels.data());
+  store.bits = reinterpret_cast<std::uint8_t*>(const_cast<std::uint32_t*>(video_->shown()));
   store.width = width();
   store.height = height();
   store.bitCount = 32;
-  store.widthBytes = width() * 4;
+  store.widthBytes = video_->pitch() * 4;
   dc_.Bind(store);
   return &dc_;
 }
@@ -72,8 +85,9 @@ void LibraryMovie::DrawOn(platform::Panel& panel) const {
   const int w = width();
   const int h = height();
   platform::SourcePixels pixels;
-  pixels.top = reinterpret_cast<const std::uint8_t*>(current_.pixels.data() + static_cast<std::size_t>(h - 1) * w);
-  pixels.pitch = -static_cast<std::ptrdiff_t>(w) * 4;
+  const int pitch = video_->pitch();
+  pixels.top = reinterpret_cast<const std::uint8_t*>(video_->shown() + static_cast<std::size_t>(h - 1) * pitch);
+  pixels.pitch = -static_cast<std::ptrdiff_t>(pitch) * 4;
   pixels.width = w;
   pixels.height = h;
   pixels.format = platform::SourceFormat::kXrgb8888;

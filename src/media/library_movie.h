@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <string>
 
 #include "media/libav_video_decoder.h"
 #include "media/vorn_library.h"
@@ -18,8 +19,8 @@ namespace vorn {
 
 class LibraryMovie {
  public:
-  // video may be null: a movie of sound only, 0 x 0.
-  LibraryMovie(std::unique_ptr<LibavVideoDecoder> video, bool windowed);
+  // video may be null: a movie of sound only, 0 x 0. `name` is the movie's in log lines.
+  LibraryMovie(std::unique_ptr<LibavVideoDecoder> video, bool windowed, std::string name = {});
 
   bool windowed() const { return windowed_; }
   int width() const { return video_ ? video_->width() : 0; }
@@ -51,12 +52,16 @@ class LibraryMovie {
   std::atomic<std::int64_t> shown_ms{0};
 
  private:
-  bool Advance(VideoPicture& picture);
+  bool Advance();
+  // The next picture becomes the shown one.
+  void Promote();
 
   std::unique_ptr<LibavVideoDecoder> video_;
   const bool windowed_;
-  VideoPicture current_;
-  VideoPicture next_;
+  const std::string name_;
+  // The next picture is kept as decoded; only the shown one is converted.
+  DecodedPicture next_;
+  std::int64_t current_ms_ = 0;
   bool has_current_ = false;
   bool has_next_ = false;
   bool video_ended_ = false;

@@ -55,7 +55,7 @@ VornHandle TVornMediaLibrary::vornVidmanAdd(const char* path, void* stream, bool
     return AddPlayedSound(nullptr);
   }
   const bool overlay = !windowed && video;
-  auto movie = std::make_shared<LibraryMovie>(std::move(video), windowed);
+  auto movie = std::make_shared<LibraryMovie>(std::move(video), windowed, name);
   const VornHandle handle = AddPlayedSound(std::move(sound), std::move(movie));
   if (overlay) StartPosting();
   return handle;

@@ -32,8 +32,9 @@ TEST(MoviePictureBound, PicturesBeyondAComponentAreRefusedBeforeAnyFrame) {
   const auto within = LibavVideoDecoder::Open(MemoryByteSource(ContainerSeed("movie-avi.bin")), &refused);
   ASSERT_NE(within, nullptr);
   EXPECT_EQ(refused, "");
-  VideoPicture picture;
+  DecodedPicture picture;
   EXPECT_TRUE(within->Next(picture));
+  EXPECT_TRUE(within->Show(picture));
 }
 
 TEST(MoviePictureBound, TheLibraryTellsTheRefusalInOneLine) {
