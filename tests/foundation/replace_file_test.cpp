@@ -204,7 +204,7 @@ TEST(ReplaceFile, ContentWrittenThroughAStream) {
   TempFolder dir;
   const std::string path = dir.Path("save.dat");
   WriteWholeFile(path, Text("old"));
-  Bytes expected(3 * platform::kReplaceWriteChunk + 1000);
+  Bytes expected(2 * 1024 * 1024 + 1000);
   for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = static_cast<std::uint8_t>(i * 7);
   ReplaceFileThrough(path, [&](TStream& stream) {
     stream.WriteBuffer(expected.data(), 10);  // written again below
