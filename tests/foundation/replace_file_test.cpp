@@ -207,7 +207,8 @@ TEST(ReplaceFile, ContentWrittenThroughAStream) {
   Bytes expected(2 * 1024 * 1024 + 1000);
   for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = static_cast<std::uint8_t>(i * 7);
   ReplaceFileThrough(path, [&](TStream& stream) {
-    stream.WriteBuffer(expected.data(), 10);  // written again below
+    const Bytes zeros(10, 0);
+    stream.WriteBuffer(zeros.data(), zeros.size());  // filled in last
     stream.WriteBuffer(expected.data() + 10, 500000 - 10);
     for (std::size_t at = 500000; at < expected.size(); at += 3) {
       stream.WriteBuffer(expected.data() + at, std::min<std::size_t>(3, expected.size() - at));
