@@ -73,7 +73,10 @@
 //                                     saved record of n1, the only child of the one before
 //   hostile-save calc DIR EXPR...    a project of 640 x 480 whose start page runs each EXPR (a page
 //                                     expression, %XX a byte) as a Calc command, on lines 1, 2, ...,
-//                                     then plays a frame, saves the game in slot 1 and idles
+//                                     then plays a frame, saves the game in slot 1 and idles; an
+//                                     EXPR "var TYPE NAME" or "status TYPE NAME" (TYPE int or str)
+//                                     declares a game or a status variable there instead (one the
+//                                     status holds keeps its value)
 //   hostile-save font DIR HOW SIZE [BORDER]
 //                                     a project showing 田 at font size SIZE and border BORDER, HOW
 //                                     text, piled, piled-script, script or film
@@ -616,8 +619,25 @@ void WriteCalcProject(const std::string& dir, const std::vector<std::string>& ex
   WriteMadeProjectFile(dir);
   PageWriter start(kPageVersion);
   const auto count = static_cast<std::int32_t>(expressions.size());
+  struct Declaration {
+    std::string_view words;
+    std::uint8_t type;
+    std::uint8_t scope;
+  };
+  constexpr Declaration kDeclarations[] = {{"var int ", vorn::PT_INT, 0},
+                                           {"var str ", vorn::PT_STR, 0},
+                                           {"status int ", vorn::PT_INT, 3},
+                                           {"status str ", vorn::PT_STR, 3}};
   for (std::int32_t i = 0; i < count; ++i) {
-    start.Add(flow::Calc(Unpercent(expressions[static_cast<std::size_t>(i)]), 0, i + 1));
+    const std::string expression = Unpercent(expressions[static_cast<std::size_t>(i)]);
+    const auto declaration = std::find_if(std::begin(kDeclarations), std::end(kDeclarations),
+                                          [&](const Declaration& d) { return expression.starts_with(d.words); });
+    if (declaration != std::end(kDeclarations)) {
+      start.Add(flow::VarNew(expression.substr(declaration->words.size()), declaration->type, "",
+                             declaration->scope, 0, i + 1));
+    } else {
+      start.Add(flow::Calc(expression, 0, i + 1));
+    }
   }
   WriteSavingPage(dir, start, count, 1, "\"calc\"");
 }
