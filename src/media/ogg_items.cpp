@@ -93,8 +93,10 @@ TOggManager& TCustomOggItem::ogg_manager() const { return *static_cast<TOggManag
 TOggItem::TOggItem(TOggManager& manager, const std::string& name)
     : TCustomOggItem(manager, name), library_(manager.library()) {
   HandOverDirectSound(manager.dx_sound());
-  source_ = manager.OpenSource(name);
-  handle_ = library_.vornOggmanAdd(source_.get(), is_ogg_);
+  std::shared_ptr<const void> shared;
+  source_ = manager.OpenSource(name, &shared);
+  handle_ = shared != nullptr ? library_.vornOggmanAddShared(source_.get(), is_ogg_, std::move(shared))
+                              : library_.vornOggmanAdd(source_.get(), is_ogg_);
   // A sound the library cannot read must not stop the script that plays it: it stays silent and
   // ends as soon as it is played.
   if (handle_ == 0) manager.ReportUnreadable(name);
@@ -248,9 +250,12 @@ TDMediaItem* TOggManager::Add(const std::string& name) {
 
 void TOggManager::Restore() { library_.vornOggmanRestore(); }
 
-std::unique_ptr<TStream> TOggManager::OpenSource(const std::string& name) {
+std::unique_ptr<TStream> TOggManager::OpenSource(const std::string& name, std::shared_ptr<const void>* shared) {
   if (const auto found = shared_.find(name); found != shared_.end()) {
-    if (auto bytes = found->second.lock()) return std::make_unique<TSharedBytesStream>(std::move(bytes));
+    if (auto bytes = found->second.lock()) {
+      if (shared != nullptr) *shared = bytes;
+      return std::make_unique<TSharedBytesStream>(std::move(bytes));
+    }
     shared_.erase(found);
   }
   std::unique_ptr<TStream> file = OpenSoundSource(files_, name);
@@ -267,6 +272,7 @@ std::unique_ptr<TStream> TOggManager::OpenSource(const std::string& name) {
   bytes->resize(file->Read(bytes->data(), bytes->size()));
   std::shared_ptr<const std::vector<std::uint8_t>> held = std::move(bytes);
   shared_[name] = held;
+  if (shared != nullptr) *shared = held;
   return std::make_unique<TSharedBytesStream>(std::move(held));
 }
 

@@ -128,8 +128,9 @@ class TOggManager final : public TMediaManager {
   // sound give an empty sound either way. Null, told once per file and command, while
   // kMostSounds items are open.
   TDMediaItem* Add(const std::string& name) override;
-  // The sound's bytes for an item to read: the shared bytes of a small file, else the file.
-  std::unique_ptr<TStream> OpenSource(const std::string& name);
+  // The sound's bytes for an item to read: the shared bytes of a small file (also given in
+  // `shared`), else the file.
+  std::unique_ptr<TStream> OpenSource(const std::string& name, std::shared_ptr<const void>* shared = nullptr);
   void Restore();
 
   TVornLibrary& library() const { return library_; }
