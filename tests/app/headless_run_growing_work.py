@@ -126,6 +126,9 @@ def sounds(work):
         return done
 
     grows("sounds", run_at, count)
+    if SANITIZED:
+        # The sanitizers' own bookkeeping of every allocation blurs a cost of a few KiB.
+        return
     # Players of one sound within the voices: each costs its position and gains, not a copy.
     few = run_at(8)
     many = run_at(VOICES)
