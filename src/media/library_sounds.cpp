@@ -193,7 +193,7 @@ void LibrarySoundPlayer::Pull(std::int16_t* out, std::size_t frames) {
     LibrarySound& sound = *shared;
     std::unique_lock lock(sound.mutex_);
     if (sound.resident_) {
-      MixResidentLocked(sound, 0, frames);
+      MixResidentLocked(sound, frames);
       continue;
     }
     std::size_t done = 0;
@@ -236,10 +236,10 @@ void LibrarySoundPlayer::Pull(std::int16_t* out, std::size_t frames) {
   for (std::size_t i = 0; i < samples; ++i) out[i] = Clamp16(static_cast<std::int64_t>(out[i]) + sum_[i]);
 }
 
-std::size_t LibrarySoundPlayer::MixResidentLocked(LibrarySound& sound, std::size_t done, std::size_t frames) {
+void LibrarySoundPlayer::MixResidentLocked(LibrarySound& sound, std::size_t frames) {
   const std::vector<std::int16_t>& pcm = sound.resident_->samples;
   const std::int64_t total = TotalDeviceFramesLocked(sound);
-  const std::size_t first = done;
+  std::size_t done = 0;
   while (done < frames && sound.playing_ && !sound.paused_ && !sound.ended_) {
     if (sound.position_ >= total) {
       sound.ended_ = true;
@@ -259,7 +259,6 @@ std::size_t LibrarySoundPlayer::MixResidentLocked(LibrarySound& sound, std::size
     sound.position_ += static_cast<std::int64_t>(take);
     if (sound.position_ == total && sound.repeat_) sound.position_ = 0;
   }
-  return done - first;
 }
 
 void LibrarySoundPlayer::AnchorLocked(LibrarySound& sound) {

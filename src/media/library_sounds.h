@@ -126,9 +126,9 @@ class LibrarySoundPlayer final : public platform::AudioVoice {
   void DecodeLoop();
   // Decodes one chunk when the sound wants it; true when it may want more.
   bool DecodeSome(LibrarySound& sound, std::vector<std::uint8_t>& buffer);
-  // Under the sound's lock: mixes up to `frames` of a resident sound into sum_ from `done` on;
-  // answers the frames mixed.
-  std::size_t MixResidentLocked(LibrarySound& sound, std::size_t done, std::size_t frames);
+  // Under the sound's lock: mixes up to `frames` of a resident sound into sum_, as a pull mixes
+  // the ring's frames.
+  void MixResidentLocked(LibrarySound& sound, std::size_t frames);
   void Wake();
   // Under the sound's lock: the silent position brought up to the clock.
   void AdvanceSilentLocked(LibrarySound& sound);
