@@ -135,7 +135,8 @@ class TPelkCollection {
   TPelkCollection& operator=(const TPelkCollection&) = delete;
 
   // The picture for the user, loaded on first use. A missing file gives an 8 x 8 black frame
-  // keyed black, and so does one that cannot be read or decoded (with a log line naming it).
+  // keyed black, and so does one that cannot be read or decoded, or whose surfaces would pass what
+  // the scene has room for (with a log line naming it).
   TPelkItem& Acquire(const void* user, const std::string& name, bool trimmed, bool mask);
   // Frees the idle items of the name's four keys; items in use stay.
   void Purge(std::string_view name);
@@ -181,6 +182,9 @@ class TPelkCollection {
   void Load(TPelkItem& item);
   // Decodes the item's file; false when the project has no such file or it does not decode.
   bool Decode(const TPelkItem& item, TPelkFrameList& list) const;
+  // Whether the frames' surfaces fit in what the scene's components leave of its area budget; a
+  // picture that does not is told in one line (with the running command) and drawn as a missing one.
+  bool HasRoomFor(const TPelkItem& item, TPelkFrameList& list) const;
   void FillFrame(const TPelkItem& item, TPelkFrame& source, TPelkItemFrame& frame) const;
   void Reload(TPelkItem& item, bool new_surfaces);
   // The frame of a missing file: 8 x 8 black keyed black (an empty mask for the mask variant).
