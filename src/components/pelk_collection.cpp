@@ -108,6 +108,11 @@ std::int64_t TPelkItem::SizeInBytes() const {
 void TPelkItem::Release(const void* user) {
   if (users_.erase(user) == 0 || !users_.empty()) return;
   owner_.Count(*this);
+  if (no_room_) {
+    // Not kept: asked for again, it may find the room others have left.
+    owner_.Free(*this);
+    return;
+  }
   owner_.MakeIdle(*this);
   owner_.Trim();
 }
@@ -350,6 +355,7 @@ void TPelkCollection::Load(TPelkItem& item) {
   }
   if (list.Count() == 0) return;
   if (!HasRoomFor(item, list)) {
+    item.no_room_ = true;
     auto frame = std::make_unique<TPelkItemFrame>();
     MakeBlank(item, *frame);
     item.total_delay_ = frame->delay_;
@@ -377,6 +383,12 @@ void TPelkCollection::Load(TPelkItem& item) {
 }
 
 void TPelkCollection::Reload(TPelkItem& item, bool new_surfaces) {
+  if (item.no_room_) {
+    if (new_surfaces) {
+      for (auto& frame : item.frames_) MakeBlank(item, *frame);
+    }
+    return;
+  }
   TPelkFrameList list;
   try {
     if (!Decode(item, list)) {

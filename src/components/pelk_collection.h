@@ -91,7 +91,8 @@ class TPelkItem {
   bool HasUser(const void* user) const;
   bool IsIdle() const { return idle_; }
   // Removes the user; the last one leaving puts the item at the end of the idle list and trims
-  // the cache, which may free this very item. A user not in the list changes nothing.
+  // the cache, which may free this very item (an item the scene had no room for is freed at
+  // once). A user not in the list changes nothing.
   void Release(const void* user);
 
   std::int64_t SizeInBytes() const;
@@ -114,6 +115,8 @@ class TPelkItem {
   std::int32_t height_ = 0;
   std::int32_t total_delay_ = 0;
   std::uint32_t revision_ = 0;
+  // Drawn as a missing picture because the scene had no room for its surfaces.
+  bool no_room_ = false;
   // Place in the idle list and the size counted there while idle.
   bool idle_ = false;
   std::list<TPelkItem*>::iterator idle_place_;

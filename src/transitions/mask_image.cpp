@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <exception>
 #include <list>
+#include <new>
 #include <string>
 
 #include "engine/project.h"
@@ -69,6 +70,8 @@ struct MadeOffsets {
   // Empty when the picture could not be used, for that reason.
   std::vector<std::int16_t> offsets;
   std::string reason;
+  // False when the memory the decode needed was refused: the next transition tries again.
+  bool lasting = true;
 
   std::int64_t Bytes() const {
     return static_cast<std::int64_t>(file.size() + offsets.size() * sizeof(std::int16_t) + reason.size());
@@ -131,11 +134,14 @@ MadeOffsets MakeOffsets(std::vector<std::uint8_t> file, std::uint32_t code, bool
         for (int x = 0; x < width; ++x) made.offsets[at++] = static_cast<std::int16_t>(row[x % columns] - 255);
       }
     }
+  } catch (const std::bad_alloc& error) {
+    made.offsets.clear();
+    made.reason = ErrorText(error);
+    made.lasting = false;
   } catch (const std::exception& error) {
     made.offsets.clear();
     made.reason = ErrorText(error);
   }
-  if (made.offsets.empty() && made.reason.empty()) made.reason = "it holds no frame";
   made.file = std::move(file);
   return made;
 }
@@ -168,7 +174,12 @@ std::vector<std::int16_t> MaskImageOffsets(const std::string& name, bool invert,
   const auto code = static_cast<std::uint32_t>(project->settings.identification_code);
   const MadeOffsets* made = FindKept(file, code, invert, width, height);
   if (made == nullptr) {
-    Keep(MakeOffsets(std::move(file), code, invert, width, height));
+    MadeOffsets fresh = MakeOffsets(std::move(file), code, invert, width, height);
+    if (!fresh.lasting) {
+      Complain(name, FileFault::kDoesNotDecode, fresh.reason);
+      return even;
+    }
+    Keep(std::move(fresh));
     made = &MadeOffsetsCache().front();
   }
   if (made->offsets.empty()) {
