@@ -59,6 +59,11 @@ TPelkFrame::~TPelkFrame() = default;
 
 void TPelkFrame::MakeAlphaFromKey() {
   if (HasAlpha()) return;
+  if (plain_) {
+    const bool clear = TransparentPixel >= 0 && PixelOf(*plain_, 0, 0) == static_cast<std::uint32_t>(TransparentPixel);
+    plainAlpha_ = clear ? 0 : 255;
+    return;
+  }
   TDIBSurface& c = Composite();
   c.EnsureAlphaPlane();
   TDIBSurface& alpha = *c.Alpha();
@@ -84,6 +89,7 @@ int TPelkFrame::Height() const { return plain_ ? plainHeight_ : composite_->Heig
 
 void TPelkFrame::SetPlain(std::unique_ptr<TDIBSurface> sample, int width, int height) {
   composite_ = std::make_unique<TDIBSurface>();
+  plainAlpha_ = -1;
   plain_ = std::move(sample);
   plainWidth_ = width;
   plainHeight_ = height;
@@ -99,6 +105,13 @@ void TPelkFrame::MakePlainComposite() {
     c.UpdatePalette();
   }
   if (!sample->GetEmpty()) c.FillRectPixel(c.GetBoundsRect(), sample->GetPixel(0, 0));
+  if (plainAlpha_ >= 0) {
+    c.EnsureAlphaPlane();
+    if (TDIBSurface* alpha = c.Alpha(); alpha != nullptr && !alpha->GetEmpty()) {
+      alpha->FillRectPixel(alpha->GetBoundsRect(), static_cast<std::uint32_t>(plainAlpha_));
+    }
+    plainAlpha_ = -1;
+  }
 }
 
 namespace {
@@ -165,6 +178,14 @@ void TPelkFrame::AssignTo(TCustomDIBX& surface) {
 }
 
 void TPelkFrame::AssignAlphaTo(TCustomDIBX& target) {
+  if (plain_ && plainAlpha_ >= 0) {
+    target.SetSize(plainWidth_, plainHeight_, 8);
+    const TRect dirty = target.DirtyRect;
+    target.DirtyRect = TRect{};
+    target.Fill(static_cast<std::uint32_t>(plainAlpha_));
+    target.DirtyRect = dirty;
+    return;
+  }
   TDIBSurface* alpha = composite_->Alpha();
   if (!alpha) return;
   target.SetSize(alpha->Width(), alpha->Height(), 8);
@@ -176,6 +197,7 @@ void TPelkFrame::AssignAlphaTo(TCustomDIBX& target) {
 }
 
 void TPelkFrame::AssignAlphaToSurface(TDIBSurface& surface) {
+  if (plain_ && plainAlpha_ >= 0) MakePlainComposite();
   TDIBSurface* alpha = composite_->Alpha();
   if (!alpha) return;
   surface.PixelFormat = PixelFormat888();
@@ -186,6 +208,8 @@ void TPelkFrame::AssignAlphaToSurface(TDIBSurface& surface) {
 }
 
 TRect TPelkFrame::CropToContent() {
+  // One pixel repeated: its content is the whole frame or nothing, and neither changes it.
+  if (plain_) return MakeRect(0, 0, plainWidth_, plainHeight_);
   TDIBSurface& c = Composite();
   const TRect whole = c.GetBoundsRect();
   TRect content = whole;

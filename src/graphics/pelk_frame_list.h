@@ -38,13 +38,13 @@ class TPelkFrame {
   TDIBSurface& Composite();
   int Width() const;
   int Height() const;
-  bool HasAlpha() const { return composite_->Alpha() != nullptr; }
+  bool HasAlpha() const { return composite_->Alpha() != nullptr || plainAlpha_ >= 0; }
   // The frame becomes width x height pixels of the 1 x 1 sample's one pixel, in its format and
   // palette, without making them: what a picture no layer covers holds costs nothing until the
   // composite is asked for, and AssignTo fills the surface instead of copying.
   void SetPlain(std::unique_ptr<TDIBSurface> sample, int width, int height);
   // Gives a frame without alpha plane one: 255, and 0 where the pixel equals the transparent
-  // pixel value (when that is >= 0).
+  // pixel value (when that is >= 0). A plain frame's plane is one level, made with the composite.
   void MakeAlphaFromKey();
   // Sizes the surface to the frame (keeping its bit count), copies the composite (fills it, for a
   // plain frame) and gives the surface the frame's two rectangle lists.
@@ -82,6 +82,8 @@ class TPelkFrame {
   std::unique_ptr<TDIBSurface> plain_;
   int plainWidth_ = 0;
   int plainHeight_ = 0;
+  // The one level of a plain frame's alpha plane; -1 none.
+  int plainAlpha_ = -1;
 };
 
 class TPelkFrameList {

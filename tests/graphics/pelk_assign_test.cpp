@@ -128,6 +128,35 @@ TEST(TPelkFrameAssign, AFrameNoLayerCoversShowsAsItsMadeBackground) {
     for (int y = 0; y < 5; ++y) {
       for (int x = 0; x < 37; ++x) ASSERT_EQ(shown.GetPixel(x, y), expected.GetPixel(x, y)) << x << ", " << y;
     }
+    // Keyed by its one pixel or by another, the frame's alpha plane is clear or opaque throughout,
+    // and trimming changes nothing.
+    for (const bool keyedByItsPixel : {false, true}) {
+      SCOPED_TRACE(keyedByItsPixel ? "keyed by its pixel" : "keyed by another");
+      TPelkFrameList plainKeyed;
+      load(plainKeyed);
+      TPelkFrameList madeKeyed;
+      load(madeKeyed);
+      const auto pixel = static_cast<std::int32_t>(madeKeyed.GetFrame(0).Composite().GetPixel(0, 0) & 0xFFFFFF);
+      for (TPelkFrameList* list : {&plainKeyed, &madeKeyed}) {
+        list->GetFrame(0).TransparentPixel = keyedByItsPixel ? pixel : pixel ^ 1;
+        list->GetFrame(0).MakeAlphaFromKey();
+        EXPECT_TRUE(list->GetFrame(0).HasAlpha());
+        EXPECT_EQ(list->GetFrame(0).CropToContent(), MakeRect(0, 0, 37, 5));
+      }
+      TDIBX alpha;
+      plainKeyed.GetFrame(0).AssignAlphaTo(alpha);
+      TDIBX expectedAlpha;
+      madeKeyed.GetFrame(0).AssignAlphaTo(expectedAlpha);
+      ASSERT_EQ(alpha.GetWidth(), 37);
+      ASSERT_EQ(alpha.GetHeight(), 5);
+      EXPECT_EQ(alpha.GetPixel(0, 0), keyedByItsPixel ? 0u : 255u);
+      for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 37; ++x) ASSERT_EQ(alpha.GetPixel(x, y), expectedAlpha.GetPixel(x, y)) << x << ", " << y;
+      }
+      TDIBSurface& keyedComposite = plainKeyed.GetFrame(0).Composite();
+      ASSERT_NE(keyedComposite.Alpha(), nullptr);
+      EXPECT_EQ(keyedComposite.Alpha()->GetPixel(36, 4), keyedByItsPixel ? 0u : 255u);
+    }
     // Asked for afterwards, the composite is the background at full size.
     TDIBSurface& composite = plain.GetFrame(0).Composite();
     ASSERT_EQ(composite.Width(), 37);
