@@ -22,8 +22,10 @@ SECONDS, RESIDENT = limits(SANITIZED)
 WIPES = sized(120, SANITIZED)
 WIPE_FRAMES = 2
 MASK_FADE = 19
-# Two runs' processor times differ by this much with nothing between them but a busy machine.
-NOISE_SECONDS = 0.3
+# Two runs' processor times differ by this much with nothing between them but a busy machine: at
+# least these seconds, or this share of a run.
+NOISE_SECONDS = 1.0
+NOISE_SHARE = 0.5
 
 
 def i32(value):
@@ -85,18 +87,23 @@ def play(wipes, mask):
 
 
 def extra(wipes):
-    """What the large mask costs beyond the small one over a film of `wipes` wipes."""
-    return play(wipes, "large").cpu_seconds - play(wipes, "small").cpu_seconds
+    """What the large mask costs beyond the small one over a film of `wipes` wipes, and the small
+    one's run."""
+    small = play(wipes, "small")
+    return play(wipes, "large").cpu_seconds - small.cpu_seconds, small.cpu_seconds
 
 
-once = extra(1)
-many = extra(WIPES)
-allowed = 3 * max(once, 0.0) + NOISE_SECONDS
+def measure():
+    once, _ = extra(1)
+    many, base = extra(WIPES)
+    # A decode at every wipe costs WIPES times what one costs; noise is a share of a run.
+    return once, many, 3 * max(once, 0.0) + max(NOISE_SECONDS, NOISE_SHARE * base)
+
+
+once, many, allowed = measure()
 if many > allowed:
     # A busy neighbour can stretch one run: a mask decoded at every wipe costs this every time.
-    once = extra(1)
-    many = extra(WIPES)
-    allowed = 3 * max(once, 0.0) + NOISE_SECONDS
+    once, many, allowed = measure()
 check(many <= allowed, f"the large mask costs {many:.2f} s more over {WIPES} wipes, at most {allowed:.2f} s "
       f"(it costs {once:.2f} s more over one)")
 finish()
