@@ -204,6 +204,21 @@ void GateFree(void* block) noexcept {
 
 constexpr std::size_t kPlain = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
 
+// Blocks taken other than by operator new (platform/memory_blocks.h) pass the same gate.
+bool AdmitBlock(std::size_t bytes) noexcept {
+  vorn::NoteAsked(bytes);
+  return vorn::TMemoryScope::Innermost() == nullptr || vorn::TMemoryScope::Admits(bytes);
+}
+
+void CountBlock(std::int64_t bytes) noexcept {
+  vorn::CountHeld(bytes);
+  vorn::TMemoryScope::Charge(bytes);
+}
+
+constexpr vorn::platform::BlockGate kBlockGate{&AdmitBlock, &CountBlock};
+// Before main, so that every gated block is counted from its start.
+[[maybe_unused]] const bool g_block_gate_installed = (vorn::platform::InstallBlockGate(&kBlockGate), true);
+
 }  // namespace
 
 void* operator new(std::size_t size) { return GateAllocate(size, kPlain, false); }
