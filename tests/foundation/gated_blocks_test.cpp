@@ -69,7 +69,7 @@ TEST_F(GatedBlocks, AGrowthPastTheBudgetLeavesTheBlockAsItWas) {
   auto* block = static_cast<char*>(platform::AllocateBlock(256 * kKiB));
   ASSERT_NE(block, nullptr);
   std::memset(block, 'x', 256 * kKiB);
-  EXPECT_EQ(platform::ReallocateBlock(block, 2 * kMiB), nullptr);
+  ASSERT_EQ(platform::ReallocateBlock(block, 2 * kMiB), nullptr);
   EXPECT_GE(scope.Held(), 256 * kKiB);
   // Only the growth is asked for: 768 KiB fits where 256 KiB are held already.
   auto* grown = static_cast<char*>(platform::ReallocateBlock(block, 768 * kKiB));
@@ -93,7 +93,10 @@ TEST_F(GatedBlocks, TheAllocationDrillFailsThemAsItFailsOperatorNew) {
 }
 
 TEST_F(GatedBlocks, ACountThatOverflowsIsRefusedEvenOutsideAScope) {
-  EXPECT_EQ(platform::AllocateZeroedBlock(SIZE_MAX / 2, 4), nullptr);
+  // (2^62 + 1) x 4 wraps to 4 bytes.
+  void* wrapped = platform::AllocateZeroedBlock(SIZE_MAX / 4 + 2, 4);
+  EXPECT_EQ(wrapped, nullptr);
+  platform::FreeBlock(wrapped);
 }
 
 }  // namespace
