@@ -64,7 +64,7 @@ struct Cursor {
       Leave();
       // Through the memory gate, as operator new's blocks: counted, and refused past a scope's budget.
       void* memory = platform::AllocateAlignedBlock(kBlockBytes, kBlockBytes);
-      if (memory == nullptr) throw std::bad_alloc();
+      if (memory == nullptr) throw platform::MemoryRefused();
       block = new (memory) Block;
       next = sizeof(Block);
       handed = 0;

@@ -47,8 +47,6 @@ std::optional<TMemoryScopeKind> MemoryScopeKindNamed(std::string_view name) {
   return std::nullopt;
 }
 
-const char* EMemoryBudget::what() const noexcept { return "more memory than the player gives one request"; }
-
 TMemoryScope::TMemoryScope(TMemoryScopeKind kind, std::int64_t budget) noexcept
     : limit_(std::max<std::int64_t>(budget, 0)), outer_(t_innermost) {
   if (outer_ != nullptr) {

@@ -21,6 +21,8 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/memory_blocks.h"
+
 namespace vorn {
 
 // What a scope turns into objects: named in log lines and chosen by the allocation drill.
@@ -54,11 +56,9 @@ std::size_t LargestAllocationSeen();
 // The kind a test tool names: saved-game, picture, film, sound, movie, table, expression, command.
 std::optional<TMemoryScopeKind> MemoryScopeKindNamed(std::string_view name);
 
-// Raised by operator new inside a scope whose budget the allocation would pass.
-class EMemoryBudget : public std::bad_alloc {
- public:
-  const char* what() const noexcept override;
-};
+// Raised by operator new inside a scope whose budget the allocation would pass, and for a gated
+// block refused there.
+class EMemoryBudget : public platform::MemoryRefused {};
 
 class TMemoryScope {
  public:

@@ -2,8 +2,8 @@
 
 // zlib and libdeflate take their memory through the memory gate (platform/memory_blocks.h), so
 // that an inflation inside a scope is charged to it and refused past its budget. A refusal shows
-// as zlib's Z_MEM_ERROR or as no decompressor; callers raise std::bad_alloc for it, which the
-// scope tells as its file's or request's failure.
+// as zlib's Z_MEM_ERROR or as no decompressor; callers raise platform::MemoryRefused for it (a
+// std::bad_alloc), which the scope tells as its file's or request's failure.
 
 struct z_stream_s;
 struct libdeflate_decompressor;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/zlib_memory.h"
+#include "platform/memory_blocks.h"
 
 namespace vorn {
 namespace {
@@ -66,7 +67,7 @@ void CompressStream(TStream& stream) {
   z_stream z{};
   UseGatedMemory(z);
   const int started = deflateInit(&z, kFastestLevel);
-  if (started == Z_MEM_ERROR) throw std::bad_alloc();
+  if (started == Z_MEM_ERROR) throw platform::MemoryRefused();
   if (started != Z_OK) throw ECompressionError("Compression error");
   std::vector<std::uint8_t> out(deflateBound(&z, static_cast<uLong>(in.size)));
   z.next_in = const_cast<Bytef*>(in.data);
@@ -138,7 +139,7 @@ std::size_t InflateStreaming(const Content& in, std::size_t max_size, InflateScr
     z_stream z{};
     UseGatedMemory(z);
     const int started = inflateInit(&z);
-    if (started == Z_MEM_ERROR) throw std::bad_alloc();
+    if (started == Z_MEM_ERROR) throw platform::MemoryRefused();
     if (started != Z_OK) throw EDecompressionError("Decompression error");
     z.next_in = const_cast<Bytef*>(in.data);
     z.avail_in = static_cast<uInt>(std::min<std::size_t>(in.size, std::numeric_limits<uInt>::max()));
@@ -155,7 +156,7 @@ std::size_t InflateStreaming(const Content& in, std::size_t max_size, InflateScr
       if (result == Z_OK || (result == Z_BUF_ERROR && z.avail_in != 0)) continue;
       if (result == Z_MEM_ERROR) {
         inflateEnd(&z);
-        throw std::bad_alloc();
+        throw platform::MemoryRefused();
       }
       const std::string reason = result == Z_BUF_ERROR ? "the compressed data ends early"
                                  : z.msg != nullptr    ? z.msg

@@ -89,7 +89,7 @@ void TDIBSharedImage::FreePixels::operator()(std::uint8_t* pixels) const noexcep
 // picture's failure.
 void TDIBSharedImage::AllocatePixels(std::size_t bytes) {
   auto* pixels = static_cast<std::uint8_t*>(platform::AllocateZeroedBlock(bytes, 1));
-  if (pixels == nullptr) throw std::bad_alloc();
+  if (pixels == nullptr) throw platform::MemoryRefused();
   Memory.reset(pixels);
   PBits = Memory.get();
 }

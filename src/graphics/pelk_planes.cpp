@@ -8,6 +8,7 @@
 
 #include "foundation/zlib_memory.h"
 #include "graphics/pelk_format.h"
+#include "platform/memory_blocks.h"
 
 namespace vorn {
 
@@ -52,7 +53,7 @@ std::int64_t MostInflatedBytes(std::size_t storedBytes) {
 std::size_t InflatePelkPlaneInto(std::span<const std::uint8_t> compressed, std::uint8_t* out,
                                  std::size_t maxBytes) {
   libdeflate_decompressor* inflater = ThreadInflater();
-  if (inflater == nullptr) throw std::bad_alloc();
+  if (inflater == nullptr) throw platform::MemoryRefused();
   std::size_t produced = 0;
   const libdeflate_result result = libdeflate_zlib_decompress(
       inflater, compressed.data(), compressed.size(), out, maxBytes, &produced);
@@ -61,7 +62,7 @@ std::size_t InflatePelkPlaneInto(std::span<const std::uint8_t> compressed, std::
   // The stream holds more than the plane needs: take the first maxBytes and ignore the rest.
   z_stream z{};
   UseGatedMemory(z);
-  if (inflateInit(&z) != Z_OK) throw std::bad_alloc();
+  if (inflateInit(&z) != Z_OK) throw platform::MemoryRefused();
   z.next_in = const_cast<Bytef*>(compressed.data());
   z.avail_in = static_cast<uInt>(std::min<std::size_t>(compressed.size(), 0xFFFFFFFFu));
   z.next_out = out;
@@ -70,7 +71,7 @@ std::size_t InflatePelkPlaneInto(std::span<const std::uint8_t> compressed, std::
   while (rc == Z_OK && z.avail_out > 0) rc = inflate(&z, Z_NO_FLUSH);
   const std::size_t got = maxBytes - z.avail_out;
   inflateEnd(&z);
-  if (rc == Z_MEM_ERROR) throw std::bad_alloc();
+  if (rc == Z_MEM_ERROR) throw platform::MemoryRefused();
   if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
     throw EPelkError("zlib: invalid compressed data");
   }
@@ -88,7 +89,7 @@ std::vector<std::uint8_t> DeflatePelkPlane(std::span<const std::uint8_t> raw, in
   z_stream z{};
   UseGatedMemory(z);
   const int started = deflateInit(&z, level);
-  if (started == Z_MEM_ERROR) throw std::bad_alloc();
+  if (started == Z_MEM_ERROR) throw platform::MemoryRefused();
   if (started != Z_OK) throw EWriteError("zlib: compression failed");
   std::vector<std::uint8_t> out(deflateBound(&z, static_cast<uLong>(raw.size())));
   // A plane holds at most the picture bound's pixels: far below what one call's counts reach.

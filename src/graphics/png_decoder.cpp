@@ -40,7 +40,7 @@ void FreeForPng(png_structp, png_voidp block) { platform::FreeBlock(block); }
 
 // Memory refused inside a scope fails the decoding as operator new's refusal does.
 [[noreturn]] void RaiseFailure(const PngReadState& state, const char* message) {
-  if (state.refused) throw std::bad_alloc();
+  if (state.refused) throw platform::MemoryRefused();
   throw EPngError(message);
 }
 

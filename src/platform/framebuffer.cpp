@@ -19,9 +19,9 @@ void Framebuffer::Free::operator()(std::uint32_t* pixels) const noexcept { FreeB
 
 Framebuffer::Pixels Framebuffer::Allocate(std::size_t count, std::uint32_t fill) {
   if (count == 0) return nullptr;
-  if (count > SIZE_MAX / sizeof(std::uint32_t)) throw std::bad_alloc();
+  if (count > SIZE_MAX / sizeof(std::uint32_t)) throw MemoryRefused();
   void* memory = fill == 0 ? AllocateZeroedBlock(count, sizeof(std::uint32_t)) : AllocateBlock(count * sizeof(std::uint32_t));
-  if (memory == nullptr) throw std::bad_alloc();
+  if (memory == nullptr) throw MemoryRefused();
   Pixels pixels(static_cast<std::uint32_t*>(memory));
   if (fill != 0) std::fill_n(pixels.get(), count, fill);
   return pixels;
@@ -65,7 +65,7 @@ void Framebuffer::Resize(int width, int height, std::uint32_t fill) {
       pixels_.reset();
     } else if (count != old_count) {
       void* memory = ReallocateBlock(pixels_.get(), count * sizeof(std::uint32_t));
-      if (memory == nullptr) throw std::bad_alloc();
+      if (memory == nullptr) throw MemoryRefused();
       [[maybe_unused]] std::uint32_t* taken = pixels_.release();  // the old block went with it
       pixels_.reset(static_cast<std::uint32_t*>(memory));
       if (count > old_count) std::fill_n(pixels_.get() + old_count, count - old_count, fill);

@@ -18,6 +18,8 @@ void* Counted(const BlockGate* gate, void* taken) noexcept {
 
 }  // namespace
 
+const char* MemoryRefused::what() const noexcept { return "more memory than the player gives one request"; }
+
 std::size_t AllocatedBlockSize(const void* block) noexcept {
   return block == nullptr ? 0 : malloc_usable_size(const_cast<void*>(block));
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 namespace vorn::platform {
 
@@ -22,6 +23,13 @@ struct BlockGate {
 };
 // Set once, before any gated block is taken (the memory gate does it as the program starts).
 void InstallBlockGate(const BlockGate* gate) noexcept;
+
+// What a caller raises for a block the gate refused (the memory gate's own refusal is one too), so
+// that every refusal is told in the same words.
+class MemoryRefused : public std::bad_alloc {
+ public:
+  const char* what() const noexcept override;
+};
 
 void* AllocateBlock(std::size_t bytes) noexcept;
 // Zeroed: a large block gets pages the system hands out zeroed, none touched before it is used.
