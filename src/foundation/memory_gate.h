@@ -6,9 +6,10 @@
 // thread, through operator new or as a gated block (platform/memory_blocks.h: pixel buffers, and
 // what zlib, libdeflate, libpng, FreeType and SDL take through the allocator we give them), is
 // charged to the innermost open scope, and one that would take the scope past its budget is refused
-// inside it: operator new raises EMemoryBudget (a std::bad_alloc), a gated block is null. The code that opened
-// the scope catches std::bad_alloc and tells it as that file's damage or that request's failure:
-// the player goes on.
+// inside it: operator new raises EMemoryBudget, a gated block is null and its caller raises
+// platform::MemoryRefused (both std::bad_alloc, told in the same words). The code that opened the
+// scope catches std::bad_alloc and tells it as that file's damage or that request's failure: the
+// player goes on.
 //
 // Scopes nest: an inner scope's budget is at most what its outer scope has left. Threads that
 // must not fail (audio) never open one, and allocations outside every scope are never refused by
@@ -56,8 +57,7 @@ std::size_t LargestAllocationSeen();
 // The kind a test tool names: saved-game, picture, film, sound, movie, table, expression, command.
 std::optional<TMemoryScopeKind> MemoryScopeKindNamed(std::string_view name);
 
-// Raised by operator new inside a scope whose budget the allocation would pass, and for a gated
-// block refused there.
+// Raised by operator new inside a scope whose budget the allocation would pass.
 class EMemoryBudget : public platform::MemoryRefused {};
 
 class TMemoryScope {

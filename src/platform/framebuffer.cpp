@@ -20,7 +20,8 @@ void Framebuffer::Free::operator()(std::uint32_t* pixels) const noexcept { FreeB
 Framebuffer::Pixels Framebuffer::Allocate(std::size_t count, std::uint32_t fill) {
   if (count == 0) return nullptr;
   if (count > SIZE_MAX / sizeof(std::uint32_t)) throw MemoryRefused();
-  void* memory = fill == 0 ? AllocateZeroedBlock(count, sizeof(std::uint32_t)) : AllocateBlock(count * sizeof(std::uint32_t));
+  void* memory = fill == 0 ? AllocateZeroedBlock(count, sizeof(std::uint32_t))
+                           : AllocateBlock(count * sizeof(std::uint32_t));
   if (memory == nullptr) throw MemoryRefused();
   Pixels pixels(static_cast<std::uint32_t*>(memory));
   if (fill != 0) std::fill_n(pixels.get(), count, fill);

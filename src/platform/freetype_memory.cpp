@@ -8,7 +8,9 @@
 namespace vorn::platform {
 namespace {
 
-void* Allocate(FT_Memory, long bytes) { return bytes <= 0 ? nullptr : AllocateBlock(static_cast<std::size_t>(bytes)); }
+void* Allocate(FT_Memory, long bytes) {
+  return bytes <= 0 ? nullptr : AllocateBlock(static_cast<std::size_t>(bytes));
+}
 
 void Free(FT_Memory, void* block) { FreeBlock(block); }
 
