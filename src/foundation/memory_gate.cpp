@@ -47,8 +47,6 @@ std::optional<TMemoryScopeKind> MemoryScopeKindNamed(std::string_view name) {
   return std::nullopt;
 }
 
-const char* EMemoryBudget::what() const noexcept { return "more memory than the player gives one request"; }
-
 TMemoryScope::TMemoryScope(TMemoryScopeKind kind, std::int64_t budget) noexcept
     : limit_(std::max<std::int64_t>(budget, 0)), outer_(t_innermost) {
   if (outer_ != nullptr) {
@@ -203,6 +201,21 @@ void GateFree(void* block) noexcept {
 }
 
 constexpr std::size_t kPlain = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+
+// Blocks taken other than by operator new (platform/memory_blocks.h) pass the same gate.
+bool AdmitBlock(std::size_t bytes) noexcept {
+  vorn::NoteAsked(bytes);
+  return vorn::TMemoryScope::Innermost() == nullptr || vorn::TMemoryScope::Admits(bytes);
+}
+
+void CountBlock(std::int64_t bytes) noexcept {
+  vorn::CountHeld(bytes);
+  vorn::TMemoryScope::Charge(bytes);
+}
+
+constexpr vorn::platform::BlockGate kBlockGate{&AdmitBlock, &CountBlock};
+// Before main, so that every gated block is counted from its start.
+[[maybe_unused]] const bool g_block_gate_installed = (vorn::platform::InstallBlockGate(&kBlockGate), true);
 
 }  // namespace
 

@@ -2,22 +2,27 @@
 
 // The one gate for memory that outside bytes or a game's request ask for. Where the player turns a
 // file's bytes or a script's request into objects (a save.dat entry, a picture, a film, a sound, a
-// movie, a table, an expression, a command), it opens a TMemoryScope. Every allocation through
-// operator new on that thread is charged to the innermost open scope, and one that would take the
-// scope past its budget raises EMemoryBudget (a std::bad_alloc) inside it. The code that opened
-// the scope catches std::bad_alloc and tells it as that file's damage or that request's failure:
-// the player goes on.
+// movie, a table, an expression, a command), it opens a TMemoryScope. Every allocation on that
+// thread, through operator new or as a gated block (platform/memory_blocks.h: pixel buffers, and
+// what zlib, libdeflate, libpng, FreeType and SDL take through the allocator we give them), is
+// charged to the innermost open scope, and one that would take the scope past its budget is refused
+// inside it: operator new raises EMemoryBudget, a gated block is null and its caller raises
+// platform::MemoryRefused (both std::bad_alloc, told in the same words). The code that opened the
+// scope catches std::bad_alloc and tells it as that file's damage or that request's failure: the
+// player goes on.
 //
 // Scopes nest: an inner scope's budget is at most what its outer scope has left. Threads that
 // must not fail (audio) never open one, and allocations outside every scope are never refused by
 // the gate. Memory a scope's work leaves behind stays charged to the scope enclosing it, if any.
-// Libraries that allocate through malloc themselves (zlib, libjpeg, the video decoder) are held by
-// their own limits, set from the figures below.
+// Libraries that accept no allocator (libjpeg, libvorbis, FluidSynth, the video decoders) are held
+// by their own limits, set from the figures below, or by a TMemoryReservation.
 
 #include <cstdint>
 #include <new>
 #include <optional>
 #include <string_view>
+
+#include "platform/memory_blocks.h"
 
 namespace vorn {
 
@@ -35,14 +40,15 @@ enum class TMemoryScopeKind : std::uint8_t {
 
 // What one scope may hold at the most: nothing outside bytes ask for is worth more.
 inline constexpr std::int64_t kMaxScopeBytes = std::int64_t{1} << 30;
-// What the process may hold through operator new, on every thread together, for an allocation
+// What the process may hold through the gate, on every thread together, for an allocation
 // inside a scope to be made: requests that each stay within their budget cannot add up past it.
 inline constexpr std::int64_t kMaxHeldBytes = std::int64_t{1} << 30;
 
-// What the process holds through operator new now (0 where the gate sees no allocations).
+// What the process holds through operator new, gated blocks and reservations now (0 where the gate
+// sees no allocations).
 std::int64_t HeldBytes();
 
-// For tests: from WatchLargestAllocation on, the largest block asked of operator new on any thread,
+// For tests: from WatchLargestAllocation on, the largest block asked of the gate on any thread,
 // in or out of a scope (a reader that claims memory from a size field shows here even when it gives
 // the block back before refusing the file).
 void WatchLargestAllocation();
@@ -52,10 +58,7 @@ std::size_t LargestAllocationSeen();
 std::optional<TMemoryScopeKind> MemoryScopeKindNamed(std::string_view name);
 
 // Raised by operator new inside a scope whose budget the allocation would pass.
-class EMemoryBudget : public std::bad_alloc {
- public:
-  const char* what() const noexcept override;
-};
+class EMemoryBudget : public platform::MemoryRefused {};
 
 class TMemoryScope {
  public:

@@ -9,6 +9,7 @@
 #include "platform/background_work.h"
 #include "platform/display_format.h"
 #include "platform/main_thread_tasks.h"
+#include "platform/memory_blocks.h"
 #include "platform/sdl/sdl_display_loss.h"
 #include "platform/sdl/sdl_key_codes.h"
 #include "platform/sdl/sdl_platform.h"
@@ -363,7 +364,13 @@ bool VideoDriverDrawsIntoMemory() {
   return driver != nullptr && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
 }
 
-SdlApplication::SdlApplication(std::string video_driver) : video_driver_(std::move(video_driver)) {}
+SdlApplication::SdlApplication(std::string video_driver) : video_driver_(std::move(video_driver)) {
+  // Before SDL takes any memory, so that all it holds passes the memory gate. SDL's own threads
+  // (the audio callback's) allocate outside every scope, where the gate counts and never refuses.
+  static const bool gated =
+      SDL_SetMemoryFunctions(&AllocateBlock, &AllocateZeroedBlock, &ReallocateBlock, &FreeBlock) == 0;
+  static_cast<void>(gated);
+}
 
 SdlApplication::~SdlApplication() {
   if (initialized_) {
