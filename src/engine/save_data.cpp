@@ -176,6 +176,9 @@ void TSaveData::OpenArchive(TVrFileCollection& archive) const {
     // A file cut short keeps the entries before the cut.
     archive.KeepMembersPastTheEnd(true);
     archive.Open(ResolvedPath());
+  } catch (const std::bad_alloc&) {
+    // Want of memory is no damage of the file: it must not be set aside for it.
+    throw;
   } catch (const std::exception& error) {
     Fail(error.what());
   }
@@ -241,6 +244,8 @@ void TSaveData::WriteCarriedOver(TVrFileCollection& archive, TMemoryStream& out)
   out.Clear();
   try {
     archive.SaveToStream(out);
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const std::exception& error) {
     Fail(error.what());
   }
@@ -254,6 +259,8 @@ void TSaveData::WriteFile(const TMemoryStream& bytes) const {
     } else {
       ReplaceFileContent(path, bytes.Memory(), static_cast<std::size_t>(bytes.Size()));
     }
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const std::exception& error) {
     Fail(error.what());
   }
@@ -407,8 +414,37 @@ void TSaveData::ReadStatusFields(TStream& stream) {
 }
 
 void TSaveData::SaveStatus() {
-  if (!CanWriteStatus() || status_writes_held_ || writes_held_) return;
   try {
+    WriteStatus();
+  } catch (const std::exception& error) {
+    // A status that cannot be written (read-only folder, unreadable save.dat) is skipped quietly.
+    LogLine("save.dat: status not saved: " + ErrorText(error));
+  }
+}
+
+void TSaveData::SaveStatusAtEnd() {
+  // The status is what the end must not lose. It is first made as any save.dat entry is, inside
+  // a scope; refused memory there, it is made once more outside every scope, where only the system
+  // can refuse, with the first try's blocks given back.
+  try {
+    const TMemoryScope writing(TMemoryScopeKind::kSavedGame);
+    WriteStatus();
+    return;
+  } catch (const std::bad_alloc& error) {
+    const bool gate = dynamic_cast<const EMemoryBudget*>(&error) != nullptr;
+    LogLine("save.dat: the status at the end asks for " +
+            (gate ? ErrorText(error) : std::string("more memory than the system gives the player")) +
+            "; it is written again outside every request");
+  } catch (const std::exception& error) {
+    LogLine("save.dat: status not saved: " + ErrorText(error));
+    return;
+  }
+  SaveStatus();
+}
+
+void TSaveData::WriteStatus() {
+  if (!CanWriteStatus() || status_writes_held_ || writes_held_) return;
+  {
     TMemoryStream entry;
     WriteStatusEntry(entry);
     TMemoryStream bytes;
@@ -431,9 +467,6 @@ void TSaveData::SaveStatus() {
     WriteFile(bytes);
     past_end_copied_ = false;
     damaged_status_copied_ = false;
-  } catch (const std::exception& error) {
-    // A status that cannot be written (read-only folder, unreadable save.dat) is skipped quietly.
-    LogLine("save.dat: status not saved: " + ErrorText(error));
   }
 }
 
