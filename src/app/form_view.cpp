@@ -4,6 +4,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <system_error>
 
 #include "app/data_mount.h"
@@ -20,6 +21,7 @@
 #include "foundation/desktop.h"
 #include "foundation/host_names.h"
 #include "foundation/log_line.h"
+#include "foundation/memory_gate.h"
 #include "net/net_pump.h"
 #include "foundation/system_texts.h"
 #include "graphics/colour_tables.h"
@@ -326,6 +328,30 @@ void TFormView::FormClose() {
 }
 
 void TFormView::ReleaseEngine() { FreeEngine(false); }
+
+void TFormView::EndAfterFault(std::exception_ptr fault) noexcept {
+  try {
+    std::string what = "an unknown error";
+    try {
+      std::rethrow_exception(fault);
+    } catch (const EMemoryBudget& error) {
+      what = ErrorText(error);
+    } catch (const std::bad_alloc&) {
+      what = "more memory than the system gives the player";
+    } catch (const std::exception& error) {
+      what = ErrorText(error);
+    } catch (...) {
+    }
+    LogLine("the player ends after a failure outside every request: " + what);
+  } catch (...) {
+  }
+  try {
+    FormClose();
+  } catch (...) {
+    // A second failure on the way out is not told again; what the close could not free goes with
+    // the form.
+  }
+}
 
 void TFormView::FreeEngine(bool closing) {
   if (engine_freed_) return;

@@ -96,7 +96,13 @@ int RunMainWindow(platform::Platform& platform, const std::vector<std::string>& 
       failed = StopFlag;
       if (!StopFlag) {
         window->Show();
-        platform.application.Run(*window, form);
+        // What leaves the loop as an exception ends the run in order rather than losing the status.
+        try {
+          platform.application.Run(*window, form);
+        } catch (...) {
+          failed = true;
+          form.EndAfterFault(std::current_exception());
+        }
       }
       // Without the message loop the posted close never ran FormClose: free the engine here.
       form.ReleaseEngine();

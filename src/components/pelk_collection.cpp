@@ -106,6 +106,8 @@ std::int64_t TPelkItem::SizeInBytes() const {
 }
 
 void TPelkItem::Release(const void* user) {
+  // Released from destructors too: the cache's bookkeeping of an idle picture is never refused.
+  const TRefusalsHeld releasing;
   if (users_.erase(user) == 0 || !users_.empty()) return;
   owner_.Count(*this);
   if (no_room_) {

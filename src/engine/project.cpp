@@ -320,16 +320,13 @@ void TProject::Destroy() {
       callman_->Call(settings.exit_page);
       StopFlag = false;
       callman_->Run();
-    } catch (const Exception& error) {
+    } catch (const std::exception& error) {
+      // Whatever stops the exit page, the status is still written.
       Diagnose("exit page " + settings.exit_page + ": " + error.what());
     }
     StopFlag = true;
   }
-  try {
-    SaveStatus();
-  } catch (const Exception& error) {
-    Diagnose(std::string("status entry: ") + error.what());
-  }
+  SaveStatusAtEnd();
 }
 
 void TProject::Step() {

@@ -32,6 +32,7 @@ std::atomic<bool> g_watching{false};
 std::atomic<std::size_t> g_largest{0};
 thread_local TMemoryScope* t_innermost = nullptr;
 thread_local DrillState t_drill = {false, TMemoryScopeKind::kCommand, 0, 0, false};
+thread_local int t_refusals_held = 0;
 
 }  // namespace
 
@@ -66,7 +67,7 @@ TMemoryScope* TMemoryScope::Innermost() noexcept { return t_innermost; }
 
 bool TMemoryScope::Admits(std::size_t bytes) noexcept {
   TMemoryScope* scope = t_innermost;
-  if (scope == nullptr) return true;
+  if (scope == nullptr || t_refusals_held > 0) return true;
   if (scope->drilled_ && t_drill.active && !t_drill.fired) {
     if (++t_drill.counted == t_drill.fail_at) {
       t_drill.fired = true;
@@ -76,6 +77,10 @@ bool TMemoryScope::Admits(std::size_t bytes) noexcept {
   const std::int64_t room = std::min(scope->limit_ - scope->held_, kMaxHeldBytes - g_held.load(std::memory_order_relaxed));
   return bytes <= static_cast<std::uint64_t>(std::max<std::int64_t>(room, 0));
 }
+
+TRefusalsHeld::TRefusalsHeld() noexcept { ++t_refusals_held; }
+
+TRefusalsHeld::~TRefusalsHeld() { --t_refusals_held; }
 
 std::int64_t HeldBytes() { return g_held.load(std::memory_order_relaxed); }
 

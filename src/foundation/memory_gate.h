@@ -87,6 +87,18 @@ class TMemoryScope {
   TMemoryScope* outer_;
 };
 
+// While it lives, no allocation on this thread is refused, neither by a budget nor by the drill:
+// for work that must run to its end once it has begun to change a structure (a scene taken apart),
+// which a refusal half way would leave broken. What it allocates is still charged. The work before
+// it, which changes nothing, is where a refusal belongs.
+class TRefusalsHeld {
+ public:
+  TRefusalsHeld() noexcept;
+  ~TRefusalsHeld();
+  TRefusalsHeld(const TRefusalsHeld&) = delete;
+  TRefusalsHeld& operator=(const TRefusalsHeld&) = delete;
+};
+
 // Memory a library takes for itself where it accepts no allocator of ours (a video decoder's frames
 // and threads): reserved from the process's total before the library starts, so that what it will
 // hold is counted with everything else, and given back when it ends. A reservation is made only

@@ -2,6 +2,9 @@
 //   hostile-save wave DIR             a project whose start page makes a wave of 100 x 4321 pixels
 //                                     and saves the game in slot 1
 //   hostile-save reload DIR           the start page instead loads slot 1
+//   hostile-save drill DIR            a project whose start page makes six images of pic.pel,
+//                                     doubles a string, saves the game in slot 1 and resets
+//   hostile-save drill-reload DIR     its start page instead makes the six images and loads slot 1
 //   hostile-save mes DIR COUNT        a project whose start page makes COUNT message windows m0,
 //                                     m1, ... with a line of text each, window i of (437 + i) x
 //                                     (313 + i) pixels, and saves the game in slot 1
@@ -645,6 +648,43 @@ void WriteCalcProject(const std::string& dir, const std::vector<std::string>& ex
   WriteSavingPage(dir, start, count, 1, "\"calc\"");
 }
 
+// Six images of pic.pel, a string s doubled and lengthened, a frame, the save in slot 1 and a
+// frame; then a Reset to the idle loop. The reloading page makes the six images again and loads
+// slot 1 over them. Both pages have the idle loop at the same index, where a load resumes.
+constexpr int kDrillImages = 6;
+constexpr std::int32_t kDrillIdleIndex = 12;
+
+void AddDrillImages(PageWriter& start) {
+  for (int i = 0; i < kDrillImages; ++i) {
+    start.Add(scene::Create(start, static_cast<std::uint8_t>(vorn::TCommandCode::ImgNew),
+                            {{kName, "\"x" + std::to_string(i) + "\""}, {kSource, "\"pic.pel\""}}, i + 1));
+  }
+}
+
+void WriteDrillProject(const std::string& dir) {
+  WriteMadeProjectFile(dir, {vorn::fixture::ProjectGlobal::Str("s", "ab")});
+  WriteFile(dir + "pic.pel", vorn::fixture::demo::SolidPicture(kPictureWidth, kPictureHeight, kPictureColor));
+  PageWriter start(kPageVersion);
+  AddDrillImages(start);
+  start.Add(flow::Calc("s = s + s", 0, 7))
+      .Add(flow::Calc("s = s + \"c\"", 0, 8))
+      .Add(flow::EndFrame(9))
+      .Add(scene::GameSave(std::to_string(kSlot), "start.vsb", kDrillIdleIndex, "\"drill\"", 10))
+      .Add(flow::EndFrame(11))
+      .Add(scene::Reset("start.vsb", kDrillIdleIndex, 12));
+  flow::AddIdleLoop(start, kDrillIdleIndex);
+  start.WriteTo(dir, "start.vsb");
+}
+
+void WriteDrillReloadingPage(const std::string& dir) {
+  PageWriter start(kPageVersion);
+  AddDrillImages(start);
+  start.Add(scene::GameLoad(std::to_string(kSlot), 7)).Add(flow::EndFrame(8));
+  for (std::int32_t i = 8; i < kDrillIdleIndex; ++i) start.Add(flow::Comment("", 0, i + 1));
+  flow::AddIdleLoop(start, kDrillIdleIndex);
+  start.WriteTo(dir, "start.vsb");
+}
+
 // The start page: i counts the components made, one each round of the loop.
 void WriteLoopProject(const std::string& dir, const std::string& kind, int count,
                       const std::vector<std::string>& assignments) {
@@ -819,7 +859,7 @@ void WriteSoundSeed(const std::string& dir, const SoundKind& kind, const std::st
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() < 2) {
-    std::cerr << "usage: hostile-save wave|reload DIR | mes|cinema DIR COUNT | label DIR HEIGHT |\n"
+    std::cerr << "usage: hostile-save wave|reload|drill|drill-reload DIR | mes|cinema DIR COUNT | label DIR HEIGHT |\n"
                  "       make DIR KIND COUNT [PROPERTY=VALUE]... | set-str DIR FROM TO [REPEAT [COUNT]] |\n"
                  "       set-bytes DIR FROM TO [COUNT] | repeat DIR NAME COUNT | cinema-nest DIR DEPTH |\n"
                  "       loop DIR KIND COUNT [PROPERTY=VALUE]... | motions DIR COUNT |\n"
@@ -837,6 +877,11 @@ int main(int argc, char** argv) {
       WriteSavingProject(dir);
     } else if (args[0] == "reload" && args.size() == 2) {
       WriteReloadingPage(dir);
+    } else if (args[0] == "drill" && args.size() == 2) {
+      std::filesystem::create_directories(dir);
+      WriteDrillProject(dir);
+    } else if (args[0] == "drill-reload" && args.size() == 2) {
+      WriteDrillReloadingPage(dir);
     } else if (args[0] == "mes" && args.size() == 3) {
       std::filesystem::create_directories(dir);
       WriteSizedProject(dir, vorn::TCommandCode::MesNew, "m", std::stoi(args[2]));
