@@ -20,8 +20,9 @@
 namespace vorn::platform {
 
 // A signal later than this after the first asks again, and ends the process at once: the first
-// had its time to end the run in order (a second Ctrl+C a moment later still ends it).
-constexpr auto kOneStopRequest = std::chrono::milliseconds(500);
+// had its time to end the run in order, a script that loops without waiting included (a second
+// Ctrl+C a moment later still ends it).
+constexpr auto kOneStopRequest = std::chrono::seconds(1);
 
 // The signal that asked the player to stop; 0 while none has.
 int StopSignal();

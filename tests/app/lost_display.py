@@ -72,7 +72,7 @@ def lose_the_display(work, case, stop, data, game_lines):
             time.sleep(0.05)
         playing = player.poll() is None and save.stat().st_mtime_ns != written
         check(playing, f"{case}: the player plays on {display}")
-        check(len(list(locks.iterdir())) == 1, f"{case}: the player holds its lock file meanwhile")
+        check(len(list(locks.iterdir())) == 2, f"{case}: the player holds its lock files (path and identity) meanwhile")
         # The game's save wrote the status entry too: only the end writes it again.
         stripped = save.with_name("stripped.part")
         stripped.write_bytes(write_members([(name, entry) for name, entry in read_members(save.read_bytes())
