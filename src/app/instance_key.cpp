@@ -42,7 +42,8 @@ std::string InstanceLockKey(const std::vector<std::string>& arguments, const std
   return "folder:" + resolved.string();
 }
 
-std::vector<std::string> InstanceLockKeys(const std::vector<std::string>& arguments, const std::string& executable_dir) {
+std::vector<std::string> InstanceLockKeys(const std::vector<std::string>& arguments,
+                                          const std::string& executable_dir) {
   std::vector<std::string> keys{InstanceLockKey(arguments, executable_dir)};
   if (!arguments.empty() && IsConfigArgument(arguments.front())) return keys;
   const std::optional<std::string> identity =

@@ -27,6 +27,7 @@ std::string InstanceLockKey(const std::vector<std::string>& arguments, const std
 // identity (device and inode). A folder is one game whether it is known by its path or by its
 // identity: a folder shown at another path by a bind mount has the identity's lock taken, a
 // folder made anew at the path has the path's.
-std::vector<std::string> InstanceLockKeys(const std::vector<std::string>& arguments, const std::string& executable_dir);
+std::vector<std::string> InstanceLockKeys(const std::vector<std::string>& arguments,
+                                          const std::string& executable_dir);
 
 }  // namespace vorn

@@ -148,6 +148,7 @@ with tempfile.TemporaryDirectory() as temporary:
                 break
             starts += 1
             stop_and_check(f"vornplayer, {stop.name}", run, stop, starts, data, 128 + stop, before)
-            check(not any(p.name.endswith(".lock") for p in work.iterdir()), f"vornplayer, {stop.name}: the lock file is gone")
+            check(not any(p.name.endswith(".lock") for p in work.iterdir()),
+                  f"vornplayer, {stop.name}: the lock files are gone")
 
 finish()
