@@ -12,7 +12,7 @@ font sets, so without Japanese core fonts a box shows its text as 7-bit JIS code
   when its window closes, and every line it leaves on stderr is one of its own ("vornplayer: "),
   the box's text whole on one of them.
 
-Skipped (77) where no Xvfb or no Japanese X core font is installed."""
+Skipped (77) where no Xvfb or no Japanese X core font is installed, and in the sanitizer builds."""
 import os
 import shutil
 import signal
@@ -208,6 +208,10 @@ def the_display_goes_under_the_box(work, data, locks):
     check(len(told) == 1 and GAMES_STAY in told[0], f"the box's text is whole on one line: {told}")
 
 
+if os.environ.get("VORN_FORK_UNSAFE_ALLOCATOR"):
+    print("SDL shows its X11 box from a fork of the running player, which this build's allocator does not survive: "
+          "left out")
+    sys.exit(SKIP)
 if shutil.which("Xvfb") is None or shutil.which("xwininfo") is None or shutil.which("import") is None:
     print("no Xvfb, xwininfo or ImageMagick to show and look at a box: left out")
     sys.exit(SKIP)

@@ -31,6 +31,8 @@ ENDLESS = "100000000"
 GRACE_SECONDS = 30
 # How long a start may take to save its game and begin the loop.
 START_SECONDS = 60
+# The processor time after the save that shows the loop runs.
+LOOPING = 0.2
 
 
 def status_integers(data):
@@ -62,6 +64,15 @@ def status_integers(data):
     return values
 
 
+def processor_seconds(pid):
+    """The processor time the process has spent, user and system."""
+    try:
+        fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+    except OSError:
+        return 0.0
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
 def player_env(work):
     """The real player's environment: SDL's offscreen video driver, no display, folders of the test's."""
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET")}
@@ -80,8 +91,10 @@ def run_until_looping(command, data, env=None):
     deadline = time.monotonic() + START_SECONDS
     while run.poll() is None and time.monotonic() < deadline:
         if save.exists() and save.stat().st_mtime_ns != before:
-            # The loop has begun once the frame runs on past the save.
-            time.sleep(0.3)
+            # The loop comes next: it runs once the player spends processor time without a pause.
+            spent = processor_seconds(run.pid)
+            while run.poll() is None and time.monotonic() < deadline and processor_seconds(run.pid) < spent + LOOPING:
+                time.sleep(0.02)
             return run
         time.sleep(0.02)
     return run if run.poll() is None else finish_run(run)[1]
