@@ -25,6 +25,7 @@ from pathlib import Path
 
 from checklist import check, finish
 from save_archive import read_members, write_members
+from x_server import start_server, stop_server, windows
 
 VORNPLAYER = sys.argv[1]
 HEADLESS_RUN = sys.argv[2]
@@ -45,31 +46,6 @@ GRACE_SECONDS = 30
 INK = 60
 
 
-def start_server(work):
-    """An Xvfb with the core fonts on its path, on a display number it chooses; (process, ":N")."""
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "800x600x24", "-nolisten", "tcp",
-                               "-fp", str(FONT_FOLDER)],
-                              pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=open(work / "xvfb.log", "w"))
-    os.close(write_end)
-    with os.fdopen(read_end) as told:
-        number = told.readline().strip()
-    if not number.isdigit():
-        server.kill()
-        server.wait()
-        raise RuntimeError(f"Xvfb told no display number: {(work / 'xvfb.log').read_text()}")
-    return server, f":{number}"
-
-
-def stop_server(server, display):
-    if server.poll() is None:
-        server.kill()
-        server.wait()
-    number = display.lstrip(":")
-    for left in (Path(f"/tmp/.X{number}-lock"), Path(f"/tmp/.X11-unix/X{number}")):
-        left.unlink(missing_ok=True)
-
-
 def utf8_locale():
     listed = subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout.split()
     for name in ("ja_JP.UTF-8", "ja_JP.utf8"):
@@ -86,13 +62,6 @@ def player_env(work, display, locks):
     if "LSAN_OPTIONS" in env:
         env["LSAN_OPTIONS"] += ":print_suppressions=0"
     return env
-
-
-def windows(display):
-    """The top-level windows as (id, the line xwininfo gives for it)."""
-    tree = subprocess.run(["xwininfo", "-root", "-children"], env={**os.environ, "DISPLAY": display},
-                          capture_output=True, text=True, errors="replace").stdout
-    return [(line.split()[0], line) for line in tree.splitlines() if line.strip().startswith("0x")]
 
 
 def wait_for_box(display, player):
@@ -180,7 +149,7 @@ def damaged_save(work):
 
 
 def the_display_goes_under_the_box(work, data, locks):
-    server, display = start_server(work)
+    server, display = start_server(work, "-fp", str(FONT_FOLDER))
     player = subprocess.Popen([VORNPLAYER, str(data)], env=player_env(work, display, locks), cwd=work,
                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, errors="replace")
     status, errors = None, ""
@@ -224,7 +193,7 @@ with tempfile.TemporaryDirectory() as temporary:
     work = Path(temporary)
     locks = work / "locks"
     locks.mkdir()
-    server, display = start_server(work)
+    server, display = start_server(work, "-fp", str(FONT_FOLDER))
     try:
         the_box_reads(work, display, locks)
     finally:

@@ -5,11 +5,14 @@ then adds 1 to the status integer i for ever.
 
 Through headless-run, and through the real player under SDL's offscreen video driver where it was
 built: SIGTERM and SIGINT end the run with 128 + the signal, and the window's close box (the input
-script's close, which reaches a frame that runs long) ends it as a close does. Each time the
+script's close, which reaches a frame that runs long) ends it as a close does. The real player on a
+real X display (Xvfb, where installed): the close box (a window manager's close request) ends it
+with 0, and the display going away ends it with 1. Each time the
 status entry is written with i above 0, and the next start reads it: n counts every start. Without
 a stop that reaches the loop the run would never end; it is killed after a grace that only a hang
 passes, and the status is lost."""
 import os
+import shutil
 import signal
 import struct
 import subprocess
@@ -20,6 +23,7 @@ from pathlib import Path
 
 from checklist import check, finish
 from save_archive import read_members
+from x_server import press_close_box, start_server, stop_server, windows
 
 HEADLESS_RUN = sys.argv[1]
 HOSTILE_SAVE = sys.argv[2]
@@ -73,12 +77,44 @@ def processor_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
-def player_env(work):
-    """The real player's environment: SDL's offscreen video driver, no display, folders of the test's."""
-    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET")}
-    env.update(SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="dummy", XDG_CONFIG_HOME=str(work / "config"),
-               XDG_DATA_HOME=str(work / "share"), XDG_RUNTIME_DIR=str(work), TMPDIR=str(work))
+def player_env(work, display=None):
+    """The real player's environment: SDL's offscreen video driver and no display, or the display
+    given; folders of the test's."""
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "SDL_VIDEODRIVER")}
+    if display is None:
+        env.update(SDL_VIDEODRIVER="offscreen")
+    else:
+        env.update(DISPLAY=display)
+    env.update(SDL_AUDIODRIVER="dummy", XDG_CONFIG_HOME=str(work / "config"), XDG_DATA_HOME=str(work / "share"),
+               XDG_RUNTIME_DIR=str(work), TMPDIR=str(work))
+    if "LSAN_OPTIONS" in env:
+        env["LSAN_OPTIONS"] += ":print_suppressions=0"
     return env
+
+
+def on_x(work, data, starts):
+    """The real player on Xvfb: its close box pressed, then its display gone, while the script loops."""
+    for case, expected in (("the close box", 0), ("the display goes", 1)):
+        server, display = start_server(work)
+        try:
+            before = loop_count(data)
+            run = run_until_looping([VORNPLAYER, str(data)], data, player_env(work, display))
+            if run is None or isinstance(run, str):
+                check(False, f"vornplayer on X, {case}: the page saves its game and loops: {run}")
+                return starts
+            starts += 1
+            if case == "the close box":
+                player = [ident for ident, line in windows(display) if '("vornplayer"' in line]
+                check(len(player) == 1 and press_close_box(display, player[0]),
+                      f"vornplayer on X: its window's close box is pressed: {windows(display)}")
+            else:
+                server.send_signal(signal.SIGTERM)
+                server.wait()
+            stop_and_check(f"vornplayer on X, {case}", run, None, starts, data, expected, before)
+        finally:
+            stop_server(server, display)
+    return starts
 
 
 def run_until_looping(command, data, env=None):
@@ -163,5 +199,10 @@ with tempfile.TemporaryDirectory() as temporary:
             stop_and_check(f"vornplayer, {stop.name}", run, stop, starts, data, 128 + stop, before)
             check(not any(p.name.endswith(".lock") for p in work.iterdir()),
                   f"vornplayer, {stop.name}: the lock files are gone")
+
+        if shutil.which("Xvfb") is None or shutil.which("xwininfo") is None:
+            print("no Xvfb or xwininfo to run a display on: the cases on X are left out")
+        else:
+            starts = on_x(work, data, starts)
 
 finish()
