@@ -48,7 +48,8 @@ std::vector<std::string> InstanceLockKeys(const std::vector<std::string>& argume
   if (!arguments.empty() && IsConfigArgument(arguments.front())) return keys;
   const std::optional<std::string> identity =
       platform::FolderIdentity(arguments.empty() ? executable_dir : arguments.front());
-  // Lower-case letters and a ":" as the path's key, told apart from it by the word.
+  // Like the path's key, lower-case letters and a ":", which no typed key holds; the word tells
+  // the two apart.
   if (identity) keys.push_back("identity:" + *identity);
   return keys;
 }

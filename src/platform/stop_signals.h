@@ -2,7 +2,8 @@
 
 // Ending the player from outside: SIGTERM, SIGINT and SIGHUP ask it to stop at any moment. The
 // message loop then closes the window as its close box does (no frame runs after the one under
-// way). A modal box that waits for the user is dismissed first, with the answer of a box nobody
+// way); a script that runs on in that frame without waiting looks for the request now and then
+// (Application::CloseAsked) and ends its run. A modal box that waits for the user is dismissed first, with the answer of a box nobody
 // can answer (platform/message_box.h), so the run ends as it does without a box: the status is
 // saved and the lock let go. A box that runs in a process of its own (SDL's boxes do) goes when
 // that process is ended; one that is a fork of the player (SDL's X11 box) lets a signal sent to
