@@ -93,6 +93,8 @@ void TFormView::ScriptHost::CloseMainWindow() {
   if (form_.window_created_) form_.window_.PostClose();
 }
 
+bool TFormView::ScriptHost::StopAsked() { return form_.context_.platform.application.CloseAsked(); }
+
 void TFormView::SetProjectTitle(const std::string& title) {
   context_.platform.application.SetTitle(title);
   window_.SetCaption(title);

@@ -128,6 +128,7 @@ class TFormView final : public platform::EventSink {
     explicit ScriptHost(TFormView& form) : form_(form) {}
     platform::MessageAnswer ShowMessage(platform::MessageBoxRequest request) override;
     void CloseMainWindow() override;
+    bool StopAsked() override;
 
    private:
     TFormView& form_;

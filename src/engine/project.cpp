@@ -319,7 +319,7 @@ void TProject::Destroy() {
     try {
       callman_->Call(settings.exit_page);
       StopFlag = false;
-      callman_->Run();
+      callman_->RunLast();
     } catch (const std::exception& error) {
       // Whatever stops the exit page, the status is still written.
       Diagnose("exit page " + settings.exit_page + ": " + error.what());

@@ -83,6 +83,9 @@
 //                                     EXPR "var TYPE NAME" or "status TYPE NAME" (TYPE int or str)
 //                                     declares a game or a status variable there instead (one the
 //                                     status holds keeps its value)
+//   hostile-save spin DIR            a project whose start page adds 1 to the status integer n,
+//                                     saves the game in slot 1, then adds 1 to the status integer
+//                                     i for ever without waiting (a Calc and a Jump back)
 //   hostile-save font DIR HOW SIZE [BORDER]
 //                                     a project showing 田 at font size SIZE and border BORDER, HOW
 //                                     text, piled, piled-script, script or film
@@ -685,6 +688,20 @@ void WriteDrillReloadingPage(const std::string& dir) {
   start.WriteTo(dir, "start.vsb");
 }
 
+// The start page counts its starts in the status integer n, saves the game in slot 1 and then adds
+// 1 to the status integer i for ever: a Calc and a Jump back, never waiting.
+void WriteSpinProject(const std::string& dir) {
+  WriteMadeProjectFile(dir, {vorn::fixture::ProjectGlobal::Int("n", 0), vorn::fixture::ProjectGlobal::Int("i", 0)});
+  constexpr std::int32_t kSpin = 2;
+  PageWriter start(kPageVersion);
+  start.Add(flow::Calc("n = n + 1", 0, 1))
+      .Add(scene::GameSave(std::to_string(kSlot), "start.vsb", kSpin, "\"spin\"", 2))
+      .Add(flow::Label("spin", 0, 3))
+      .Add(flow::Calc("i = i + 1", 0, 4))
+      .Add(flow::Jump("start.vsb", kSpin, "1", 0, 5));
+  start.WriteTo(dir, "start.vsb");
+}
+
 // The start page: i counts the components made, one each round of the loop.
 void WriteLoopProject(const std::string& dir, const std::string& kind, int count,
                       const std::vector<std::string>& assignments) {
@@ -866,7 +883,7 @@ int main(int argc, char** argv) {
                  "       cinema-fires DIR CINEMAS FIRES SIZE |\n"
                  "       set-int DIR FROM TO [COUNT] | scene DIR FILE | sound DIR KIND | sound-seed DIR KIND FILE |\n"
                  "       font DIR text|piled|piled-script|script|film SIZE [BORDER] |\n"
-                 "       nest DIR DEPTH | deepen DIR DEPTH | calc DIR EXPR...\n";
+                 "       nest DIR DEPTH | deepen DIR DEPTH | calc DIR EXPR... | spin DIR\n";
     return 2;
   }
   std::string dir = args[1];
@@ -915,6 +932,9 @@ int main(int argc, char** argv) {
     } else if (args[0] == "calc" && args.size() >= 3) {
       std::filesystem::create_directories(dir);
       WriteCalcProject(dir, {args.begin() + 2, args.end()});
+    } else if (args[0] == "spin" && args.size() == 2) {
+      std::filesystem::create_directories(dir);
+      WriteSpinProject(dir);
     } else if (args[0] == "deepen" && args.size() == 3) {
       WriteDeepChain(dir, std::stoi(args[2]));
     } else if (args[0] == "font" && (args.size() == 4 || args.size() == 5)) {

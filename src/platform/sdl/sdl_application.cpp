@@ -637,6 +637,20 @@ void SdlApplication::ProcessMessages(EventSink& sink) {
   if (StopSignal() != 0 || DisplayLost()) CloseForStop(nullptr, sink);
 }
 
+bool SdlApplication::CloseAsked() {
+  if (StopSignal() != 0 || DisplayLost()) return true;
+  SDL_PumpEvents();
+  if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) return true;
+  // A close box comes as a window event (and, for the last window, as SDL_QUIT too).
+  constexpr int kWindowEventsLooked = 64;
+  SDL_Event events[kWindowEventsLooked];
+  const int count = SDL_PeepEvents(events, kWindowEventsLooked, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+  for (int i = 0; i < count; ++i) {
+    if (events[i].window.event == SDL_WINDOWEVENT_CLOSE) return true;
+  }
+  return false;
+}
+
 void SdlApplication::CloseForStop(Window* main, EventSink& sink) {
   if (DisplayLost() && !display_loss_told_) {
     display_loss_told_ = true;
