@@ -265,8 +265,9 @@ bool TPelkCollection::ReadPicture(const std::string& name, TStream& stream, std:
 
 bool TPelkCollection::Decode(const TPelkItem& item, TPelkFrameList& list) const {
   // A picture that cannot be read or decoded is one the project does not hold (unreadable_file.h).
-  try {
-    const TMemoryScope decoding(TMemoryScopeKind::kPicture);
+  // Its frames may each be 2^26 pixels, which a few bytes of compressed rows can claim and fill:
+  // the checked sizes, not the stored bytes, are what a picture may honestly hold.
+  const auto decode = [&] {
     TMemoryStream stream;
     std::uint32_t identification_code = 0;
     if (!ReadPicture(item.FileName(), stream, identification_code)) return false;
@@ -283,16 +284,19 @@ bool TPelkCollection::Decode(const TPelkItem& item, TPelkFrameList& list) const 
         if (frame.HasAlpha() || frame.TransparentColor < 0) frame.Composite().ConvertTo(bits, 0, true);
       }
     }
+    return true;
+  };
+  try {
+    return WithinScope(TMemoryScopeKind::kPicture, kMaxScopeBytes, decode, [&] {
+      LogUnreadableFile(item.FileName(), EMemoryBudget());
+      return false;
+    });
   } catch (const EVrFileNotFound&) {
     return false;  // gone between the look-up and the read
   } catch (const Exception& error) {
     LogUnreadableFile(item.FileName(), error);
     return false;
-  } catch (const std::bad_alloc& error) {
-    LogUnreadableFile(item.FileName(), error);
-    return false;
   }
-  return true;
 }
 
 void TPelkCollection::FillFrame(const TPelkItem& item, TPelkFrame& source, TPelkItemFrame& frame) const {

@@ -7,7 +7,7 @@
 //
 //   drill_<reader> KIND player|own CORPUS_DIR [MOST_SEEDS]
 //
-// KIND is saved-game, picture, film, sound, movie, table, expression or command. The smallest
+// KIND is saved-game, picture, film, sound, movie, table, expression, command or page. The smallest
 // MOST_SEEDS seeds are drilled (all of them when it is left out). With VORN_DRILL_TRACE set in the
 // environment each run is named on stderr before it starts.
 #include <algorithm>
