@@ -37,8 +37,9 @@ std::int64_t SurfaceBytes(TCustomDIBX& surface) {
 }
 
 // What a picture's display surfaces may hold: for each pixel of its decoded frames the surface at
-// 32 bits, its mask and a converted row set on the way; for each frame its objects.
-constexpr std::int64_t kDisplayBytesPerPixel = 12;
+// 32 bits and a copy of it converted on the way, its mask and what the display keeps of it; for
+// each frame its objects.
+constexpr std::int64_t kDisplayBytesPerPixel = 24;
 constexpr std::int64_t kDisplayBytesPerFrame = 64 << 10;
 
 std::int64_t DisplayBudget(TPelkFrameList& list) {

@@ -38,9 +38,16 @@ std::vector<std::uint8_t> ClaimingCursor(std::uint32_t width, std::uint32_t heig
   const auto put32 = [&](std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
   };
-  put16(0), put16(2), put16(1);                                      // a cursor file of one image
-  put32(0), put16(1), put16(1), put32(40), put32(22);                // its entry: hot spot, size, offset
-  put32(40), put32(width), put32(2 * height), put16(1), put16(1);   // the info header
+  // A cursor file of one image; its entry: sides (in the header), hot spot, size, offset.
+  for (const std::uint32_t v : {0u, 2u, 1u, 0u, 0u, 1u, 1u}) put16(v);
+  put32(40);
+  put32(22);
+  // The info header: its size, the sides (twice the height: picture and mask), 1 plane, 1 bit.
+  put32(40);
+  put32(width);
+  put32(2 * height);
+  put16(1);
+  put16(1);
   for (int i = 0; i < 6; ++i) put32(0);
   return out;
 }
