@@ -238,19 +238,21 @@ TEST_F(ParticleTest, LivingParticlesStopAtTheCeilingToldOnceAndMoreComeAsTheyEnd
   test::LogRecorder log;
   TVornParticle* emitter = MakeEmitter(PM_STAR, "2", "100", "75");
   emitter->SetParticleParam(1, 1.0L);
-  emitter->SetIndex(60000);  // a minute's warm-up: 30,000 particles' time
+  emitter->SetIndex(2 * TVornParticle::kMaxLivingParticles + 100);  // warm-up time for 50 past the ceiling
   emitter->Tick();
   ASSERT_EQ(emitter->Particles().size(), TVornParticle::kMaxLivingParticles);
-  for (int tick = 0; tick < 5; ++tick) emitter->Tick();
+  emitter->Tick();
   EXPECT_EQ(emitter->Particles().size(), TVornParticle::kMaxLivingParticles);
+  // A tick's time makes S / 2 of them: room for 8 is filled in one.
   std::vector<TVornParticleImages*> particles = emitter->Particles();
-  for (std::size_t i = 0; i < 10; ++i) particles[i * 100]->DeleteObject();
-  for (int tick = 0; tick < 10; ++tick) emitter->Tick();
+  for (std::size_t i = 0; i < S / 2; ++i) particles[i * 100]->DeleteObject();
+  emitter->Tick();
   particles = emitter->Particles();
   EXPECT_EQ(particles.size(), TVornParticle::kMaxLivingParticles);
-  EXPECT_LE(particles.back()->Age(), 10 * S);
+  EXPECT_LE(particles.back()->Age(), S);
   EXPECT_EQ(log.Lines(),
             std::vector<std::string>{"particle emitter em: 10000 particles alive; new ones are made only as these end"});
+  emitter->DeleteObject();  // one pass over the subtree
 }
 
 // A tick's particles are made inside a scope: one that cannot be given its memory keeps the

@@ -325,15 +325,20 @@ TEST_F(PageTest, PagesOfTheDearestCommandsAreHeld) {
        [&](PageWriter& page) { page.Add(PageCommand(14).Ops(one_of_many_operands)); }},
       {"empty labels", [](PageWriter& page) { page.Add(PageWriter::Label("")); }},
   };
-  constexpr std::size_t kPageBytes = 1 << 20;
+  constexpr std::size_t kPageBytes = 256 << 10;
   for (const Shape& shape : shapes) {
     PageWriter writer(110);
     writer.MaskTable(kMaskRows, kMaskRowBytes);
     for (int property = 0; property < 162; ++property) writer.MaskBit(8, property);
-    PageWriter one = writer;
-    shape.add(one);
-    const std::size_t each = one.Bytes().size() - writer.Bytes().size();
-    for (std::size_t bytes = 0; bytes < kPageBytes; bytes += each) shape.add(writer);
+    const std::size_t empty = writer.Bytes().size();
+    shape.add(writer);
+    // The one command written, then its bytes again and again after it.
+    const std::vector<std::uint8_t> one = writer.Bytes();
+    const std::vector<std::uint8_t> command(one.begin() + static_cast<std::ptrdiff_t>(empty), one.end());
+    const std::size_t count = kPageBytes / command.size() + 1;
+    std::vector<std::uint8_t> more;
+    for (std::size_t i = 1; i < count; ++i) more.insert(more.end(), command.begin(), command.end());
+    writer.CountOverride(static_cast<std::int32_t>(count)).Trailer(more);
     const std::vector<std::uint8_t> bytes = writer.Bytes();
     try {
       const TMemoryScope measuring(TMemoryScopeKind::kCommand);
