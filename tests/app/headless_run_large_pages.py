@@ -86,8 +86,9 @@ def boxes_of(run):
 REFUSED = [
     ("2,150,000 empty Calc commands as the start page", [("start.vsb", empty_calcs(2_150_000))],
      f"vornplayer: start.vsb: {TOO_LARGE}"),
-    ("2,150,000 empty Calc commands jumped to", [("start.vsb", jump_to("huge.vsb")),
-                                                 ("huge.vsb", empty_calcs(2_150_000))],
+    # Enough to pass what a page may hold, and no more: the run stays short under the sanitizers.
+    ("600,000 empty Calc commands jumped to", [("start.vsb", jump_to("huge.vsb")),
+                                               ("huge.vsb", empty_calcs(600_000))],
      f"vornplayer: huge.vsb: {TOO_LARGE} (reached from start.vsb line 1)"),
 ]
 
