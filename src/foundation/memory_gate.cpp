@@ -41,7 +41,8 @@ std::optional<TMemoryScopeKind> MemoryScopeKindNamed(std::string_view name) {
       {"saved-game", TMemoryScopeKind::kSavedGame}, {"picture", TMemoryScopeKind::kPicture},
       {"film", TMemoryScopeKind::kFilm},            {"sound", TMemoryScopeKind::kSound},
       {"movie", TMemoryScopeKind::kMovie},          {"table", TMemoryScopeKind::kTable},
-      {"expression", TMemoryScopeKind::kExpression}, {"command", TMemoryScopeKind::kCommand}};
+      {"expression", TMemoryScopeKind::kExpression}, {"command", TMemoryScopeKind::kCommand},
+      {"page", TMemoryScopeKind::kPage}};
   for (const auto& [named, kind] : kNames) {
     if (named == name) return kind;
   }

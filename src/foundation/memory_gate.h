@@ -21,6 +21,7 @@
 #include <new>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "platform/memory_blocks.h"
 
@@ -36,6 +37,7 @@ enum class TMemoryScopeKind : std::uint8_t {
   kTable,       // a table or TSV file
   kExpression,  // an expression compiled from a script's or a saved text's characters
   kCommand,     // a script command or system function carried out
+  kPage,        // a script page read into its commands
 };
 
 // What one scope may hold at the most: nothing outside bytes ask for is worth more.
@@ -121,11 +123,21 @@ class TMemoryReservation {
   std::int64_t bytes_ = 0;
 };
 
-// Runs `work` inside a scope of `kind`; a std::bad_alloc it raises comes out as `Failure` with the
-// text `failure_text()` made after the scope has closed (so the text itself is never refused).
-template <class Failure, class Work, class Text>
-decltype(auto) WithinMemoryBudget(TMemoryScopeKind kind, Work&& work, Text&& failure_text,
-                                  std::int64_t budget = kMaxScopeBytes) {
+// What a scope may hold where `stored_bytes` become objects: `per_byte` for each stored byte, and
+// `beside` for what the format's own checked figures allow whatever the bytes (a frame's pixels, a
+// grid of beats). Never more than kMaxScopeBytes.
+constexpr std::int64_t ScopeBudget(std::int64_t stored_bytes, std::int64_t per_byte, std::int64_t beside = 0) {
+  const std::int64_t bytes = stored_bytes > 0 ? stored_bytes : 0;
+  if (beside >= kMaxScopeBytes || (per_byte > 0 && bytes > (kMaxScopeBytes - beside) / per_byte)) return kMaxScopeBytes;
+  return bytes * per_byte + beside;
+}
+
+// How every boundary opens its scope: runs `work` inside a scope of `kind` that holds at most
+// `budget`; a std::bad_alloc it raises closes the scope, and `refused()` then gives the answer in
+// its place (a blank picture, false) or raises the caller's failure. Nothing `refused` makes is
+// charged to the closed scope, so the words of a refusal are never refused.
+template <class Work, class Refused>
+decltype(auto) WithinScope(TMemoryScopeKind kind, std::int64_t budget, Work&& work, Refused&& refused) {
   {
     TMemoryScope scope(kind, budget);
     try {
@@ -133,7 +145,14 @@ decltype(auto) WithinMemoryBudget(TMemoryScopeKind kind, Work&& work, Text&& fai
     } catch (const std::bad_alloc&) {
     }
   }
-  throw Failure(failure_text());
+  return refused();
+}
+
+// WithinScope whose refusal raises `Failure` with the text `failure_text()`.
+template <class Failure, class Work, class Text>
+decltype(auto) WithinMemoryBudget(TMemoryScopeKind kind, Work&& work, Text&& failure_text,
+                                  std::int64_t budget = kMaxScopeBytes) {
+  return WithinScope(kind, budget, std::forward<Work>(work), [&]() -> decltype(work()) { throw Failure(failure_text()); });
 }
 
 // The allocation drill, for tests: while it lives, the `fail_at`-th allocation (from 1) made on

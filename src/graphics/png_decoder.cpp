@@ -82,6 +82,9 @@ int DecodeUnderJump(png_structp png, png_infop info, PngReadState& state) {
   if (setjmp(png_jmpbuf(png))) return 1;
   png_set_user_limits(png, kPngMaxSide, kPngMaxSide);
   png_set_chunk_malloc_max(png, kPngMaxChunkBytes);
+  // Only the header, palette, transparency and rows make the picture: text, profiles and every
+  // other chunk are passed over unread, neither inflated nor kept.
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
   png_set_read_fn(png, &state, ReadFromMemory);
   png_read_info(png, info);
 

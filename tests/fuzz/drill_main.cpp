@@ -7,8 +7,8 @@
 //
 //   drill_<reader> KIND player|own CORPUS_DIR [MOST_SEEDS | SEED_LIST]
 //
-// KIND is saved-game, picture, film, sound, movie, table, expression or command. The smallest
-// MOST_SEEDS seeds are drilled, or those a SEED_LIST file names (one name a line: CTest's lists
+// KIND is saved-game, picture, film, sound, movie, table, expression, command or page. The
+// smallest MOST_SEEDS seeds are drilled, or those a SEED_LIST file names (one name a line: CTest's lists
 // name a small seed for each kind of record the reader has), or all of them when it is left out.
 // With VORN_DRILL_TRACE set in the environment each run is named on stderr before it starts.
 #include <algorithm>

@@ -50,8 +50,8 @@ void PrintUsage(std::ostream& out) {
          "  end the run as they end it without a box.\n"
          "  --audio (or --wav) writes the whole run's sound output to FILE as a 44100 Hz 16-bit stereo WAV.\n"
          "  --allocation-drill KIND:N fails the N-th allocation the player makes inside its memory scopes\n"
-         "  of KIND (saved-game, picture, film, sound, movie, table, expression, command), once; N 0 only\n"
-         "  counts. The count, and whether it failed one, are printed at the end.\n"
+         "  of KIND (saved-game, picture, film, sound, movie, table, expression, command, page), once; N 0\n"
+         "  only counts. The count, and whether it failed one, are printed at the end.\n"
          "  --config-png and --dialog-keys run the settings dialog (\"/config\"); its keys are the names\n"
          "  above with Alt+ or Shift+ in front if wanted (Alt+S, Shift+Tab)\n";
 }
