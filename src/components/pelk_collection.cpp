@@ -5,6 +5,7 @@
 #include <exception>
 #include <limits>
 
+#include "components/component_area.h"
 #include "components/picture_paint.h"
 #include "components/picture_surface.h"
 #include "components/unreadable_file.h"
@@ -107,6 +108,11 @@ std::int64_t TPelkItem::SizeInBytes() const {
 void TPelkItem::Release(const void* user) {
   if (users_.erase(user) == 0 || !users_.empty()) return;
   owner_.Count(*this);
+  if (no_room_) {
+    // Not kept: asked for again, it may find the room others have left.
+    owner_.Free(*this);
+    return;
+  }
   owner_.MakeIdle(*this);
   owner_.Trim();
 }
@@ -281,6 +287,26 @@ bool TPelkCollection::Decode(const TPelkItem& item, TPelkFrameList& list) const 
   return true;
 }
 
+bool TPelkCollection::HasRoomFor(const TPelkItem& item, TPelkFrameList& list) const {
+  if (scene_ == nullptr) return true;
+  const std::int64_t pixel_bytes = (PictureBitCount(scene_) + 7) / 8;
+  std::int64_t bytes = 0;
+  for (int i = 0; i < list.Count(); ++i) {
+    TPelkFrame& frame = list.GetFrame(i);
+    const std::int64_t per_pixel = pixel_bytes + (frame.HasAlpha() || item.IsMaskVariant() ? 1 : 0);
+    bytes += PixelBytes(AreaPixels(frame.Width(), frame.Height()), per_pixel);
+    if (bytes > kMaxSceneAreaBytes - scene_->BudgetAreaBytes()) {
+      const TPelkFrame& first = list.GetFrame(0);
+      LogScriptMistake("picture " + platform::Cp932ToUtf8(item.FileName()) + ": " +
+                       AreaText(first.Width(), first.Height()) +
+                       (list.Count() > 1 ? " in " + std::to_string(list.Count()) + " frames" : std::string()) +
+                       " is more than the scene has room for: made empty");
+      return false;
+    }
+  }
+  return true;
+}
+
 void TPelkCollection::FillFrame(const TPelkItem& item, TPelkFrame& source, TPelkItemFrame& frame) const {
   source.AssignTo(*frame.surface_);
   frame.surface_->ColorKey = source.TransparentColor >= 0 ? frame.surface_->ColorToPixel(source.TransparentColor) : -1;
@@ -328,8 +354,17 @@ void TPelkCollection::Load(TPelkItem& item) {
     return;
   }
   if (list.Count() == 0) return;
-  item.width_ = list.GetFrame(0).Composite().Width();
-  item.height_ = list.GetFrame(0).Composite().Height();
+  if (!HasRoomFor(item, list)) {
+    item.no_room_ = true;
+    auto frame = std::make_unique<TPelkItemFrame>();
+    MakeBlank(item, *frame);
+    item.total_delay_ = frame->delay_;
+    item.width_ = item.height_ = kMissingSide;
+    item.frames_.push_back(std::move(frame));
+    return;
+  }
+  item.width_ = list.GetFrame(0).Width();
+  item.height_ = list.GetFrame(0).Height();
   std::int64_t total = 0;
   for (int i = 0; i < list.Count(); ++i) {
     TPelkFrame& source = list.GetFrame(i);
@@ -348,6 +383,12 @@ void TPelkCollection::Load(TPelkItem& item) {
 }
 
 void TPelkCollection::Reload(TPelkItem& item, bool new_surfaces) {
+  if (item.no_room_) {
+    if (new_surfaces) {
+      for (auto& frame : item.frames_) MakeBlank(item, *frame);
+    }
+    return;
+  }
   TPelkFrameList list;
   try {
     if (!Decode(item, list)) {

@@ -17,6 +17,17 @@ bool TVornBaseList::Tick() {
   SortTicking();
   const std::uint64_t stamp = ++tick_stamp_;
   ticked_last_frame_ = 0;
+  // Objects ending themselves leave their slots empty until the walk is over.
+  struct TKeepGaps {
+    TVornBaseList& scene;
+    explicit TKeepGaps(TVornBaseList& s) : scene(s) { scene.keep_object_gaps_ = true; }
+    ~TKeepGaps() {
+      scene.keep_object_gaps_ = false;
+      scene.CloseObjectGaps();
+    }
+    TKeepGaps(const TKeepGaps&) = delete;
+    TKeepGaps& operator=(const TKeepGaps&) = delete;
+  } keep_gaps(*this);
   for (std::size_t i = 0; i < ticking_.size(); ++i) {
     TVornObject* object = ticking_[i];
     if (object == nullptr || object->tick_stamp_ == stamp) continue;

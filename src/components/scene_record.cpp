@@ -26,6 +26,7 @@ void TVornBaseList::SaveToStream(TStream& stream) const {
   layers_[0]->SaveToStream(stream);
   layers_[1]->SaveToStream(stream);
   std::vector<const TVornObject*> saved;
+  CloseObjectGaps();
   for (const auto& object : objects_) {
     if (object->AsControl() == nullptr && object->IsSavedInScene()) saved.push_back(object.get());
   }

@@ -55,6 +55,7 @@ TVornBaseList::~TVornBaseList() {
   // Nothing may post or search while the scene comes apart.
   focused_.Reset();
   events_.Clear();
+  CloseObjectGaps();
   for (auto& object : objects_) {
     if (TVornControl* control = object->AsControl()) {
       control->parent_ = nullptr;
@@ -121,6 +122,7 @@ void TVornBaseList::DrawFromBudgetsOf(TVornControl* holder) {
 TVornBaseList::THoldings TVornBaseList::RecountHoldings() const {
   THoldings sum;
   if (PelkMan != nullptr && PelkMan->Scene() == this) sum.area_bytes += PelkMan->RecountInUseBytes();
+  CloseObjectGaps();
   for (const auto& object : objects_) {
     const TVornControl* control = object->AsControl();
     if (control == nullptr) continue;
@@ -144,6 +146,7 @@ bool TVornBaseList::IsInScene(const TVornObject* object) const {
 }
 
 TVornObject* TVornBaseList::GetObject(int index) const {
+  CloseObjectGaps();
   if (index < 0 || index >= GetObjectCount()) return nullptr;
   return objects_[static_cast<std::size_t>(index)].get();
 }
@@ -197,6 +200,7 @@ void TVornBaseList::SortTicking() {
 }
 
 std::unique_ptr<TVornObject> TVornBaseList::RemoveObject(TVornObject* object) {
+  CloseObjectGaps();
   const int index = IndexOfObject(object);
   if (index < 0) return nullptr;
   UnindexName(object);
@@ -211,12 +215,25 @@ std::unique_ptr<TVornObject> TVornBaseList::RemoveObject(TVornObject* object) {
   return removed;
 }
 
-int TVornBaseList::IndexOfObject(const TScriptObject* object) const {
+bool TVornBaseList::IsListed(const TScriptObject* object) const {
   const auto* listed = dynamic_cast<const TVornObject*>(object);
-  if (listed == nullptr) return -1;
+  if (listed == nullptr) return false;
   // The position an object keeps is that of the list it was last put in, which may be another.
   const std::size_t index = listed->list_index_;
-  return index < objects_.size() && objects_[index].get() == listed ? static_cast<int>(index) : -1;
+  return index < objects_.size() && objects_[index].get() == listed;
+}
+
+int TVornBaseList::IndexOfObject(const TScriptObject* object) const {
+  if (!IsListed(object)) return -1;
+  CloseObjectGaps();
+  return static_cast<int>(dynamic_cast<const TVornObject*>(object)->list_index_);
+}
+
+void TVornBaseList::CloseObjectGaps() const {
+  if (object_gaps_ == 0) return;
+  std::erase_if(objects_, [](const auto& object) { return object == nullptr; });
+  for (std::size_t i = 0; i < objects_.size(); ++i) objects_[i]->list_index_ = static_cast<std::uint32_t>(i);
+  object_gaps_ = 0;
 }
 
 void TVornBaseList::IndexName(TVornObject* object) {
@@ -282,6 +299,7 @@ TVornObject* TVornBaseList::FirstBearer(std::string_view name, const TVornObject
 }
 
 int TVornBaseList::IndexOfName(std::string_view name) const {
+  CloseObjectGaps();
   if (name.empty()) {
     for (std::size_t i = 0; i < objects_.size(); ++i) {
       if (objects_[i]->name_.empty()) return static_cast<int>(i);
@@ -329,6 +347,7 @@ void TVornBaseList::RenameClashingBearer(const std::string& name, const TVornObj
 
 int TVornBaseList::ListNames(std::vector<std::string>& names, std::uint8_t kind, const TScriptObject* parent) {
   const bool whole_scene = parent == nullptr || parent == static_cast<const TScriptObject*>(this);
+  CloseObjectGaps();
   int added = 0;
   for (const auto& object : objects_) {
     if (kind != 0 && object->GetCompoType() != kind) continue;
@@ -438,21 +457,27 @@ void TVornBaseList::FreeObjects(std::vector<TVornObject*> roots) {
   for (TVornControl* parent : parents) {
     std::erase_if(parent->children_, [&doomed](const TVornControl* child) { return doomed.contains(child); });
   }
-  // Take every doomed object out of the list in one pass, then free them.
-  std::vector<std::unique_ptr<TVornObject>> freed;
-  std::unordered_set<std::string> names;
-  for (auto& object : objects_) {
-    if (doomed.contains(object.get())) {
-      if (!object->name_.empty()) names.insert(object->name_);
-      LeaveTotals(object.get());
-      LeaveTicks(object.get());
-      object->listed_ = false;
-      pending_ids_.erase(object->GetId());
-      freed.push_back(std::move(object));
-    }
+  // Take every doomed object out of its slot, then free them in list order. The slots stay empty
+  // until they are closed: at once, or after the tick's walk.
+  std::vector<TVornObject*> listed;
+  for (TVornObject* object : order) {
+    if (IsListed(object)) listed.push_back(object);
   }
-  std::erase_if(objects_, [](const auto& object) { return object == nullptr; });
-  for (std::size_t i = 0; i < objects_.size(); ++i) objects_[i]->list_index_ = static_cast<std::uint32_t>(i);
+  std::sort(listed.begin(), listed.end(),
+            [](const TVornObject* a, const TVornObject* b) { return a->list_index_ < b->list_index_; });
+  std::vector<std::unique_ptr<TVornObject>> freed;
+  freed.reserve(listed.size());
+  std::unordered_set<std::string> names;
+  for (TVornObject* object : listed) {
+    if (!object->name_.empty()) names.insert(object->name_);
+    LeaveTotals(object);
+    LeaveTicks(object);
+    object->listed_ = false;
+    pending_ids_.erase(object->GetId());
+    freed.push_back(std::move(objects_[object->list_index_]));
+    ++object_gaps_;
+  }
+  if (!keep_object_gaps_) CloseObjectGaps();
   // One pass over each name's bearers: many objects of one name (a damaged save) would otherwise
   // cost a walk of that name's list per object.
   for (const std::string& name : names) {
@@ -537,6 +562,7 @@ void TVornBaseList::ReleaseSurfaces() {
   composite_.reset();
   layers_[0]->ReleaseSurfaces();
   layers_[1]->ReleaseSurfaces();
+  CloseObjectGaps();
   for (const auto& object : objects_) object->ReleaseSurfaces();
   if (PelkMan != nullptr && PelkMan->Scene() == this) PelkMan->ReleaseSurfaces();
 }
@@ -547,6 +573,7 @@ void TVornBaseList::RestoreSurfaces() {
   layers_[1]->RestoreSurfaces();
   // The cached frames first: the pictures take their frames' new surfaces again.
   if (PelkMan != nullptr && PelkMan->Scene() == this) PelkMan->RestoreSurfaces();
+  CloseObjectGaps();
   for (const auto& object : objects_) object->RestoreSurfaces();
   layers_[0]->InvalidateAll();
   layers_[1]->InvalidateAll();
@@ -567,6 +594,7 @@ void TVornBaseList::ResetScene() {
   focused_.Reset();
   focus_choice_requested_ = false;
   events_.Clear();
+  CloseObjectGaps();
   std::vector<TVornObject*> everything;
   everything.reserve(objects_.size());
   for (const auto& object : objects_) everything.push_back(object.get());

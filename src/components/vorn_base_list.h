@@ -197,7 +197,10 @@ class TVornBaseList : public TVornComponent, public TScriptScene, public TScript
   bool UsesDisplayMemory() const;
 
   // Object list. The list owns its objects; layers are not in it.
-  int GetObjectCount() const { return static_cast<int>(objects_.size()); }
+  int GetObjectCount() const {
+    CloseObjectGaps();
+    return static_cast<int>(objects_.size());
+  }
   // How many objects the last Tick stepped: the idle ones (TickIsIdle) are not among them.
   std::int64_t TickedLastFrame() const { return ticked_last_frame_; }
   TVornObject* GetObject(int index) const;
@@ -207,6 +210,9 @@ class TVornBaseList : public TVornComponent, public TScriptScene, public TScript
   int IndexOfObject(const TScriptObject* object) const override;
   // A layer of this scene or an object in its list (scrapped ones included).
   bool IsInScene(const TVornObject* object) const;
+  // An object in its list (scrapped ones included), layers not: IndexOfObject(object) >= 0 without
+  // closing the gaps the running tick left.
+  bool IsListed(const TScriptObject* object) const;
   // Index of the first object of exactly that name, -1 when none (scrapped objects included).
   int IndexOfName(std::string_view name) const;
   // The first free prefix0, prefix1, ...
@@ -402,6 +408,8 @@ class TVornBaseList : public TVornComponent, public TScriptScene, public TScript
   void LowerNameHint(const std::string& freed);
   TVornObject* FirstBearer(std::string_view name, const TVornObject* except) const;
   void FreeObjects(std::vector<TVornObject*> doomed);
+  // Takes the empty slots freed objects left out of objects_ and numbers the objects again.
+  void CloseObjectGaps() const;
   void MakeLayers(TLayerMaker make_layer);
   void FreeTransition();
   void SizeComposite();
@@ -428,7 +436,12 @@ class TVornBaseList : public TVornComponent, public TScriptScene, public TScript
   TRunningTotal text_total_;
   // Joined to area_total_: SetPictureBytes.
   TRunningTotal picture_total_;
-  std::vector<std::unique_ptr<TVornObject>> objects_;
+  // A freed object leaves an empty slot, closed by the next reader of positions or at once outside
+  // the tick's walk: objects ending themselves in one tick would otherwise each move the rest of
+  // the list. Closing moves no object out of its order, so const readers may close them.
+  mutable std::vector<std::unique_ptr<TVornObject>> objects_;
+  mutable std::size_t object_gaps_ = 0;
+  bool keep_object_gaps_ = false;
   // The listed objects that are not idle in objects_'s order, null where one left; objects woken
   // wait in woken_ and join in order at the next tick.
   std::vector<TVornObject*> ticking_;

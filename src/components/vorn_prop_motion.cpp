@@ -45,7 +45,7 @@ TVornPropMotion::TVornPropMotion(TVornBaseList* owner) : TVornComponent(owner) {
 TScriptObject* TVornPropMotion::HeldTarget() const {
   TScriptObject* target = target_.Get();
   TVornBaseList* scene = GetOwner();
-  if (target == nullptr || scene == nullptr || scene->IndexOfObject(target) < 0) return nullptr;
+  if (target == nullptr || scene == nullptr || !scene->IsListed(target)) return nullptr;
   // Deleted in this step: the object is still listed until the step ends.
   if (const auto* object = dynamic_cast<const TVornObject*>(target); object != nullptr && scene->IsPendingDelete(object)) {
     return nullptr;

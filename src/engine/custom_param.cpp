@@ -80,12 +80,26 @@ void TCustomParam::ConvertFrom(const TCustomParam& other) {
     case PT_BOOL:
       for (std::int32_t i = 0; i < count; ++i) SetBoolAt(i, other.GetBoolAt(i));
       break;
-    case PT_STR:
-      for (std::int32_t i = 0; i < count; ++i) SetStrAt(i, other.GetStrAt(i));
+    case PT_STR: {
+      std::string scratch;
+      for (std::int32_t i = 0; i < count; ++i) SetStrAt(i, TextAt(other, i, scratch));
       break;
+    }
     default:
       break;
   }
+}
+
+std::string_view TextOf(const TCustomParam& value, std::string& scratch) {
+  if (const std::string* held = value.HeldText()) return *held;
+  scratch = value.GetAsString();
+  return scratch;
+}
+
+std::string_view TextAt(const TCustomParam& value, std::int32_t i, std::string& scratch) {
+  if (const std::string* held = value.HeldTextAt(i)) return *held;
+  scratch = value.GetStrAt(i);
+  return scratch;
 }
 
 std::unique_ptr<TCustomParam> CreateParamByType(std::uint8_t code) {

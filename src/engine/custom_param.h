@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/extended_float.h"
+#include "foundation/running_total.h"
 #include "foundation/stream.h"
 #include "foundation/vocabulary_codes.h"
 
@@ -49,6 +50,14 @@ class TCustomParam {
   virtual void SetBoolAt(std::int32_t, bool) {}
   virtual std::string GetStrAt(std::int32_t) const { return {}; }
   virtual void SetStrAt(std::int32_t, std::string_view) {}
+  // The text a string value holds, as GetAsString and GetStrAt(i) read it, for reads that only
+  // look at it; null when the value holds no such text (it is then made by GetAsString). Valid
+  // until the value changes.
+  virtual const std::string* HeldText() const { return nullptr; }
+  virtual const std::string* HeldTextAt(std::int32_t) const { return nullptr; }
+  // SetAsString and SetStrAt of a text the value may keep instead of copying it.
+  virtual void TakeString(std::string&& s) { SetAsString(s); }
+  virtual void TakeStrAt(std::int32_t i, std::string&& s) { SetStrAt(i, s); }
   virtual std::int32_t DimCount() const;
   virtual std::int32_t DimSize(std::int32_t d) const;
   // Copies the other's extents (element classes: and all its elements when it is of their class).
@@ -68,6 +77,10 @@ class TCustomParam {
   // else equal ignoring case. -1 when none does.
   virtual std::int32_t IndexOf(std::string_view text, bool case_sensitive, bool partial) const;
 
+  // What the value's elements take in a saved entry, for the values that hold elements (null for
+  // the others): a variable joins it to the total of the entry it is saved in.
+  virtual TRunningTotal* SavedSize() { return nullptr; }
+
   // The value as a reference to another variable's element, or null for the element classes.
   virtual TParamVar* AsReference() { return nullptr; }
   const TParamVar* AsReference() const { return const_cast<TCustomParam*>(this)->AsReference(); }
@@ -85,6 +98,11 @@ class TCustomParam {
 
   std::vector<std::int32_t> dims_;
 };
+
+// The value's text as GetAsString (TextAt: GetStrAt) reads it; `scratch` holds it when the value
+// keeps none of its own.
+std::string_view TextOf(const TCustomParam& value, std::string& scratch);
+std::string_view TextAt(const TCustomParam& value, std::int32_t i, std::string& scratch);
 
 // Code's low seven bits: 0 reference, 1 integer, 2 float, 3 boolean, 4 string; others give null.
 std::unique_ptr<TCustomParam> CreateParamByType(std::uint8_t code);

@@ -15,7 +15,7 @@ int TDBManager::IndexOfTable(std::string_view name) const {
 }
 
 void TDBManager::Add(std::unique_ptr<TDBTable> table) {
-  table->JoinTotal(&bytes_);
+  table->JoinTotals(&held_, true);
   tables_.push_back(std::move(table));
 }
 
@@ -187,9 +187,9 @@ void TDBManager::LoadFromStream(TStream& stream, std::uint8_t status) {
   if (status == 0) current_name = ReadStrFromStream(stream);
   // With the tables of the other kind that stay: all of them together are held to the bound.
   std::int64_t bytes = 0;
-  for (const auto& t : loaded) bytes += t->SavedBytes();
+  for (const auto& t : loaded) bytes += t->HeldBytes();
   for (const auto& t : tables_) {
-    if (t->Status() != status) bytes += t->SavedBytes();
+    if (t->Status() != status) bytes += t->HeldBytes();
   }
   if (bytes > kMaxDBTableBytes) throw EDBError("Table data is damaged: the tables pass what they may hold together");
 

@@ -9,6 +9,7 @@
 
 #include "engine/custom_param.h"
 #include "engine/number_text.h"
+#include "engine/saved_entry_bound.h"
 #include "foundation/byte_search.h"
 #include "foundation/log_line.h"
 #include "foundation/script_faults.h"
@@ -82,6 +83,9 @@ bool IsColumnField(std::uint8_t field_type, std::int32_t size) {
 std::int64_t SavedCost(std::int64_t count, std::int64_t record_size) {
   return count * std::max<std::int64_t>(record_size, 1);
 }
+
+// What a record's cell of a wide field holds besides its text.
+constexpr std::int64_t kCellBytes = sizeof(std::string);
 
 void WriteZeros(TStream& stream, std::int64_t n) {
   static constexpr std::uint8_t kZeros[4096] = {};
@@ -252,20 +256,45 @@ void TDBFieldList::LoadFromStream(TStream& stream) {
 
 // ---- TDBTable ----
 
-bool TDBTable::Fits(std::int64_t count, std::int64_t record_size) const {
+void TDBTable::JoinTotals(TRunningTotal* total, bool counted) {
+  held_.JoinTo(total);
+  counted_ = counted;
+  bytes_.JoinTo(counted ? &SavedEntryTotal(status_ != 0 ? TSavedEntry::kStatus : TSavedEntry::kGame) : nullptr);
+}
+
+std::int64_t TDBTable::HeldCost(std::int64_t count, std::int64_t cells) const {
+  return HeldCost(count, cells, packed_width_, static_cast<std::int64_t>(columns_.size()));
+}
+
+std::int64_t TDBTable::HeldCost(std::int64_t count, std::int64_t cells, std::int64_t packed_width,
+                                std::int64_t wide_fields) const {
+  return count * (std::max<std::int64_t>(packed_width, 1) + wide_fields * kCellBytes) + cells;
+}
+
+bool TDBTable::Fits(std::int64_t count, std::int64_t record_size, std::int64_t held) const {
   const std::int64_t cost = SavedCost(count, record_size);
-  if (cost <= bytes_.Own()) return true;
-  const std::int64_t others = bytes_.GrandSum() - bytes_.Own();
-  return cost <= kMaxDBTableBytes - others;
+  const std::int64_t other_entries = bytes_.GrandSum() - bytes_.Own();
+  if (cost > bytes_.Own() && cost > kMaxCountedEntryBytes - other_entries) {
+    const std::string entry = counted_ ? SavedEntryName(bytes_) : std::string("a saved game");
+    LogScriptMistake("table " + LogText(name_) + ": " + std::to_string(count) + " records of " +
+                     std::to_string(record_size) + " bytes would take " + entry + " past the " +
+                     std::to_string(kMaxSaveEntryBytes >> 20) + " MiB an entry of save.dat may hold: refused");
+    return false;
+  }
+  const std::int64_t other_tables = held_.GrandSum() - held_.Own();
+  if (held > held_.Own() && held > kMaxDBTableBytes - other_tables) {
+    LogScriptMistake("table " + LogText(name_) + ": " + std::to_string(count) + " records holding " +
+                     std::to_string(held) + " bytes pass the " + std::to_string(kMaxDBTableBytes >> 20) +
+                     " MiB the tables may hold: refused");
+    return false;
+  }
+  return true;
 }
 
-void TDBTable::TellRefused(std::int64_t count, std::int64_t record_size) const {
-  LogScriptMistake("table " + LogText(name_) + ": " + std::to_string(count) + " records of " +
-                   std::to_string(record_size) + " bytes pass the " + std::to_string(kMaxDBTableBytes >> 20) +
-                   " MiB the tables may hold: refused");
+void TDBTable::UpdateBytes() {
+  bytes_.SetOwn(SavedCost(count_, fields_.RecordSize()));
+  held_.SetOwn(HeldCost(count_, cell_bytes_));
 }
-
-void TDBTable::UpdateBytes() { bytes_.SetOwn(SavedCost(count_, fields_.RecordSize())); }
 
 std::uint8_t* TDBTable::PackedAt(int r, int f) {
   return packed_.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(packed_width_) +
@@ -286,17 +315,28 @@ std::string_view TDBTable::TextAt(int r, int f) const {
   return held.substr(0, held.find('\0'));
 }
 
-void TDBTable::StoreTextAt(int r, int f, std::string_view s) {
+bool TDBTable::StoreTextAt(int r, int f, std::string_view s) {
   const TDBField& field = fields_.Field(f);
   const Place& place = places_[static_cast<std::size_t>(f)];
-  if (!place.column) return StoreStr(PackedAt(r, f), field, s);
+  if (!place.column) {
+    StoreStr(PackedAt(r, f), field, s);
+    return true;
+  }
   // As a packed field: the text and its terminator over the bytes held, the rest as it was.
   std::string& cell = columns_[static_cast<std::size_t>(place.at)][static_cast<std::size_t>(r)];
   const std::size_t n = std::min(s.size(), static_cast<std::size_t>(field.size - 1));
-  if (cell.size() < n + 1) cell.resize(n + 1, '\0');
+  const std::int64_t before = static_cast<std::int64_t>(cell.size());
+  if (cell.size() < n + 1) {
+    const std::int64_t cells = cell_bytes_ + static_cast<std::int64_t>(n + 1) - before;
+    if (!Fits(count_, fields_.RecordSize(), HeldCost(count_, cells))) return false;
+    cell.resize(n + 1, '\0');
+  }
   if (n > 0) std::memcpy(cell.data(), s.data(), n);
   cell[n] = '\0';
   DropTrailingZeros(cell);
+  cell_bytes_ += static_cast<std::int64_t>(cell.size()) - before;
+  held_.SetOwn(HeldCost(count_, cell_bytes_));
+  return true;
 }
 
 std::vector<std::uint8_t> TDBTable::RecordBytes(int i) const {
@@ -317,11 +357,11 @@ std::vector<std::uint8_t> TDBTable::RecordBytes(int i) const {
 
 bool TDBTable::ColumnAdded(std::uint8_t field_type, std::int32_t size) {
   const std::int64_t record_size = std::int64_t{fields_.RecordSize()} + size;
-  if (!Fits(count_, record_size)) {
-    TellRefused(count_, record_size);
-    return false;
-  }
-  if (IsColumnField(field_type, size)) {
+  const bool column = IsColumnField(field_type, size);
+  const std::int64_t held = HeldCost(count_, cell_bytes_, packed_width_ + (column ? 0 : size),
+                                     static_cast<std::int64_t>(columns_.size()) + (column ? 1 : 0));
+  if (!Fits(count_, record_size, held)) return false;
+  if (column) {
     places_.push_back(Place{true, static_cast<std::int32_t>(columns_.size())});
     columns_.emplace_back(static_cast<std::size_t>(count_));
   } else {
@@ -340,6 +380,7 @@ bool TDBTable::ColumnAdded(std::uint8_t field_type, std::int32_t size) {
     packed_width_ = static_cast<std::int32_t>(new_width);
   }
   bytes_.SetOwn(SavedCost(count_, record_size));
+  held_.SetOwn(HeldCost(count_, cell_bytes_));
   return true;
 }
 
@@ -348,6 +389,9 @@ void TDBTable::ColumnDeleted(int i) {
   const Place gone = places_[static_cast<std::size_t>(i)];
   const std::int32_t size = fields_.Field(i).size;
   if (gone.column) {
+    for (const std::string& cell : columns_[static_cast<std::size_t>(gone.at)]) {
+      cell_bytes_ -= static_cast<std::int64_t>(cell.size());
+    }
     columns_.erase(columns_.begin() + gone.at);
   } else {
     const auto old_width = static_cast<std::size_t>(packed_width_);
@@ -368,6 +412,7 @@ void TDBTable::ColumnDeleted(int i) {
   }
   places_.erase(places_.begin() + i);
   bytes_.SetOwn(SavedCost(count_, std::int64_t{fields_.RecordSize()} - size));
+  held_.SetOwn(HeldCost(count_, cell_bytes_));
 }
 
 void TDBTable::FieldsCleared() {
@@ -375,14 +420,14 @@ void TDBTable::FieldsCleared() {
   columns_.clear();
   packed_.clear();
   packed_width_ = 0;
+  cell_bytes_ = 0;
   bytes_.SetOwn(SavedCost(count_, 0));
+  held_.SetOwn(HeldCost(count_, 0));
 }
 
 bool TDBTable::Append() {
-  if (!Fits(std::int64_t{count_} + 1, fields_.RecordSize())) {
-    TellRefused(std::int64_t{count_} + 1, fields_.RecordSize());
-    return false;
-  }
+  const std::int64_t count = std::int64_t{count_} + 1;
+  if (!Fits(count, fields_.RecordSize(), HeldCost(count, cell_bytes_))) return false;
   packed_.resize(packed_.size() + static_cast<std::size_t>(packed_width_), 0);
   for (auto& column : columns_) column.emplace_back();
   ++count_;
@@ -400,10 +445,18 @@ bool TDBTable::AppendCopyOf(const TDBTable& source, int r) {
   const std::vector<std::uint8_t> packed(from, from + width);
   std::vector<std::string> cells;
   cells.reserve(columns_.size());
-  for (const auto& column : source.columns_) cells.push_back(column[static_cast<std::size_t>(r)]);
+  std::int64_t text = 0;
+  for (const auto& column : source.columns_) {
+    cells.push_back(column[static_cast<std::size_t>(r)]);
+    text += static_cast<std::int64_t>(cells.back().size());
+  }
+  const std::int64_t count = std::int64_t{count_} + 1;
+  if (!Fits(count, fields_.RecordSize(), HeldCost(count, cell_bytes_ + text))) return false;
   if (!Append()) return false;
   std::copy(packed.begin(), packed.end(), packed_.data() + static_cast<std::size_t>(current_) * width);
   for (std::size_t k = 0; k < columns_.size(); ++k) columns_[k].back() = std::move(cells[k]);
+  cell_bytes_ += text;
+  UpdateBytes();
   return true;
 }
 
@@ -411,7 +464,10 @@ bool TDBTable::Delete() {
   if (current_ < 0) return false;
   const auto width = static_cast<std::ptrdiff_t>(packed_width_);
   packed_.erase(packed_.begin() + current_ * width, packed_.begin() + (current_ + 1) * width);
-  for (auto& column : columns_) column.erase(column.begin() + current_);
+  for (auto& column : columns_) {
+    cell_bytes_ -= static_cast<std::int64_t>(column[static_cast<std::size_t>(current_)].size());
+    column.erase(column.begin() + current_);
+  }
   --count_;
   if (current_ >= count_) current_ = count_ - 1;
   UpdateBytes();
@@ -462,7 +518,7 @@ bool TDBTable::SetIntAt(int r, int f, std::int32_t v) {
   if (!Valid(r, f)) return false;
   const TDBField& field = fields_.Field(f);
   if (field.field_type == kDBFieldStr) {
-    StoreTextAt(r, f, IntToText(v));
+    return StoreTextAt(r, f, IntToText(v));
   } else {
     WriteInt(PackedAt(r, f), field, v);
   }
@@ -478,7 +534,7 @@ bool TDBTable::SetFloatAt(int r, int f, TExtended x) {
   if (!Valid(r, f)) return false;
   const TDBField& field = fields_.Field(f);
   if (field.field_type == kDBFieldStr) {
-    StoreTextAt(r, f, FloatToText(x));
+    return StoreTextAt(r, f, FloatToText(x));
   } else {
     WriteFloat(PackedAt(r, f), field, x);
   }
@@ -494,7 +550,7 @@ bool TDBTable::SetBoolAt(int r, int f, bool b) {
   if (!Valid(r, f)) return false;
   const TDBField& field = fields_.Field(f);
   if (field.field_type == kDBFieldStr) {
-    StoreTextAt(r, f, b ? "TRUE" : "FALSE");
+    return StoreTextAt(r, f, b ? "TRUE" : "FALSE");
   } else {
     WriteBool(PackedAt(r, f), field, b);
   }
@@ -510,7 +566,7 @@ bool TDBTable::SetStrAt(int r, int f, std::string_view s) {
   if (!Valid(r, f)) return false;
   const TDBField& field = fields_.Field(f);
   if (field.field_type == kDBFieldStr) {
-    StoreTextAt(r, f, s);
+    return StoreTextAt(r, f, s);
   } else {
     WriteStr(PackedAt(r, f), field, s);
   }
@@ -639,9 +695,16 @@ bool TDBTable::LoadTsv(const std::vector<std::string>& lines) {
       return false;
     }
   }
-  const auto rows = std::count_if(lines.begin() + 1, lines.end(), [](const std::string& l) { return !l.empty(); });
-  if (!Fits(rows, fields_.RecordSize())) {
-    TellRefused(rows, fields_.RecordSize());
+  // The rows' cells hold at most the bytes of their lines (what a row stores in packed fields is
+  // counted with the record).
+  std::int64_t rows = 0;
+  std::int64_t text = 0;
+  for (std::size_t l = 1; l < lines.size(); ++l) {
+    if (lines[l].empty()) continue;
+    ++rows;
+    if (!columns_.empty()) text += static_cast<std::int64_t>(lines[l].size());
+  }
+  if (!Fits(rows, fields_.RecordSize(), HeldCost(rows, text))) {
     fields_.Clear();
     return false;
   }
@@ -672,6 +735,7 @@ void TDBTable::Clear() {
 void TDBTable::ClearRecords() {
   packed_.clear();
   for (auto& column : columns_) column.clear();
+  cell_bytes_ = 0;
   count_ = 0;
   current_ = -1;
   UpdateBytes();
@@ -714,7 +778,8 @@ void TDBTable::LoadFromStream(TStream& stream, std::int32_t) {
   constexpr std::int64_t kMaxEmptyRows = 1 << 20;
   const bool fits = size == 0 ? count <= kMaxEmptyRows : count <= (stream.Remaining() - 4) / size;
   if (count < 0 || !fits) throw EDBError("Table data is damaged: bad record count in \"" + name_ + "\"");
-  if (SavedCost(count, size) > kMaxDBTableBytes) {
+  // A wide field's cells hold at most what the stream holds; the packed records are known now.
+  if (HeldCost(count, 0) > kMaxDBTableBytes) {
     throw EDBError("Table data is damaged: " + std::to_string(count) + " records of " + std::to_string(size) +
                    " bytes in \"" + name_ + "\" pass what the tables may hold");
   }
@@ -736,6 +801,7 @@ void TDBTable::LoadFromStream(TStream& stream, std::int32_t) {
         cell.resize(static_cast<std::size_t>(field_size));
         stream.ReadBuffer(cell.data(), field_size);
         DropTrailingZeros(cell);
+        cell_bytes_ += static_cast<std::int64_t>(cell.size());
         columns_[static_cast<std::size_t>(place.at)][static_cast<std::size_t>(r)] = cell;
       }
     }

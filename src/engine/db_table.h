@@ -29,11 +29,11 @@ inline constexpr std::uint8_t kDBFieldStr = 4;
 // saved game (or a script with a huge string size) from making every row a huge allocation.
 inline constexpr std::int32_t kMaxDBRecordSize = 16 * 1024 * 1024;
 
-// What the records of all tables together may take as they are saved (record size bytes each,
-// a record of no fields counted as one byte): a saved game writes every record at its full width,
-// so a few rows under a header claiming megabytes would otherwise become a save.dat of gigabytes.
-// A table file, a script's insert or a new field that would pass it is refused with a log line; a
-// saved game whose tables pass it is damaged.
+// What the records of all tables together may hold in memory: the bytes of the packed records, a
+// cell for each record of a wide string field and the text it holds. A table file, a script's
+// insert, a new field or a text that would pass it is refused with a log line; a saved game whose
+// tables pass it is damaged. What the records take as saved (every record at its full width)
+// counts toward the entry of save.dat the table is saved in, and is bounded there.
 inline constexpr std::int64_t kMaxDBTableBytes = 64 * 1024 * 1024;
 
 // String fields wider than this keep only the bytes a record holds (up to its last non-zero byte)
@@ -100,7 +100,10 @@ class TDBTable {
   const std::string& Name() const { return name_; }
   void SetName(std::string name) { name_ = std::move(name); }
   std::uint8_t Status() const { return status_; }
-  void SetStatus(std::uint8_t status) { status_ = status; }
+  void SetStatus(std::uint8_t status) {
+    status_ = status;
+    if (counted_) JoinTotals(held_.Total(), true);
+  }
   TDBFieldList& Fields() { return fields_; }
   const TDBFieldList& Fields() const { return fields_; }
 
@@ -109,19 +112,24 @@ class TDBTable {
   int RecNo() const { return current_; }
   // The bytes of record i as they are saved (RecordSize bytes); empty when i is out of range.
   std::vector<std::uint8_t> RecordBytes(int i) const;
-  // What the records take as they are saved (see kMaxDBTableBytes).
+  // What the records take as they are saved (record size bytes each, a record of no fields
+  // counted as one byte).
   std::int64_t SavedBytes() const { return bytes_.Own(); }
-  // Counts this table's saved bytes into `total`, against which kMaxDBTableBytes is checked.
-  void JoinTotal(TRunningTotal* total) { bytes_.JoinTo(total); }
+  // What the records hold in memory (see kMaxDBTableBytes).
+  std::int64_t HeldBytes() const { return held_.Own(); }
+  // A table of a manager counts what it holds into the manager's `total` (null: none), and what
+  // it takes as saved toward the entry of save.dat its status flag chooses (counted: else none).
+  void JoinTotals(TRunningTotal* total, bool counted);
 
   // False (nothing changes, one log line) when the records with the new field would pass
-  // kMaxDBTableBytes.
+  // kMaxDBTableBytes or the entry's bound.
   bool ColumnAdded(std::uint8_t field_type, std::int32_t size);
   // Call before the field leaves the list: the bytes at its offset are removed from every record.
   void ColumnDeleted(int i);
   void FieldsCleared();
 
-  // False (nothing changes, one log line) when one more record would pass kMaxDBTableBytes.
+  // False (nothing changes, one log line) when one more record would pass kMaxDBTableBytes or the
+  // entry's bound.
   bool Append();
   // Appends a copy of record r of `source`, whose fields must have the same structure (source may
   // be this table); the copy becomes current. False when r is out of range or Append refuses.
@@ -171,15 +179,22 @@ class TDBTable {
   };
 
   bool Valid(int r, int f) const;
-  // Whether `count` records of `record_size` bytes fit what the other tables leave.
-  bool Fits(std::int64_t count, std::int64_t record_size) const;
-  void TellRefused(std::int64_t count, std::int64_t record_size) const;
+  // Whether `count` records of `record_size` bytes, holding `held` bytes in memory, fit what the
+  // other tables leave and what the entry they are saved in leaves; false after telling why.
+  bool Fits(std::int64_t count, std::int64_t record_size, std::int64_t held) const;
+  // What `count` records hold in memory with the fields as they are and `cells` bytes of text in
+  // wide fields; wide_fields and packed_width when given stand for the fields'.
+  std::int64_t HeldCost(std::int64_t count, std::int64_t cells) const;
+  std::int64_t HeldCost(std::int64_t count, std::int64_t cells, std::int64_t packed_width,
+                        std::int64_t wide_fields) const;
   void UpdateBytes();
   std::uint8_t* PackedAt(int r, int f);
   const std::uint8_t* PackedAt(int r, int f) const;
   // The text of string field f in record r (up to its terminator, at most the declared size).
   std::string_view TextAt(int r, int f) const;
-  void StoreTextAt(int r, int f, std::string_view s);
+  // False (nothing changes, one log line) when the text would take the tables past what they may
+  // hold.
+  bool StoreTextAt(int r, int f, std::string_view s);
 
   std::string name_;
   std::uint8_t status_ = 0;
@@ -190,7 +205,11 @@ class TDBTable {
   std::vector<std::vector<std::string>> columns_;
   int count_ = 0;
   int current_ = -1;
+  // The bytes of text the cells of the wide fields hold.
+  std::int64_t cell_bytes_ = 0;
+  bool counted_ = false;
   TRunningTotal bytes_;
+  TRunningTotal held_;
 };
 
 class TDBManager {
@@ -242,8 +261,8 @@ class TDBManager {
  private:
   void Add(std::unique_ptr<TDBTable> table);
 
-  // What all tables' records take as saved; declared before the tables, which leave it as they go.
-  TRunningTotal bytes_;
+  // What all tables' records hold; declared before the tables, which leave it as they go.
+  TRunningTotal held_;
   std::vector<std::unique_ptr<TDBTable>> tables_;
   int current_ = -1;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/record_order.h"
+#include "engine/saved_entry_bound.h"
 #include "engine/script_error.h"
 #include "engine/system_vars.h"
 #include "engine/typed_params.h"
@@ -111,8 +112,16 @@ void TParamCollectionItem::SetLocalFlag(std::uint8_t value) {
   ScopeChanged();
 }
 
+void TParamCollectionItem::JoinSavedEntry(bool in_set) {
+  TRunningTotal* size = value_ ? value_->SavedSize() : nullptr;
+  if (size == nullptr) return;
+  const bool saved = in_set && !IsSystem() && !linked_as_temporary_;
+  size->JoinTo(saved ? &SavedEntryTotal(status_ != 0 ? TSavedEntry::kStatus : TSavedEntry::kGame) : nullptr);
+}
+
 // Which item a lookup finds depends on the locals' frames.
 void TParamCollectionItem::ScopeChanged() {
+  JoinSavedEntry(Index() >= 0);
   if (Index() < 0) return;
   auto& params = static_cast<TParamCollection&>(Collection());
   params.Rescope(*this);
@@ -181,12 +190,14 @@ void TParamCollection::NamesChanged(const THashCollectionItem* item, bool linked
   CountFrame(param, linked);
   if (linked) {
     param.linked_as_temporary_ = param.Name().starts_with(kTempPrefix);
+    param.JoinSavedEntry(true);
     if (!param.linked_as_temporary_) {
       Touch();
       return;
     }
     ++temporaries_;
   } else {
+    param.JoinSavedEntry(false);
     if (!param.linked_as_temporary_) {
       Touch();
       return;
@@ -420,6 +431,7 @@ void TParamCollection::ReadRecords(TStream& stream) {
       item.reserved_ = ReadByteFromStream(stream);
       item.frame_id_ = ReadIntFromStream(stream);
       item.local_ = ReadByteFromStream(stream);
+      item.JoinSavedEntry(true);
       Rescope(item);
       CountFrame(item, true);
     } catch (const EReadError& e) {

@@ -51,7 +51,10 @@ class TParamCollectionItem : public THashCollectionItem, public TValueHolder {
   void SetReserved(std::uint8_t value) { reserved_ = value; }
   bool IsStatus() const { return status_ != 0; }
   std::uint8_t StatusFlag() const { return status_; }
-  void SetStatusFlag(std::uint8_t value) { status_ = value; }
+  void SetStatusFlag(std::uint8_t value) {
+    status_ = value;
+    JoinSavedEntry(Index() >= 0);
+  }
   std::int32_t FrameId() const { return frame_id_; }
   void SetFrameId(std::int32_t value);
   bool IsLocal() const { return local_ != 0; }
@@ -106,6 +109,9 @@ class TParamCollectionItem : public THashCollectionItem, public TValueHolder {
 
  private:
   friend class TParamCollection;
+  // Counts the value toward the entry it is saved in (the status or a saved game) while the item
+  // is one of the set's variables; temporaries and system variables count toward none.
+  void JoinSavedEntry(bool in_set);
   void ScopeChanged();
   void ValueReplaced();
 

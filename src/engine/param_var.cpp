@@ -163,6 +163,18 @@ std::string TParamVar::GetStrAt(std::int32_t i) const {
 void TParamVar::SetStrAt(std::int32_t i, std::string_view s) {
   Forward<int>(0, [&](TCustomParam& v) { return v.SetStrAt(i, s), 0; });
 }
+const std::string* TParamVar::HeldText() const {
+  return Forward<const std::string*>(nullptr, [this](TCustomParam& v) { return v.HeldTextAt(index_); });
+}
+const std::string* TParamVar::HeldTextAt(std::int32_t i) const {
+  return Forward<const std::string*>(nullptr, [i](TCustomParam& v) { return v.HeldTextAt(i); });
+}
+void TParamVar::TakeString(std::string&& s) {
+  Forward<int>(0, [&](TCustomParam& v) { return v.TakeStrAt(index_, std::move(s)), 0; });
+}
+void TParamVar::TakeStrAt(std::int32_t i, std::string&& s) {
+  Forward<int>(0, [&](TCustomParam& v) { return v.TakeStrAt(i, std::move(s)), 0; });
+}
 std::int32_t TParamVar::DimCount() const {
   return Forward<std::int32_t>(1, [](TCustomParam& v) { return v.DimCount(); });
 }

@@ -192,7 +192,7 @@ void TSaveData::ReadEntry(TVrFileCollection& archive, std::string_view name, TMe
   if (member->offset > data_size || member->size > data_size - member->offset) {
     Fail(std::string(name) + ": entry lies past the end of the file");
   }
-  if (member->size > static_cast<std::uint64_t>(kMaxSaveEntryBytes)) Fail(std::string(name) + ": entry too large");
+  if (!SaveEntryReadable(member->size)) Fail(std::string(name) + ": entry too large");
   out.SetSize(static_cast<std::int64_t>(member->size));
   data->SetPosition(static_cast<std::int64_t>(member->offset));
   if (data->Read(out.Memory(), static_cast<std::size_t>(member->size)) != member->size) {
@@ -212,13 +212,13 @@ void TSaveData::ReadEntry(TVrFileCollection& archive, std::string_view name, TMe
   out.SetPosition(0);
 }
 
-void TSaveData::WriteWithEntry(TVrFileCollection& archive, const std::string& name, const TMemoryStream& entry,
-                               TMemoryStream& out) const {
+void TSaveData::PutEntry(TVrFileCollection& archive, const std::string& name, const TSaveContent& write) const {
   LeaveOutCopiedDamage(archive);
   archive.Delete(name);
-  TVrFile& added = archive.AddMemoryFile(name);
-  added.own_data->WriteBuffer(entry.Memory(), static_cast<std::size_t>(entry.Size()));
-  WriteCarriedOver(archive, out);
+  archive.AddMadeFile(name, [name, write](TStream& stream) {
+    TSaveEntryWriter entry(stream, name);
+    write(entry);
+  });
 }
 
 void TSaveData::LeaveOutCopiedDamage(TVrFileCollection& archive) const {
@@ -231,29 +231,23 @@ void TSaveData::LeaveOutCopiedDamage(TVrFileCollection& archive) const {
   }
 }
 
-void TSaveData::WriteCarriedOver(TVrFileCollection& archive, TMemoryStream& out) const {
+void TSaveData::WriteArchive(TVrFileCollection& archive) const {
   // Every entry is carried over from save.dat itself, byte for byte: a plain file of the same name
   // beside save.dat must never take its place.
   for (int i = 0; i < archive.Count(); ++i) {
     TVrFile& member = archive.GetItem(i);
-    if (!member.own_data) member.copy_stored_bytes = true;
+    if (!member.own_data && !member.made_data) member.copy_stored_bytes = true;
   }
-  out.Clear();
-  try {
-    archive.SaveToStream(out);
-  } catch (const std::exception& error) {
-    Fail(error.what());
-  }
-}
-
-void TSaveData::WriteFile(const TMemoryStream& bytes) const {
   try {
     const std::string path = ResolvedPath();
+    const TSaveContent content = [&archive](TStream& stream) { archive.SaveToStream(stream); };
     if (writer_) {
-      writer_(path, bytes.Memory(), static_cast<std::size_t>(bytes.Size()));
+      writer_(path, content);
     } else {
-      ReplaceFileContent(path, bytes.Memory(), static_cast<std::size_t>(bytes.Size()));
+      ReplaceFileThrough(path, content);
     }
+  } catch (const ESaveFileError&) {
+    throw;
   } catch (const std::exception& error) {
     Fail(error.what());
   }
@@ -299,22 +293,23 @@ void TSaveData::SaveGame(std::int32_t slot, std::string_view caption, std::strin
   if (writes_held_) {
     Fail("entries lie past the end of the file and no copy of it could be kept; it is not written in this run");
   }
-  const std::string name = GameEntryName(slot);
-  TMemoryStream entry;
-  try {
-    WriteGameEntry(entry, caption, resume_page, resume_index);
-  } catch (const ESaveFileError&) {
-    throw;
-  } catch (const std::exception& error) {
-    Fail(error.what());
+  if (!interpreter_ || !variables_ || !tables_ || !FindSceneParts()) {
+    Fail("no interpreter, variables, tables or scene to save");
   }
-  TMemoryStream bytes;
   {
     TVrFileCollection archive;
     OpenArchive(archive);
-    WriteWithEntry(archive, name, entry, bytes);
+    PutEntry(archive, GameEntryName(slot), [&](TStream& stream) {
+      try {
+        WriteGameEntry(stream, caption, resume_page, resume_index);
+      } catch (const ESaveFileError&) {
+        throw;
+      } catch (const std::exception& error) {
+        Fail(error.what());
+      }
+    });
+    WriteArchive(archive);
   }
-  WriteFile(bytes);
   past_end_copied_ = false;
   damaged_status_copied_ = false;
   SetSlotCaption(slot, std::string(caption));
@@ -409,30 +404,25 @@ void TSaveData::ReadStatusFields(TStream& stream) {
 void TSaveData::SaveStatus() {
   if (!CanWriteStatus() || status_writes_held_ || writes_held_) return;
   try {
-    TMemoryStream entry;
-    WriteStatusEntry(entry);
-    TMemoryStream bytes;
-    {
-      TVrFileCollection archive;
-      OpenArchive(archive);
-      if (status_save_) {
-        WriteWithEntry(archive, kStatusEntryName, entry, bytes);
-      } else {
-        // The status stays unsaved, but the damage a copy holds goes: left in the file, it would be
-        // copied and told again at every start.
-        if (!past_end_copied_ && !damaged_status_copied_) return;
-        LeaveOutCopiedDamage(archive);
-        WriteCarriedOver(archive, bytes);
-      }
+    TVrFileCollection archive;
+    OpenArchive(archive);
+    if (status_save_) {
+      PutEntry(archive, kStatusEntryName, [this](TStream& stream) { WriteStatusEntry(stream); });
+    } else {
+      // The status stays unsaved, but the damage a copy holds goes: left in the file, it would be
+      // copied and told again at every start.
+      if (!past_end_copied_ && !damaged_status_copied_) return;
+      LeaveOutCopiedDamage(archive);
     }
     const std::string folder = platform::DirectoryOf(ResolvedPath());
     std::error_code ec;
     if (!std::filesystem::is_directory(folder.empty() ? std::string(".") : folder, ec)) return;
-    WriteFile(bytes);
+    WriteArchive(archive);
     past_end_copied_ = false;
     damaged_status_copied_ = false;
   } catch (const std::exception& error) {
-    // A status that cannot be written (read-only folder, unreadable save.dat) is skipped quietly.
+    // A status that cannot be written (read-only folder, unreadable save.dat, a status grown past
+    // what an entry may hold) is skipped: save.dat keeps the status it had.
     LogLine("save.dat: status not saved: " + ErrorText(error));
   }
 }

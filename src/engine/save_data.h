@@ -13,7 +13,9 @@
 //   tables (version >= 103). An entry not starting with "Status" is read as version 0 from byte 0.
 //
 // save.dat is never written in place: the new archive goes to a temporary file in the same folder,
-// synced, then renamed over it. An existing save.dat that cannot be read is never replaced.
+// synced, then renamed over it. An existing save.dat that cannot be read is never replaced. The
+// entry written goes to the file as it is made, and one that would pass kMaxSaveEntryBytes, which
+// the reader refuses, is not written: the file stays as it was.
 
 #include <cstdint>
 #include <functional>
@@ -22,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/saved_entry_bound.h"
 #include "foundation/errors.h"
 #include "foundation/stream.h"
 
@@ -47,8 +50,6 @@ inline constexpr char kSaveFileName[] = "save.dat";
 inline constexpr char kDamagedSaveFileName[] = "save.dat.damaged";
 inline constexpr char kStatusEntryName[] = "STATUSSAVEDATA";
 inline constexpr char kGameEntryPrefix[] = "GAMESAVEDATA";
-// An entry that inflates beyond this is refused: a few hostile bytes must not take all memory.
-inline constexpr std::int64_t kMaxSaveEntryBytes = 256 * 1024 * 1024;
 
 // save.dat cannot be read or written; the message names the file.
 class ESaveFileError : public Exception {
@@ -67,8 +68,10 @@ struct TSlotCaption {
   std::string caption;  // CP932
 };
 
-// Writes the new content of save.dat (path, bytes); by default ReplaceFileContent.
-using TSaveFileWriter = std::function<void(const std::string& path, const void* data, std::size_t size)>;
+// What save.dat is to hold, written into the stream given (which need not be held in memory).
+using TSaveContent = std::function<void(TStream& stream)>;
+// Writes the new content of save.dat: `write` writes it; by default ReplaceFileThrough.
+using TSaveFileWriter = std::function<void(const std::string& path, const TSaveContent& write)>;
 
 class TSaveData {
  public:
@@ -165,14 +168,13 @@ class TSaveData {
   void OpenArchive(TVrFileCollection& archive) const;
   // The member's inflated bytes, bounded and checked against its CRC; raises on damage.
   void ReadEntry(TVrFileCollection& archive, std::string_view name, TMemoryStream& out) const;
-  // Writes the archive with the member replaced by entry, carrying every other member over but the
-  // damage the copy kept at the start holds.
-  void WriteWithEntry(TVrFileCollection& archive, const std::string& name, const TMemoryStream& entry,
-                      TMemoryStream& out) const;
+  // Replaces the member by the entry `write` makes when the archive is written, carrying every
+  // other member over but the damage the copy kept at the start holds.
+  void PutEntry(TVrFileCollection& archive, const std::string& name, const TSaveContent& write) const;
   void LeaveOutCopiedDamage(TVrFileCollection& archive) const;
-  void WriteCarriedOver(TVrFileCollection& archive, TMemoryStream& out) const;
-  // The new content of save.dat to its path; raises ESaveFileError.
-  void WriteFile(const TMemoryStream& bytes) const;
+  // Writes the archive as the new content of save.dat, every member that is not new carried over
+  // byte for byte; raises ESaveFileError.
+  void WriteArchive(TVrFileCollection& archive) const;
   [[noreturn]] void Fail(const std::string& what) const;
   void ReadSlotCaptionsFrom(TVrFileCollection& archive);
   void ReadStatusFrom(TVrFileCollection& archive);

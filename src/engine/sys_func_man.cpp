@@ -64,6 +64,7 @@ std::int32_t TSysFuncCall::Int(std::size_t i) const { return Arg(i).GetAsInt(); 
 TExtended TSysFuncCall::Float(std::size_t i) const { return Arg(i).GetAsFloat(); }
 bool TSysFuncCall::Bool(std::size_t i) const { return Arg(i).GetAsBool(); }
 std::string TSysFuncCall::Str(std::size_t i) const { return Arg(i).GetAsString(); }
+std::string_view TSysFuncCall::Text(std::size_t i, std::string& scratch) const { return TextOf(Arg(i), scratch); }
 
 TSysFuncFamily SysFuncFamilyOf(int index) {
   switch (kRoute[static_cast<std::size_t>(index)]) {

@@ -37,6 +37,8 @@ class TSysFuncCall {
   TExtended Float(std::size_t i) const;
   bool Bool(std::size_t i) const;
   std::string Str(std::size_t i) const;
+  // Argument i's text without a copy where it is held as text; `scratch` holds it otherwise.
+  std::string_view Text(std::size_t i, std::string& scratch) const;
 
  private:
   TParamCollectionItem& result_;

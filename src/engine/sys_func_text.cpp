@@ -27,19 +27,31 @@ void IntToStr(Call call) {
   SetStr(call, call.Has(1) ? st::IntToStrDigits(call.Int(0), call.Str(1)) : IntToText(call.Int(0)));
 }
 void IntToHex(Call call) { SetStr(call, st::IntToHex(call.Int(0), call.Int(1))); }
-void Length(Call call) { SetInt(call, static_cast<std::int64_t>(call.Str(0).size())); }
-void JLengthFunc(Call call) { SetInt(call, JLength(call.Str(0))); }
+// The readers below look at a string argument where it is held: what they cost follows what they
+// make, not the length of what they read from.
+void Length(Call call) {
+  std::string made;
+  SetInt(call, static_cast<std::int64_t>(call.Text(0, made).size()));
+}
+void JLengthFunc(Call call) {
+  std::string made;
+  SetInt(call, JLength(call.Text(0, made)));
+}
 
 void Copy(Call call) {
-  const std::string s = call.Str(0);
-  SetStr(call, st::Copy(s, call.Int(1), call.Has(2) ? call.Int(2) : kToTheEnd));
+  const std::int32_t index = call.Int(1);
+  const std::int64_t count = call.Has(2) ? call.Int(2) : kToTheEnd;
+  std::string made;
+  SetStr(call, st::Copy(call.Text(0, made), index, count));
 }
 
 void JCopyFunc(Call call) {
-  const std::string s = call.Str(0);
   const std::int32_t index = call.Int(1);
-  const std::int32_t count = call.Has(2) ? call.Int(2) : static_cast<std::int32_t>(s.size());
-  SetStr(call, JCopy(s, index, count));
+  const bool counted = call.Has(2);
+  const std::int32_t given = counted ? call.Int(2) : 0;
+  std::string made;
+  const std::string_view s = call.Text(0, made);
+  SetStr(call, JCopy(s, index, counted ? given : static_cast<std::int32_t>(s.size())));
 }
 
 void Delete(Call call) {
@@ -70,10 +82,26 @@ void JInsertFunc(Call call) {
   call.Arg(1).SetAsString(s);
 }
 
-void CompareStr(Call call) { SetInt(call, st::CompareStr(call.Str(0), call.Str(1))); }
-void CompareText(Call call) { SetInt(call, Cp932CompareText(call.Str(0), call.Str(1))); }
-void Pos(Call call) { SetInt(call, st::Pos(call.Str(0), call.Str(1))); }
-void JPosFunc(Call call) { SetInt(call, JPos(call.Str(0), call.Str(1))); }
+void CompareStr(Call call) {
+  std::string a;
+  std::string b;
+  SetInt(call, st::CompareStr(call.Text(0, a), call.Text(1, b)));
+}
+void CompareText(Call call) {
+  std::string a;
+  std::string b;
+  SetInt(call, Cp932CompareText(call.Text(0, a), call.Text(1, b)));
+}
+void Pos(Call call) {
+  std::string sub;
+  std::string s;
+  SetInt(call, st::Pos(call.Text(0, sub), call.Text(1, s)));
+}
+void JPosFunc(Call call) {
+  std::string sub;
+  std::string s;
+  SetInt(call, JPos(call.Text(0, sub), call.Text(1, s)));
+}
 void Trim(Call call) { SetStr(call, st::Trim(call.Str(0))); }
 void JTrimFunc(Call call) { SetStr(call, JTrim(call.Str(0))); }
 void FixStr(Call call) { SetStr(call, st::FixStr(call.Str(0))); }

@@ -2,6 +2,7 @@
 
 #include <typeinfo>
 
+#include "engine/saved_entry_bound.h"
 #include "engine/script_error.h"
 #include "foundation/errors.h"
 #include "foundation/stream_encoding.h"
@@ -25,18 +26,56 @@ StrElement::Type StrElement::Read(TStream& stream) { return ReadStrFromStream(st
 }  // namespace param_detail
 
 template <typename Element>
+void TTypedParam<Element>::Grow(std::int64_t bytes) {
+  if (bytes > 0) CheckSavedEntryGrowth(saved_, bytes);
+  saved_.AddOwn(bytes);
+}
+
+template <typename Element>
+std::int64_t TTypedParam<Element>::StoredBytes(const std::vector<Type>& items) {
+  if constexpr (!kText) {
+    return static_cast<std::int64_t>(items.size()) * Element::kMinStoredBytes;
+  } else {
+    std::int64_t bytes = 0;
+    for (const Type& item : items) bytes += Element::StoredBytes(item);
+    return bytes;
+  }
+}
+
+template <typename Element>
+void TTypedParam<Element>::Resize(std::size_t n) {
+  std::int64_t bytes = (static_cast<std::int64_t>(n) - static_cast<std::int64_t>(items_.size())) *
+                       Element::kMinStoredBytes;
+  if constexpr (kText) {
+    for (std::size_t i = n; i < items_.size(); ++i) bytes -= static_cast<std::int64_t>(items_[i].size());
+  }
+  if (bytes > 0) CheckSavedEntryGrowth(saved_, bytes);
+  items_.resize(n);
+  saved_.AddOwn(bytes);
+}
+
+template <typename Element>
+void TTypedParam<Element>::Replace(std::vector<Type> items) {
+  const std::int64_t bytes = StoredBytes(items) - saved_.Own();
+  if (bytes > 0) CheckSavedEntryGrowth(saved_, bytes);
+  items_ = std::move(items);
+  saved_.AddOwn(bytes);
+}
+
+template <typename Element>
 void TTypedParam<Element>::SetCount(std::int32_t n) {
   if (n < 0 || n > kMaxParamElements) {
     const std::int32_t extents[] = {n};
     throw EScriptError(ExtentErrorText(extents));
   }
-  items_.resize(static_cast<std::size_t>(n));
+  Resize(static_cast<std::size_t>(n));
 }
 
 template <typename Element>
 void TTypedParam<Element>::Assign(const TCustomParam& other) {
+  const auto* same = dynamic_cast<const TTypedParam<Element>*>(&other);
+  if (same != nullptr && same != this) Replace(same->items_);
   TCustomParam::Assign(other);
-  if (const auto* same = dynamic_cast<const TTypedParam<Element>*>(&other)) items_ = same->items_;
 }
 
 template <typename Element>
@@ -46,7 +85,7 @@ void TTypedParam<Element>::CopyMem(const TCustomParam& other) {
   if (same == this) return;
   std::vector<std::int32_t> extents(static_cast<std::size_t>(other.DimCount()));
   for (std::size_t d = 0; d < extents.size(); ++d) extents[d] = other.DimSize(static_cast<std::int32_t>(d));
-  items_ = same->items_;
+  Replace(same->items_);
   dims_ = std::move(extents);
 }
 
@@ -87,14 +126,16 @@ void TTypedParam<Element>::LoadElements(TStream& stream) {
   }
   std::vector<Type> items(static_cast<std::size_t>(count));
   for (auto& item : items) item = Element::Read(stream);
+  // What was saved in an entry that read fits where it is loaded: a load is never refused here.
+  saved_.SetOwn(StoredBytes(items));
   items_ = std::move(items);
 }
 
 template <typename Element>
 void TTypedParam<Element>::DropDims() {
   if (dims_.empty()) return;
+  Resize(1);
   dims_.clear();
-  items_.resize(1);
 }
 
 template class TTypedParam<param_detail::IntElement>;
@@ -106,6 +147,8 @@ void TParamInt::FillInt(std::int32_t v) { std::fill(items_.begin(), items_.end()
 void TParamFloat::FillFloat(TExtended x) { std::fill(items_.begin(), items_.end(), x); }
 void TParamFlag::FillBool(bool b) { std::fill(items_.begin(), items_.end(), b ? 1 : 0); }
 void TParamStr::FillStr(std::string_view s) {
+  const auto count = static_cast<std::int64_t>(items_.size());
+  Grow(count * (param_detail::StrElement::kMinStoredBytes + static_cast<std::int64_t>(s.size())) - saved_.Own());
   for (auto& item : items_) item.assign(s);
 }
 

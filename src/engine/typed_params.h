@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "engine/custom_param.h"
@@ -27,6 +28,7 @@ struct IntElement {
   static Type FromBool(bool b) { return b ? 1 : 0; }
   static Type FromStr(std::string_view s) { return TextToIntOrZero(s); }
   static constexpr std::int64_t kMinStoredBytes = 4;
+  static std::int64_t StoredBytes(const Type&) { return kMinStoredBytes; }
   static void Write(TStream& stream, const Type& v);
   static Type Read(TStream& stream);
 };
@@ -43,6 +45,7 @@ struct FloatElement {
   static Type FromBool(bool b) { return b ? 1 : 0; }
   static Type FromStr(std::string_view s) { return TextToFloatOrZero(s); }
   static constexpr std::int64_t kMinStoredBytes = kExtendedBytes;
+  static std::int64_t StoredBytes(const Type&) { return kMinStoredBytes; }
   static void Write(TStream& stream, const Type& v);
   static Type Read(TStream& stream);
 };
@@ -59,6 +62,7 @@ struct FlagElement {
   static Type FromBool(bool b) { return b; }
   static Type FromStr(std::string_view s) { return s == "TRUE"; }
   static constexpr std::int64_t kMinStoredBytes = 1;
+  static std::int64_t StoredBytes(const Type&) { return kMinStoredBytes; }
   static void Write(TStream& stream, const Type& v);
   static Type Read(TStream& stream);
 };
@@ -75,6 +79,7 @@ struct StrElement {
   static Type FromBool(bool b) { return b ? "TRUE" : "FALSE"; }
   static Type FromStr(std::string_view s) { return std::string(s); }
   static constexpr std::int64_t kMinStoredBytes = 4;
+  static std::int64_t StoredBytes(const Type& v) { return kMinStoredBytes + static_cast<std::int64_t>(v.size()); }
   static void Write(TStream& stream, const Type& v);
   static Type Read(TStream& stream);
 };
@@ -88,8 +93,9 @@ template <typename Element>
 class TTypedParam : public TCustomParam {
  public:
   using Type = typename Element::Type;
+  static constexpr bool kText = std::is_same_v<Type, std::string>;
 
-  TTypedParam() : items_(1) {}
+  TTypedParam() : items_(1) { saved_.SetOwn(Element::StoredBytes(items_[0])); }
 
   std::int32_t Count() const override { return static_cast<std::int32_t>(items_.size()); }
   void SetCount(std::int32_t n) override;
@@ -99,33 +105,71 @@ class TTypedParam : public TCustomParam {
   TExtended GetAsFloat() const override { return items_.empty() ? 0 : Element::ToFloat(items_[0]); }
   std::int32_t GetAsInt() const override { return items_.empty() ? 0 : Element::ToInt(items_[0]); }
   std::string GetAsString() const override { return items_.empty() ? std::string() : Element::ToStr(items_[0]); }
-  void SetAsBool(bool b) override { First() = Element::FromBool(b); }
-  void SetAsFloat(TExtended x) override { First() = Element::FromFloat(x); }
-  void SetAsInt(std::int32_t v) override { First() = Element::FromInt(v); }
-  void SetAsString(std::string_view s) override { First() = Element::FromStr(s); }
+  void SetAsBool(bool b) override { Put(First(), Element::FromBool(b)); }
+  void SetAsFloat(TExtended x) override { Put(First(), Element::FromFloat(x)); }
+  void SetAsInt(std::int32_t v) override { Put(First(), Element::FromInt(v)); }
+  void SetAsString(std::string_view s) override { PutText(First(), s); }
 
   std::int32_t GetIntAt(std::int32_t i) const override { return Element::ToInt(items_[Checked(i)]); }
-  void SetIntAt(std::int32_t i, std::int32_t v) override { items_[Checked(i)] = Element::FromInt(v); }
+  void SetIntAt(std::int32_t i, std::int32_t v) override { Put(items_[Checked(i)], Element::FromInt(v)); }
   TExtended GetFloatAt(std::int32_t i) const override { return Element::ToFloat(items_[Checked(i)]); }
-  void SetFloatAt(std::int32_t i, TExtended x) override { items_[Checked(i)] = Element::FromFloat(x); }
+  void SetFloatAt(std::int32_t i, TExtended x) override { Put(items_[Checked(i)], Element::FromFloat(x)); }
   bool GetBoolAt(std::int32_t i) const override { return Element::ToBool(items_[Checked(i)]); }
-  void SetBoolAt(std::int32_t i, bool b) override { items_[Checked(i)] = Element::FromBool(b); }
+  void SetBoolAt(std::int32_t i, bool b) override { Put(items_[Checked(i)], Element::FromBool(b)); }
   std::string GetStrAt(std::int32_t i) const override { return Element::ToStr(items_[Checked(i)]); }
-  void SetStrAt(std::int32_t i, std::string_view s) override { items_[Checked(i)] = Element::FromStr(s); }
+  void SetStrAt(std::int32_t i, std::string_view s) override { PutText(items_[Checked(i)], s); }
+  const std::string* HeldText() const override {
+    if constexpr (kText) {
+      return items_.empty() ? nullptr : &items_[0];
+    } else {
+      return nullptr;
+    }
+  }
+  const std::string* HeldTextAt(std::int32_t i) const override {
+    if constexpr (kText) {
+      return &items_[Checked(i)];
+    } else {
+      return TCustomParam::HeldTextAt(i);
+    }
+  }
+  void TakeString(std::string&& s) override {
+    if constexpr (kText) {
+      Put(First(), std::move(s));
+    } else {
+      SetAsString(s);
+    }
+  }
+  void TakeStrAt(std::int32_t i, std::string&& s) override {
+    if constexpr (kText) {
+      Put(items_[Checked(i)], std::move(s));
+    } else {
+      SetStrAt(i, s);
+    }
+  }
 
   void Assign(const TCustomParam& other) override;
   void CopyMem(const TCustomParam& other) override;
   void SaveToStream(TStream& stream) const override;
   void LoadFromStream(TStream& stream) override;
   void DropDims() override;
+  TRunningTotal* SavedSize() override { return &saved_; }
 
+  // Read only: every change of an element goes through the setters, which count what it takes.
   const std::vector<Type>& Items() const { return items_; }
-  std::vector<Type>& Items() { return items_; }
   // Element i, raising as GetIntAt and the other element reads do for an index out of range.
   const Type& At(std::int32_t i) const { return items_[Checked(i)]; }
-  Type& At(std::int32_t i) { return items_[Checked(i)]; }
+  // Element i to write in place; only for elements of one size (a text changes what it takes).
+  Type& At(std::int32_t i)
+    requires(!kText)
+  {
+    return items_[Checked(i)];
+  }
   // A scalar write of an element value, as SetAsInt and the other scalar writes make it.
-  [[gnu::always_inline]] void SetFirst(const Type& v) { First() = v; }
+  [[gnu::always_inline]] void SetFirst(const Type& v)
+    requires(!kText)
+  {
+    First() = v;
+  }
 
  protected:
   void LoadElements(TStream& stream);
@@ -140,10 +184,34 @@ class TTypedParam : public TCustomParam {
   }
   [[gnu::noinline]] void MakeScalar() {
     if (!dims_.empty()) DropDims();
-    if (items_.empty()) items_.resize(1);
+    if (items_.empty()) Resize(1);
   }
+  // Writes an element; a text that would take the entry the value is saved in past its bound is
+  // refused before anything changes.
+  [[gnu::always_inline]] void Put(Type& slot, Type v) {
+    if constexpr (kText) {
+      Grow(static_cast<std::int64_t>(v.size()) - static_cast<std::int64_t>(slot.size()));
+    }
+    slot = std::move(v);
+  }
+  void PutText(Type& slot, std::string_view s) {
+    if constexpr (kText) {
+      Grow(static_cast<std::int64_t>(s.size()) - static_cast<std::int64_t>(slot.size()));
+      slot.assign(s);
+    } else {
+      slot = Element::FromStr(s);
+    }
+  }
+  // Counts `bytes` more (or fewer) as saved; growth past the entry's bound raises first.
+  void Grow(std::int64_t bytes);
+  // items_.resize(n), counted.
+  void Resize(std::size_t n);
+  // Replaces every element, counted.
+  void Replace(std::vector<Type> items);
+  static std::int64_t StoredBytes(const std::vector<Type>& items);
 
   std::vector<Type> items_;
+  TRunningTotal saved_;
 };
 
 extern template class TTypedParam<param_detail::IntElement>;

@@ -74,6 +74,10 @@ struct DirectOperands {
   }
 };
 
+std::string_view TextOf(const TOperandSource& source, std::string& scratch) {
+  return TextAt(*source.value, source.index, scratch);
+}
+
 // The type a new temporary gets from the operation that first writes it.
 template <typename Operands>
 std::uint8_t TempType(const TOpeData& operation, const Operands& in) {
@@ -141,7 +145,9 @@ template <typename Value>
 bool Compare(std::uint8_t op, const Value& a, const Value& b) {
   switch (a.ParamType()) {
     case PT_STR: {
-      const int c = a.GetAsString().compare(b.GetAsString());
+      std::string a_made;
+      std::string b_made;
+      const int c = TextOf(a, a_made).compare(TextOf(b, b_made));
       return OrderHolds(op, c < 0 ? -1 : c > 0 ? 1 : 0);
     }
     case PT_FLOAT:
@@ -169,9 +175,11 @@ void Evaluate(const TOpeData& operation, TParamCollectionItem& item, const Opera
         case PT_BOOL:
           target.SetAsBool(a.GetAsBool());
           break;
-        case PT_STR:
-          target.SetAsString(a.GetAsString());
+        case PT_STR: {
+          std::string made;
+          target.SetAsString(TextOf(a, made));
           break;
+        }
         default:
           break;
       }
@@ -208,9 +216,18 @@ void Evaluate(const TOpeData& operation, TParamCollectionItem& item, const Opera
       target.SetAsInt(static_cast<std::int32_t>(operation.op == ocShiftL ? a << shift : a >> shift));
       return;
     }
-    case ocComboStr:
-      target.SetAsString(in.At(0).GetAsString() + in.At(1).GetAsString());
+    case ocComboStr: {
+      // The operands are read where they are held and the result made once, at its length.
+      std::string a_made;
+      std::string b_made;
+      const std::string_view a = TextOf(in.At(0), a_made);
+      const std::string_view b = TextOf(in.At(1), b_made);
+      std::string joined;
+      joined.reserve(a.size() + b.size());
+      joined.append(a).append(b);
+      target.TakeString(std::move(joined));
       return;
+    }
     case ocEqual:
     case ocBig:
     case ocSmall:

@@ -81,6 +81,8 @@ void TVrFile::Assign(const THashCollectionItem& source) {
     copy_stored_bytes = other->copy_stored_bytes;
     own_data.reset();
     if (other->own_data) own_data = std::make_unique<TMemoryStream>(other->own_data->Bytes());
+    made_data.reset();
+    if (other->made_data) made_data = std::make_unique<TVrDataWriter>(*other->made_data);
   }
 }
 
@@ -97,7 +99,8 @@ void TVrFileCollection::ReleaseMembers() noexcept {
     if (!item) continue;  // never looked up, so never made
     // Only the exact kind is known to own nothing else: the type is checked before the cast.
     const THashCollectionItem& made = *item;
-    if (typeid(made) != typeid(TVrFile) || static_cast<const TVrFile&>(made).own_data || made.OwnsName()) {
+    if (typeid(made) != typeid(TVrFile) || static_cast<const TVrFile&>(made).own_data ||
+        static_cast<const TVrFile&>(made).made_data || made.OwnsName()) {
       item.reset();
       continue;
     }
@@ -139,6 +142,12 @@ TVrFile& TVrFileCollection::Add(std::string_view name) { return static_cast<TVrF
 TVrFile& TVrFileCollection::AddMemoryFile(std::string_view name) {
   TVrFile& member = Add(name);
   member.own_data = std::make_unique<TMemoryStream>();
+  return member;
+}
+
+TVrFile& TVrFileCollection::AddMadeFile(std::string_view name, TVrDataWriter writer) {
+  TVrFile& member = Add(name);
+  member.made_data = std::make_unique<TVrDataWriter>(std::move(writer));
   return member;
 }
 

@@ -41,6 +41,9 @@ constexpr std::uint64_t kArchiveCompressBelowBytes = 0x500000;
 // Extensions whose data zlib does not shrink; a part of an entry (".MP") counts as listed.
 constexpr std::string_view kArchiveStoredExtensions = ".WAV.WMA.OGG.AVI.MPG.MPEG.M1V.WMV.ASF.DAT.";
 
+// Writes a member's bytes into the stream it is given, as the archive is written.
+using TVrDataWriter = std::function<void(TStream& stream)>;
+
 class TVrFile : public THashCollectionItem {
  public:
   // The small fields first: they fill the padding at the end of the item's own fields.
@@ -60,6 +63,9 @@ class TVrFile : public THashCollectionItem {
   std::uint64_t size = 0;    // stored bytes
   // A member added in memory carries its bytes here until the archive is written.
   std::unique_ptr<TMemoryStream> own_data;
+  // A member added to be made while the archive is written (AddMadeFile): stored as own data of
+  // its bytes would be, but at no time held whole in memory when it is too large to compress.
+  std::unique_ptr<TVrDataWriter> made_data;
 
   void Assign(const THashCollectionItem& source) override;
 
@@ -109,6 +115,7 @@ class TVrFileCollection : public THashCollection {
 
   TVrFile& Add(std::string_view name);
   TVrFile& AddMemoryFile(std::string_view name);
+  TVrFile& AddMadeFile(std::string_view name, TVrDataWriter writer);
   void Delete(std::string_view name);
   using THashCollection::Delete;
   TVrFile& GetItem(int index) const { return ItemAs<TVrFile>(index); }

@@ -3,9 +3,11 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "foundation/archive.h"
+#include "foundation/errors.h"
 #include "foundation/host_names.h"
 #include "foundation/shuffle_bag.h"
 #include "foundation/stream_encoding.h"
@@ -43,9 +45,82 @@ void Put(TStream& stream, const TMemoryStream& data) {
   stream.WriteBuffer(data.Memory(), static_cast<std::size_t>(data.Size()));
 }
 
+// Takes a made member's bytes as they come: held while they may still be compressed, and once there
+// are more than kArchiveStoreAboveBytes sent on to the archive as they come, to be stored as they
+// are. The member ends as own data of the same bytes would.
+class TMadeMemberSink final : public TStream {
+ public:
+  explicit TMadeMemberSink(TStream& out) : out_(out) {}
+
+  std::size_t Read(void*, std::size_t) override { return 0; }
+  std::size_t Write(const void* data, std::size_t count) override {
+    if (count == 0) return 0;
+    if (!passing_ && static_cast<std::uint64_t>(held_.Size()) + count > kArchiveStoreAboveBytes) {
+      passing_ = true;
+      crc_ = Crc(held_);
+      Put(out_, held_);
+      held_.Clear();
+    }
+    if (passing_) {
+      crc_ = MoreCrc(crc_, static_cast<const std::uint8_t*>(data), count);
+      out_.WriteBuffer(data, count);
+    } else {
+      held_.WriteBuffer(data, count);
+    }
+    size_ += count;
+    return count;
+  }
+  // The member is made in order: only its end may be asked for.
+  std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override {
+    const auto end = static_cast<std::int64_t>(size_);
+    const std::int64_t wanted = origin == SeekOrigin::kBegin ? offset : end + offset;
+    if (wanted != end) throw EWriteError("Stream seek error: an archive member is written in order");
+    return end;
+  }
+  std::int64_t Size() const override { return static_cast<std::int64_t>(size_); }
+  void SetSize(std::int64_t) override { throw EWriteError("Stream size cannot change"); }
+
+  void Finish(TVrFile& member) {
+    if (passing_) {
+      member.stored = 1;
+      member.crc = crc_;
+      return;
+    }
+    TMemoryStream packed;
+    Compress(held_, packed);
+    Put(out_, packed);
+    member.stored = 0;
+    member.crc = member.crc_over_data == 1 ? Crc(held_) : Crc(packed);
+  }
+
+ private:
+  static std::uint32_t MoreCrc(std::uint32_t crc, const std::uint8_t* p, std::uint64_t left) {
+    uLong value = crc;
+    while (left > 0) {
+      const auto piece = static_cast<uInt>(std::min<std::uint64_t>(left, 1u << 30));
+      value = crc32(value, p, piece);
+      p += piece;
+      left -= piece;
+    }
+    return static_cast<std::uint32_t>(value);
+  }
+  TStream& out_;
+  TMemoryStream held_;
+  bool passing_ = false;
+  std::uint32_t crc_ = 0;
+  std::uint64_t size_ = 0;
+};
+
 }  // namespace
 
 void TVrFileCollection::WriteMember(TVrFile& member, TStream& stream) {
+  if (member.made_data) {
+    TMadeMemberSink sink(stream);
+    (*member.made_data)(sink);
+    sink.Finish(member);
+    return;
+  }
+
   if (member.own_data) {
     const TMemoryStream& data = *member.own_data;
     if (static_cast<std::uint64_t>(data.Size()) > kArchiveStoreAboveBytes) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "foundation/log_line.h"
+#include "foundation/memory_gate.h"
 
 namespace vorn {
 namespace {
@@ -34,6 +35,62 @@ LibrarySound::LibrarySound(std::unique_ptr<SoundDecoder> decoder)
       conversion_(ConversionFor(decoder->Format().channels, rate_, decoder->Format().bits_per_sample)),
       decoder_(std::move(decoder)) {
   total_frames_ = decoder_->Size() / static_cast<std::int64_t>(source_frame_bytes_);
+}
+
+LibrarySound::LibrarySound(std::shared_ptr<const ResidentSound> resident)
+    : rate_(static_cast<int>(resident->format.samples_per_second)),
+      factor_(resident->format.samples_per_second == 22050 ? 2 : 1),
+      source_frame_bytes_(resident->format.block_align),
+      conversion_(ConversionFor(resident->format.channels, rate_, resident->format.bits_per_sample)),
+      resident_(std::move(resident)) {
+  total_frames_ = resident_->source_frames;
+  decode_done_ = true;
+}
+
+std::shared_ptr<const ResidentSound> LibrarySound::DecodeWhole(SoundDecoder& decoder, std::shared_ptr<const void> key,
+                                                               std::size_t most_bytes) {
+  const PcmFormat& format = decoder.Format();
+  const int factor = format.samples_per_second == 22050 ? 2 : 1;
+  const WaveConversion conversion =
+      ConversionFor(format.channels, static_cast<int>(format.samples_per_second), format.bits_per_sample);
+  const std::size_t frame_bytes = format.block_align;
+  // A resampled sound plays other frames after a seek than read through: it is decoded as it plays.
+  if (conversion == WaveConversion::kUnsupported || frame_bytes == 0 || decoder.Converted()) return nullptr;
+  const std::size_t most_samples = most_bytes / sizeof(std::int16_t);
+  const std::int64_t total = decoder.Size() / static_cast<std::int64_t>(frame_bytes);
+  if (total <= 0 || static_cast<std::uint64_t>(total) > most_samples / platform::kAudioChannels / factor) return nullptr;
+  auto resident = std::make_shared<ResidentSound>();
+  resident->format = format;
+  resident->key = std::move(key);
+  // As the decoding thread decodes a sound for the ring, from its start in chunks.
+  constexpr std::size_t kChunkFrames = 4096;
+  std::int64_t frame = 0;
+  try {
+    const TMemoryScope decoding(TMemoryScopeKind::kSound);
+    resident->samples.reserve(static_cast<std::size_t>(total) * platform::kAudioChannels * factor);
+    std::vector<std::uint8_t> buffer(kChunkFrames * platform::kAudioBytesPerFrame * static_cast<std::size_t>(factor));
+    decoder.SetPosition(0);
+    while (true) {
+      const std::size_t frames = decoder.Read(buffer.data(), kChunkFrames * frame_bytes) / frame_bytes;
+      if (frames == 0) break;
+      const std::size_t samples = ConvertInPlace(conversion, buffer.data(), frames * frame_bytes);
+      if (resident->samples.size() + samples > most_samples) {
+        decoder.SetPosition(0);
+        return nullptr;
+      }
+      const auto* pcm = reinterpret_cast<const std::int16_t*>(buffer.data());
+      resident->samples.insert(resident->samples.end(), pcm, pcm + samples);
+      frame += static_cast<std::int64_t>(frames);
+    }
+  } catch (const std::exception&) {
+    // Refused memory or a failing decoder: the sound is decoded as it plays instead, as any other.
+    decoder.SetPosition(0);
+    return nullptr;
+  }
+  decoder.SetPosition(0);
+  if (frame == 0) return nullptr;
+  resident->source_frames = frame;
+  return resident;
 }
 
 LibrarySoundPlayer::LibrarySoundPlayer(platform::Clock& clock) : clock_(clock) {
@@ -135,6 +192,10 @@ void LibrarySoundPlayer::Pull(std::int16_t* out, std::size_t frames) {
   for (const auto& shared : voice_sounds_) {
     LibrarySound& sound = *shared;
     std::unique_lock lock(sound.mutex_);
+    if (sound.resident_) {
+      MixResidentLocked(sound, frames);
+      continue;
+    }
     std::size_t done = 0;
     while (done < frames && sound.playing_ && !sound.paused_ && !sound.ended_) {
       const std::size_t available = sound.ring_.size() / 2;
@@ -173,6 +234,31 @@ void LibrarySoundPlayer::Pull(std::int16_t* out, std::size_t frames) {
   }
   if (need_more) Wake();
   for (std::size_t i = 0; i < samples; ++i) out[i] = Clamp16(static_cast<std::int64_t>(out[i]) + sum_[i]);
+}
+
+void LibrarySoundPlayer::MixResidentLocked(LibrarySound& sound, std::size_t frames) {
+  const std::vector<std::int16_t>& pcm = sound.resident_->samples;
+  const std::int64_t total = TotalDeviceFramesLocked(sound);
+  std::size_t done = 0;
+  while (done < frames && sound.playing_ && !sound.paused_ && !sound.ended_) {
+    if (sound.position_ >= total) {
+      sound.ended_ = true;
+      sound.playing_ = false;
+      break;
+    }
+    const auto take = static_cast<std::size_t>(std::min<std::int64_t>(total - sound.position_, static_cast<std::int64_t>(frames - done)));
+    const std::int64_t left_gain = sound.gain_left_.load();
+    const std::int64_t right_gain = sound.gain_right_.load();
+    const std::int16_t* from = pcm.data() + sound.position_ * platform::kAudioChannels;
+    std::int32_t* target = sum_.data() + done * 2;
+    for (std::size_t i = 0; i < take; ++i) {
+      target[2 * i] += Clamp16((from[2 * i] * left_gain) >> 16);
+      target[2 * i + 1] += Clamp16((from[2 * i + 1] * right_gain) >> 16);
+    }
+    done += take;
+    sound.position_ += static_cast<std::int64_t>(take);
+    if (sound.position_ == total && sound.repeat_) sound.position_ = 0;
+  }
 }
 
 void LibrarySoundPlayer::AnchorLocked(LibrarySound& sound) {

@@ -26,9 +26,24 @@ namespace vorn {
 // Gain of an attenuation in hundredths of a decibel, 16.16 fixed point: 0 at -10000 and below.
 std::int32_t GainOfAttenuation(std::int32_t attenuation);
 
+// A sound decoded whole into device frames (interleaved stereo), for every sound that plays it.
+struct ResidentSound {
+  PcmFormat format;
+  std::int64_t source_frames = 0;
+  std::vector<std::int16_t> samples;
+  // Whatever the sound was decoded from, kept while the decoded frames are.
+  std::shared_ptr<const void> key;
+};
+
 class LibrarySound {
  public:
   explicit LibrarySound(std::unique_ptr<SoundDecoder> decoder);
+  // Plays the shared frames: no decoder, no buffer of its own.
+  explicit LibrarySound(std::shared_ptr<const ResidentSound> resident);
+  // The decoder's sound decoded whole, or null when it is resampled, or longer than `most_bytes`
+  // of device frames (or memory is refused); the decoder is left at its start either way.
+  static std::shared_ptr<const ResidentSound> DecodeWhole(SoundDecoder& decoder, std::shared_ptr<const void> key,
+                                                          std::size_t most_bytes);
 
  private:
   friend class LibrarySoundPlayer;
@@ -43,6 +58,8 @@ class LibrarySound {
   // player frees the stream it reads.
   std::mutex decode_mutex_;
   std::unique_ptr<SoundDecoder> decoder_;
+  // Instead of the decoder and the ring: frames shared with other sounds, read at the position.
+  const std::shared_ptr<const ResidentSound> resident_;
 
   // Everything below is shared with the decoding thread and the voice.
   std::mutex mutex_;
@@ -109,6 +126,9 @@ class LibrarySoundPlayer final : public platform::AudioVoice {
   void DecodeLoop();
   // Decodes one chunk when the sound wants it; true when it may want more.
   bool DecodeSome(LibrarySound& sound, std::vector<std::uint8_t>& buffer);
+  // Under the sound's lock: mixes up to `frames` of a resident sound into sum_, as a pull mixes
+  // the ring's frames.
+  void MixResidentLocked(LibrarySound& sound, std::size_t frames);
   void Wake();
   // Under the sound's lock: the silent position brought up to the clock.
   void AdvanceSilentLocked(LibrarySound& sound);

@@ -4,11 +4,13 @@
 #include <cmath>
 
 #include "engine/engine_values.h"
+#include "foundation/host_names.h"
 #include "foundation/log_line.h"
 #include "foundation/memory_gate.h"
 #include "foundation/range_stream.h"
 #include "foundation/script_faults.h"
 #include "media/vorn_binding.h"
+#include "platform/text_converter.h"
 
 namespace vorn {
 namespace {
@@ -16,6 +18,35 @@ namespace {
 constexpr std::int32_t kWaveSilentVolume = -5000;
 
 std::int64_t RoundHalfEven(double value) { return static_cast<std::int64_t>(std::nearbyint(value)); }
+
+// A read-only stream of its own position over bytes that other streams read too.
+class TSharedBytesStream final : public TStream {
+ public:
+  explicit TSharedBytesStream(std::shared_ptr<const std::vector<std::uint8_t>> bytes) : bytes_(std::move(bytes)) {}
+
+  std::size_t Read(void* buffer, std::size_t count) override {
+    const auto size = static_cast<std::int64_t>(bytes_->size());
+    if (position_ >= size || count == 0) return 0;
+    const auto n = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count), size - position_));
+    std::copy_n(bytes_->data() + position_, n, static_cast<std::uint8_t*>(buffer));
+    position_ += static_cast<std::int64_t>(n);
+    return n;
+  }
+  std::size_t Write(const void*, std::size_t) override { return 0; }
+  std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override {
+    std::int64_t target = offset;
+    if (origin == SeekOrigin::kCurrent) target += position_;
+    if (origin == SeekOrigin::kEnd) target += static_cast<std::int64_t>(bytes_->size());
+    position_ = std::max<std::int64_t>(target, 0);
+    return position_;
+  }
+  std::int64_t Size() const override { return static_cast<std::int64_t>(bytes_->size()); }
+  void SetSize(std::int64_t) override {}
+
+ private:
+  std::shared_ptr<const std::vector<std::uint8_t>> bytes_;
+  std::int64_t position_ = 0;
+};
 
 }  // namespace
 
@@ -62,8 +93,10 @@ TOggManager& TCustomOggItem::ogg_manager() const { return *static_cast<TOggManag
 TOggItem::TOggItem(TOggManager& manager, const std::string& name)
     : TCustomOggItem(manager, name), library_(manager.library()) {
   HandOverDirectSound(manager.dx_sound());
-  source_ = OpenSoundSource(manager.files(), name);
-  handle_ = library_.vornOggmanAdd(source_.get(), is_ogg_);
+  std::shared_ptr<const void> shared;
+  source_ = manager.OpenSource(name, &shared);
+  handle_ = shared != nullptr ? library_.vornOggmanAddShared(source_.get(), is_ogg_, std::move(shared))
+                              : library_.vornOggmanAdd(source_.get(), is_ogg_);
   // A sound the library cannot read must not stop the script that plays it: it stays silent and
   // ends as soon as it is played.
   if (handle_ == 0) manager.ReportUnreadable(name);
@@ -108,7 +141,7 @@ void TOggItem::Play() {
 void TOggItem::Pause() { library_.vornOggPause(handle_); }
 
 TOggWaveItem::TOggWaveItem(TOggManager& manager, const std::string& name) : TCustomOggItem(manager, name) {
-  source_ = OpenSoundSource(manager.files(), name);
+  source_ = manager.OpenSource(name);
   // Bytes that hold no sound leave an empty sound, as the library's own playing does: a refusal
   // would stop the script at its command for good (the interpreter runs a raising command again).
   try {
@@ -205,12 +238,43 @@ TOggManager::TOggManager(const TOggManagerContext& context)
 TOggManager::~TOggManager() { FreeItems(); }
 
 TDMediaItem* TOggManager::Add(const std::string& name) {
+  if (items().size() >= kMostSounds) {
+    LogScriptMistake("sound " + platform::Cp932ToUtf8(ShownSystemName(name)) + " not played: more than " +
+                     std::to_string(kMostSounds) + " sounds play at once, the others stay silent");
+    return nullptr;
+  }
   if (DirectSoundOption) return Append(std::make_unique<TOggItem>(*this, name));
   wav_out_.Open();
   return Append(std::make_unique<TOggWaveItem>(*this, name));
 }
 
 void TOggManager::Restore() { library_.vornOggmanRestore(); }
+
+std::unique_ptr<TStream> TOggManager::OpenSource(const std::string& name, std::shared_ptr<const void>* shared) {
+  if (const auto found = shared_.find(name); found != shared_.end()) {
+    if (auto bytes = found->second.lock()) {
+      if (shared != nullptr) *shared = bytes;
+      return std::make_unique<TSharedBytesStream>(std::move(bytes));
+    }
+    shared_.erase(found);
+  }
+  std::unique_ptr<TStream> file = OpenSoundSource(files_, name);
+  const std::int64_t size = file->Size();
+  if (size > kMostSharedBytes) return file;
+  auto bytes = std::make_shared<std::vector<std::uint8_t>>();
+  try {
+    const TMemoryScope reading(TMemoryScopeKind::kSound);
+    bytes->resize(static_cast<std::size_t>(size));
+  } catch (const std::bad_alloc&) {
+    // Refused a copy, the item still plays from the file.
+    return file;
+  }
+  bytes->resize(file->Read(bytes->data(), bytes->size()));
+  std::shared_ptr<const std::vector<std::uint8_t>> held = std::move(bytes);
+  shared_[name] = held;
+  if (shared != nullptr) *shared = held;
+  return std::make_unique<TSharedBytesStream>(std::move(held));
+}
 
 void TOggManager::ReportUnreadable(const std::string& name) {
   LogFileFault("sound", name, FileFault::kDoesNotDecode, "no sound this player plays in it");

@@ -4,9 +4,12 @@
 // itself (TOggItem); with it off the library only decodes and the player's own mixer plays it
 // (TOggWaveItem). Both belong to the Ogg manager.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "foundation/stream.h"
 #include "foundation/vr_file_manager.h"
@@ -111,13 +114,23 @@ struct TOggManagerContext {
 
 class TOggManager final : public TMediaManager {
  public:
+  // The sounds open at once, as a mixer has voices: far more than a game plays together.
+  static constexpr std::size_t kMostSounds = 256;
+  // A sound file up to this size is read once and its bytes shared by every item playing it;
+  // a larger one is read by each item from the file as it plays.
+  static constexpr std::int64_t kMostSharedBytes = 256 * 1024;
+
   explicit TOggManager(const TOggManagerContext& context);
   ~TOggManager() override;
 
   // A library-played item with the DirectSound option on, else one of the player's own mixer
   // (the wave output opened first). Raises what opening the file raises; bytes that hold no
-  // sound give an empty sound either way.
+  // sound give an empty sound either way. Null, told once per file and command, while
+  // kMostSounds items are open.
   TDMediaItem* Add(const std::string& name) override;
+  // The sound's bytes for an item to read: the shared bytes of a small file (also given in
+  // `shared`), else the file.
+  std::unique_ptr<TStream> OpenSource(const std::string& name, std::shared_ptr<const void>* shared = nullptr);
   void Restore();
 
   TVornLibrary& library() const { return library_; }
@@ -132,6 +145,8 @@ class TOggManager final : public TMediaManager {
   TVornLibrary& library_;
   TVrFileManager& files_;
   TDXSound* dx_sound_;
+  // The bytes of small sound files while an item reads them, by name.
+  std::unordered_map<std::string, std::weak_ptr<const std::vector<std::uint8_t>>> shared_;
   // Closed after the items are freed (the destructor frees them first).
   TWavOut wav_out_;
 };

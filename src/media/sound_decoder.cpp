@@ -18,8 +18,11 @@ std::unique_ptr<SoundDecoder> SoundDecoder::Open(const StreamCallbacks& callback
   auto reader = std::make_unique<CallbackStream>(callbacks, stream);
   std::unique_ptr<FrameSource> source = is_ogg ? OpenVorbisSource(*reader) : OpenWavSource(*reader);
   if (!source) return nullptr;
-  if (!PassesUnchanged(source->Layout())) source = ConvertTo44k16(std::move(source));
-  return std::unique_ptr<SoundDecoder>(new SoundDecoder(std::move(reader), std::move(source)));
+  const bool converted = !PassesUnchanged(source->Layout());
+  if (converted) source = ConvertTo44k16(std::move(source));
+  std::unique_ptr<SoundDecoder> decoder(new SoundDecoder(std::move(reader), std::move(source)));
+  decoder->converted_ = converted;
+  return decoder;
 }
 
 std::unique_ptr<SoundDecoder> SoundDecoder::FromSource(std::unique_ptr<FrameSource> source) {

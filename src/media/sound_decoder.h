@@ -29,6 +29,8 @@ class SoundDecoder {
   std::int64_t SetPosition(std::int64_t position);
   // Milliseconds, rounded down.
   std::int64_t LengthMs() const;
+  // Whether the frames are resampled from another format (a seek restarts the resampling).
+  bool Converted() const { return converted_; }
 
  private:
   SoundDecoder(std::unique_ptr<CallbackStream> stream, std::unique_ptr<FrameSource> source);
@@ -40,6 +42,7 @@ class SoundDecoder {
   // The frame the source reads next; a read elsewhere seeks it first.
   std::int64_t source_frame_ = 0;
   std::vector<std::uint8_t> frame_;
+  bool converted_ = false;
 };
 
 }  // namespace vorn

@@ -6,6 +6,7 @@
 // count as true when nonzero.
 
 #include <cstdint>
+#include <memory>
 
 #include "media/stream_callbacks.h"
 
@@ -59,6 +60,9 @@ class TVornLibrary {
   // Sounds the library plays itself, through the DirectSound output.
   virtual void vornOggmanSetUseThread(bool use) = 0;
   virtual VornHandle vornOggmanAdd(void* stream, bool is_ogg) = 0;
+  // The same for a stream over bytes other streams of the same key read too: a short sound is
+  // decoded once while any handle of its key plays it.
+  virtual VornHandle vornOggmanAddShared(void* stream, bool is_ogg, std::shared_ptr<const void> key) = 0;
   virtual void vornOggmanDel(VornHandle handle) = 0;
   virtual void vornOggmanRestore() = 0;
   virtual void vornOggPlay(VornHandle handle) = 0;

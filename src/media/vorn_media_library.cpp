@@ -89,11 +89,31 @@ VornHandle TVornMediaLibrary::vornOggmanAdd(void* stream, bool is_ogg) {
   std::unique_ptr<SoundDecoder> decoder = SoundDecoder::Open(args_.callbacks, stream, is_ogg);
   // The player, which knows the file's name, says so in the log.
   if (!decoder) return 0;
+  return AddSound(std::make_shared<LibrarySound>(std::move(decoder)));
+}
+
+VornHandle TVornMediaLibrary::vornOggmanAddShared(void* stream, bool is_ogg, std::shared_ptr<const void> key) {
+  if (!Ready() || !player_) return 0;
+  const void* const address = key.get();
+  std::shared_ptr<const ResidentSound> resident;
+  if (const auto found = resident_.find(address); found != resident_.end()) resident = found->second.lock();
+  if (!resident) {
+    std::unique_ptr<SoundDecoder> decoder = SoundDecoder::Open(args_.callbacks, stream, is_ogg);
+    if (!decoder) return 0;
+    resident = LibrarySound::DecodeWhole(*decoder, std::move(key), kMostResidentBytes);
+    if (!resident) return AddSound(std::make_shared<LibrarySound>(std::move(decoder)));
+    // The key's address is unique while its frames live (they hold it): entries of gone ones go.
+    std::erase_if(resident_, [](const auto& entry) { return entry.second.expired(); });
+    resident_[address] = resident;
+  }
+  return AddSound(std::make_shared<LibrarySound>(std::move(resident)));
+}
+
+VornHandle TVornMediaLibrary::AddSound(std::shared_ptr<LibrarySound> sound) {
   platform::AudioOutput* output = args_.direct_sound != nullptr ? *args_.direct_sound : nullptr;
   if (output != player_->output()) player_->Attach(output);
-  auto sound = std::make_shared<LibrarySound>(std::move(decoder));
   player_->Add(sound);
-  return Insert(Entry{sound, nullptr});
+  return Insert(Entry{std::move(sound), nullptr});
 }
 
 VornHandle TVornMediaLibrary::AddPlayedSound(std::unique_ptr<FrameSource> source, std::shared_ptr<LibraryMovie> movie) {

@@ -31,7 +31,12 @@ class TVornMediaLibrary : public TVornLibrary {
   void vornFinal() override;
 
   void vornOggmanSetUseThread(bool use) override;
+  // A sound decoded once for every handle of its key holds at most this many bytes of device
+  // frames (about six seconds); a longer one is decoded by each handle as it plays.
+  static constexpr std::size_t kMostResidentBytes = 1 << 20;
+
   VornHandle vornOggmanAdd(void* stream, bool is_ogg) override;
+  VornHandle vornOggmanAddShared(void* stream, bool is_ogg, std::shared_ptr<const void> key) override;
   void vornOggmanDel(VornHandle handle) override;
   void vornOggmanRestore() override;
   void vornOggPlay(VornHandle handle) override;
@@ -140,6 +145,7 @@ class TVornMediaLibrary : public TVornLibrary {
   };
 
   VornHandle Insert(Entry entry);
+  VornHandle AddSound(std::shared_ptr<LibrarySound> sound);
   std::shared_ptr<LibrarySound> SoundOf(VornHandle handle);
   bool IsDead(VornHandle handle);
   // A library-played sound over the source, through the current output; null source: a dead
@@ -166,6 +172,8 @@ class TVornMediaLibrary : public TVornLibrary {
   // Guards the table; the mixer's thread looks decoders up while the main thread adds sounds.
   std::mutex table_mutex_;
   std::unordered_map<VornHandle, Entry> table_;
+  // The sounds decoded whole, by their key; main thread only.
+  std::unordered_map<const void*, std::weak_ptr<const ResidentSound>> resident_;
   VornHandle next_handle_ = 1;
 
   // The thread that posts the video message to the main window when an overlay's next picture

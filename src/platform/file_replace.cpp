@@ -36,6 +36,38 @@ bool StepAllowed(ReplaceStep step, const std::string& target) {
   return !hook || hook(step, target);
 }
 
+// A write the host refused, carried out of the writer to ReplaceFileWith.
+struct WriteRefused {
+  int error = 0;
+};
+
+class TemporaryFile final : public ReplacementFile {
+ public:
+  TemporaryFile(int fd, const std::string& target) : fd_(fd), target_(target) {}
+
+  void WriteAt(std::uint64_t position, const void* data, std::size_t size) override {
+    const char* bytes = static_cast<const char*>(data);
+    std::size_t left = size;
+    while (left > 0) {
+      if (!StepAllowed(ReplaceStep::kWrite, target_)) throw WriteRefused{EIO};
+      const ssize_t written =
+          ::pwrite(fd_, bytes, std::min(left, kReplaceWriteChunk), static_cast<off_t>(position));
+      if (written < 0) {
+        if (errno == EINTR) continue;
+        throw WriteRefused{errno};
+      }
+      if (written == 0) throw WriteRefused{ENOSPC};
+      bytes += written;
+      position += static_cast<std::uint64_t>(written);
+      left -= static_cast<std::size_t>(written);
+    }
+  }
+
+ private:
+  int fd_;
+  const std::string& target_;
+};
+
 std::string FolderOf(const std::string& path) {
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
   return folder.empty() ? std::string(".") : folder.string();
@@ -62,6 +94,10 @@ std::string ResolveWriteTarget(const std::string& path) {
 }
 
 ReplaceResult ReplaceFileBytes(const std::string& path, const void* data, std::size_t size) {
+  return ReplaceFileWith(path, [data, size](ReplacementFile& file) { file.WriteAt(0, data, size); });
+}
+
+ReplaceResult ReplaceFileWith(const std::string& path, const ReplaceWriter& write) {
   // A stop signal that ends the process at once waits until this file is whole.
   FileWriteHold hold;
   ReplaceResult result;
@@ -111,18 +147,14 @@ ReplaceResult ReplaceFileBytes(const std::string& path, const void* data, std::s
     if (::fchmod(fd, old.st_mode & 07777) != 0) return fail(ReplaceFailure::kCreate, errno);
   }
 
-  const char* bytes = static_cast<const char*>(data);
-  std::size_t left = size;
-  while (left > 0) {
-    if (!StepAllowed(ReplaceStep::kWrite, target)) return fail(ReplaceFailure::kWrite, EIO);
-    const ssize_t written = ::write(fd, bytes, std::min(left, kReplaceWriteChunk));
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return fail(ReplaceFailure::kWrite, errno);
-    }
-    if (written == 0) return fail(ReplaceFailure::kWrite, ENOSPC);
-    bytes += written;
-    left -= static_cast<std::size_t>(written);
+  try {
+    TemporaryFile file(fd, target);
+    write(file);
+  } catch (const WriteRefused& refused) {
+    return fail(ReplaceFailure::kWrite, refused.error);
+  } catch (...) {
+    fail(ReplaceFailure::kWrite, 0);
+    throw;
   }
   if (!StepAllowed(ReplaceStep::kSync, target)) return fail(ReplaceFailure::kWrite, EIO);
   if (::fsync(fd) != 0) return fail(ReplaceFailure::kWrite, errno);

@@ -5,6 +5,7 @@
 // (save.dat, game.ini, install.dat, screenshots, table files).
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -43,5 +44,20 @@ std::string ResolveWriteTarget(const std::string& path);
 // the user may not write is refused like a folder the user may not write (kCreate, the host's
 // "permission denied"), and the old file is not touched. On failure the temporary file is gone.
 ReplaceResult ReplaceFileBytes(const std::string& path, const void* data, std::size_t size);
+
+// The new file while its content is written: bytes go to any position of it, so that a writer can
+// go back and fill in what it learns later. A write the host refuses ends the writer with an
+// exception of this file's own, which ReplaceFileWith reports as kWrite.
+class ReplacementFile {
+ public:
+  virtual ~ReplacementFile() = default;
+  virtual void WriteAt(std::uint64_t position, const void* data, std::size_t size) = 0;
+};
+using ReplaceWriter = std::function<void(ReplacementFile& file)>;
+
+// ReplaceFileBytes with the content written by `write` straight into the temporary file, so that
+// the bytes need not be held in memory first. Anything else `write` raises removes the temporary
+// file and passes on; the old file stays as it was.
+ReplaceResult ReplaceFileWith(const std::string& path, const ReplaceWriter& write);
 
 }  // namespace vorn::platform

@@ -81,4 +81,19 @@ class TDecorateList {
   int duplicates_ = 0;
 };
 
+// A record held while a run of glyphs takes it (AdoptDecoration): found once by its values, where
+// setting each glyph's values would hash and compare them (a long ruby text) once per glyph.
+class TDecorateRun {
+ public:
+  TDecorateRun(TDecorateList& list, const TDecorateValues& values) : list_(list), record_(list.Acquire(values)) {}
+  ~TDecorateRun() { list_.Release(record_); }
+  TDecorateRun(const TDecorateRun&) = delete;
+  TDecorateRun& operator=(const TDecorateRun&) = delete;
+  TDecorate* Record() const { return record_; }
+
+ private:
+  TDecorateList& list_;
+  TDecorate* record_;
+};
+
 }  // namespace vorn

@@ -32,8 +32,7 @@ bool IsLineEndForbidden(std::uint16_t code) {
 bool CanBreakBefore(const TWdGlyph& glyph, const TWdGlyph* previous) {
   if (previous != nullptr) {
     if (previous->GetNoBreak() && glyph.GetNoBreak()) return false;
-    std::string ruby = glyph.GetRuby();
-    if (!ruby.empty() && previous->GetRuby() == ruby) return false;
+    if (!glyph.GetRuby().empty() && SameRuby(*previous, glyph)) return false;
     std::uint16_t a = previous->GetCode();
     std::uint16_t b = glyph.GetCode();
     if (a >= 33 && a <= 255 && b >= 33 && b <= 255) return false;

@@ -71,7 +71,7 @@ class MarkupInterpreter {
 };
 
 void MarkupInterpreter::Text(const std::string& text) {
-  TDecorateValues style = StyleOf(state_);
+  const TDecorateRun style(doc_.Decorations, StyleOf(state_));
   std::size_t i = 0;
   while (i < text.size() && doc_.HasGlyphRoom()) {
     std::size_t length = CharLengthAt(text, i);
@@ -79,7 +79,7 @@ void MarkupInterpreter::Text(const std::string& text) {
     if (length == 2) code = static_cast<std::uint16_t>(code << 8 | static_cast<std::uint8_t>(text[i + 1]));
     auto& ch = Emit<TWdChar>();
     ch.SetCode(code);
-    ch.SetDecoration(style);
+    ch.AdoptDecoration(style.Record());
     ch.SetLink(state_.link);
     ch.SetWait(state_.wait.Top());
     i += length;

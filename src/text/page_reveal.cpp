@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <set>
 #include <string>
 
 #include "text/text_values.h"
@@ -208,9 +210,10 @@ void TWdPage::PassEvents() {
 
 void TWdPage::UpdateVarText() {
   std::vector<std::string> lines;
+  std::set<std::string, std::less<>> sorted;
   for (const TWdGlyph* row : children_) {
     for (int i = 0; i < row->GetChildCount(); ++i) {
-      if (const auto* var = dynamic_cast<const TWdOpeVar*>(row->GetChild(i))) var->CollectVars(lines);
+      if (const auto* var = dynamic_cast<const TWdOpeVar*>(row->GetChild(i))) var->CollectVars(lines, sorted);
     }
   }
   var_text_.clear();

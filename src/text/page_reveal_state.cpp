@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "foundation/stream.h"
 #include "foundation/stream_encoding.h"
@@ -23,8 +25,10 @@ bool IsValueGlyph(const TWdGlyph* glyph) { return dynamic_cast<const TWdVarChar*
 }  // namespace
 
 void TWdPage::SaveState(TStream& stream) const {
-  auto saved_opacity = [this](const TWdGlyph* g) {
-    return std::find(fading_.begin(), fading_.end(), g) != fading_.end() ? kOpaque : g->GetOpacity();
+  std::vector<const TWdGlyph*> fading(fading_.begin(), fading_.end());
+  std::sort(fading.begin(), fading.end(), std::less<>());
+  auto saved_opacity = [&fading](const TWdGlyph* g) {
+    return std::binary_search(fading.begin(), fading.end(), g, std::less<>()) ? kOpaque : g->GetOpacity();
   };
   WriteIntToStream(stream, ScrollOffset);
   WriteIntToStream(stream, row_index_);
@@ -36,7 +40,7 @@ void TWdPage::SaveState(TStream& stream) const {
       const TWdGlyph* g = row->GetChild(i);
       if (const auto* var = dynamic_cast<const TWdOpeVar*>(g)) {
         const auto& values = var->InsertedGlyphs();
-        const bool has_value = !values.empty() && document_->IndexOf(values.front()) >= 0;
+        const bool has_value = !values.empty() && document_->Holds(values.front());
         WriteIntToStream(stream, has_value ? saved_opacity(values.front()) : 0);
       } else if (g->IsVisibleGlyph() && !IsValueGlyph(g)) {
         WriteIntToStream(stream, saved_opacity(g));
@@ -84,7 +88,7 @@ void TWdPage::LoadState(TStream& stream) {
       }
       if (auto* var = dynamic_cast<TWdOpeVar*>(g)) {
         for (TWdGlyph* value : var->InsertedGlyphs()) {
-          if (document_->IndexOf(value) >= 0) value->SetOpacity(opacity);
+          if (document_->Holds(value)) value->SetOpacity(opacity);
         }
       } else {
         g->SetOpacity(opacity);

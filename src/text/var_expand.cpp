@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -137,6 +138,7 @@ std::vector<std::unique_ptr<TWdGlyph>> TWdOpeVar::MakeValueGlyphs() {
     if (expression_->Empty() || !Evaluate(*expression_, value)) return made;
   }
 
+  const TDecorateRun style(document.Decorations, Decoration());
   for (std::size_t i = 0; i < value.size() && document.HasGlyphRoom();) {
     const std::size_t length = CharLengthAt(value, i);
     const auto lead = static_cast<std::uint8_t>(value[i]);
@@ -145,7 +147,7 @@ std::vector<std::unique_ptr<TWdGlyph>> TWdOpeVar::MakeValueGlyphs() {
       glyph = std::make_unique<TWdVarReturn>(&document);
     } else if (length == 2 || lead >= 32) {
       auto ch = std::make_unique<TWdVarChar>(&document);
-      ch->SetDecoration(Decoration());
+      ch->AdoptDecoration(style.Record());
       ch->SetLink(link_);
       ch->SetWait(wait_);
       ch->SetCode(length == 2 ? static_cast<std::uint16_t>(lead << 8 | static_cast<std::uint8_t>(value[i + 1])) : lead);
@@ -172,7 +174,7 @@ void TWdOpeVar::CollapseVar() {
 std::string TWdOpeVar::ShownValue() const {
   std::string value;
   for (TWdGlyph* glyph : inserted_) {
-    if (document_->IndexOf(glyph) < 0) continue;
+    if (!document_->Holds(glyph)) continue;
     if (glyph->GetKind() == kGlyphReturn) {
       value += '\x01';
     } else {
@@ -182,12 +184,12 @@ std::string TWdOpeVar::ShownValue() const {
   return value;
 }
 
-void TWdOpeVar::CollectVars(std::vector<std::string>& lines) const {
+void TWdOpeVar::CollectVars(std::vector<std::string>& lines, std::set<std::string, std::less<>>& sorted) const {
   const std::string prefix = expression_text_ + "=";
-  for (const std::string& line : lines) {
-    if (line.compare(0, prefix.size(), prefix) == 0) return;
-  }
+  // A line that begins with the prefix is the first one not below it in order.
+  if (const auto at = sorted.lower_bound(prefix); at != sorted.end() && at->starts_with(prefix)) return;
   lines.push_back(prefix + ShownValue());
+  sorted.insert(lines.back());
 }
 
 // Every operator's value is made first, from the last operator down as the room goes, and all are

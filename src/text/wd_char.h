@@ -90,7 +90,7 @@ class TWdChar : public TWdReal {
   void SetShadowColor(std::int32_t color) override;
   bool GetNoBreak() const override { return style_.Values().no_break != 0; }
   void SetNoBreak(bool flag) override;
-  std::string GetRuby() const override { return style_.Values().ruby; }
+  const std::string& GetRuby() const override { return style_.Values().ruby; }
   void SetRuby(const std::string& text) override;
   std::uint16_t GetCode() const override { return code_; }
   void SetCode(std::uint16_t code) override { code_ = code; }

@@ -127,9 +127,9 @@ void TWdChar::Render(bool reset) {
   if (!v.ruby.empty()) {
     const std::int32_t r = std::max(1, size / 2);
     const TWdGlyph* previous = Sibling(*this, -1);
-    if (previous == nullptr || previous->GetRuby() != v.ruby) {
+    if (previous == nullptr || !SameRuby(*previous, *this)) {
       std::int64_t group_width = width;
-      for (const TWdGlyph* next = Sibling(*this, 1); next != nullptr && next->GetRuby() == v.ruby;
+      for (const TWdGlyph* next = Sibling(*this, 1); next != nullptr && SameRuby(*next, *this);
            next = Sibling(*next, 1)) {
         group_width += next->GetWidth();
       }

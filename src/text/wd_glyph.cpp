@@ -15,6 +15,17 @@ TWdGlyph::~TWdGlyph() {
   }
 }
 
+const std::string& TWdGlyph::GetRuby() const {
+  static const std::string kNone;
+  return kNone;
+}
+
+bool SameRuby(const TWdGlyph& a, const TWdGlyph& b) {
+  const std::string& first = a.GetRuby();
+  const std::string& second = b.GetRuby();
+  return &first == &second || first == second;
+}
+
 TWdPage* TWdGlyph::GetPage() { return parent_ != nullptr ? parent_->GetPage() : nullptr; }
 
 std::int32_t TWdGlyph::GetScreenX() const {

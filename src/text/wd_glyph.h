@@ -61,7 +61,8 @@ class TWdGlyph {
   virtual void SetShadowColor(std::int32_t /*color*/) {}
   virtual bool GetNoBreak() const { return false; }
   virtual void SetNoBreak(bool /*flag*/) {}
-  virtual std::string GetRuby() const { return {}; }
+  // Glyphs of one ruby group that share a style record answer the same string.
+  virtual const std::string& GetRuby() const;
   virtual void SetRuby(const std::string& /*text*/) {}
   virtual std::uint16_t GetCode() const { return 0; }
   virtual void SetCode(std::uint16_t /*code*/) {}
@@ -137,6 +138,10 @@ class TWdGlyph {
   // search a row of any length.
   int index_in_parent_ = -1;
 };
+
+// Whether the two glyphs carry the same ruby text: at once when they share the string, as the
+// glyphs of one group in one style do, else by comparing it.
+bool SameRuby(const TWdGlyph& a, const TWdGlyph& b);
 
 // A glyph that lays out others. Its children are not owned (they belong to the document or to
 // the owned objects); a child's parent pointer is cleared when the composite goes, and the

@@ -27,7 +27,7 @@ class TWdImg : public TWdReal {
   // A flag only: rows of images keep no style record.
   bool GetNoBreak() const override { return no_break_; }
   void SetNoBreak(bool flag) override { no_break_ = flag; }
-  std::string GetRuby() const override { return ruby_; }
+  const std::string& GetRuby() const override { return ruby_; }
   void SetRuby(const std::string& text) override { ruby_ = text; }
 
   const std::string& FileName() const { return file_name_; }

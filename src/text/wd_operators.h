@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -136,7 +138,7 @@ class TWdOpeVar : public TWdGlyph {
   }
   bool GetNoBreak() const override { return style_.Values().no_break != 0; }
   void SetNoBreak(bool flag) override { style_.Modify([&](TDecorateValues& v) { v.no_break = flag ? 1 : 0; }); }
-  std::string GetRuby() const override { return style_.Values().ruby; }
+  const std::string& GetRuby() const override { return style_.Values().ruby; }
   void SetRuby(const std::string& text) override { style_.Modify([&](TDecorateValues& v) { v.ruby = text; }); }
   std::string GetLink() const override { return link_; }
   void SetLink(const std::string& link) override { link_ = link; }
@@ -159,8 +161,9 @@ class TWdOpeVar : public TWdGlyph {
   // The value's glyphs, made for the document but not yet in it (ExpandVar puts them right
   // after the operator), as many as its room leaves; each counts in the room as made.
   std::vector<std::unique_ptr<TWdGlyph>> MakeValueGlyphs();
-  // Adds "name=value" (line breaks as 0x01) unless the list has the name already.
-  void CollectVars(std::vector<std::string>& lines) const;
+  // Adds "name=value" (line breaks as 0x01) unless a line of the list begins with "name=";
+  // `sorted` holds the same lines in order.
+  void CollectVars(std::vector<std::string>& lines, std::set<std::string, std::less<>>& sorted) const;
   // The value as shown: the inserted characters, 0x01 per line break.
   std::string ShownValue() const;
 

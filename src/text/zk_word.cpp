@@ -46,6 +46,16 @@ int TZkWord::IndexOf(const TWdGlyph* glyph) const {
   return -1;
 }
 
+bool TZkWord::Holds(const TWdGlyph* glyph) const {
+  if (glyph == nullptr || glyphs_.empty()) return false;
+  if (by_address_.empty()) {
+    by_address_.reserve(glyphs_.size());
+    for (const auto& held : glyphs_) by_address_.push_back(held.get());
+    std::sort(by_address_.begin(), by_address_.end(), std::less<>());
+  }
+  return std::binary_search(by_address_.begin(), by_address_.end(), glyph, std::less<>());
+}
+
 void TZkWord::CountGlyph(const TWdGlyph& glyph, std::int64_t sign) {
   if (glyph.GetKind() == kGlyphImage) pictures_ += sign;
   if (glyph.GetKind() == kGlyphVar) {

@@ -111,6 +111,10 @@ class TZkWord {
   // Null outside the list.
   TWdGlyph* GetGlyph(int index) const;
   int IndexOf(const TWdGlyph* glyph) const;
+  // Whether the glyph is one of this document's, without reading it (a glyph remembered from
+  // before may be gone): IndexOf(glyph) >= 0 at the cost of a search of the glyphs sorted by
+  // address, sorted once after each change.
+  bool Holds(const TWdGlyph* glyph) const;
   // Index clamped into 0..count.
   TWdGlyph* InsertGlyph(int index, std::unique_ptr<TWdGlyph> glyph);
   TWdGlyph* AddGlyph(std::unique_ptr<TWdGlyph> glyph);
@@ -169,11 +173,17 @@ class TZkWord {
 
  private:
   friend class TWdOpeVar;
-  // Every change of what HeldCharacters counts (glyphs, pictures, markup, values made) ends here.
-  void NoteHeld() { held_.SetOwn(HeldCharacters()); }
+  // Every change of what HeldCharacters counts (glyphs, pictures, markup, values made) ends here,
+  // and so does every change of the glyphs.
+  void NoteHeld() {
+    held_.SetOwn(HeldCharacters());
+    by_address_.clear();
+  }
   void SetJoinedMarkup(std::string_view joined);
 
   std::vector<std::unique_ptr<TWdGlyph>> glyphs_;
+  // The glyphs sorted by address for Holds; empty until it is asked after a change.
+  mutable std::vector<const TWdGlyph*> by_address_;
   std::int64_t pictures_ = 0;
   // Tags and comments read by SetText that made no glyph.
   std::int64_t markup_ = 0;

@@ -6,8 +6,12 @@ pages held to the wall time and peak resident size one run may take (bounded_run
   the table byte for byte. What it costs beyond the same table of 6,000,000 records grows by the
   stored bytes alone (a few bytes of memory for each record, not a block of its own);
 - a table file of a few bytes whose one field claims 16,000,000 bytes, 16 rows, loaded into two
-  tables: each load is refused with a line naming the page and line, the tables the page made
+  tables: each load is refused with a line naming the page and line (its records at their width
+  would take the saved game past what an entry of save.dat may hold), the tables the page made
   besides are saved, and save.dat stays small;
+- a table file of 70,000 dialogue lines (4.1 MB, made here) in a field declared 1,024 characters
+  wide: it loads without a word, DBLoadTsvFile answers true and the saved game holds every record
+  at its width (72 MB). The tables counted each record at its declared width and refused it;
 - SaveScreen of 16384 x 16384 pixels: refused with a line naming the page and line, and a
   screenshot of 64 x 48 after it is written.
 Each hostile run costs about what the same page without the hostile request costs."""
@@ -42,6 +46,8 @@ REFUSED_BYTES_ALLOWED = 64 << 20
 # The tables' saved manager stream, version 100, when the player's own status holds none.
 NO_TABLES = struct.pack("<ii", 100, 0)
 CLAIM_TSV = b"a str 16000000\r\n" + b"".join(b"row %02d\r\n" % i for i in range(16))
+DIALOGUE_LINES = 70_000
+DIALOGUE_WIDTH = 1024
 PLAIN_TSV = b"name\tn int\r\nfoo\t1\r\nbar\t2\r\n"
 
 
@@ -130,7 +136,8 @@ with tempfile.TemporaryDirectory() as work:
     check(lines == [], f"the plain tables load without a word: {lines[:3]}")
     claim = project(work, "claimed-tables", *made, *loads, *after, files=files)
     done, lines = play(claim, "claimed-tables")
-    refused = "table {}: 16 records of 16000001 bytes pass the 64 MiB the tables may hold: refused (start.vsb line {})"
+    refused = ("table {}: 16 records of 16000001 bytes would take a saved game past the 256 MiB an entry of "
+               "save.dat may hold: refused (start.vsb line {})")
     check(lines == [refused.format("t", 5), refused.format("u", 7)], f"each claim is refused where it was made: {lines}")
     check(done.peak_resident_bytes - baseline.peak_resident_bytes < REFUSED_BYTES_ALLOWED,
           f"the claims cost {done.cost()}, the page without them {baseline.cost()}")
@@ -160,6 +167,30 @@ with tempfile.TemporaryDirectory() as work:
     check(not (data / "s0.pel").exists() and (data / "s1.pel").exists(), "only the screenshot within the bound is written")
     check(table_record("after", 1, [], b"", -1) in members_of(data).get(STATUS, b""),
           "the page went on past the refusal")
+
+
+def dialogue_tsv():
+    """A header of an integer and a string field declared DIALOGUE_WIDTH wide, and DIALOGUE_LINES rows
+    of about 55 characters."""
+    rows = [f"{i}\tline {i}: " + "ab cd ef gh "[i % 5:] * 4 for i in range(DIALOGUE_LINES)]
+    return ("id int\tline str %d\r\n" % DIALOGUE_WIDTH + "\r\n".join(rows) + "\r\n").encode("ascii")
+
+
+with tempfile.TemporaryDirectory() as work:
+    tsv = dialogue_tsv()
+    data = project(work, "dialogue", 'DBCreateTable("t0", FALSE)', "var int ok", 'ok = DBLoadTsvFile("lines.tsv")',
+                   files=[("lines.tsv", tsv)])
+    done, lines = play(data, "dialogue")
+    check(lines == [], f"{len(tsv)} bytes of dialogue load without a word: {lines[:3]}")
+    game = members_of(data).get(GAME, b"")
+    check(b"\x01" + stored("ok") + struct.pack("<iii", 0, 1, 1) in game, "DBLoadTsvFile answered true")
+    fields = [(4, "id", 1), (DIALOGUE_WIDTH + 1, "line", 4)]
+    head = table_record("t0", 0, fields, b"", 0)[:-8]
+    at = game.find(head)
+    check(at >= 0 and struct.unpack_from("<i", game, at + len(head))[0] == DIALOGUE_LINES,
+          f"the saved game holds the table's {DIALOGUE_LINES} records")
+    record = struct.pack("<i", 69_999) + b"line 69999: " + b"ab cd ef gh "[69_999 % 5:] * 4
+    check(record.ljust(4 + DIALOGUE_WIDTH + 1, b"\0") in game, "at their full width, the last one as the file has it")
 
 with tempfile.TemporaryDirectory() as work:
     small = status_table_run(work, SMALL_RECORDS)

@@ -16,6 +16,7 @@
 #include "graphics/dibx.h"
 #include "graphics/dx_dibx.h"
 #include "graphics/memory_dibx.h"
+#include "support/growth.h"
 #include "support/test_scene_screen.h"
 
 namespace vorn {
@@ -103,6 +104,54 @@ TEST_F(SceneTick, AnObjectScrappedDuringTheFrameIsNotTickedAndFreedAtTheEnd) {
   scene.Tick();
   EXPECT_EQ(ticked, (std::vector<std::string>{"first"}));
   EXPECT_EQ(Names(), (std::vector<std::string>{"first"}));
+}
+
+// A component, not drawn, whose tick ends it when the test says so.
+class TEndingProbe : public TVornComponent {
+ public:
+  using TVornComponent::TVornComponent;
+  bool Tick() override {
+    if (on_tick) on_tick();
+    return ends;
+  }
+  std::function<void()> on_tick;
+  bool ends = false;
+};
+
+// A script that made thousands of components in one loop, each ending itself at the next tick (a
+// motion whose target is gone): the tick costs in proportion to their count. A component stepped
+// after them sees the list without them, in order.
+TEST_F(SceneTick, ComponentsEndingThemselvesInOneTickCostInProportion) {
+  std::unique_ptr<TVornBaseList> many;
+  int last_index = -1;
+  const auto seconds = [&](int count) {
+    return test::BestSeconds(
+        [&] {
+          many.reset();
+          many = std::make_unique<TVornBaseList>();
+          for (int i = 0; i < count; ++i) {
+            auto* probe = CreateObject<TEndingProbe>(*many);
+            // Every tenth stays.
+            probe->SetName((i % 10 == 0 ? "keep" : "end") + std::to_string(i));
+            probe->ends = i % 10 != 0;
+          }
+          auto* last = CreateObject<TEndingProbe>(*many);
+          last->SetName("last");
+          last->on_tick = [&many, last, &last_index] { last_index = many->IndexOfObject(last); };
+        },
+        [&] { many->Tick(); });
+  };
+  // Sixteen times the components: about sixteen times the work, not 256 times.
+  EXPECT_LT(test::GrowthRatio([&] { return seconds(1000); }, [&] { return seconds(16000); }), 64);
+  std::vector<std::string> survivors;
+  for (int i = 0; i < many->GetObjectCount(); ++i) survivors.push_back(many->GetObject(i)->GetName());
+  ASSERT_EQ(survivors.size(), 1601U);
+  EXPECT_EQ(survivors[1], "keep10");
+  EXPECT_EQ(survivors[1599], "keep15990");
+  EXPECT_EQ(survivors[1600], "last");
+  EXPECT_EQ(last_index, 1600);
+  EXPECT_EQ(many->IndexOfName("keep15990"), 1599);
+  EXPECT_EQ(many->FindComponent("end15999"), nullptr);
 }
 
 TEST_F(SceneTick, ObjectsMadeDuringTheWalkAreSteppedInTheSameTick) {

@@ -10,9 +10,11 @@
 #include <functional>
 #include <vector>
 
+#include "engine/saved_entry_bound.h"
 #include "engine/typed_params.h"
 #include "foundation/stream_encoding.h"
 #include "platform/thread_cpu_time.h"
+#include "support/log_recorder.h"
 
 namespace vorn {
 namespace {
@@ -515,48 +517,90 @@ TEST(DBTable, WideFieldsMoveWithTheirRecords) {
   EXPECT_EQ(std::string(bytes.begin() + 206, bytes.begin() + 211), std::string("tail\0", 5));
 }
 
-// What the tables hold together, as they would be saved, stays within kMaxDBTableBytes: a claimed
-// width that rows would fill beyond it is refused wherever it comes from, and nothing changes.
-TEST(DBTable, TablesTogetherHoldAtMostTheBound) {
-  constexpr std::int32_t kClaim = 16000000;  // 16000001 bytes a record: four fit, five do not
+// What a table holds is what its rows store, not what its fields declare: 70,000 rows of a field
+// declared 1,024 characters wide load, and texts that fill wide fields beyond kMaxDBTableBytes
+// together are refused, told, and leave the table as it was.
+TEST(DBTable, TablesCountWhatTheirRowsHold) {
+  std::vector<std::string> dialogue = {"id int\tline str 1024"};
+  for (int i = 0; i < 70000; ++i) dialogue.push_back(std::to_string(i) + "\tline " + std::to_string(i));
+  TDBTable lines;
+  ASSERT_TRUE(lines.LoadTsv(dialogue));
+  EXPECT_EQ(lines.RecordCount(), 70000);
+  EXPECT_LT(lines.HeldBytes(), 8 << 20);
+  EXPECT_EQ(lines.SavedBytes(), 70000 * std::int64_t{4 + 1025});
+
+  constexpr std::int32_t kWidth = 2000000;
+  const std::string text(kWidth, 'w');
+  TDBManager m;
+  m.CreateTable("held", 0);
+  TDBTable& t = *m.CurrentTable();
+  ASSERT_EQ(t.Fields().AddField("w", kDBFieldStr, kWidth), 0);
+  test::LogRecorder log;
+  int filled = 0;
+  while (filled < 64 && t.Append() && t.SetStrAt(filled, 0, text)) ++filled;
+  EXPECT_EQ(filled, kMaxDBTableBytes / kWidth);
+  EXPECT_TRUE(log.Contains("bytes pass the 64 MiB the tables may hold: refused"));
+  std::string cell;
+  ASSERT_TRUE(t.GetStrAt(filled, 0, cell));
+  EXPECT_EQ(cell, "");
+  EXPECT_LE(t.HeldBytes(), kMaxDBTableBytes);
+  // Another table gets only what this one leaves.
+  m.CreateTable("other", 1);
+  TDBTable& other = *m.CurrentTable();
+  EXPECT_FALSE(other.LoadTsv({"c str 3000000", std::string(2999999, 'c')}));
+  ASSERT_TRUE(m.DeleteTable("held"));
+  EXPECT_TRUE(other.LoadTsv({"c str 3000000", std::string(2999999, 'c')}));
+}
+
+// Records count toward the entry of save.dat their table is saved in at their full width, as they
+// are written there: a claimed width that rows would fill past what an entry may hold is refused
+// wherever it comes from, and nothing changes. A status table counts toward the status, a game
+// table toward the saved game.
+TEST(DBTable, RecordsAtTheirWidthCountTowardTheirEntry) {
+  constexpr std::int32_t kClaim = 16000000;  // 16000001 bytes a record: fifteen fit, sixteen do not
+  constexpr int kFit = static_cast<int>(kMaxCountedEntryBytes / (kClaim + 1));
   TDBManager m;
   m.CreateTable("a", 0);
   TDBTable& a = *m.CurrentTable();
   ASSERT_EQ(a.Fields().AddField("s", kDBFieldStr, kClaim), 0);
-  for (int i = 0; i < 4; ++i) {
+  test::LogRecorder log;
+  for (int i = 0; i < kFit; ++i) {
     ASSERT_TRUE(a.Append());
     a.SetStrAt(i, 0, "row");
   }
-  EXPECT_EQ(a.SavedBytes(), 4 * std::int64_t{kClaim + 1});
+  EXPECT_EQ(a.SavedBytes(), kFit * std::int64_t{kClaim + 1});
   EXPECT_FALSE(a.Append());
-  EXPECT_EQ(a.RecordCount(), 4);
-  EXPECT_EQ(a.RecNo(), 3);
+  EXPECT_TRUE(log.Contains("table a: 16 records of 16000001 bytes would take a saved game past the 256 MiB an "
+                           "entry of save.dat may hold: refused"));
+  EXPECT_EQ(a.RecordCount(), kFit);
+  EXPECT_EQ(a.RecNo(), kFit - 1);
   EXPECT_FALSE(a.AppendCopyOf(a, 0));
   EXPECT_EQ(a.Fields().AddField("more", kDBFieldStr, 1000000), -1);
   EXPECT_EQ(a.Fields().Count(), 1);
-  EXPECT_EQ(a.RecordBytes(3).size(), std::size_t{kClaim + 1});
+  EXPECT_EQ(a.RecordBytes(kFit - 1).size(), std::size_t{kClaim + 1});
 
-  // Another table gets what the first leaves.
+  // The status has room of its own; a second game table has none.
   m.CreateTable("b", 1);
   TDBTable& b = *m.CurrentTable();
-  b.Fields().AddField("w", kDBFieldStr, 3000000);
+  b.Fields().AddField("w", kDBFieldStr, kClaim);
   EXPECT_TRUE(b.Append());
-  EXPECT_FALSE(b.Append());
-  EXPECT_FALSE(b.LoadTsv({"c str 4000000", "x"}));
-  EXPECT_EQ(b.Fields().Count(), 0);
+  m.CreateTable("c", 0);
+  TDBTable& c = *m.CurrentTable();
+  EXPECT_FALSE(c.LoadTsv({"c str 4000000", "x", "y", "z"}));
+  EXPECT_EQ(c.Fields().Count(), 0);
   ASSERT_TRUE(m.DeleteTable("a"));
-  EXPECT_TRUE(b.LoadTsv({"c str 4000000", "x", "y"}));
+  EXPECT_TRUE(c.LoadTsv({"c str 4000000", "x", "y", "z"}));
 
-  // A table file of a few bytes whose rows would fill 16 records of 16 MB.
+  // A table file of a few bytes whose rows would fill 16 records of 16 MB, in a table of no entry.
   TDBTable alone;
   std::vector<std::string> claim = {"a str 16000000"};
   claim.insert(claim.end(), 16, "x");
   EXPECT_FALSE(alone.LoadTsv(claim));
   EXPECT_EQ(alone.Fields().Count(), 0);
   EXPECT_EQ(alone.RecordCount(), 0);
-  claim.resize(5);
+  claim.resize(1 + kFit);
   EXPECT_TRUE(alone.LoadTsv(claim));
-  EXPECT_EQ(alone.RecordCount(), 4);
+  EXPECT_EQ(alone.RecordCount(), kFit);
 }
 
 // A saved game whose tables pass the bound together is damaged, though its bytes hold every

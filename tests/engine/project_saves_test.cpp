@@ -158,7 +158,7 @@ TEST(ProjectSaves, FailedGameSaveIsShownOnceAndTheGameGoesOn) {
   engine.AddPage("start.vsb", Page({GameSave("2", "\"two\"", "", 0), flow::Calc("visits = 40", 0, 2)}));
   engine.Start();
   ASSERT_FALSE(StopFlag);
-  engine.project()->SaveData().SetWriter([](const std::string& path, const void*, std::size_t) {
+  engine.project()->SaveData().SetWriter([](const std::string& path, const TSaveContent&) {
     throw EWriteError(path + ": disk full");
   });
   engine.RunFrames(3);

@@ -274,30 +274,33 @@ TEST_F(TableFunctions, LoadTsvFileAndTypedInsert) {
   });
 }
 
-// A table as full as the tables may hold answers false to what would add to it, and the record
-// that was current keeps what it held.
+// A table whose records, at their width, fill what a saved game may hold answers false to what
+// would add to it, and the record that was current keeps what it held; another game table gets
+// only what it leaves.
 TEST_F(TableFunctions, FullTablesRefuseWithoutTouchingTheCurrentRecord) {
   const std::string claim = "s str 16000000\nx\ny\n";
   files_.files["claim.tsv"] = std::vector<std::uint8_t>(claim.begin(), claim.end());
-  RunSteps({
-      {"DBCreateTable(\"t\", FALSE)", "TRUE"},
-      {"DBAddField(\"s\", 4, 16000000)", "TRUE"},
-      {"DBInsert(\"a\")", "TRUE"},
-      {"DBInsert(\"b\")", "TRUE"},
-      {"DBInsert(\"c\")", "TRUE"},
-      {"DBInsert(\"d\")", "TRUE"},
-      {"DBInsert(\"e\")", "FALSE"},
-      {"DBRecordCount()", "4"},
-      {"DBGetRecNo()", "3"},
-      {"DBGetStr(\"s\")", "d"},
+  // Records of 16,000,001 bytes: fifteen fit beside one another, a sixteenth does not.
+  const std::vector<std::string> inserts = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o"};
+  std::vector<std::string> texts;
+  for (const std::string& text : inserts) texts.push_back("DBInsert(\"" + text + "\")");
+  std::vector<Step> steps = {{"DBCreateTable(\"t\", FALSE)", "TRUE"}, {"DBAddField(\"s\", 4, 16000000)", "TRUE"}};
+  for (const std::string& text : texts) steps.push_back({text.c_str(), "TRUE"});
+  const std::vector<Step> after = {
+      {"DBInsert(\"p\")", "FALSE"},
+      {"DBRecordCount()", "15"},
+      {"DBGetRecNo()", "14"},
+      {"DBGetStr(\"s\")", "o"},
       {"DBCopy(\"t\")", "FALSE"},
       {"DBAddField(\"n\", 4, 1000000)", "FALSE"},
-      {"DBCreateTable(\"u\", TRUE)", "TRUE"},
+      {"DBCreateTable(\"u\", FALSE)", "TRUE"},
       {"DBLoadTsvFile(\"claim.tsv\")", "FALSE"},
       {"DBDeleteTable(\"t\")", "TRUE"},
       {"DBLoadTsvFile(\"claim.tsv\")", "TRUE"},
       {"DBRecordCount()", "2"},
-  });
+  };
+  steps.insert(steps.end(), after.begin(), after.end());
+  RunSteps(steps);
 }
 
 }  // namespace

@@ -590,6 +590,55 @@ TEST(ArchiveWriter, CompressRuleForOwnData) {
   }
 }
 
+// A member made while the archive is written comes out byte for byte as own data of the same
+// bytes, on both sides of the size above which members are stored as they are, however its maker
+// cuts its writes; past that size the writer never holds it whole.
+TEST(ArchiveWriter, MadeMembersAreWrittenAsOwnData) {
+  struct Case {
+    std::size_t size;
+    std::size_t piece;
+    std::uint8_t crc_over_data;
+  } cases[] = {{0, 1, 0},         {1000, 7, 1},         {0x4FFFFF, 0x10000, 0}, {0x4FFFFF, 0x4FFFFF, 1},
+               {0x500000, 1000, 0}, {0x500000, 0x500000, 1}, {0x900001, 0x123457, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size) + " in pieces of " + std::to_string(c.piece));
+    const Bytes data = Pattern(c.size);
+    TZkBigMemoryStream own_out;
+    {
+      TVrFileCollection archive;
+      archive.AddMemoryFile("before").own_data->WriteBuffer("abc", 3);
+      TVrFile& member = archive.AddMemoryFile("made");
+      member.crc_over_data = c.crc_over_data;
+      member.own_data->WriteBuffer(data.data(), data.size());
+      ASSERT_TRUE(archive.SaveToStream(own_out));
+    }
+    TZkBigMemoryStream made_out;
+    std::int64_t most_held = 0;
+    {
+      TVrFileCollection archive;
+      archive.AddMemoryFile("before").own_data->WriteBuffer("abc", 3);
+      TVrFile& member = archive.AddMadeFile("made", [&](TStream& stream) {
+        const std::int64_t start = made_out.Size();
+        std::int64_t made = 0;
+        for (std::size_t at = 0; at < data.size(); at += c.piece) {
+          const std::size_t n = std::min(c.piece, data.size() - at);
+          stream.WriteBuffer(data.data() + at, n);
+          made += static_cast<std::int64_t>(n);
+          // Made, but not in the archive yet.
+          most_held = std::max(most_held, made - (made_out.Size() - start));
+        }
+      });
+      member.crc_over_data = c.crc_over_data;
+      ASSERT_TRUE(archive.SaveToStream(made_out));
+    }
+    EXPECT_EQ(made_out.Size(), own_out.Size());
+    EXPECT_TRUE(std::equal(made_out.Memory(), made_out.Memory() + made_out.Size(), own_out.Memory()));
+    if (c.size > kArchiveStoreAboveBytes) {
+      EXPECT_LE(most_held, static_cast<std::int64_t>(kArchiveStoreAboveBytes));
+    }
+  }
+}
+
 TEST(ArchiveWriter, CompressRuleForPlainFiles) {
   TempFolder dir;
   struct Case {

@@ -198,6 +198,38 @@ TEST(ReplaceFile, AFailureAtAnyStepLeavesTheOldFileAndNoTemporary) {
   EXPECT_EQ(ReadWholeFile(path), large);
 }
 
+// Content written through a stream, in pieces and with seeks back over it, reaches the file as the
+// same bytes written at once would; a writer that raises leaves the old file and no temporary.
+TEST(ReplaceFile, ContentWrittenThroughAStream) {
+  TempFolder dir;
+  const std::string path = dir.Path("save.dat");
+  WriteWholeFile(path, Text("old"));
+  Bytes expected(2 * 1024 * 1024 + 1000);
+  for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = static_cast<std::uint8_t>(i * 7);
+  ReplaceFileThrough(path, [&](TStream& stream) {
+    const Bytes zeros(10, 0);
+    stream.WriteBuffer(zeros.data(), zeros.size());  // filled in last
+    stream.WriteBuffer(expected.data() + 10, 500000 - 10);
+    for (std::size_t at = 500000; at < expected.size(); at += 3) {
+      stream.WriteBuffer(expected.data() + at, std::min<std::size_t>(3, expected.size() - at));
+    }
+    EXPECT_EQ(stream.Size(), static_cast<std::int64_t>(expected.size()));
+    stream.SetPosition(0);
+    stream.WriteBuffer(expected.data(), 10);
+    stream.Seek(0, SeekOrigin::kEnd);
+  });
+  EXPECT_EQ(ReadWholeFile(path), expected);
+
+  EXPECT_THROW(ReplaceFileThrough(path,
+                                  [&](TStream& stream) {
+                                    stream.WriteBuffer(expected.data(), expected.size());
+                                    throw EWriteError("the content cannot be made");
+                                  }),
+               EWriteError);
+  EXPECT_EQ(ReadWholeFile(path), expected);
+  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"save.dat"});
+}
+
 TEST(ReplaceFile, EveryWriteUsesATemporaryOfItsOwn) {
   TempFolder dir;
   const std::string path = dir.Path("save.dat");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -316,6 +317,69 @@ TEST(OggItem, PlayWaitsForAnInactiveManagerAndTheSoundGoesOnAfterALostDevice) {
   EXPECT_GE(crossings, 128);
   EXPECT_LE(crossings, 136);
   EXPECT_NEAR(item.GetPosition(), 600, 20);
+}
+
+// What a sound plays, decoded as it plays or decoded once and shared: looping past its end, moved
+// (its loop then switched off), paused and resumed, at a volume and pan.
+std::vector<std::int16_t> PlayedThroughTheLibrary(const char* fixture, bool shared) {
+  World world(true);
+  HandOverDirectSound(&world.dx_sound);
+  const std::string name = SoundFixture(fixture).string();
+  TMemoryStream stream(testing::ReadWholeFile(name));
+  const bool is_ogg = HasOggExtension(name);
+  const VornHandle handle = shared ? world.library.vornOggmanAddShared(&stream, is_ogg, std::make_shared<int>(0))
+                                   : world.library.vornOggmanAdd(&stream, is_ogg);
+  EXPECT_NE(handle, 0u);
+  world.library.vornOggSetAutoRepeat(handle, true);
+  world.library.vornOggSetVol(handle, -600);
+  world.library.vornOggSetPan(handle, 1500);
+  world.audio.ClearCapture();
+  world.library.vornOggPlay(handle);
+  world.clock.Sleep(700);
+  world.library.vornOggSetPosition(handle, 120);
+  world.library.vornOggSetAutoRepeat(handle, false);
+  world.clock.Sleep(200);
+  world.library.vornOggPause(handle);
+  world.clock.Sleep(50);
+  world.library.vornOggPlay(handle);
+  world.clock.Sleep(600);
+  EXPECT_TRUE(world.library.vornOggIsEnd(handle)) << shared << " at " << world.library.vornOggGetPosition(handle);
+  std::vector<std::int16_t> captured = world.audio.Captured();
+  world.library.vornOggmanDel(handle);
+  return captured;
+}
+
+TEST(VornMediaLibrary, ASoundDecodedOnceForAllPlaysTheSamplesOfOneDecodedAsItPlays) {
+  const char* fixtures[] = {"u8-mono-22050.wav",   "s16-mono-44100.wav",   "s16-stereo-44100.wav",
+                            "s16-stereo-22050.wav", "s16-stereo-48000.wav", "s24-stereo-44100.wav",
+                            "s16-6ch-44100.wav",   "ogg-mono-44100.ogg",   "ogg-stereo-22050.ogg"};
+  for (const char* fixture : fixtures) {
+    SCOPED_TRACE(fixture);
+    const std::vector<std::int16_t> streamed = PlayedThroughTheLibrary(fixture, false);
+    const std::vector<std::int16_t> shared = PlayedThroughTheLibrary(fixture, true);
+    EXPECT_GT(Crossings(streamed), 300);
+    std::size_t at = 0;
+    while (at < streamed.size() && at < shared.size() && streamed[at] == shared[at]) ++at;
+    EXPECT_TRUE(streamed == shared) << streamed.size() << " and " << shared.size() << " samples, first apart at " << at;
+  }
+}
+
+// A game that opens more sounds than a mixer has voices: those past the bound stay silent, told
+// once for the file and command; the players of one file share its bytes.
+TEST(OggManager, SoundsPastTheVoicesStaySilentToldOnce) {
+  ForgetScriptFaults();
+  test::LogRecorder log;
+  World world(true);
+  std::vector<TDMediaItem*> items;
+  for (std::size_t i = 0; i < TOggManager::kMostSounds + 10; ++i) {
+    items.push_back(world.Manager().Add(SoundFixture("s16-stereo-44100.wav").string()));
+  }
+  EXPECT_EQ(std::count(items.begin(), items.end(), nullptr), 10);
+  ASSERT_EQ(log.Lines().size(), 1U);
+  EXPECT_NE(log.Lines()[0].find("s16-stereo-44100.wav not played: more than 256 sounds play at once"), std::string::npos)
+      << log.Lines()[0];
+  world.Manager().Remove(items[0]);
+  EXPECT_NE(world.Manager().Add(SoundFixture("s16-stereo-44100.wav").string()), nullptr);
 }
 
 TEST(VornMediaLibrary, HandlesAreNonzeroAndUnknownOnesAnswerNothing) {

@@ -8,7 +8,9 @@
 
 #include "engine/param_collection.h"
 #include "foundation/scoped_seam.h"
+#include "foundation/stream.h"
 #include "foundation/script_location.h"
+#include "support/growth.h"
 #include "support/log_recorder.h"
 #include "support/scripted_rasteriser.h"
 #include "text/font_pixel.h"
@@ -263,6 +265,92 @@ TEST_F(Variables, CollectedLinesKeepTheFirstOccurrenceAndBecomeThePagesSnapshot)
   doc_.Layout(pages, 0, -1);
   pages.at(0)->UpdateVarText();
   EXPECT_EQ(pages.at(0)->VarText(), "v=a\x01" "b\r\nw=c\r\n");
+}
+
+// The snapshot keeps a name's first line, where a line counts as the name's when it begins with
+// the name and "=": names holding "=" meet the values of shorter ones. Against a plain walk of the
+// earlier lines.
+TEST_F(Variables, CollectedLinesAgreeWithAWalkOfTheEarlierLines) {
+  struct Case {
+    std::vector<std::string> names;
+    std::vector<std::string> stored;
+  };
+  const Case cases[] = {
+      {{"a", "a=b"}, {"a=b=c"}},
+      {{"a", "a=b"}, {"a=x", "a=b=z"}},
+      {{"a=b", "a"}, {"a=b=z", "a=y"}},
+      {{"ab", "a", "ab", "a"}, {"ab=1", "a=2"}},
+      {{"a", "a", "b"}, {"a=", "b=a"}},
+      {{"x=", "x"}, {"x==", "x=q"}},
+  };
+  for (const Case& c : cases) {
+    std::string markup;
+    for (const std::string& name : c.names) markup += "<VAR NAME=\"" + name + "\">";
+    doc_.Clear();
+    doc_.SetText({markup});
+    doc_.VariableValues = c.stored;
+    doc_.ExpandVars(0, -1);
+    std::vector<std::string> reference;
+    for (int i = 0; i < doc_.GlyphCount(); ++i) {
+      if (doc_.GetGlyph(i)->GetKind() != kGlyphVar) continue;
+      const TWdOpeVar& var = Var(i);
+      const std::string prefix = var.ExpressionText() + "=";
+      bool known = false;
+      for (const std::string& line : reference) known = known || line.compare(0, prefix.size(), prefix) == 0;
+      if (!known) reference.push_back(prefix + var.ShownValue());
+    }
+    std::string expected;
+    for (const std::string& line : reference) expected += line + "\r\n";
+    doc_.VisibleHeight = 100;
+    TWdPageList pages;
+    doc_.Layout(pages, 0, -1);
+    pages.at(0)->UpdateVarText();
+    EXPECT_EQ(pages.at(0)->VarText(), expected) << markup;
+  }
+}
+
+// Values of many characters, shown and saved: the snapshot and the reveal state cost in proportion
+// to the glyphs.
+TEST_F(Variables, LongValuesShownAndSavedCostInProportion) {
+  TWdPageList pages;
+  std::string snapshot;
+  const auto seconds = [&](std::size_t length) {
+    return test::BestSeconds(
+        [&] {
+          pages.clear();
+          doc_.Clear();
+          doc_.SetText({"a<VAR NAME=\"v\">b<VAR NAME=\"w\">"});
+          doc_.VariableValues = {"v=" + std::string(length, 'x'), "w=" + std::string(length, 'y')};
+          doc_.ExpandVars(0, -1);
+          doc_.VisibleHeight = 100;
+          doc_.Layout(pages, 0, -1);
+        },
+        [&] {
+          TWdPage& page = *pages.at(0);
+          page.UpdateVarText();
+          TMemoryStream saved;
+          page.SaveState(saved);
+          saved.SetPosition(0);
+          page.LoadState(saved);
+          snapshot = page.VarText();
+        });
+  };
+  // Sixteen times the characters: about sixteen times the work, not 256 times.
+  EXPECT_LT(test::GrowthRatio([&] { return seconds(4000); }, [&] { return seconds(64000); }), 64);
+  EXPECT_EQ(snapshot, "v=" + std::string(64000, 'x') + "\r\nw=" + std::string(64000, 'y') + "\r\n");
+}
+
+// A reading over many characters: laid out and drawn in proportion to the reading and the text.
+TEST_F(PageLinks, ALongReadingOverManyCharactersCostsInProportion) {
+  const auto seconds = [&](std::size_t length) {
+    const std::string markup = "<RUBY VALUE=" + std::string(length, 'r') + ">" + std::string(length, 'b') + "</RUBY>";
+    return test::BestSeconds([] {}, [&] { Lay(markup); });
+  };
+  EXPECT_LT(test::GrowthRatio([&] { return seconds(2000); }, [&] { return seconds(32000); }), 64);
+  EXPECT_EQ(doc_.GlyphCount(), 32000);
+  EXPECT_EQ(doc_.GetGlyph(31999)->GetRuby(), std::string(32000, 'r'));
+  // One group: no break inside it.
+  EXPECT_EQ(pages_.at(0)->GetChildCount(), 1);
 }
 
 }  // namespace

@@ -53,6 +53,9 @@
 //   hostile-save loop DIR KIND COUNT [PROPERTY=VALUE]...
 //                                     a project like make's whose start page makes the COUNT
 //                                     components, left unnamed, in a While loop, then idles
+//   hostile-save motions DIR COUNT    a project like loop's whose start page makes COUNT property
+//                                     motions of the LEFT of "gone", which no object bears, in a
+//                                     While loop, then idles
 //   hostile-save cinema-fires DIR CINEMAS FIRES SIZE
 //                                     a project whose start page plays the film fires.vmn (a
 //                                     background colour, so it plays in each cinema's own scene) of
@@ -73,7 +76,10 @@
 //                                     saved record of n1, the only child of the one before
 //   hostile-save calc DIR EXPR...    a project of 640 x 480 whose start page runs each EXPR (a page
 //                                     expression, %XX a byte) as a Calc command, on lines 1, 2, ...,
-//                                     then plays a frame, saves the game in slot 1 and idles
+//                                     then plays a frame, saves the game in slot 1 and idles; an
+//                                     EXPR "var TYPE NAME" or "status TYPE NAME" (TYPE int or str)
+//                                     declares a game or a status variable there instead (one the
+//                                     status holds keeps its value)
 //   hostile-save font DIR HOW SIZE [BORDER]
 //                                     a project showing 田 at font size SIZE and border BORDER, HOW
 //                                     text, piled, piled-script, script or film
@@ -619,8 +625,25 @@ void WriteCalcProject(const std::string& dir, const std::vector<std::string>& ex
   WriteMadeProjectFile(dir, std::move(globals));
   PageWriter start(kPageVersion);
   const auto count = static_cast<std::int32_t>(expressions.size());
+  struct Declaration {
+    std::string_view words;
+    std::uint8_t type;
+    std::uint8_t scope;
+  };
+  constexpr Declaration kDeclarations[] = {{"var int ", vorn::PT_INT, 0},
+                                           {"var str ", vorn::PT_STR, 0},
+                                           {"status int ", vorn::PT_INT, 3},
+                                           {"status str ", vorn::PT_STR, 3}};
   for (std::int32_t i = 0; i < count; ++i) {
-    start.Add(flow::Calc(Unpercent(expressions[static_cast<std::size_t>(i)]), 0, i + 1));
+    const std::string expression = Unpercent(expressions[static_cast<std::size_t>(i)]);
+    const auto declaration = std::find_if(std::begin(kDeclarations), std::end(kDeclarations),
+                                          [&](const Declaration& d) { return expression.starts_with(d.words); });
+    if (declaration != std::end(kDeclarations)) {
+      start.Add(flow::VarNew(expression.substr(declaration->words.size()), declaration->type, "",
+                             declaration->scope, 0, i + 1));
+    } else {
+      start.Add(flow::Calc(expression, 0, i + 1));
+    }
   }
   WriteSavingPage(dir, start, count, 1, "\"calc\"");
 }
@@ -637,6 +660,23 @@ void WriteLoopProject(const std::string& dir, const std::string& kind, int count
   start.Add(flow::WhileInit("i = 0", 0, 1))
       .Add(flow::While("i < " + std::to_string(count), kAfter, 0, 2))
       .Add(scene::Create(start, CommandCode(kind), slots, 3))
+      .Add(flow::WhileLoop("i = i + 1", kLoop, 0, 4));
+  flow::AddIdleLoop(start, kAfter);
+  start.WriteTo(dir, "start.vsb");
+}
+
+void WriteMotionLoopProject(const std::string& dir, int count) {
+  WriteMadeProjectFile(dir, {vorn::fixture::ProjectGlobal::Int("i", 0)});
+  constexpr std::int32_t kLoop = 1;
+  constexpr std::int32_t kAfter = 4;
+  // PropMotion: motion name, target name, property, target value, duration, easing, paused.
+  vorn::fixture::PageCommand motion(static_cast<std::uint8_t>(vorn::TCommandCode::PropMotion));
+  motion.Expr("\"\"").Expr("\"gone\"").Expr(std::to_string(vorn::PR_LEFT)).Expr("100").Expr("1000").Expr("0").Expr("0");
+  motion.Header(0, 0, 1, 3);
+  PageWriter start(kPageVersion);
+  start.Add(flow::WhileInit("i = 0", 0, 1))
+      .Add(flow::While("i < " + std::to_string(count), kAfter, 0, 2))
+      .Add(motion)
       .Add(flow::WhileLoop("i = i + 1", kLoop, 0, 4));
   flow::AddIdleLoop(start, kAfter);
   start.WriteTo(dir, "start.vsb");
@@ -785,7 +825,8 @@ int main(int argc, char** argv) {
     std::cerr << "usage: hostile-save wave|reload DIR | mes|cinema DIR COUNT | label DIR HEIGHT |\n"
                  "       make DIR KIND COUNT [PROPERTY=VALUE]... | set-str DIR FROM TO [REPEAT [COUNT]] |\n"
                  "       set-bytes DIR FROM TO [COUNT] | repeat DIR NAME COUNT | cinema-nest DIR DEPTH |\n"
-                 "       loop DIR KIND COUNT [PROPERTY=VALUE]... | cinema-fires DIR CINEMAS FIRES SIZE |\n"
+                 "       loop DIR KIND COUNT [PROPERTY=VALUE]... | motions DIR COUNT |\n"
+                 "       cinema-fires DIR CINEMAS FIRES SIZE |\n"
                  "       set-int DIR FROM TO [COUNT] | scene DIR FILE | sound DIR KIND | sound-seed DIR KIND FILE |\n"
                  "       font DIR text|piled|piled-script|script|film SIZE [BORDER] |\n"
                  "       nest DIR DEPTH | deepen DIR DEPTH | calc DIR EXPR... | calc-vars DIR NAME,... EXPR...\n";
@@ -848,6 +889,9 @@ int main(int argc, char** argv) {
     } else if (args[0] == "loop" && args.size() >= 4) {
       std::filesystem::create_directories(dir);
       WriteLoopProject(dir, args[2], std::stoi(args[3]), {args.begin() + 4, args.end()});
+    } else if (args[0] == "motions" && args.size() == 3) {
+      std::filesystem::create_directories(dir);
+      WriteMotionLoopProject(dir, std::stoi(args[2]));
     } else if (args[0] == "cinema-fires" && args.size() == 5) {
       std::filesystem::create_directories(dir);
       WriteCinemaFiresProject(dir, std::stoi(args[2]), std::stoi(args[3]), std::stoi(args[4]));

@@ -167,7 +167,11 @@ int Write(const std::filesystem::path& folder, int first, int count, const std::
         return true;
       });
   State state(save_path);
-  state.save.SetWriter([&](const std::string& path, const void* data, std::size_t size) {
+  state.save.SetWriter([&](const std::string& path, const TSaveContent& write) {
+    TMemoryStream content;
+    write(content);
+    const void* data = content.Memory();
+    const auto size = static_cast<std::size_t>(content.Size());
     kill.BeginWrite();
     // The expect file is written whole before save.dat is touched, and never through the hook.
     std::ofstream expect(folder / ("expect." + std::to_string(first) + "." + std::to_string(kill.current())),

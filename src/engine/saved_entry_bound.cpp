@@ -1,0 +1,54 @@
+#include "engine/saved_entry_bound.h"
+
+#include "foundation/script_faults.h"
+
+namespace vorn {
+
+namespace {
+
+const TRunningTotal& Outermost(const TRunningTotal& part) {
+  const TRunningTotal* total = &part;
+  while (total->Total() != nullptr) total = total->Total();
+  return *total;
+}
+
+}  // namespace
+
+std::size_t TSaveEntryWriter::Write(const void* data, std::size_t count) {
+  if (!SaveEntryReadable(written_ + count)) {
+    throw Exception(name_ + ": entry too large: it would pass the " + std::to_string(kMaxSaveEntryBytes >> 20) +
+                    " MiB an entry of save.dat may hold");
+  }
+  out_.WriteBuffer(data, count);
+  written_ += count;
+  return count;
+}
+
+TRunningTotal& SavedEntryTotal(TSavedEntry entry) {
+  // Never destroyed: values that outlive the end of main still leave their total.
+  static TRunningTotal* const totals = new TRunningTotal[2];
+  return totals[static_cast<std::size_t>(entry)];
+}
+
+bool SavedEntryFits(const TRunningTotal& part, std::int64_t bytes) {
+  if (part.Total() == nullptr || bytes <= 0) return true;
+  return bytes <= kMaxCountedEntryBytes - Outermost(part).Sum();
+}
+
+std::string SavedEntryName(const TRunningTotal& part) {
+  const TRunningTotal* total = &Outermost(part);
+  if (total == &SavedEntryTotal(TSavedEntry::kStatus)) return "the status";
+  if (total == &SavedEntryTotal(TSavedEntry::kGame)) return "a saved game";
+  return {};
+}
+
+void CheckSavedEntryGrowth(const TRunningTotal& part, std::int64_t bytes) {
+  if (SavedEntryFits(part, bytes)) return;
+  const std::string text = "a value growing by " + std::to_string(bytes) + " bytes would take " +
+                           SavedEntryName(part) + " past the " + std::to_string(kMaxSaveEntryBytes >> 20) +
+                           " MiB an entry of save.dat may hold: refused";
+  LogScriptMistake(text);
+  throw ESavedEntryFull(text);
+}
+
+}  // namespace vorn

@@ -1,0 +1,68 @@
+#pragma once
+
+// What one entry of save.dat may hold, the status entry or a saved game: the writer refuses an
+// entry that passes it and the reader refuses one stored or inflated beyond it, so whatever the
+// player writes it can read back. The state an entry is made of counts what it will take as it
+// grows (the values of the variables, the tables' records at their full width), and a request
+// that would take an entry past the bound is refused as that request's failure.
+
+#include <cstdint>
+#include <string>
+
+#include "engine/script_error.h"
+#include "foundation/running_total.h"
+#include "foundation/stream.h"
+
+namespace vorn {
+
+inline constexpr std::int64_t kMaxSaveEntryBytes = 256 * 1024 * 1024;
+// Of the bound, what the counted state may take: the rest is left to what is not counted as it
+// grows (names, the scene, the backlog, the interpreter, the read registry, the image cache).
+inline constexpr std::int64_t kSaveEntryUncountedBytes = 16 * 1024 * 1024;
+inline constexpr std::int64_t kMaxCountedEntryBytes = kMaxSaveEntryBytes - kSaveEntryUncountedBytes;
+
+// Whether the reader takes an entry of this many bytes, stored or inflated.
+constexpr bool SaveEntryReadable(std::uint64_t bytes) { return bytes <= static_cast<std::uint64_t>(kMaxSaveEntryBytes); }
+
+// The stream an entry is written through on its way to save.dat: a write that would make the entry
+// one the reader refuses raises Exception ("<name>: entry too large ...") before any of its bytes go
+// on. Reading and seeking are the stream's below.
+class TSaveEntryWriter final : public TStream {
+ public:
+  TSaveEntryWriter(TStream& out, std::string name) : out_(out), name_(std::move(name)) {}
+
+  std::size_t Read(void* buffer, std::size_t count) override { return out_.Read(buffer, count); }
+  std::size_t Write(const void* data, std::size_t count) override;
+  std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override { return out_.Seek(offset, origin); }
+  std::int64_t Size() const override { return out_.Size(); }
+  void SetSize(std::int64_t size) override { out_.SetSize(size); }
+  std::uint64_t Written() const { return written_; }
+
+ private:
+  TStream& out_;
+  std::string name_;
+  std::uint64_t written_ = 0;
+};
+
+enum class TSavedEntry : std::uint8_t { kGame = 0, kStatus = 1 };
+
+// What the counted state of that entry takes now; the parts of it join this total. It lives as
+// long as the process.
+TRunningTotal& SavedEntryTotal(TSavedEntry entry);
+
+// Whether `bytes` more fit beside what the entry `part` counts toward holds already (a part of no
+// entry always fits).
+bool SavedEntryFits(const TRunningTotal& part, std::int64_t bytes);
+// The entry a part counts toward, for a message: "the status" or "a saved game"; empty for none.
+std::string SavedEntryName(const TRunningTotal& part);
+
+// A script's request that would take an entry past the bound.
+class ESavedEntryFull : public EScriptError {
+ public:
+  using EScriptError::EScriptError;
+};
+
+// Raises ESavedEntryFull naming the entry when `bytes` more do not fit beside `part`.
+void CheckSavedEntryGrowth(const TRunningTotal& part, std::int64_t bytes);
+
+}  // namespace vorn

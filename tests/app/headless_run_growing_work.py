@@ -1,0 +1,179 @@
+#!/usr/bin/env python3
+"""Work a game asks for once that cost the player more than once per thing, through the whole
+player on one core, each project of a few kilobytes: every run plays to its last frame within its
+bounds, and a large case costs in proportion to a small one of the same kind
+(bounded_run.measure_growth: the square shows as sixteen times the work at four times the size).
+- motions: a While loop makes tens of thousands of property motions of an object no one bears; all
+  end themselves at the next tick (80,000 took 21.9 s: each ending moved the rest of the list);
+- sounds: a While loop makes thousands of Sound components looping one WAV of 44 KB (16,000 took
+  13.7 s and 1 GiB for 30 frames): those past the voices a mixer has stay silent, told in one line
+  naming the file and the command; and the players of one sound share its one decoded copy, so
+  the peak resident size of many players passes that of a few by no more than a small cost each;
+- a long reading: a message window shows <RUBY VALUE=...> of hundreds of thousands of characters
+  over as many (24.5 s at 200,000: each glyph copied the reading and compared it with its
+  neighbour's);
+- a long value shown and saved: a message window shows <VAR NAME=...> whose value has hundreds of
+  thousands of characters, and the game is saved (81 s at 400,000: the saved value looked for each
+  of its glyphs from the document's start)."""
+import shutil
+import struct
+import sys
+import tempfile
+import wave
+from pathlib import Path
+
+from bounded_run import limits, measure_growth, run_bounded, sized
+from checklist import check, finish
+from save_archive import read_members
+
+HEADLESS_RUN = sys.argv[1]
+HOSTILE_SAVE = sys.argv[2]
+SANITIZED = len(sys.argv) > 3 and sys.argv[3] == "1"
+ONLY = sys.argv[4] if len(sys.argv) > 4 else ""
+SECONDS_ALLOWED, RESIDENT_BYTES_ALLOWED = limits(SANITIZED)
+FRAMES = 8
+PROJECT_BYTES_ALLOWED = 64 * 1024
+# The small run of a growth holds this share of the large one's count.
+SMALL_SHARE = 4
+# The voices the player mixes at once; the sound test makes more players than these.
+VOICES = 256
+
+
+def tool(*arguments):
+    done = run_bounded([HOSTILE_SAVE, *[str(a) for a in arguments]], 60)
+    check(done.returncode == 0, f"hostile-save {' '.join(str(a) for a in arguments)[:80]}: {done.stderr[-300:]}")
+
+
+def project_bytes(data):
+    return sum(path.stat().st_size for path in Path(data).iterdir() if path.is_file())
+
+
+def play(data, what, frames=FRAMES):
+    """Runs the player on data within the bounds; the run and its log's lines."""
+    log = Path(data).parent / f"{Path(data).name}.log"
+    log.unlink(missing_ok=True)
+    done = run_bounded([HEADLESS_RUN, "--frames", frames, "--log", log, data], SECONDS_ALLOWED)
+    check(done.within(SECONDS_ALLOWED, RESIDENT_BYTES_ALLOWED), f"{what}: within the bounds ({done.cost()})")
+    check(done.returncode == 0 and "message box:" not in done.stderr,
+          f"{what}: plays on to its last frame (exit {done.returncode}, {done.stderr[-300:]})")
+    lines = log.read_text(encoding="utf-8").splitlines() if log.exists() else []
+    return done, lines
+
+
+def stored(text):
+    raw = text.encode("cp932")
+    return struct.pack("<i", len(raw)) + raw
+
+
+def saved_entry(data):
+    """The saved game's entry (the member holding the window's name), empty when none was saved."""
+    save = Path(data) / "save.dat"
+    if not save.exists():
+        return b""
+    for _, member in read_members(save.read_bytes()):
+        if stored("x0") in member:
+            return member
+    return b""
+
+
+def write_loop_wav(path):
+    """Half a second of a 441 Hz square wave, 22050 Hz 16-bit stereo: 44 KB."""
+    rate = 22050
+    frames = bytearray()
+    for i in range(rate // 2):
+        value = 8000 if (i // 25) % 2 == 0 else -8000
+        frames += struct.pack("<hh", value, value)
+    with wave.open(str(path), "wb") as wav:
+        wav.setnchannels(2)
+        wav.setsampwidth(2)
+        wav.setframerate(rate)
+        wav.writeframes(bytes(frames))
+
+
+def grows(what, run_at, count):
+    grown = measure_growth(run_at, count // SMALL_SHARE, count)
+    check(grown.linear(), f"{what}: the cost grows with the count ({grown.describe()})")
+
+
+def motions(work):
+    count = sized(80_000, SANITIZED)
+
+    def run_at(size):
+        data = Path(work) / f"motions-{size}"
+        shutil.rmtree(data, ignore_errors=True)
+        tool("motions", data, size)
+        done, lines = play(data, f"{size} motions")
+        check(lines == [], f"{size} motions: nothing to tell: {lines[:3]}")
+        return done
+
+    grows("motions ending themselves", run_at, count)
+
+
+def sounds(work):
+    count = sized(8_000, SANITIZED)
+    told = (f"sound loop.wav not played: more than {VOICES} sounds play at once, the others stay silent "
+            "(start.vsb line 3)")
+
+    def run_at(size):
+        data = Path(work) / f"sounds-{size}"
+        shutil.rmtree(data, ignore_errors=True)
+        tool("loop", data, "Sound", size, 'SOURCE="loop.wav"', "REPEAT=1")
+        write_loop_wav(data / "loop.wav")
+        check(project_bytes(data) <= PROJECT_BYTES_ALLOWED, f"{size} sounds: a project of {project_bytes(data)} bytes")
+        done, lines = play(data, f"{size} sounds", frames=30)
+        expected = [told] if size > VOICES else []
+        check(lines == expected, f"{size} sounds: the log tells {expected}: {lines[:3]}")
+        return done
+
+    grows("sounds", run_at, count)
+    if SANITIZED:
+        # The sanitizers' own bookkeeping of every allocation blurs a cost of a few KiB.
+        return
+    # Players of one sound within the voices: each costs its position and gains, not a copy.
+    few = run_at(8)
+    many = run_at(VOICES)
+    per_player = (many.peak_resident_bytes - few.peak_resident_bytes) / (VOICES - 8)
+    check(per_player < 16 * 1024,
+          f"a player of a sound of 44 KB costs {per_player / 1024:.1f} KiB of peak resident size "
+          f"({few.peak_resident_bytes >> 20} MiB with 8, {many.peak_resident_bytes >> 20} MiB with {VOICES})")
+
+
+def reading(work):
+    count = sized(200_000, SANITIZED)
+
+    def run_at(size):
+        data = Path(work) / f"reading-{size}"
+        shutil.rmtree(data, ignore_errors=True)
+        text = f'"<RUBY VALUE=" ++ StringOfChar("a", {size}) ++ ">" ++ StringOfChar("b", {size}) ++ "</RUBY>"'
+        tool("make", data, "MesNew", 1, "WIDTH=600", "HEIGHT=400", f"TEXT={text}")
+        done, _ = play(data, f"a reading of {size}")
+        check(saved_entry(data) != b"", f"a reading of {size}: the page goes on and saves the game")
+        return done
+
+    grows("a long reading", run_at, count)
+
+
+def value(work):
+    count = sized(400_000, SANITIZED)
+
+    def run_at(size):
+        data = Path(work) / f"value-{size}"
+        shutil.rmtree(data, ignore_errors=True)
+        tool("make", data, "MesNew", 1, "WIDTH=600", "HEIGHT=400", f'TEXT="<VAR NAME=StringOfChar(IntToStr(7),{size})>"')
+        done, _ = play(data, f"a value of {size}")
+        check(saved_entry(data) != b"", f"a value of {size}: the page goes on and saves the game")
+        return done
+
+    grows("a long value shown and saved", run_at, count)
+
+
+CASES = [("motions", motions), ("sounds", sounds), ("reading", reading), ("value", value)]
+
+with tempfile.TemporaryDirectory() as work:
+    for name, case in CASES:
+        if ONLY and ONLY != name:
+            continue
+        print(f"--- {name}")
+        case(work)
+
+finish()
