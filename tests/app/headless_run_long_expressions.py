@@ -14,7 +14,9 @@ kind (what grows with the square costs a hundred times as much at ten times the 
   against 100,001 in 200,001;
 - StringToArray of 2,000,000 commas cut at ",": 47 s (each piece cut was moved off the front of the
   rest), against 200,000; and of 1,000,000 characters cut at any of 1,000,000 delimiters: 15 s
-  (each character was looked for among the delimiters), against 100,000."""
+  (each character was looked for among the delimiters), against 100,000;
+- FileExists of "../" 400,000 times: each part of the name copied the path built so far (4,000,000
+  times ran past ten minutes), against 40,000."""
 import struct
 import sys
 import tempfile
@@ -130,6 +132,8 @@ PAGE_CASES = [
      '"" ++ StringToArray(StringOfChar("a", 100000), "", StringOfChar("b", 100000))', None),
     ("StringToArray at 1,000,000 delimiters",
      '"" ++ StringToArray(StringOfChar("a", 1000000), "", StringOfChar("b", 1000000))', None),
+    ("FileExists of 40,000 parents", '"" ++ FileExists(StringOfChar("../", 40000) ++ "x")', None),
+    ("FileExists of 400,000 parents", '"" ++ FileExists(StringOfChar("../", 400000) ++ "x")', None),
 ]
 
 with tempfile.TemporaryDirectory() as work:
@@ -149,5 +153,7 @@ with tempfile.TemporaryDirectory() as work:
                    "StringToArray of many pieces")
     grows_linearly(runs["StringToArray at 100,000 delimiters"], runs["StringToArray at 1,000,000 delimiters"],
                    "StringToArray of many delimiters")
+    grows_linearly(runs["FileExists of 40,000 parents"], runs["FileExists of 400,000 parents"],
+                   "FileExists of a long name")
 
 finish()
