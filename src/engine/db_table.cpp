@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/custom_param.h"
 #include "engine/number_text.h"
@@ -817,11 +820,27 @@ void TDBTable::Sort(const TCustomParam* names, const TCustomParam* descending) {
     std::uint8_t type;
     bool descending;
   };
+  // Fields by the hash of their folded names, each bucket in field order, so that a name finds the
+  // field IndexOfField would in one bucket walk, however many names and fields there are.
+  std::unordered_map<std::uint32_t, std::vector<int>> by_hash;
+  for (int f = 0; f < fields_.Count(); ++f) by_hash[Cp932FoldedHash(fields_.Field(f).name)].push_back(f);
+  const auto field_named = [&](std::string_view name) {
+    const auto bucket = by_hash.find(Cp932FoldedHash(name));
+    if (bucket == by_hash.end()) return -1;
+    for (const int f : bucket->second) {
+      if (Cp932SameText(fields_.Field(f).name, name)) return f;
+    }
+    return -1;
+  };
+  // A field named again after its first key never decides an order: records it reaches compared
+  // equal on that field already. Such keys are left out, so a comparison costs the fields at most.
+  std::vector<bool> keyed(static_cast<std::size_t>(fields_.Count()), false);
   std::vector<Key> keys;
   const std::int32_t n = std::min(names->Count(), descending->Count());
   for (std::int32_t k = 0; k < n; ++k) {
-    const int f = fields_.IndexOfField(names->GetStrAt(k));
-    if (f < 0) continue;
+    const int f = field_named(names->GetStrAt(k));
+    if (f < 0 || keyed[static_cast<std::size_t>(f)]) continue;
+    keyed[static_cast<std::size_t>(f)] = true;
     keys.push_back(Key{f, fields_.Field(f).field_type, descending->GetBoolAt(k)});
   }
   if (keys.empty() || count_ < 2) return;

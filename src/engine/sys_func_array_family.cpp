@@ -4,6 +4,7 @@
 // work on the referenced variable's whole value, not on the one element a reference addresses.
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <cstdint>
 #include <string>
@@ -129,24 +130,62 @@ void ArrayToString(Call call) {
   call.Result().SetAsString(text);
 }
 
-std::vector<std::string> SplitAtDelimiters(std::string text, std::string_view delimiters) {
-  std::vector<std::string> pieces;
-  while (!text.empty()) pieces.push_back(JFetchToken(text, delimiters));
-  return pieces;
+// Visits the pieces between delimiter bytes found at character starts, as repeated token fetches
+// would cut them (no piece after a final delimiter), in one pass whatever the delimiters' length.
+template <typename Visit>
+void ForEachDelimitedPiece(std::string_view text, const std::array<bool, 256>& is_delimiter, Visit visit) {
+  std::size_t start = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (is_delimiter[static_cast<unsigned char>(text[i])]) {
+      visit(text.substr(start, i - start));
+      // Characters are counted again from the byte after the delimiter, whatever byte it was.
+      start = i = i + 1;
+    } else {
+      i += CharLengthAt(text, i);
+    }
+  }
+  if (start < text.size()) visit(text.substr(start));
 }
 
+// Visits the lines of text as script_text::SplitLines cuts them.
+template <typename Visit>
+void ForEachLine(std::string_view text, Visit visit) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = start;
+    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+    visit(text.substr(start, end - start));
+    if (end < text.size() && text[end] == '\r') ++end;
+    if (end < text.size() && text[end] == '\n') ++end;
+    start = end;
+  }
+}
+
+// The pieces are counted first and then copied straight into the array: no list of them is held.
 void StringToArray(Call call) {
   const std::string text = call.Str(0);
   TCustomParam& v = WholeValue(call, 1);
   const std::string separator = call.Has(2) ? call.Str(2) : std::string("\r\n");
-  const std::vector<std::string> pieces =
-      separator == "\r\n" ? script_text::SplitLines(text) : SplitAtDelimiters(text, separator);
-  if (pieces.empty()) {
+  const bool by_lines = separator == "\r\n";
+  std::array<bool, 256> is_delimiter{};
+  for (const char c : separator) is_delimiter[static_cast<unsigned char>(c)] = true;
+  const auto for_each_piece = [&](auto visit) {
+    if (by_lines) {
+      ForEachLine(text, visit);
+    } else {
+      ForEachDelimitedPiece(text, is_delimiter, visit);
+    }
+  };
+  std::int64_t count = 0;
+  for_each_piece([&count](std::string_view) { ++count; });
+  if (count == 0) {
     v.SetAsString("");
     return;
   }
-  SetOneDim(v, static_cast<std::int64_t>(pieces.size()));
-  for (std::size_t i = 0; i < pieces.size(); ++i) v.SetStrAt(static_cast<std::int32_t>(i), pieces[i]);
+  SetOneDim(v, count);
+  std::int32_t i = 0;
+  for_each_piece([&](std::string_view piece) { v.SetStrAt(i++, piece); });
 }
 
 void IndexOfStr(Call call) {

@@ -13,6 +13,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The longest path the host opens (Linux's PATH_MAX, terminator included).
+constexpr std::size_t kMaxHostPathBytes = 4096;
+
 std::string FoldName(std::string_view name) { return Cp932UpperCase(name); }
 
 bool IsDelimiter(char c) { return c == '\\' || c == '/'; }
@@ -64,6 +67,9 @@ std::optional<std::string> Resolve(std::string_view system_name, bool for_create
   if (components.empty()) return absolute ? std::optional<std::string>(path) : std::nullopt;
   bool missing = false;
   for (const auto& component : components) {
+    // The host refuses a longer path; and a name of many "." or ".." would otherwise copy an ever
+    // longer path once for each of them.
+    if (path.size() > kMaxHostPathBytes) return std::nullopt;
     std::optional<std::string> next;
     if (!missing) next = MatchComponent(path, component);
     if (!next) {

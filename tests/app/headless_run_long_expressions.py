@@ -11,7 +11,12 @@ kind (what grows with the square costs a hundred times as much at ten times the 
   comparison; Calc of 3,200,000 minus signs ended the player;
 - Pos and StringReplace of a pattern of 1,000,001 characters ("a" a million times, then "b") in
   2,000,001 (past a minute: the plain search compared the pattern again at every position),
-  against 100,001 in 200,001."""
+  against 100,001 in 200,001;
+- StringToArray of 2,000,000 commas cut at ",": 47 s (each piece cut was moved off the front of the
+  rest), against 200,000; and of 1,000,000 characters cut at any of 1,000,000 delimiters: 15 s
+  (each character was looked for among the delimiters), against 100,000;
+- FileExists of "../" 400,000 times: each part of the name copied the path built so far (4,000,000
+  times ran past ten minutes), against 40,000."""
 import struct
 import sys
 import tempfile
@@ -120,6 +125,15 @@ PAGE_CASES = [
     ("StringReplace in 2,000,001",
      'IntToStr(Length(StringReplace(StringOfChar("a", 2000000) ++ "b", StringOfChar("a", 1000000) ++ "b", "x", '
      'TRUE)))', "1000001"),
+    # The temporary array's pieces are lost with it; what is timed is the cutting.
+    ("StringToArray of 200,000 commas", '"" ++ StringToArray(StringOfChar(",", 200000), "", ",")', None),
+    ("StringToArray of 2,000,000 commas", '"" ++ StringToArray(StringOfChar(",", 2000000), "", ",")', None),
+    ("StringToArray at 100,000 delimiters",
+     '"" ++ StringToArray(StringOfChar("a", 100000), "", StringOfChar("b", 100000))', None),
+    ("StringToArray at 1,000,000 delimiters",
+     '"" ++ StringToArray(StringOfChar("a", 1000000), "", StringOfChar("b", 1000000))', None),
+    ("FileExists of 40,000 parents", '"" ++ FileExists(StringOfChar("../", 40000) ++ "x")', None),
+    ("FileExists of 400,000 parents", '"" ++ FileExists(StringOfChar("../", 400000) ++ "x")', None),
 ]
 
 with tempfile.TemporaryDirectory() as work:
@@ -135,5 +149,11 @@ with tempfile.TemporaryDirectory() as work:
     grows_linearly(runs["Calc of 4,000 terms"], runs["Calc of 40,000 terms"], "Calc")
     grows_linearly(runs["Pos in 200,001"], runs["Pos in 2,000,001"], "Pos")
     grows_linearly(runs["StringReplace in 200,001"], runs["StringReplace in 2,000,001"], "StringReplace")
+    grows_linearly(runs["StringToArray of 200,000 commas"], runs["StringToArray of 2,000,000 commas"],
+                   "StringToArray of many pieces")
+    grows_linearly(runs["StringToArray at 100,000 delimiters"], runs["StringToArray at 1,000,000 delimiters"],
+                   "StringToArray of many delimiters")
+    grows_linearly(runs["FileExists of 40,000 parents"], runs["FileExists of 400,000 parents"],
+                   "FileExists of a long name")
 
 finish()

@@ -199,6 +199,8 @@ TEST_F(ArrayFunctionsTest, StringToArraySplits) {
       {"a\r\nb", {Str("\r\n")}, {"a", "b"}},
       // The trail byte 0x5C of a double-byte character is no "\" separator.
       {"\x83\x5C\\b", {Str("\\")}, {"\x83\x5C", "b"}},
+      // A delimiter that is a lead byte ends its piece alone: counting starts again after it.
+      {"\x83\x83" "a\x83", {Str("\x83")}, {"", "", "a"}},
   };
   for (const Case& c : cases) {
     TParamCollectionItem& v = Strs("v", {"old1", "old2", "old3"});

@@ -99,6 +99,7 @@
 #include <iostream>
 #include <map>
 #include <stdexcept>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -624,8 +625,10 @@ void WriteMadeProjectFile(const std::string& dir, std::vector<vorn::fixture::Pro
   project.WriteTo(dir);
 }
 
-void WriteCalcProject(const std::string& dir, const std::vector<std::string>& expressions) {
-  WriteMadeProjectFile(dir);
+// Globals: "name=text" declares a string variable holding text.
+void WriteCalcProject(const std::string& dir, const std::vector<std::string>& expressions,
+                      std::vector<vorn::fixture::ProjectGlobal> globals = {}) {
+  WriteMadeProjectFile(dir, std::move(globals));
   PageWriter start(kPageVersion);
   const auto count = static_cast<std::int32_t>(expressions.size());
   struct Declaration {
@@ -883,7 +886,8 @@ int main(int argc, char** argv) {
                  "       cinema-fires DIR CINEMAS FIRES SIZE |\n"
                  "       set-int DIR FROM TO [COUNT] | scene DIR FILE | sound DIR KIND | sound-seed DIR KIND FILE |\n"
                  "       font DIR text|piled|piled-script|script|film SIZE [BORDER] |\n"
-                 "       nest DIR DEPTH | deepen DIR DEPTH | calc DIR EXPR... | spin DIR\n";
+                 "       nest DIR DEPTH | deepen DIR DEPTH | calc DIR EXPR... | spin DIR |\n"
+                 "       calc-vars DIR NAME,... EXPR...\n";
     return 2;
   }
   std::string dir = args[1];
@@ -929,6 +933,12 @@ int main(int argc, char** argv) {
     } else if (args[0] == "nest" && args.size() == 3) {
       std::filesystem::create_directories(dir);
       WriteNestProject(dir, std::stoi(args[2]));
+    } else if (args[0] == "calc-vars" && args.size() >= 4) {
+      std::filesystem::create_directories(dir);
+      std::vector<vorn::fixture::ProjectGlobal> globals;
+      std::istringstream names(args[2]);
+      for (std::string name; std::getline(names, name, ',');) globals.push_back(vorn::fixture::ProjectGlobal::Str(name, ""));
+      WriteCalcProject(dir, {args.begin() + 3, args.end()}, std::move(globals));
     } else if (args[0] == "calc" && args.size() >= 3) {
       std::filesystem::create_directories(dir);
       WriteCalcProject(dir, {args.begin() + 2, args.end()});
