@@ -42,7 +42,13 @@ bool TVornBaseList::Tick() {
       if (object->ticking_ && object->TickIsIdle()) LeaveTicks(object);
       continue;
     }
-    DeleteObject(object);
+    // One that takes no children with it waits for the pass after the walk: thousands of
+    // particles ending in one tick then leave their emitter's children in one pass, not one each.
+    if (object->GetChildCount() == 0) {
+      MarkPendingDelete(object);
+    } else {
+      DeleteObject(object);
+    }
   }
   FreePendingDeletes();
   // Fields of paused objects and of objects in a cabinet must still hide when their page goes.
