@@ -1,6 +1,7 @@
 // The scene's per-frame steps after the input step: the tick, the paint and the layer switch.
 
 #include "components/vorn_base_list.h"
+#include "components/vorn_particle.h"
 #include "foundation/vocabulary_codes.h"
 #include "graphics/custom_dibx.h"
 
@@ -42,9 +43,9 @@ bool TVornBaseList::Tick() {
       if (object->ticking_ && object->TickIsIdle()) LeaveTicks(object);
       continue;
     }
-    // One that takes no children with it waits for the pass after the walk: thousands of
-    // particles ending in one tick then leave their emitter's children in one pass, not one each.
-    if (object->GetChildCount() == 0) {
+    // A particle waits for the pass after the walk: thousands ending in one tick then leave their
+    // emitter's children in one pass, not one each.
+    if (object->GetChildCount() == 0 && dynamic_cast<const TVornParticleImages*>(object) != nullptr) {
       MarkPendingDelete(object);
     } else {
       DeleteObject(object);
