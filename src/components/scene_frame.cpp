@@ -1,6 +1,7 @@
 // The scene's per-frame steps after the input step: the tick, the paint and the layer switch.
 
 #include "components/vorn_base_list.h"
+#include "components/vorn_particle.h"
 #include "foundation/vocabulary_codes.h"
 #include "graphics/custom_dibx.h"
 
@@ -42,7 +43,13 @@ bool TVornBaseList::Tick() {
       if (object->ticking_ && object->TickIsIdle()) LeaveTicks(object);
       continue;
     }
-    DeleteObject(object);
+    // A particle waits for the pass after the walk: thousands ending in one tick then leave their
+    // emitter's children in one pass, not one each.
+    if (object->GetChildCount() == 0 && dynamic_cast<const TVornParticleImages*>(object) != nullptr) {
+      MarkPendingDelete(object);
+    } else {
+      DeleteObject(object);
+    }
   }
   FreePendingDeletes();
   // Fields of paused objects and of objects in a cabinet must still hide when their page goes.
