@@ -722,6 +722,27 @@ void WriteLoopProject(const std::string& dir, const std::string& kind, int count
   start.WriteTo(dir, "start.vsb");
 }
 
+// A component of KIND, the game saved after it, then COUNT loads of that game, one a frame: the
+// status integer n counts them (a load leaves the status as it is).
+void WriteReloadLoopProject(const std::string& dir, int count, const std::string& kind,
+                            const std::vector<std::string>& assignments) {
+  WriteMadeProjectFile(dir);
+  std::map<int, std::string> slots;
+  for (const std::string& assignment : assignments) slots.insert(PropertySlot(assignment));
+  constexpr std::int32_t kAfterSave = 3;
+  constexpr std::int32_t kIdle = 7;
+  PageWriter start(kPageVersion);
+  start.Add(flow::VarNew("n", vorn::PT_INT, "", 3, 0, 1))
+      .Add(scene::Create(start, CommandCode(kind), slots, 2))
+      .Add(scene::GameSave(std::to_string(kSlot), "start.vsb", kAfterSave, "\"reload\"", 3))
+      .Add(flow::EndFrame(4))
+      .Add(flow::Calc("n = n + 1", 0, 5))
+      .Add(flow::Jump("start.vsb", kIdle, "n > " + std::to_string(count), 0, 6))
+      .Add(scene::GameLoad(std::to_string(kSlot), 7));
+  flow::AddIdleLoop(start, kIdle);
+  start.WriteTo(dir, "start.vsb");
+}
+
 void WriteMotionLoopProject(const std::string& dir, int count) {
   WriteMadeProjectFile(dir, {vorn::fixture::ProjectGlobal::Int("i", 0)});
   constexpr std::int32_t kLoop = 1;
@@ -882,7 +903,8 @@ int main(int argc, char** argv) {
     std::cerr << "usage: hostile-save wave|reload|drill|drill-reload DIR | mes|cinema DIR COUNT | label DIR HEIGHT |\n"
                  "       make DIR KIND COUNT [PROPERTY=VALUE]... | set-str DIR FROM TO [REPEAT [COUNT]] |\n"
                  "       set-bytes DIR FROM TO [COUNT] | repeat DIR NAME COUNT | cinema-nest DIR DEPTH |\n"
-                 "       loop DIR KIND COUNT [PROPERTY=VALUE]... | motions DIR COUNT |\n"
+                 "       loop DIR KIND COUNT [PROPERTY=VALUE]... | reload-loop DIR COUNT KIND [PROPERTY=VALUE]... |\n"
+                 "       motions DIR COUNT |\n"
                  "       cinema-fires DIR CINEMAS FIRES SIZE |\n"
                  "       set-int DIR FROM TO [COUNT] | scene DIR FILE | sound DIR KIND | sound-seed DIR KIND FILE |\n"
                  "       font DIR text|piled|piled-script|script|film SIZE [BORDER] |\n"
@@ -955,6 +977,9 @@ int main(int argc, char** argv) {
     } else if (args[0] == "loop" && args.size() >= 4) {
       std::filesystem::create_directories(dir);
       WriteLoopProject(dir, args[2], std::stoi(args[3]), {args.begin() + 4, args.end()});
+    } else if (args[0] == "reload-loop" && args.size() >= 4) {
+      std::filesystem::create_directories(dir);
+      WriteReloadLoopProject(dir, std::stoi(args[2]), args[3], {args.begin() + 4, args.end()});
     } else if (args[0] == "motions" && args.size() == 3) {
       std::filesystem::create_directories(dir);
       WriteMotionLoopProject(dir, std::stoi(args[2]));
