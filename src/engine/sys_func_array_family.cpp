@@ -129,9 +129,21 @@ void ArrayToString(Call call) {
   call.Result().SetAsString(text);
 }
 
-std::vector<std::string> SplitAtDelimiters(std::string text, std::string_view delimiters) {
+// The pieces JFetchToken would take off the front one by one, found in one pass: taking each off
+// the front moved the rest of the text every time.
+std::vector<std::string> SplitAtDelimiters(std::string_view text, std::string_view delimiters) {
   std::vector<std::string> pieces;
-  while (!text.empty()) pieces.push_back(JFetchToken(text, delimiters));
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t i = start;
+    while (i < text.size() && delimiters.find(text[i]) == std::string_view::npos) i += CharLengthAt(text, i);
+    if (i >= text.size()) {
+      pieces.emplace_back(text.substr(start));
+      break;
+    }
+    pieces.emplace_back(text.substr(start, i - start));
+    start = i + 1;
+  }
   return pieces;
 }
 

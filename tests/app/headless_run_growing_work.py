@@ -14,7 +14,10 @@ bounds, and a large case costs in proportion to a small one of the same kind
   neighbour's);
 - a long value shown and saved: a message window shows <VAR NAME=...> whose value has hundreds of
   thousands of characters, and the game is saved (81 s at 400,000: the saved value looked for each
-  of its glyphs from the document's start)."""
+  of its glyphs from the document's start);
+- a split: StringToArray cuts a text of hundreds of thousands of pieces at a delimiter, and the
+  number of pieces is kept in the status (each piece taken off the front moved the rest of the
+  text: 300,000 pieces took minutes)."""
 import shutil
 import struct
 import sys
@@ -167,7 +170,29 @@ def value(work):
     grows("a long value shown and saved", run_at, count)
 
 
-CASES = [("motions", motions), ("sounds", sounds), ("reading", reading), ("value", value)]
+def status_integer(name, value):
+    """A status integer as the status entry holds it: no extents, one element."""
+    return b"\x01" + stored(name) + struct.pack("<iii", 0, 1, value) + b"\x01\x00" + struct.pack("<i", -1) + b"\x00"
+
+
+def split(work):
+    count = sized(400_000, SANITIZED)
+
+    def run_at(size):
+        data = Path(work) / f"split-{size}"
+        shutil.rmtree(data, ignore_errors=True)
+        tool("calc", data, "var str a", "status int n", f'StringToArray(StringOfChar("ab,", {size}), a, ",")',
+             "n = GetArraySize(a)")
+        done, lines = play(data, f"a split into {size}")
+        check(lines == [], f"a split into {size}: nothing to tell: {lines[:3]}")
+        status = dict(read_members((data / "save.dat").read_bytes())).get("STATUSSAVEDATA", b"")
+        check(status_integer("n", size) in status, f"a split into {size}: the status holds its {size} pieces")
+        return done
+
+    grows("a text split into pieces", run_at, count)
+
+
+CASES = [("motions", motions), ("sounds", sounds), ("reading", reading), ("value", value), ("split", split)]
 
 with tempfile.TemporaryDirectory() as work:
     for name, case in CASES:
