@@ -130,18 +130,18 @@ void ArrayToString(Call call) {
 }
 
 // The pieces JFetchToken would take off the front one by one, found in one pass: taking each off
-// the front moved the rest of the text every time.
-std::vector<std::string> SplitAtDelimiters(std::string_view text, std::string_view delimiters) {
-  std::vector<std::string> pieces;
+// the front moved the rest of the text every time. The pieces are views into text.
+std::vector<std::string_view> SplitAtDelimiters(std::string_view text, std::string_view delimiters) {
+  std::vector<std::string_view> pieces;
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t i = start;
     while (i < text.size() && delimiters.find(text[i]) == std::string_view::npos) i += CharLengthAt(text, i);
     if (i >= text.size()) {
-      pieces.emplace_back(text.substr(start));
+      pieces.push_back(text.substr(start));
       break;
     }
-    pieces.emplace_back(text.substr(start, i - start));
+    pieces.push_back(text.substr(start, i - start));
     start = i + 1;
   }
   return pieces;
@@ -151,8 +151,14 @@ void StringToArray(Call call) {
   const std::string text = call.Str(0);
   TCustomParam& v = WholeValue(call, 1);
   const std::string separator = call.Has(2) ? call.Str(2) : std::string("\r\n");
-  const std::vector<std::string> pieces =
-      separator == "\r\n" ? script_text::SplitLines(text) : SplitAtDelimiters(text, separator);
+  std::vector<std::string> lines;
+  std::vector<std::string_view> pieces;
+  if (separator == "\r\n") {
+    lines = script_text::SplitLines(text);
+    pieces.assign(lines.begin(), lines.end());
+  } else {
+    pieces = SplitAtDelimiters(text, separator);
+  }
   if (pieces.empty()) {
     v.SetAsString("");
     return;
