@@ -17,7 +17,10 @@ bounds, and a large case costs in proportion to a small one of the same kind
   of its glyphs from the document's start);
 - a split: StringToArray cuts a text of hundreds of thousands of pieces at a delimiter, and the
   number of pieces is kept in the status (each piece taken off the front moved the rest of the
-  text: 300,000 pieces took minutes)."""
+  text: 300,000 pieces took minutes);
+- text fields: a While loop makes thousands of Edit components in one font (5,000 held 2.6 GiB
+  resident and 30 GB of address space, each field's face mapping the whole font file again: under
+  a 4 GB address-space limit the player ended with no status): each field costs little."""
 import shutil
 import struct
 import sys
@@ -192,7 +195,27 @@ def split(work):
     grows("a text split into pieces", run_at, count)
 
 
-CASES = [("motions", motions), ("sounds", sounds), ("reading", reading), ("value", value), ("split", split)]
+def fields(work):
+    def run_at(size):
+        data = Path(work) / f"fields-{size}"
+        shutil.rmtree(data, ignore_errors=True)
+        tool("loop", data, "EditNew", size, 'NAME="e" ++ IntToStr(i)', "WIDTH=100", "HEIGHT=20", 'TEXT="field"')
+        done, lines = play(data, f"{size} text fields")
+        check(lines == [], f"{size} text fields: nothing to tell: {lines[:3]}")
+        return done
+
+    few, many = 8, 5000
+    few_run, many_run = run_at(few), run_at(many)
+    if SANITIZED:
+        return
+    per_field = (many_run.peak_resident_bytes - few_run.peak_resident_bytes) / (many - few)
+    check(per_field < 64 * 1024,
+          f"a text field costs {per_field / 1024:.1f} KiB of peak resident size "
+          f"({few_run.peak_resident_bytes >> 20} MiB with {few}, {many_run.peak_resident_bytes >> 20} MiB with {many})")
+
+
+CASES = [("motions", motions), ("sounds", sounds), ("reading", reading), ("value", value), ("split", split),
+         ("fields", fields)]
 
 with tempfile.TemporaryDirectory() as work:
     for name, case in CASES:
