@@ -4,6 +4,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <system_error>
 
 #include "app/data_mount.h"
@@ -20,6 +21,7 @@
 #include "foundation/desktop.h"
 #include "foundation/host_names.h"
 #include "foundation/log_line.h"
+#include "foundation/memory_gate.h"
 #include "net/net_pump.h"
 #include "foundation/system_texts.h"
 #include "graphics/colour_tables.h"
@@ -90,6 +92,8 @@ platform::MessageAnswer TFormView::ScriptHost::ShowMessage(platform::MessageBoxR
 void TFormView::ScriptHost::CloseMainWindow() {
   if (form_.window_created_) form_.window_.PostClose();
 }
+
+bool TFormView::ScriptHost::StopAsked() { return form_.context_.platform.application.CloseAsked(); }
 
 void TFormView::SetProjectTitle(const std::string& title) {
   context_.platform.application.SetTitle(title);
@@ -326,6 +330,30 @@ void TFormView::FormClose() {
 }
 
 void TFormView::ReleaseEngine() { FreeEngine(false); }
+
+void TFormView::EndAfterFault(std::exception_ptr fault) noexcept {
+  try {
+    std::string what = "an unknown error";
+    try {
+      std::rethrow_exception(fault);
+    } catch (const EMemoryBudget& error) {
+      what = ErrorText(error);
+    } catch (const std::bad_alloc&) {
+      what = "more memory than the system gives the player";
+    } catch (const std::exception& error) {
+      what = ErrorText(error);
+    } catch (...) {
+    }
+    LogLine("the player ends after a failure outside every request: " + what);
+  } catch (...) {
+  }
+  try {
+    FormClose();
+  } catch (...) {
+    // A second failure on the way out is not told again; what the close could not free goes with
+    // the form.
+  }
+}
 
 void TFormView::FreeEngine(bool closing) {
   if (engine_freed_) return;

@@ -65,6 +65,9 @@ class TFormView final : public platform::EventSink {
   // The same frees without the project's exit page, for a start-up that ended before the message
   // loop (its posted close is never processed). Does nothing once the engine is freed.
   void ReleaseEngine();
+  // The message loop was left by an exception (of a frame, an event or the loop itself): one
+  // line, then the end a close gives, the status written. Never raises.
+  void EndAfterFault(std::exception_ptr fault) noexcept;
 
   void HandleEvent(const platform::Event& event) override;
   bool Idle() override { return ApplicationEventsIdle(); }
@@ -125,6 +128,7 @@ class TFormView final : public platform::EventSink {
     explicit ScriptHost(TFormView& form) : form_(form) {}
     platform::MessageAnswer ShowMessage(platform::MessageBoxRequest request) override;
     void CloseMainWindow() override;
+    bool StopAsked() override;
 
    private:
     TFormView& form_;

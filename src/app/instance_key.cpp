@@ -1,7 +1,10 @@
 #include "app/instance_key.h"
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
+
+#include "platform/folder_identity.h"
 
 namespace vorn {
 
@@ -37,6 +40,18 @@ std::string InstanceLockKey(const std::vector<std::string>& arguments, const std
   if (error) return BuildInstanceKey(arguments, executable_dir);
   // Lower-case letters and a ":", which no typed key holds.
   return "folder:" + resolved.string();
+}
+
+std::vector<std::string> InstanceLockKeys(const std::vector<std::string>& arguments,
+                                          const std::string& executable_dir) {
+  std::vector<std::string> keys{InstanceLockKey(arguments, executable_dir)};
+  if (!arguments.empty() && IsConfigArgument(arguments.front())) return keys;
+  const std::optional<std::string> identity =
+      platform::FolderIdentity(arguments.empty() ? executable_dir : arguments.front());
+  // Like the path's key, lower-case letters and a ":", which no typed key holds; the word tells
+  // the two apart.
+  if (identity) keys.push_back("identity:" + *identity);
+  return keys;
 }
 
 }  // namespace vorn

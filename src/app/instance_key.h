@@ -23,4 +23,11 @@ std::string BuildInstanceKey(const std::vector<std::string>& arguments, const st
 // Only the lock uses this; everything else keeps the folder as typed.
 std::string InstanceLockKey(const std::vector<std::string>& arguments, const std::string& executable_dir);
 
+// The keys a player takes one lock on each: InstanceLockKey, then, for a folder that exists, its
+// identity (device and inode). A folder is one game whether it is known by its path or by its
+// identity: a folder shown at another path by a bind mount has the identity's lock taken, a
+// folder made anew at the path has the path's.
+std::vector<std::string> InstanceLockKeys(const std::vector<std::string>& arguments,
+                                          const std::string& executable_dir);
+
 }  // namespace vorn

@@ -3,6 +3,7 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <vector>
 
 #include "app/form_view.h"
 #include "app/instance_key.h"
@@ -96,7 +97,13 @@ int RunMainWindow(platform::Platform& platform, const std::vector<std::string>& 
       failed = StopFlag;
       if (!StopFlag) {
         window->Show();
-        platform.application.Run(*window, form);
+        // What leaves the loop as an exception ends the run in order rather than losing the status.
+        try {
+          platform.application.Run(*window, form);
+        } catch (...) {
+          failed = true;
+          form.EndAfterFault(std::current_exception());
+        }
       }
       // Without the message loop the posted close never ran FormClose: free the engine here.
       form.ReleaseEngine();
@@ -155,11 +162,18 @@ int RunPlayer(platform::Platform& platform, const std::vector<std::string>& argu
   // The refusals end without a word on screen, but not as a run that played a game.
   if (platform.drives.TypeOf(executable_dir) == platform::DriveType::kCdRom) return 1;
 
-  platform::LockResult lock = platform.locks.Acquire(InstanceLockKey(arguments, executable_dir));
-  if (lock.outcome != platform::LockOutcome::kAcquired) {
-    // Refused without a word on screen; a lock that cannot be made at all leaves a line.
-    if (!lock.diagnostic.empty()) std::cerr << "vornplayer: no instance lock: " << lock.diagnostic << "\n";
-    return 1;
+  // One lock for each way the folder is known, taken in turn and never waited for: of two players
+  // on one folder, however each reached it, one is refused, and a refused one lets go of what it
+  // took.
+  std::vector<std::unique_ptr<platform::InstanceLock>> locks;
+  for (const std::string& key : InstanceLockKeys(arguments, executable_dir)) {
+    platform::LockResult lock = platform.locks.Acquire(key);
+    if (lock.outcome != platform::LockOutcome::kAcquired) {
+      // Refused without a word on screen; a lock that cannot be made at all leaves a line.
+      if (!lock.diagnostic.empty()) std::cerr << "vornplayer: no instance lock: " << lock.diagnostic << "\n";
+      return 1;
+    }
+    locks.push_back(std::move(lock.lock));
   }
 
   try {

@@ -13,11 +13,14 @@ namespace {
 
 constexpr std::uint64_t kMsPerSecond = 1000;
 
+[[noreturn]] void RaiseTooLarge(int width, int height) {
+  throw EInvalidGraphic("cursor picture of " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
+}
+
 platform::CursorImage ToCursorImage(TDIBSurface& picture, TPoint hot_spot) {
   if (picture.Width() <= 0 || picture.Height() <= 0 || picture.Width() > kMaxCursorSide ||
       picture.Height() > kMaxCursorSide) {
-    throw EInvalidGraphic("cursor picture of " + std::to_string(picture.Width()) + " x " +
-                          std::to_string(picture.Height()) + " pixels");
+    RaiseTooLarge(picture.Width(), picture.Height());
   }
   platform::CursorImage image;
   image.width = picture.Width();
@@ -52,7 +55,7 @@ bool StartsWithRiff(TStream& stream) {
 TCursorPictures ReadCursorPictures(TStream& stream) {
   TCursorPictures result;
   if (StartsWithRiff(stream)) {
-    TAniCursor cursor = ReadAniCursor(stream);
+    TAniCursor cursor = ReadAniCursor(stream, kMaxCursorSide);
     for (TAniFrame& frame : cursor.frames) result.frames.push_back(ToCursorImage(*frame.picture, frame.hot_spot));
     for (const TAniStep& step : cursor.steps) {
       const std::uint64_t ms = std::uint64_t{step.jiffies} * kMsPerSecond / kAniJiffiesPerSecond;
@@ -61,6 +64,8 @@ TCursorPictures ReadCursorPictures(TStream& stream) {
     }
     return result;
   }
+  const TPoint size = IconEntrySize(stream, 0);
+  if (size.x > kMaxCursorSide || size.y > kMaxCursorSide) RaiseTooLarge(size.x, size.y);
   TDIBSurface picture;
   std::int32_t key = -1;
   bool icon32 = false;

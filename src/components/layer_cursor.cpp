@@ -13,11 +13,15 @@
 #include "foundation/file_stream.h"
 #include "foundation/host_names.h"
 #include "foundation/log_line.h"
+#include "foundation/memory_gate.h"
 #include "foundation/vr_file_manager.h"
 #include "platform/text_converter.h"
 
 namespace vorn {
 namespace {
+
+constexpr std::int64_t kCursorBytesPerStoredByte = 64;
+constexpr std::int64_t kCursorBytesBeside = std::int64_t{8} << 20;
 
 // The project's file of that name (extracted from an archive when it lies in one), as pictures.
 // The file is opened by its real name: neither the icon chooser nor a picture load may run here.
@@ -28,7 +32,12 @@ TCursorPictures LoadCursorFile(const std::string& name) {
   const std::optional<std::string> host = FindHostPath(real);
   if (!host) throw Exception("no such file");
   TFileStream stream(*host, FileMode::kOpenRead);
-  return ReadCursorPictures(stream);
+  // Its frames are at most 256 pixels square whatever the file claims; each costs in proportion
+  // to its stored rows, and beside them the conversions of one frame.
+  return WithinScope(
+      TMemoryScopeKind::kPicture, ScopeBudget(stream.Size(), kCursorBytesPerStoredByte, kCursorBytesBeside),
+      [&] { return ReadCursorPictures(stream); },
+      []() -> TCursorPictures { throw Exception("more memory than the player gives one cursor"); });
 }
 
 }  // namespace

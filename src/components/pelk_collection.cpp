@@ -5,6 +5,7 @@
 #include <exception>
 #include <limits>
 
+#include "components/component_area.h"
 #include "components/picture_paint.h"
 #include "components/picture_surface.h"
 #include "components/unreadable_file.h"
@@ -34,6 +35,21 @@ constexpr std::int32_t kBlack = 0x000000;
 
 std::int64_t SurfaceBytes(TCustomDIBX& surface) {
   return std::int64_t{surface.GetWidth()} * surface.GetHeight() * ((surface.GetBitCount() + 7) / 8);
+}
+
+// What a picture's display surfaces may hold: for each pixel of its decoded frames the surface at
+// 32 bits and a copy of it converted on the way, its mask and what the display keeps of it; for
+// each frame its objects.
+constexpr std::int64_t kDisplayBytesPerPixel = 24;
+constexpr std::int64_t kDisplayBytesPerFrame = 64 << 10;
+
+std::int64_t DisplayBudget(TPelkFrameList& list) {
+  std::int64_t pixels = 0;
+  for (int i = 0; i < list.Count(); ++i) {
+    const TPelkFrame& frame = list.GetFrame(i);
+    pixels += std::int64_t{frame.Width()} * frame.Height();
+  }
+  return ScopeBudget(pixels, kDisplayBytesPerPixel, kDisplayBytesPerFrame * (list.Count() + 1));
 }
 
 }  // namespace
@@ -105,8 +121,15 @@ std::int64_t TPelkItem::SizeInBytes() const {
 }
 
 void TPelkItem::Release(const void* user) {
+  // Released from destructors too: the cache's bookkeeping of an idle picture is never refused.
+  const TRefusalsHeld releasing;
   if (users_.erase(user) == 0 || !users_.empty()) return;
   owner_.Count(*this);
+  if (no_room_) {
+    // Not kept: asked for again, it may find the room others have left.
+    owner_.Free(*this);
+    return;
+  }
   owner_.MakeIdle(*this);
   owner_.Trim();
 }
@@ -251,8 +274,9 @@ bool TPelkCollection::ReadPicture(const std::string& name, TStream& stream, std:
 
 bool TPelkCollection::Decode(const TPelkItem& item, TPelkFrameList& list) const {
   // A picture that cannot be read or decoded is one the project does not hold (unreadable_file.h).
-  try {
-    const TMemoryScope decoding(TMemoryScopeKind::kPicture);
+  // Its frames may each be 2^26 pixels, which a few bytes of compressed rows can claim and fill:
+  // the checked sizes, not the stored bytes, are what a picture may honestly hold.
+  const auto decode = [&] {
     TMemoryStream stream;
     std::uint32_t identification_code = 0;
     if (!ReadPicture(item.FileName(), stream, identification_code)) return false;
@@ -269,14 +293,37 @@ bool TPelkCollection::Decode(const TPelkItem& item, TPelkFrameList& list) const 
         if (frame.HasAlpha() || frame.TransparentColor < 0) frame.Composite().ConvertTo(bits, 0, true);
       }
     }
+    return true;
+  };
+  try {
+    return WithinScope(TMemoryScopeKind::kPicture, kMaxScopeBytes, decode, [&] {
+      LogUnreadableFile(item.FileName(), EMemoryBudget());
+      return false;
+    });
   } catch (const EVrFileNotFound&) {
     return false;  // gone between the look-up and the read
   } catch (const Exception& error) {
     LogUnreadableFile(item.FileName(), error);
     return false;
-  } catch (const std::bad_alloc& error) {
-    LogUnreadableFile(item.FileName(), error);
-    return false;
+  }
+}
+
+bool TPelkCollection::HasRoomFor(const TPelkItem& item, TPelkFrameList& list) const {
+  if (scene_ == nullptr) return true;
+  const std::int64_t pixel_bytes = (PictureBitCount(scene_) + 7) / 8;
+  std::int64_t bytes = 0;
+  for (int i = 0; i < list.Count(); ++i) {
+    TPelkFrame& frame = list.GetFrame(i);
+    const std::int64_t per_pixel = pixel_bytes + (frame.HasAlpha() || item.IsMaskVariant() ? 1 : 0);
+    bytes += PixelBytes(AreaPixels(frame.Width(), frame.Height()), per_pixel);
+    if (bytes > kMaxSceneAreaBytes - scene_->BudgetAreaBytes()) {
+      const TPelkFrame& first = list.GetFrame(0);
+      LogScriptMistake("picture " + platform::Cp932ToUtf8(item.FileName()) + ": " +
+                       AreaText(first.Width(), first.Height()) +
+                       (list.Count() > 1 ? " in " + std::to_string(list.Count()) + " frames" : std::string()) +
+                       " is more than the scene has room for: made empty");
+      return false;
+    }
   }
   return true;
 }
@@ -319,35 +366,54 @@ void TPelkCollection::Load(TPelkItem& item) {
   item.total_delay_ = 0;
   item.width_ = item.height_ = 0;
   TPelkFrameList list;
-  if (!Decode(item, list)) {
-    auto frame = std::make_unique<TPelkItemFrame>();
-    MakeBlank(item, *frame);
-    item.total_delay_ = frame->delay_;
-    item.width_ = item.height_ = kMissingSide;
-    item.frames_.push_back(std::move(frame));
-    return;
-  }
-  if (list.Count() == 0) return;
-  item.width_ = list.GetFrame(0).Composite().Width();
-  item.height_ = list.GetFrame(0).Composite().Height();
-  std::int64_t total = 0;
-  for (int i = 0; i < list.Count(); ++i) {
-    TPelkFrame& source = list.GetFrame(i);
-    auto frame = std::make_unique<TPelkItemFrame>();
-    if (item.IsTrimmed()) {
-      const TRect crop = source.CropToContent();
-      frame->offset_x_ = crop.left;
-      frame->offset_y_ = crop.top;
+  // The display surfaces are the picture's too: made in a scope of its own kind, as large as the
+  // decoded frames make them.
+  const auto make_frames = [&] {
+    item.width_ = list.GetFrame(0).Width();
+    item.height_ = list.GetFrame(0).Height();
+    std::int64_t total = 0;
+    for (int i = 0; i < list.Count(); ++i) {
+      TPelkFrame& source = list.GetFrame(i);
+      auto frame = std::make_unique<TPelkItemFrame>();
+      if (item.IsTrimmed()) {
+        const TRect crop = source.CropToContent();
+        frame->offset_x_ = crop.left;
+        frame->offset_y_ = crop.top;
+      }
+      frame->surface_ = MakePictureSurface(scene_);
+      FillFrame(item, source, *frame);
+      total += frame->delay_;
+      item.frames_.push_back(std::move(frame));
     }
-    frame->surface_ = MakePictureSurface(scene_);
-    FillFrame(item, source, *frame);
-    total += frame->delay_;
-    item.frames_.push_back(std::move(frame));
+    item.total_delay_ = static_cast<std::int32_t>(std::min<std::int64_t>(total, std::numeric_limits<std::int32_t>::max()));
+    return true;
+  };
+  if (Decode(item, list)) {
+    if (list.Count() == 0) return;
+    if (!HasRoomFor(item, list)) {
+      item.no_room_ = true;
+    } else if (WithinScope(TMemoryScopeKind::kPicture, DisplayBudget(list), make_frames, [&] {
+                 LogUnreadableFile(item.FileName(), EMemoryBudget());
+                 return false;
+               })) {
+      return;
+    }
   }
-  item.total_delay_ = static_cast<std::int32_t>(std::min<std::int64_t>(total, std::numeric_limits<std::int32_t>::max()));
+  item.frames_.clear();
+  auto frame = std::make_unique<TPelkItemFrame>();
+  MakeBlank(item, *frame);
+  item.total_delay_ = frame->delay_;
+  item.width_ = item.height_ = kMissingSide;
+  item.frames_.push_back(std::move(frame));
 }
 
 void TPelkCollection::Reload(TPelkItem& item, bool new_surfaces) {
+  if (item.no_room_) {
+    if (new_surfaces) {
+      for (auto& frame : item.frames_) MakeBlank(item, *frame);
+    }
+    return;
+  }
   TPelkFrameList list;
   try {
     if (!Decode(item, list)) {
@@ -362,20 +428,29 @@ void TPelkCollection::Reload(TPelkItem& item, bool new_surfaces) {
   // Users may hold frames: the frame array itself never changes here, whatever the file now holds.
   const int count = std::min(list.Count(), item.FrameCount());
   ++item.revision_;
-  for (int i = 0; i < count; ++i) {
-    TPelkFrame& source = list.GetFrame(i);
-    TPelkItemFrame& frame = *item.frames_[static_cast<std::size_t>(i)];
-    const bool keyed_only = source.TransparentColor >= 0 && !source.HasAlpha();
-    if (!new_surfaces && keyed_only) continue;
-    frame.offset_x_ = frame.offset_y_ = 0;
-    if (item.IsTrimmed() && (source.TransparentColor >= 0 || source.HasAlpha())) {
-      const TRect crop = source.CropToContent();
-      frame.offset_x_ = crop.left;
-      frame.offset_y_ = crop.top;
+  const auto refill = [&] {
+    for (int i = 0; i < count; ++i) {
+      TPelkFrame& source = list.GetFrame(i);
+      TPelkItemFrame& frame = *item.frames_[static_cast<std::size_t>(i)];
+      const bool keyed_only = source.TransparentColor >= 0 && !source.HasAlpha();
+      if (!new_surfaces && keyed_only) continue;
+      frame.offset_x_ = frame.offset_y_ = 0;
+      if (item.IsTrimmed() && (source.TransparentColor >= 0 || source.HasAlpha())) {
+        const TRect crop = source.CropToContent();
+        frame.offset_x_ = crop.left;
+        frame.offset_y_ = crop.top;
+      }
+      if (new_surfaces) frame.surface_ = MakePictureSurface(scene_);
+      FillFrame(item, source, frame);
     }
-    if (new_surfaces) frame.surface_ = MakePictureSurface(scene_);
-    FillFrame(item, source, frame);
-  }
+  };
+  WithinScope(TMemoryScopeKind::kPicture, DisplayBudget(list), refill, [&] {
+    LogUnreadableFile(item.FileName(), EMemoryBudget());
+    // The old surfaces cannot be drawn on a new display.
+    if (new_surfaces) {
+      for (auto& frame : item.frames_) MakeBlank(item, *frame);
+    }
+  });
 }
 
 void TPelkCollection::SetCGDither(bool flag) {

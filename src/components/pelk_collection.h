@@ -91,7 +91,8 @@ class TPelkItem {
   bool HasUser(const void* user) const;
   bool IsIdle() const { return idle_; }
   // Removes the user; the last one leaving puts the item at the end of the idle list and trims
-  // the cache, which may free this very item. A user not in the list changes nothing.
+  // the cache, which may free this very item (an item the scene had no room for is freed at
+  // once). A user not in the list changes nothing.
   void Release(const void* user);
 
   std::int64_t SizeInBytes() const;
@@ -114,6 +115,8 @@ class TPelkItem {
   std::int32_t height_ = 0;
   std::int32_t total_delay_ = 0;
   std::uint32_t revision_ = 0;
+  // Drawn as a missing picture because the scene had no room for its surfaces.
+  bool no_room_ = false;
   // Place in the idle list and the size counted there while idle.
   bool idle_ = false;
   std::list<TPelkItem*>::iterator idle_place_;
@@ -135,7 +138,8 @@ class TPelkCollection {
   TPelkCollection& operator=(const TPelkCollection&) = delete;
 
   // The picture for the user, loaded on first use. A missing file gives an 8 x 8 black frame
-  // keyed black, and so does one that cannot be read or decoded (with a log line naming it).
+  // keyed black, and so does one that cannot be read or decoded, or whose surfaces would pass what
+  // the scene has room for (with a log line naming it).
   TPelkItem& Acquire(const void* user, const std::string& name, bool trimmed, bool mask);
   // Frees the idle items of the name's four keys; items in use stay.
   void Purge(std::string_view name);
@@ -181,6 +185,9 @@ class TPelkCollection {
   void Load(TPelkItem& item);
   // Decodes the item's file; false when the project has no such file or it does not decode.
   bool Decode(const TPelkItem& item, TPelkFrameList& list) const;
+  // Whether the frames' surfaces fit in what the scene's components leave of its area budget; a
+  // picture that does not is told in one line (with the running command) and drawn as a missing one.
+  bool HasRoomFor(const TPelkItem& item, TPelkFrameList& list) const;
   void FillFrame(const TPelkItem& item, TPelkFrame& source, TPelkItemFrame& frame) const;
   void Reload(TPelkItem& item, bool new_surfaces);
   // The frame of a missing file: 8 x 8 black keyed black (an empty mask for the mask variant).

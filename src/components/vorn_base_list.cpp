@@ -6,6 +6,7 @@
 
 #include "components/component_factory.h"
 #include "components/pelk_collection.h"
+#include "foundation/memory_gate.h"
 #include "foundation/vocabulary_codes.h"
 #include "graphics/dibx.h"
 #include "media/media_managers.h"
@@ -52,6 +53,8 @@ void TVornBaseList::MakeLayers(TLayerMaker make_layer) {
 }
 
 TVornBaseList::~TVornBaseList() {
+  // A refusal cannot leave a destructor: whatever taking the objects apart allocates is made.
+  const TRefusalsHeld completing;
   // Nothing may post or search while the scene comes apart.
   focused_.Reset();
   events_.Clear();
@@ -409,15 +412,18 @@ void TVornBaseList::MarkPendingDelete(TVornObject* object) {
 }
 
 void TVornBaseList::FreePendingDeletes() {
-  std::vector<TObjectHandle> pending = std::move(pending_deletes_);
-  pending_deletes_.clear();
-  pending_ids_.clear();
+  // The list goes only once its objects are gone: a refusal before that leaves it to the next try.
   std::vector<TVornObject*> doomed;
-  for (const TObjectHandle& handle : pending) {
+  doomed.reserve(pending_deletes_.size());
+  for (const TObjectHandle& handle : pending_deletes_) {
     auto* object = dynamic_cast<TVornObject*>(handle.Get());
     if (object != nullptr && object->listed_ && object->GetOwner() == this) doomed.push_back(object);
   }
+  const std::size_t handled = pending_deletes_.size();
   FreeObjects(std::move(doomed));
+  // Deletes marked while the objects were going wait for the next time.
+  pending_deletes_.erase(pending_deletes_.begin(), pending_deletes_.begin() + static_cast<std::ptrdiff_t>(handled));
+  if (pending_deletes_.empty()) pending_ids_.clear();
 }
 
 void TVornBaseList::DeleteObject(TVornObject* object) {
@@ -426,7 +432,9 @@ void TVornBaseList::DeleteObject(TVornObject* object) {
 }
 
 void TVornBaseList::FreeObjects(std::vector<TVornObject*> roots) {
-  // Every subtree, children before their parents, each object once.
+  // Everything that may be refused for want of memory is made first, while the scene is still as
+  // it was: every subtree, children before their parents, each object once; the names to look
+  // up; room for the objects taken out.
   std::vector<TVornObject*> order;
   std::unordered_set<const TVornObject*> seen;
   for (TVornObject* root : roots) {
@@ -444,9 +452,20 @@ void TVornBaseList::FreeObjects(std::vector<TVornObject*> roots) {
       for (int i = object->GetChildCount(); i-- > 0;) stack.push_back({object->GetChild(i), false});
     }
   }
+  const std::unordered_set<const TVornObject*> doomed(order.begin(), order.end());
+  std::unordered_set<std::string> names;
+  for (const TVornObject* object : order) {
+    if (!object->name_.empty()) names.insert(object->name_);
+  }
+  std::vector<TVornObject*> listed;
+  listed.reserve(order.size());
+  std::vector<std::unique_ptr<TVornObject>> freed;
+  freed.reserve(order.size());
+  // Once the first object hears it is going, the scene is changing: a refusal from here on would
+  // leave empty slots and names of freed objects behind.
+  const TRefusalsHeld completing;
   for (TVornObject* object : order) object->Destroying();
   // Cut the links, one pass over each parent's children.
-  std::unordered_set<const TVornObject*> doomed(order.begin(), order.end());
   std::unordered_set<TVornControl*> parents;
   for (TVornObject* object : order) {
     if (TVornControl* control = object->AsControl(); control != nullptr && control->parent_ != nullptr) {
@@ -459,17 +478,12 @@ void TVornBaseList::FreeObjects(std::vector<TVornObject*> roots) {
   }
   // Take every doomed object out of its slot, then free them in list order. The slots stay empty
   // until they are closed: at once, or after the tick's walk.
-  std::vector<TVornObject*> listed;
   for (TVornObject* object : order) {
     if (IsListed(object)) listed.push_back(object);
   }
   std::sort(listed.begin(), listed.end(),
             [](const TVornObject* a, const TVornObject* b) { return a->list_index_ < b->list_index_; });
-  std::vector<std::unique_ptr<TVornObject>> freed;
-  freed.reserve(listed.size());
-  std::unordered_set<std::string> names;
   for (TVornObject* object : listed) {
-    if (!object->name_.empty()) names.insert(object->name_);
     LeaveTotals(object);
     LeaveTicks(object);
     object->listed_ = false;

@@ -16,6 +16,7 @@
 #include "engine/run_time_random.h"
 #include "engine/vorn_parser.h"
 #include "foundation/log_line.h"
+#include "foundation/memory_gate.h"
 #include "foundation/stream.h"
 #include "foundation/stream_encoding.h"
 #include "foundation/vocabulary_codes.h"
@@ -30,6 +31,10 @@ constexpr std::uint8_t kDefaultPartMotion = PM_SNOW;
 constexpr std::int32_t kDefaultAlpha = 255;
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr double kRadiusLimit = 2147483647.0;
+// What one particle may hold (the component, its name and its place in the scene; its frames are
+// the emitter's), and beside the particles what a tick's expressions may take.
+constexpr std::int64_t kParticleBytes = 16 << 10;
+constexpr std::int64_t kEmissionBytesBeside = 1 << 20;
 
 // A real rounded half to even and cut to 32 bits (NaN, infinities and huge values give 0).
 std::int32_t Rounded(double value) { return FloatToInt(std::nearbyint(static_cast<TExtended>(value))); }
@@ -406,6 +411,27 @@ void TVornParticle::Emit(std::int64_t n, bool emitting) {
     r -= skipped;
     LogLine("particle emitter " + GetName() + ": " + std::to_string(skipped) + " ms of emission skipped");
   }
+  // What the particles of a tick hold is the emitter's to answer for: a tick that cannot have
+  // them makes none more this tick, and the ones it made stay.
+  const std::size_t room = particles_.size() < kMaxLivingParticles ? kMaxLivingParticles - particles_.size() : 0;
+  TVornParticleImages* unfinished = nullptr;
+  WithinScope(
+      TMemoryScopeKind::kCommand, ScopeBudget(static_cast<std::int64_t>(room), kParticleBytes, kEmissionBytesBeside),
+      [&] { EmitParticles(r, unfinished); },
+      [&] {
+        if (unfinished != nullptr) {
+          unfinished->SetParent(nullptr);
+          unfinished->MarkDeleted();
+        }
+        if (refusal_told_) return;
+        refusal_told_ = true;
+        LogLine("particle emitter " + GetName() + ": more memory than the player gives the particles of one tick; " +
+                std::to_string(particles_.size()) + " stay alive");
+      });
+}
+
+void TVornParticle::EmitParticles(std::int64_t r, TVornParticleImages*& unfinished) {
+  const std::int64_t step = Step();
   while (next_emission_ <= 0) {
     std::int32_t x = 0;
     std::int32_t y = 0;
@@ -433,18 +459,24 @@ void TVornParticle::Emit(std::int64_t n, bool emitting) {
       x = IntOr(x_expression_.get(), 0);
       y = IntOr(y_expression_.get(), 0);
     }
-    MakeParticle(x, y, r);
+    if (particles_.size() < kMaxLivingParticles) {
+      MakeParticle(x, y, r, unfinished);
+    } else if (!ceiling_told_) {
+      ceiling_told_ = true;
+      LogLine("particle emitter " + GetName() + ": " + std::to_string(kMaxLivingParticles) +
+              " particles alive; new ones are made only as these end");
+    }
   }
 }
 
-void TVornParticle::MakeParticle(std::int32_t x, std::int32_t y, std::int64_t r) {
+void TVornParticle::MakeParticle(std::int32_t x, std::int32_t y, std::int64_t r, TVornParticleImages*& unfinished) {
   TVornBaseList* scene = GetOwner();
   if (scene == nullptr) return;
   auto* particle = CreateObject<TVornParticleImages>(*scene);
+  unfinished = particle;
   particle->SetName(scene->MakeUniqueName(std::string("\x01") + GetName() + "\x01"));
   particle->Attach(*this, frames_, motion_, part_motion_);
   particle->SetIgnoreMouse(IM_ALL);
-  particles_.emplace_back(particle);
   particle->SetParent(this);
   particle->SetLeft(x);
   particle->SetTop(y);
@@ -453,6 +485,8 @@ void TVornParticle::MakeParticle(std::int32_t x, std::int32_t y, std::int64_t r)
   if (frames_->Count() > 0) particle->SetIndex(0);
   particle->Start();
   if (r > 0) particle->Move(r / Step());
+  particles_.emplace_back(particle);
+  unfinished = nullptr;
 }
 
 void TVornParticle::ReleaseSurfaces() {

@@ -104,6 +104,9 @@ class TVornParticle : public TVornControl {
   // warm-up far longer than anything can show.
   static constexpr std::int64_t kMaxEmissionsPerTick = 100000;
   static constexpr std::int32_t kMinInterval = 2;
+  // Particles that never end (snow that does not fall, a star of parameter 1) would add up for as
+  // long as the game runs: beyond this many alive, an emitter makes new ones only as old ones end.
+  static constexpr std::size_t kMaxLivingParticles = 10000;
 
   explicit TVornParticle(TVornBaseList* owner);
   ~TVornParticle() override;
@@ -155,7 +158,9 @@ class TVornParticle : public TVornControl {
   void DeleteParticles();
   // Drops the particles that left the list since the last tick.
   void PruneParticles();
-  void MakeParticle(std::int32_t x, std::int32_t y, std::int64_t r);
+  // Fills the time up to the next emission with new particles, r the ms left in the tick.
+  void EmitParticles(std::int64_t r, TVornParticleImages*& unfinished);
+  void MakeParticle(std::int32_t x, std::int32_t y, std::int64_t r, TVornParticleImages*& unfinished);
   std::int64_t Step() const;
 
   TRunState state_ = kRestart;
@@ -177,6 +182,8 @@ class TVornParticle : public TVornControl {
   std::uint8_t paused_ = 0;
   std::int32_t duration_ = 0;
   std::shared_ptr<TParticleFilm> motion_;
+  bool ceiling_told_ = false;
+  bool refusal_told_ = false;
 };
 
 }  // namespace vorn

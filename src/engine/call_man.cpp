@@ -389,6 +389,8 @@ void TCallMan::RunComputing(ScopedScriptLocation& running) {
   TParamCollection* const params = CurrentParams();
   const bool alone = params != nullptr && !ReadingThroughReference() && TVornParser::SetLetsListsRunAlone(*params);
   while (run_flag_ && !entered_ && page_->Contains(index_)) {
+    // A Calc and a Jump back would compute here for ever.
+    if (StopSeen()) return;
     TCommand* command = page_->GetCommand(index_);
     if (!command->ComputesInLane()) return;
     // The computing commands take skipping from their record.
@@ -563,8 +565,26 @@ void TCallMan::EndScript() {
 
 bool TCallMan::ScriptEnded() const { return !page_ || (!page_->Contains(index_) && stack_.Empty()); }
 
+bool TCallMan::StopSeen() {
+  if (stop_seen_) return true;
+  const auto now = std::chrono::steady_clock::now();
+  if (now < next_stop_look_ || now < stop_ignored_until_) return false;
+  next_stop_look_ = now + kStopLookInterval;
+  TScriptHost* host = GetScriptHost();
+  stop_seen_ = host != nullptr && host->StopAsked();
+  return stop_seen_;
+}
+
+void TCallMan::RunLast() {
+  stop_ignored_until_ = std::chrono::steady_clock::now() + kLastRunGrace;
+  Run();
+  stop_ignored_until_ = {};
+}
+
 void TCallMan::Run() {
   if (StopFlag) return;
+  stop_seen_ = false;
+  next_stop_look_ = std::chrono::steady_clock::now() + kStopLookInterval;
   step_raised_ = false;
   bool end = false;
   do {
@@ -622,7 +642,8 @@ void TCallMan::Run() {
     }
     // A command that raises is tried again next frame, not again and again within this one.
     if (step_raised_) end = true;
-  } while (!end && (run_flag_ || mode_ != 0) && !StopFlag);
+  } while (!end && (run_flag_ || mode_ != 0) && !StopFlag && !StopSeen());
+  if (stop_seen_) StopFlag = true;
 }
 
 // --- saved games ---

@@ -3,6 +3,7 @@
 // The interpreter: the page cache, the program counter, the call stack and the state machine
 // that interleaves the main script with event handlers, stepped once per frame.
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -24,6 +25,12 @@ class ScopedScriptLocation;
 inline constexpr int kMaxCachedPages = 10;
 // Saved games from this version on store the event level.
 inline constexpr std::int32_t kLevelSaveVersion = 116;
+// How often a run looks whether the player is asked to stop: soon enough for a user, seldom
+// enough that asking the window costs nothing beside the commands.
+inline constexpr auto kStopLookInterval = std::chrono::milliseconds(20);
+// How long the exit page runs at most once a stop is asked: the rest of the second a stop
+// request has is for writing the status and letting go of the lock.
+inline constexpr auto kLastRunGrace = std::chrono::milliseconds(300);
 
 // A saved interpreter state that cannot be taken back: a bad mode, frame count, state length or
 // return-value type.
@@ -131,8 +138,13 @@ class TCallMan {
   // Appends a page built in memory to the cache (tests, tools); returns it.
   TPage* AddPage(std::unique_ptr<TPage> page);
 
-  // One frame's script step.
+  // One frame's script step. A stop the player is asked for (StopAsked of the script host, looked
+  // for now and then while the commands run) ends it and sets the stop flag, so that a script
+  // that loops without waiting never keeps the player from ending in order.
   void Run();
+  // The exit page's run: a stop asked before or while it runs ends it only once it has run for
+  // kLastRunGrace, so that the exit page has its moment and the player still ends in time.
+  void RunLast();
   // One command: 0 ran (or nothing to run), 1 a handler returned to the main script, -1 a call
   // or nested handler returned, 2 the command waits.
   int Step();
@@ -176,6 +188,8 @@ class TCallMan {
   // The page's part of a step; true when the index has left the page.
   bool PageStep(bool& waiting);
   void RunComputing(ScopedScriptLocation& running);
+  // Whether the run ends for a stop; asks the script host at most once a kStopLookInterval.
+  bool StopSeen();
   // A page a command reached cannot be read (a bad command code, a damaged page): the stop flag
   // is set, and the first time the fault is shown in a box and the main window closed.
   void EndAtUnreadablePage(const EPageError& error);
@@ -209,6 +223,10 @@ class TCallMan {
   bool step_raised_ = false;
   bool script_ended_ = false;
   bool ended_at_unreadable_page_ = false;
+  // The run under way has seen a stop; when it looks next; until when a stop leaves it running.
+  bool stop_seen_ = false;
+  std::chrono::steady_clock::time_point next_stop_look_;
+  std::chrono::steady_clock::time_point stop_ignored_until_;
   std::string last_step_error_;
   TCallMan* previous_current_ = nullptr;
   TScriptScene* scene_ = nullptr;

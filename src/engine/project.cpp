@@ -319,17 +319,14 @@ void TProject::Destroy() {
     try {
       callman_->Call(settings.exit_page);
       StopFlag = false;
-      callman_->Run();
-    } catch (const Exception& error) {
+      callman_->RunLast();
+    } catch (const std::exception& error) {
+      // Whatever stops the exit page, the status is still written.
       Diagnose("exit page " + settings.exit_page + ": " + error.what());
     }
     StopFlag = true;
   }
-  try {
-    SaveStatus();
-  } catch (const Exception& error) {
-    Diagnose(std::string("status entry: ") + error.what());
-  }
+  SaveStatusAtEnd();
 }
 
 void TProject::Step() {

@@ -143,8 +143,10 @@ class TProject {
   // Reads the "STATUSSAVEDATA" entry when save.dat has one (before the project file); raises
   // ESaveFileError naming save.dat when the file or the entry is damaged.
   void ReadStatus();
-  // Writes the status entry (after every game save, and at the end); never raises.
+  // Writes the status entry (after every game save); never raises. At the end, a write refused for
+  // want of memory is made once more.
   void SaveStatus();
+  void SaveStatusAtEnd();
   void RequestLoad(std::int32_t slot);
   void RequestSave(std::int32_t slot, const std::string& caption, const std::string& resume_page,
                    std::int32_t resume_index);

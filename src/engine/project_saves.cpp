@@ -15,6 +15,11 @@ void TProject::SaveStatus() {
   save_data_->SaveStatus();
 }
 
+void TProject::SaveStatusAtEnd() {
+  save_data_->SetStatusSave(settings.status_save);
+  save_data_->SaveStatusAtEnd();
+}
+
 void TProject::RequestLoad(std::int32_t slot) { save_data_->RequestLoad(slot); }
 
 void TProject::RequestSave(std::int32_t slot, const std::string& caption, const std::string& resume_page,

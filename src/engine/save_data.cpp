@@ -176,6 +176,9 @@ void TSaveData::OpenArchive(TVrFileCollection& archive) const {
     // A file cut short keeps the entries before the cut.
     archive.KeepMembersPastTheEnd(true);
     archive.Open(ResolvedPath());
+  } catch (const std::bad_alloc&) {
+    // Want of memory is no damage of the file: it must not be set aside for it.
+    throw;
   } catch (const std::exception& error) {
     Fail(error.what());
   }
@@ -247,6 +250,8 @@ void TSaveData::WriteArchive(TVrFileCollection& archive) const {
       ReplaceFileThrough(path, content);
     }
   } catch (const ESaveFileError&) {
+    throw;
+  } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& error) {
     Fail(error.what());
@@ -402,29 +407,53 @@ void TSaveData::ReadStatusFields(TStream& stream) {
 }
 
 void TSaveData::SaveStatus() {
-  if (!CanWriteStatus() || status_writes_held_ || writes_held_) return;
   try {
-    TVrFileCollection archive;
-    OpenArchive(archive);
-    if (status_save_) {
-      PutEntry(archive, kStatusEntryName, [this](TStream& stream) { WriteStatusEntry(stream); });
-    } else {
-      // The status stays unsaved, but the damage a copy holds goes: left in the file, it would be
-      // copied and told again at every start.
-      if (!past_end_copied_ && !damaged_status_copied_) return;
-      LeaveOutCopiedDamage(archive);
-    }
-    const std::string folder = platform::DirectoryOf(ResolvedPath());
-    std::error_code ec;
-    if (!std::filesystem::is_directory(folder.empty() ? std::string(".") : folder, ec)) return;
-    WriteArchive(archive);
-    past_end_copied_ = false;
-    damaged_status_copied_ = false;
+    WriteStatus();
   } catch (const std::exception& error) {
     // A status that cannot be written (read-only folder, unreadable save.dat, a status grown past
     // what an entry may hold) is skipped: save.dat keeps the status it had.
     LogLine("save.dat: status not saved: " + ErrorText(error));
   }
+}
+
+void TSaveData::SaveStatusAtEnd() {
+  // The status is what the end must not lose. It is first made as any save.dat entry is, inside
+  // a scope; refused memory there, it is made once more outside every scope, where only the system
+  // can refuse, with the first try's blocks given back.
+  try {
+    const TMemoryScope writing(TMemoryScopeKind::kSavedGame);
+    WriteStatus();
+    return;
+  } catch (const std::bad_alloc& error) {
+    const bool gate = dynamic_cast<const EMemoryBudget*>(&error) != nullptr;
+    LogLine("save.dat: the status at the end asks for " +
+            (gate ? ErrorText(error) : std::string("more memory than the system gives the player")) +
+            "; it is written again outside every request");
+  } catch (const std::exception& error) {
+    LogLine("save.dat: status not saved: " + ErrorText(error));
+    return;
+  }
+  SaveStatus();
+}
+
+void TSaveData::WriteStatus() {
+  if (!CanWriteStatus() || status_writes_held_ || writes_held_) return;
+  TVrFileCollection archive;
+  OpenArchive(archive);
+  if (status_save_) {
+    PutEntry(archive, kStatusEntryName, [this](TStream& stream) { WriteStatusEntry(stream); });
+  } else {
+    // The status stays unsaved, but the damage a copy holds goes: left in the file, it would be
+    // copied and told again at every start.
+    if (!past_end_copied_ && !damaged_status_copied_) return;
+    LeaveOutCopiedDamage(archive);
+  }
+  const std::string folder = platform::DirectoryOf(ResolvedPath());
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder.empty() ? std::string(".") : folder, ec)) return;
+  WriteArchive(archive);
+  past_end_copied_ = false;
+  damaged_status_copied_ = false;
 }
 
 void TSaveData::ReadStatus() {

@@ -123,6 +123,9 @@ class TSaveData {
   // skipped for the rest of the run when damage found at the start could not be copied. With the
   // status-save flag off, save.dat is written only to leave out damage a copy holds (ReadAtStart).
   void SaveStatus();
+  // The same for the end of the run: a write refused for want of memory is made again outside every
+  // memory scope, told in one line.
+  void SaveStatusAtEnd();
   // Reads the status entry when save.dat has one. Raises ESaveFileError naming save.dat for an
   // unreadable file or a damaged entry; the status is then as it was before.
   void ReadStatus();
@@ -162,6 +165,8 @@ class TSaveData {
   void ReadStatusEntry(TStream& stream);
 
  private:
+  // The status entry into save.dat; raises what stops it.
+  void WriteStatus();
   TSavedSceneParts* FindSceneParts() const;
   TSavedSceneParts& SceneParts();
   // Opens save.dat; an unreadable archive raises ESaveFileError. A missing file: no members.

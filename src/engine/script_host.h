@@ -16,6 +16,9 @@ class TScriptHost {
   virtual platform::MessageAnswer ShowMessage(platform::MessageBoxRequest request) = 0;
   // Closes the main window when it exists; nothing while it is being created.
   virtual void CloseMainWindow() = 0;
+  // Whether the player is asked to end (a stop signal, the window's close box, a lost display),
+  // looked for without taking the request: a script that runs long asks now and then.
+  virtual bool StopAsked() { return false; }
 };
 
 // Null when none is installed: messages then go to stderr.

@@ -8,6 +8,7 @@
 #include "engine/script_files.h"
 #include "engine/script_host.h"
 #include "foundation/log_line.h"
+#include "foundation/memory_gate.h"
 #include "foundation/script_faults.h"
 #include "foundation/stream_encoding.h"
 #include "foundation/system_texts.h"
@@ -17,6 +18,15 @@
 namespace vorn {
 
 namespace {
+
+// What a page's commands may hold for each byte of the page: the dearest are expressions of no
+// operations, 4 bytes each for a parser of some 230 (a component command's properties, a Call's
+// arguments). Beside that, the cost of a page of no commands. However large its bytes, a page
+// holds no more than kMaxPageBytes: half a million commands, far beyond any a game's author writes.
+constexpr std::int64_t kPageBytesPerStoredByte = 80;
+constexpr std::int64_t kPageBytesBeside = std::int64_t{1} << 20;
+constexpr std::int64_t kMaxPageBytes = std::int64_t{256} << 20;
+constexpr char kPageTooLarge[] = "more memory than the player gives one page";
 
 // A command of an unknown code still starts with the common header: its line tells the author
 // where the bad command stands. 0 when the header is cut short.
@@ -61,9 +71,13 @@ void TPage::LoadPage(const std::string& name) {
 void TPage::LoadFromBytes(const std::string& name, std::vector<std::uint8_t> bytes) {
   commands_.clear();
   name_ = name;
+  const auto stored = static_cast<std::int64_t>(bytes.size());
   TMemoryStream stream(std::move(bytes));
   try {
-    ReadBody(stream);
+    WithinScope(
+        TMemoryScopeKind::kPage,
+        std::min(ScopeBudget(stored, kPageBytesPerStoredByte, kPageBytesBeside), kMaxPageBytes),
+        [&] { ReadBody(stream); }, [] { throw EPageError(kPageTooLarge); });
   } catch (const EBadCommand&) {
     commands_.clear();
     throw;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@ namespace vorn {
 
 class TParamCollection;
 struct TOpeData;
+
+// An expression whose run is refused memory has no value, as for any error it meets; the refusal
+// is still told, in one line naming the running command.
+void TellRefusedExpression(const std::bad_alloc& refusal);
 
 class TTypedOperations {
  public:
@@ -38,6 +43,10 @@ class TTypedOperations {
     const Step* const end = step + steps_.size();
     try {
       for (; step != end; ++step) step->run(*step, regs);
+    } catch (const std::bad_alloc& e) {
+      TellRefusedExpression(e);
+      error = e.what();
+      return step->operation;
     } catch (const std::exception& e) {
       error = e.what();
       return step->operation;

@@ -17,6 +17,8 @@
 #include "engine/typed_params.h"
 #include "foundation/errors.h"
 #include "foundation/log_line.h"
+#include "foundation/memory_gate.h"
+#include "foundation/script_location.h"
 #include "foundation/sjis.h"
 #include "foundation/stream_encoding.h"
 #include "foundation/system_texts.h"
@@ -419,6 +421,10 @@ void RunInOrder(std::vector<std::unique_ptr<TOpeData>>& operations, std::string&
   for (auto& operation : operations) {
     try {
       step(*operation);
+    } catch (const std::bad_alloc& e) {
+      TellRefusedExpression(e);
+      last_error = e.what();
+      break;
     } catch (const std::exception& e) {
       last_error = e.what();
       break;
@@ -434,6 +440,15 @@ bool EndsWithArg(const std::vector<std::unique_ptr<TOpeData>>& operations) {
 }  // namespace
 
 void FailArithmetic(const char* what) { throw EScriptError(what); }
+
+void TellRefusedExpression(const std::bad_alloc& refusal) {
+  const ScriptLocation* running = CurrentScriptLocation();
+  const std::string where = running != nullptr ? DescribeScriptLocation(*running) + ": " : std::string();
+  const bool gate = dynamic_cast<const EMemoryBudget*>(&refusal) != nullptr;
+  LogLine(where + "the expression asks for " +
+          (gate ? ErrorText(refusal) : std::string("more memory than the system gives the player")) +
+          " and has no value");
+}
 
 TSysFuncDispatcher* SetSysFuncDispatcher(TSysFuncDispatcher* dispatcher) {
   TSysFuncDispatcher* previous = g_dispatcher == &g_missing_dispatcher ? nullptr : g_dispatcher;

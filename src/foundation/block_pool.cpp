@@ -2,8 +2,9 @@
 
 #include <atomic>
 #include <cstdint>
-#include <cstdlib>
 #include <new>
+
+#include "platform/memory_blocks.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VORN_POOL_BYPASSED 1
@@ -34,7 +35,7 @@ struct alignas(kGrain) Block {
 void Drop(Block* block, std::size_t count) noexcept {
   if (block->holds.fetch_sub(count, std::memory_order_acq_rel) == count) {
     block->~Block();
-    std::free(block);
+    platform::FreeBlock(block);
   }
 }
 
@@ -61,8 +62,9 @@ struct Cursor {
     next = (next + alignment - 1) & ~(alignment - 1);
     if (block == nullptr || next + bytes > kBlockBytes) {
       Leave();
-      void* memory = std::aligned_alloc(kBlockBytes, kBlockBytes);
-      if (memory == nullptr) throw std::bad_alloc();
+      // Through the memory gate, as operator new's blocks: counted, and refused past a scope's budget.
+      void* memory = platform::AllocateAlignedBlock(kBlockBytes, kBlockBytes);
+      if (memory == nullptr) throw platform::MemoryRefused();
       block = new (memory) Block;
       next = sizeof(Block);
       handed = 0;

@@ -32,6 +32,7 @@ std::atomic<bool> g_watching{false};
 std::atomic<std::size_t> g_largest{0};
 thread_local TMemoryScope* t_innermost = nullptr;
 thread_local DrillState t_drill = {false, TMemoryScopeKind::kCommand, 0, 0, false};
+thread_local int t_refusals_held = 0;
 
 }  // namespace
 
@@ -40,14 +41,13 @@ std::optional<TMemoryScopeKind> MemoryScopeKindNamed(std::string_view name) {
       {"saved-game", TMemoryScopeKind::kSavedGame}, {"picture", TMemoryScopeKind::kPicture},
       {"film", TMemoryScopeKind::kFilm},            {"sound", TMemoryScopeKind::kSound},
       {"movie", TMemoryScopeKind::kMovie},          {"table", TMemoryScopeKind::kTable},
-      {"expression", TMemoryScopeKind::kExpression}, {"command", TMemoryScopeKind::kCommand}};
+      {"expression", TMemoryScopeKind::kExpression}, {"command", TMemoryScopeKind::kCommand},
+      {"page", TMemoryScopeKind::kPage}};
   for (const auto& [named, kind] : kNames) {
     if (named == name) return kind;
   }
   return std::nullopt;
 }
-
-const char* EMemoryBudget::what() const noexcept { return "more memory than the player gives one request"; }
 
 TMemoryScope::TMemoryScope(TMemoryScopeKind kind, std::int64_t budget) noexcept
     : limit_(std::max<std::int64_t>(budget, 0)), outer_(t_innermost) {
@@ -68,7 +68,7 @@ TMemoryScope* TMemoryScope::Innermost() noexcept { return t_innermost; }
 
 bool TMemoryScope::Admits(std::size_t bytes) noexcept {
   TMemoryScope* scope = t_innermost;
-  if (scope == nullptr) return true;
+  if (scope == nullptr || t_refusals_held > 0) return true;
   if (scope->drilled_ && t_drill.active && !t_drill.fired) {
     if (++t_drill.counted == t_drill.fail_at) {
       t_drill.fired = true;
@@ -78,6 +78,10 @@ bool TMemoryScope::Admits(std::size_t bytes) noexcept {
   const std::int64_t room = std::min(scope->limit_ - scope->held_, kMaxHeldBytes - g_held.load(std::memory_order_relaxed));
   return bytes <= static_cast<std::uint64_t>(std::max<std::int64_t>(room, 0));
 }
+
+TRefusalsHeld::TRefusalsHeld() noexcept { ++t_refusals_held; }
+
+TRefusalsHeld::~TRefusalsHeld() { --t_refusals_held; }
 
 std::int64_t HeldBytes() { return g_held.load(std::memory_order_relaxed); }
 
@@ -203,6 +207,21 @@ void GateFree(void* block) noexcept {
 }
 
 constexpr std::size_t kPlain = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+
+// Blocks taken other than by operator new (platform/memory_blocks.h) pass the same gate.
+bool AdmitBlock(std::size_t bytes) noexcept {
+  vorn::NoteAsked(bytes);
+  return vorn::TMemoryScope::Innermost() == nullptr || vorn::TMemoryScope::Admits(bytes);
+}
+
+void CountBlock(std::int64_t bytes) noexcept {
+  vorn::CountHeld(bytes);
+  vorn::TMemoryScope::Charge(bytes);
+}
+
+constexpr vorn::platform::BlockGate kBlockGate{&AdmitBlock, &CountBlock};
+// Before main, so that every gated block is counted from its start.
+[[maybe_unused]] const bool g_block_gate_installed = (vorn::platform::InstallBlockGate(&kBlockGate), true);
 
 }  // namespace
 

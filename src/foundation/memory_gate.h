@@ -2,22 +2,28 @@
 
 // The one gate for memory that outside bytes or a game's request ask for. Where the player turns a
 // file's bytes or a script's request into objects (a save.dat entry, a picture, a film, a sound, a
-// movie, a table, an expression, a command), it opens a TMemoryScope. Every allocation through
-// operator new on that thread is charged to the innermost open scope, and one that would take the
-// scope past its budget raises EMemoryBudget (a std::bad_alloc) inside it. The code that opened
-// the scope catches std::bad_alloc and tells it as that file's damage or that request's failure:
-// the player goes on.
+// movie, a table, an expression, a command), it opens a TMemoryScope. Every allocation on that
+// thread, through operator new or as a gated block (platform/memory_blocks.h: pixel buffers, and
+// what zlib, libdeflate, libpng, FreeType and SDL take through the allocator we give them), is
+// charged to the innermost open scope, and one that would take the scope past its budget is refused
+// inside it: operator new raises EMemoryBudget, a gated block is null and its caller raises
+// platform::MemoryRefused (both std::bad_alloc, told in the same words). The code that opened the
+// scope catches std::bad_alloc and tells it as that file's damage or that request's failure: the
+// player goes on.
 //
 // Scopes nest: an inner scope's budget is at most what its outer scope has left. Threads that
 // must not fail (audio) never open one, and allocations outside every scope are never refused by
 // the gate. Memory a scope's work leaves behind stays charged to the scope enclosing it, if any.
-// Libraries that allocate through malloc themselves (zlib, libjpeg, the video decoder) are held by
-// their own limits, set from the figures below.
+// Libraries that accept no allocator (libjpeg, libvorbis, FluidSynth, the video decoders) are held
+// by their own limits, set from the figures below, or by a TMemoryReservation.
 
 #include <cstdint>
 #include <new>
 #include <optional>
 #include <string_view>
+#include <utility>
+
+#include "platform/memory_blocks.h"
 
 namespace vorn {
 
@@ -31,18 +37,20 @@ enum class TMemoryScopeKind : std::uint8_t {
   kTable,       // a table or TSV file
   kExpression,  // an expression compiled from a script's or a saved text's characters
   kCommand,     // a script command or system function carried out
+  kPage,        // a script page read into its commands
 };
 
 // What one scope may hold at the most: nothing outside bytes ask for is worth more.
 inline constexpr std::int64_t kMaxScopeBytes = std::int64_t{1} << 30;
-// What the process may hold through operator new, on every thread together, for an allocation
+// What the process may hold through the gate, on every thread together, for an allocation
 // inside a scope to be made: requests that each stay within their budget cannot add up past it.
 inline constexpr std::int64_t kMaxHeldBytes = std::int64_t{1} << 30;
 
-// What the process holds through operator new now (0 where the gate sees no allocations).
+// What the process holds through operator new, gated blocks and reservations now (0 where the gate
+// sees no allocations).
 std::int64_t HeldBytes();
 
-// For tests: from WatchLargestAllocation on, the largest block asked of operator new on any thread,
+// For tests: from WatchLargestAllocation on, the largest block asked of the gate on any thread,
 // in or out of a scope (a reader that claims memory from a size field shows here even when it gives
 // the block back before refusing the file).
 void WatchLargestAllocation();
@@ -52,10 +60,7 @@ std::size_t LargestAllocationSeen();
 std::optional<TMemoryScopeKind> MemoryScopeKindNamed(std::string_view name);
 
 // Raised by operator new inside a scope whose budget the allocation would pass.
-class EMemoryBudget : public std::bad_alloc {
- public:
-  const char* what() const noexcept override;
-};
+class EMemoryBudget : public platform::MemoryRefused {};
 
 class TMemoryScope {
  public:
@@ -84,6 +89,18 @@ class TMemoryScope {
   TMemoryScope* outer_;
 };
 
+// While it lives, no allocation on this thread is refused, neither by a budget nor by the drill:
+// for work that must run to its end once it has begun to change a structure (a scene taken apart),
+// which a refusal half way would leave broken. What it allocates is still charged. The work before
+// it, which changes nothing, is where a refusal belongs.
+class TRefusalsHeld {
+ public:
+  TRefusalsHeld() noexcept;
+  ~TRefusalsHeld();
+  TRefusalsHeld(const TRefusalsHeld&) = delete;
+  TRefusalsHeld& operator=(const TRefusalsHeld&) = delete;
+};
+
 // Memory a library takes for itself where it accepts no allocator of ours (a video decoder's frames
 // and threads): reserved from the process's total before the library starts, so that what it will
 // hold is counted with everything else, and given back when it ends. A reservation is made only
@@ -106,11 +123,21 @@ class TMemoryReservation {
   std::int64_t bytes_ = 0;
 };
 
-// Runs `work` inside a scope of `kind`; a std::bad_alloc it raises comes out as `Failure` with the
-// text `failure_text()` made after the scope has closed (so the text itself is never refused).
-template <class Failure, class Work, class Text>
-decltype(auto) WithinMemoryBudget(TMemoryScopeKind kind, Work&& work, Text&& failure_text,
-                                  std::int64_t budget = kMaxScopeBytes) {
+// What a scope may hold where `stored_bytes` become objects: `per_byte` for each stored byte, and
+// `beside` for what the format's own checked figures allow whatever the bytes (a frame's pixels, a
+// grid of beats). Never more than kMaxScopeBytes.
+constexpr std::int64_t ScopeBudget(std::int64_t stored_bytes, std::int64_t per_byte, std::int64_t beside = 0) {
+  const std::int64_t bytes = stored_bytes > 0 ? stored_bytes : 0;
+  if (beside >= kMaxScopeBytes || (per_byte > 0 && bytes > (kMaxScopeBytes - beside) / per_byte)) return kMaxScopeBytes;
+  return bytes * per_byte + beside;
+}
+
+// How every boundary opens its scope: runs `work` inside a scope of `kind` that holds at most
+// `budget`; a std::bad_alloc it raises closes the scope, and `refused()` then gives the answer in
+// its place (a blank picture, false) or raises the caller's failure. Nothing `refused` makes is
+// charged to the closed scope, so the words of a refusal are never refused.
+template <class Work, class Refused>
+decltype(auto) WithinScope(TMemoryScopeKind kind, std::int64_t budget, Work&& work, Refused&& refused) {
   {
     TMemoryScope scope(kind, budget);
     try {
@@ -118,7 +145,14 @@ decltype(auto) WithinMemoryBudget(TMemoryScopeKind kind, Work&& work, Text&& fai
     } catch (const std::bad_alloc&) {
     }
   }
-  throw Failure(failure_text());
+  return refused();
+}
+
+// WithinScope whose refusal raises `Failure` with the text `failure_text()`.
+template <class Failure, class Work, class Text>
+decltype(auto) WithinMemoryBudget(TMemoryScopeKind kind, Work&& work, Text&& failure_text,
+                                  std::int64_t budget = kMaxScopeBytes) {
+  return WithinScope(kind, budget, std::forward<Work>(work), [&]() -> decltype(work()) { throw Failure(failure_text()); });
 }
 
 // The allocation drill, for tests: while it lives, the `fail_at`-th allocation (from 1) made on

@@ -5,10 +5,14 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <limits>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
+
+#include "foundation/zlib_memory.h"
+#include "platform/memory_blocks.h"
 
 namespace vorn {
 namespace {
@@ -61,7 +65,10 @@ Content ContentOf(TStream& stream) {
 void CompressStream(TStream& stream) {
   const Content in = ContentOf(stream);
   z_stream z{};
-  if (deflateInit(&z, kFastestLevel) != Z_OK) throw ECompressionError("Compression error");
+  UseGatedMemory(z);
+  const int started = deflateInit(&z, kFastestLevel);
+  if (started == Z_MEM_ERROR) throw platform::MemoryRefused();
+  if (started != Z_OK) throw ECompressionError("Compression error");
   std::vector<std::uint8_t> out(deflateBound(&z, static_cast<uLong>(in.size)));
   z.next_in = const_cast<Bytef*>(in.data);
   z.avail_in = static_cast<uInt>(in.size);
@@ -130,7 +137,10 @@ std::size_t InflateStreaming(const Content& in, std::size_t max_size, InflateScr
     // A scratch left larger by an earlier call must not let this one inflate past its own bound.
     const std::size_t window = std::min(scratch.Size(), max_size);
     z_stream z{};
-    if (inflateInit(&z) != Z_OK) throw EDecompressionError("Decompression error");
+    UseGatedMemory(z);
+    const int started = inflateInit(&z);
+    if (started == Z_MEM_ERROR) throw platform::MemoryRefused();
+    if (started != Z_OK) throw EDecompressionError("Decompression error");
     z.next_in = const_cast<Bytef*>(in.data);
     z.avail_in = static_cast<uInt>(std::min<std::size_t>(in.size, std::numeric_limits<uInt>::max()));
     std::size_t produced = 0;
@@ -144,6 +154,10 @@ std::size_t InflateStreaming(const Content& in, std::size_t max_size, InflateScr
       scratch.Wrote(produced);
       if (result == Z_STREAM_END) break;
       if (result == Z_OK || (result == Z_BUF_ERROR && z.avail_in != 0)) continue;
+      if (result == Z_MEM_ERROR) {
+        inflateEnd(&z);
+        throw platform::MemoryRefused();
+      }
       const std::string reason = result == Z_BUF_ERROR ? "the compressed data ends early"
                                  : z.msg != nullptr    ? z.msg
                                                        : "corrupt data";
@@ -171,19 +185,16 @@ void DecompressStream(TStream& stream, std::int64_t max_inflated) {
   // The whole member in one call of libdeflate. The inflated size is not stored anywhere, so the
   // first try guesses eight times the compressed size and a guess too small is retried four
   // times larger; a retry costs at most a third of the final call.
-  struct Free {
-    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
-  };
-  thread_local std::unique_ptr<libdeflate_decompressor, Free> inflater(libdeflate_alloc_decompressor());
+  libdeflate_decompressor* inflater = ThreadInflater();
   std::size_t produced = 0;
   bool done = false;
-  if (inflater) {
+  if (inflater != nullptr) {
     std::size_t room = std::min<std::size_t>(std::max<std::size_t>(in.size * 8, 256 * 1024), max_size);
     room = std::max(room, std::min(scratch.Size(), max_size));
     for (;;) {
       scratch.Reserve(room);
       const libdeflate_result result =
-          libdeflate_zlib_decompress(inflater.get(), in.data, in.size, scratch.Data(), room, &produced);
+          libdeflate_zlib_decompress(inflater, in.data, in.size, scratch.Data(), room, &produced);
       if (result == LIBDEFLATE_SUCCESS) {
         done = true;
         break;

@@ -52,7 +52,7 @@ struct AniHeader {
 
 }  // namespace
 
-TAniCursor ReadAniCursor(TStream& stream) {
+TAniCursor ReadAniCursor(TStream& stream, int max_side) {
   stream.SetPosition(0);
   const std::int64_t total = stream.Size();
   if (total < 12) RaiseInvalidAni("too short");
@@ -106,11 +106,23 @@ TAniCursor ReadAniCursor(TStream& stream) {
     cursor.steps.push_back(step);
   }
 
+  const auto icon_file = [&](std::uint32_t i) {
+    const Chunk& icon = icons[i];
+    return TMemoryStream(std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(icon.data),
+                                                   bytes.begin() + static_cast<std::ptrdiff_t>(icon.data + icon.size)));
+  };
+  // A frame too large to show must not cost the decoding of those before it.
+  for (std::uint32_t i = 0; i < frame_count; ++i) {
+    TMemoryStream file = icon_file(i);
+    const TPoint size = IconEntrySize(file, 0);
+    if (size.x > max_side || size.y > max_side) {
+      RaiseInvalidAni("frame " + std::to_string(i) + " of " + std::to_string(size.x) + " x " + std::to_string(size.y) +
+                      " pixels");
+    }
+  }
   cursor.frames.reserve(frame_count);
   for (std::uint32_t i = 0; i < frame_count; ++i) {
-    const Chunk& icon = icons[i];
-    TMemoryStream file(std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(icon.data),
-                                                 bytes.begin() + static_cast<std::ptrdiff_t>(icon.data + icon.size)));
+    TMemoryStream file = icon_file(i);
     TAniFrame frame;
     frame.picture = std::make_unique<TDIBSurface>();
     std::int32_t key = -1;

@@ -4,6 +4,7 @@
 // sequence, and one whole icon or cursor file per frame.
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -34,7 +35,12 @@ struct TAniCursor {
 };
 
 // Reads the whole stream. Raises EInvalidGraphic for anything that is not a complete animated
-// cursor whose frames are icon or cursor files, EReadError when a frame's bytes run short.
-TAniCursor ReadAniCursor(TStream& stream);
+// cursor whose frames are icon or cursor files, or whose frames' headers give a side beyond
+// `max_side` (told before any frame is decoded); EReadError when a frame's bytes run short.
+TAniCursor ReadAniCursor(TStream& stream, int max_side = std::numeric_limits<int>::max());
+
+// The width and height of image `index` of an icon or cursor file (the picture's height, half the
+// stored one), from its headers alone: nothing is decoded.
+TPoint IconEntrySize(TStream& stream, int index);
 
 }  // namespace vorn

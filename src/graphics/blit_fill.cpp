@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -50,13 +51,19 @@ void TCustomDIBX::FillRect(const TRect& rect, std::uint32_t value) {
       case 4:
         if (value == 0) {
           std::memset(row, 0, row_bytes);
-        } else {
-          for (int i = 0; i < w; ++i) std::memcpy(row + 4 * i, &value, 4);
+          break;
+        }
+        [[fallthrough]];
+      default: {
+        // One pixel, then what is filled copied after itself: a long row costs block copies.
+        WritePixel(row, bpp, value);
+        for (std::size_t filled = static_cast<std::size_t>(bpp); filled < row_bytes;) {
+          const std::size_t copy = std::min(filled, row_bytes - filled);
+          std::memcpy(row + filled, row, copy);
+          filled += copy;
         }
         break;
-      default:
-        for (int i = 0; i < w; ++i) WritePixel(row + static_cast<std::ptrdiff_t>(i) * bpp, bpp, value);
-        break;
+      }
     }
   }
 }

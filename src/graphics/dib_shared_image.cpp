@@ -12,6 +12,7 @@
 #include "graphics/graphics_errors.h"
 #include "graphics/picture_limits.h"
 #include "graphics/palette_manager.h"
+#include "platform/memory_blocks.h"
 
 namespace vorn {
 
@@ -82,9 +83,13 @@ void TDIBSharedImage::Reset() {
   ColorTablePos = kInfoHeaderSize;
 }
 
+void TDIBSharedImage::FreePixels::operator()(std::uint8_t* pixels) const noexcept { platform::FreeBlock(pixels); }
+
+// A refused block raises as operator new does inside a scope: the picture's scope tells it as the
+// picture's failure.
 void TDIBSharedImage::AllocatePixels(std::size_t bytes) {
-  auto* pixels = static_cast<std::uint8_t*>(std::calloc(bytes == 0 ? 1 : bytes, 1));
-  if (pixels == nullptr) throw std::bad_alloc();
+  auto* pixels = static_cast<std::uint8_t*>(platform::AllocateZeroedBlock(bytes, 1));
+  if (pixels == nullptr) throw platform::MemoryRefused();
   Memory.reset(pixels);
   PBits = Memory.get();
 }

@@ -4,7 +4,6 @@
 // Bitmaps share a store through std::shared_ptr and copy it before the first write.
 
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -60,10 +59,10 @@ class TDIBSharedImage {
   std::int32_t NextLine = 0;
   gdi::HPALETTE Palette = 0;
   std::int32_t PaletteCount = 0;
-  // From calloc: a large picture gets pages the system hands out zeroed, so none is touched before
-  // it is drawn on.
+  // A zeroed block of the memory gate: a large picture gets pages the system hands out zeroed, so
+  // none is touched before it is drawn on, and its bytes count where it is made.
   struct FreePixels {
-    void operator()(std::uint8_t* pixels) const noexcept { std::free(pixels); }
+    void operator()(std::uint8_t* pixels) const noexcept;
   };
   std::unique_ptr<std::uint8_t[], FreePixels> Memory;
   std::uint8_t* PBits = nullptr;

@@ -179,6 +179,12 @@ int RunChooser(TStream& stream, int count) {
 
 }  // namespace
 
+TPoint IconEntrySize(TStream& stream, int index) {
+  const DirectoryEntry entry = ReadEntry(stream, index);
+  const EntryHeader header = ReadEntryHeader(stream, entry.ImageOffset());
+  return MakePoint(static_cast<int>(header.width), static_cast<int>(header.height / 2));
+}
+
 void TDIBSurface::ReadIconFile(TStream& stream, bool chooseIcon, std::int32_t& transparentColor, bool takeAlpha,
                                bool& icon32, TSurfaceFileInfo& info) {
   std::uint8_t magic[2] = {};

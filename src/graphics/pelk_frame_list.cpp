@@ -59,7 +59,12 @@ TPelkFrame::~TPelkFrame() = default;
 
 void TPelkFrame::MakeAlphaFromKey() {
   if (HasAlpha()) return;
-  TDIBSurface& c = *composite_;
+  if (plain_) {
+    const bool clear = TransparentPixel >= 0 && PixelOf(*plain_, 0, 0) == static_cast<std::uint32_t>(TransparentPixel);
+    plainAlpha_ = clear ? 0 : 255;
+    return;
+  }
+  TDIBSurface& c = Composite();
   c.EnsureAlphaPlane();
   TDIBSurface& alpha = *c.Alpha();
   if (alpha.GetEmpty()) return;
@@ -73,43 +78,114 @@ void TPelkFrame::MakeAlphaFromKey() {
   }
 }
 
-void TPelkFrame::AssignTo(TCustomDIBX& surface) {
+TDIBSurface& TPelkFrame::Composite() {
+  if (plain_) MakePlainComposite();
+  return *composite_;
+}
+
+int TPelkFrame::Width() const { return plain_ ? plainWidth_ : composite_->Width(); }
+
+int TPelkFrame::Height() const { return plain_ ? plainHeight_ : composite_->Height(); }
+
+void TPelkFrame::SetPlain(std::unique_ptr<TDIBSurface> sample, int width, int height) {
+  composite_ = std::make_unique<TDIBSurface>();
+  plainAlpha_ = -1;
+  plain_ = std::move(sample);
+  plainWidth_ = width;
+  plainHeight_ = height;
+}
+
+void TPelkFrame::MakePlainComposite() {
+  std::unique_ptr<TDIBSurface> sample = std::move(plain_);
   TDIBSurface& c = *composite_;
+  const int depth = sample->GetBitCount();
+  c.SetSize(plainWidth_, plainHeight_, depth);
+  if (depth <= 8) {
+    for (std::size_t i = 0; i < kColorTableEntries; ++i) c.ColorTable[i] = sample->ColorTable[i];
+    c.UpdatePalette();
+  }
+  if (!sample->GetEmpty()) c.FillRectPixel(c.GetBoundsRect(), sample->GetPixel(0, 0));
+  if (plainAlpha_ >= 0) {
+    c.EnsureAlphaPlane();
+    if (TDIBSurface* alpha = c.Alpha(); alpha != nullptr && !alpha->GetEmpty()) {
+      alpha->FillRectPixel(alpha->GetBoundsRect(), static_cast<std::uint32_t>(plainAlpha_));
+    }
+    plainAlpha_ = -1;
+  }
+}
+
+namespace {
+
+// Row y of the composite into the surface's row `out`, by the rules of AssignTo.
+void AssignRow(TDIBSurface& c, int y, TCustomDIBX& surface, std::uint8_t* out) {
   const int depth = c.GetBitCount();
+  const int surfaceDepth = surface.GetBitCount();
+  const std::uint8_t* in = c.ReadScanLine(y);
+  if (surfaceDepth == 32 && (depth == 24 || depth == 32)) {
+    const int step = depth / 8;
+    for (int x = 0; x < c.Width(); ++x) {
+      out[4 * x] = in[step * x];
+      out[4 * x + 1] = in[step * x + 1];
+      out[4 * x + 2] = in[step * x + 2];
+      out[4 * x + 3] = 0;
+    }
+  } else if (surfaceDepth == depth) {
+    std::memcpy(out, in, static_cast<std::size_t>(std::min(c.WidthBytes(), std::abs(surface.GetPitch()))));
+  } else {
+    for (int x = 0; x < c.Width(); ++x) {
+      std::uint8_t r, g, b;
+      c.PixelToRGB8(c.GetPixel(x, y), true, r, g, b);
+      surface.SetPixel(x, y, static_cast<std::uint32_t>(
+                                 surface.ColorToPixel(static_cast<std::int32_t>(r | (g << 8) | (b << 16)))));
+    }
+  }
+}
+
+}  // namespace
+
+void TPelkFrame::AssignTo(TCustomDIBX& surface) {
+  const int width = Width();
+  const int height = Height();
   int target = surface.GetBitCount();
-  if (target <= 0) target = depth;
-  surface.SetSize(c.Width(), c.Height(), target);
+  if (target <= 0) target = plain_ ? plain_->GetBitCount() : composite_->GetBitCount();
+  // Fills are made only at whole-byte depths; a plain frame bound for any other is made first.
+  if (plain_ && target < 8) MakePlainComposite();
+  surface.SetSize(width, height, target);
   surface.Rects1 = Rects1;
   surface.Rects2 = Rects2;
+  if (plain_) {
+    if (plain_->GetEmpty() || surface.IsEmpty()) return;
+    // The one pixel goes through the rows' rules onto the surface's first pixel, which then fills it.
+    std::uint8_t* first = surface.Lock(0, 0);
+    if (first == nullptr) return;
+    AssignRow(*plain_, 0, surface, first);
+    surface.Unlock();
+    const std::uint32_t value = surface.GetPixel(0, 0);
+    const TRect dirty = surface.DirtyRect;
+    surface.DirtyRect = TRect{};
+    surface.Fill(value);
+    surface.DirtyRect = dirty;
+    return;
+  }
+  TDIBSurface& c = *composite_;
   if (c.GetEmpty()) return;
-  const int surfaceDepth = surface.GetBitCount();
   for (int y = 0; y < c.Height(); ++y) {
     std::uint8_t* out = surface.Lock(0, y);
     if (!out) continue;
-    const std::uint8_t* in = c.ReadScanLine(y);
-    if (surfaceDepth == 32 && (depth == 24 || depth == 32)) {
-      const int step = depth / 8;
-      for (int x = 0; x < c.Width(); ++x) {
-        out[4 * x] = in[step * x];
-        out[4 * x + 1] = in[step * x + 1];
-        out[4 * x + 2] = in[step * x + 2];
-        out[4 * x + 3] = 0;
-      }
-    } else if (surfaceDepth == depth) {
-      std::memcpy(out, in, static_cast<std::size_t>(std::min(c.WidthBytes(), std::abs(surface.GetPitch()))));
-    } else {
-      for (int x = 0; x < c.Width(); ++x) {
-        std::uint8_t r, g, b;
-        c.PixelToRGB8(c.GetPixel(x, y), true, r, g, b);
-        surface.SetPixel(x, y, static_cast<std::uint32_t>(
-                                   surface.ColorToPixel(static_cast<std::int32_t>(r | (g << 8) | (b << 16)))));
-      }
-    }
+    AssignRow(c, y, surface, out);
     surface.Unlock();
   }
 }
 
 void TPelkFrame::AssignAlphaTo(TCustomDIBX& target) {
+  if (plain_ && plainAlpha_ >= 0) {
+    target.SetSize(plainWidth_, plainHeight_, 8);
+    const TRect dirty = target.DirtyRect;
+    target.DirtyRect = TRect{};
+    target.Fill(static_cast<std::uint32_t>(plainAlpha_));
+    target.DirtyRect = dirty;
+    return;
+  }
   TDIBSurface* alpha = composite_->Alpha();
   if (!alpha) return;
   target.SetSize(alpha->Width(), alpha->Height(), 8);
@@ -121,6 +197,7 @@ void TPelkFrame::AssignAlphaTo(TCustomDIBX& target) {
 }
 
 void TPelkFrame::AssignAlphaToSurface(TDIBSurface& surface) {
+  if (plain_ && plainAlpha_ >= 0) MakePlainComposite();
   TDIBSurface* alpha = composite_->Alpha();
   if (!alpha) return;
   surface.PixelFormat = PixelFormat888();
@@ -131,7 +208,9 @@ void TPelkFrame::AssignAlphaToSurface(TDIBSurface& surface) {
 }
 
 TRect TPelkFrame::CropToContent() {
-  TDIBSurface& c = *composite_;
+  // One pixel repeated: its content is the whole frame or nothing, and neither changes it.
+  if (plain_) return MakeRect(0, 0, plainWidth_, plainHeight_);
+  TDIBSurface& c = Composite();
   const TRect whole = c.GetBoundsRect();
   TRect content = whole;
   if (TDIBSurface* alpha = c.Alpha()) {
@@ -306,7 +385,18 @@ void TPelkFrameList::Compose(std::vector<PelkFrameData>& data, LayerSurfaces& su
       }
       frame->Layers.push_back(std::move(layer));
     }
-    ensureComposite();
+    if (!composed && d.width > 0 && d.height > 0) {
+      // Nothing was drawn: the frame is its background, which is made only when it is asked for.
+      auto sample = std::make_unique<TDIBSurface>();
+      sample->SetSize(1, 1, d.depth);
+      if (d.depth <= 8) SetPalette(*sample, d.palette);
+      sample->FillRectPixel(sample->GetBoundsRect(),
+                            sample->RGB8ToPixel(static_cast<std::uint8_t>(bg), static_cast<std::uint8_t>(bg >> 8),
+                                                static_cast<std::uint8_t>(bg >> 16)));
+      frame->SetPlain(std::move(sample), d.width, d.height);
+    } else {
+      ensureComposite();
+    }
     frames_.push_back(std::move(frame));
   }
   for (auto& frame : frames_) frame->FreeLayers();

@@ -34,13 +34,20 @@ class TPelkFrame {
   TPelkFrame();
   ~TPelkFrame();
 
-  TDIBSurface& Composite() { return *composite_; }
-  bool HasAlpha() const { return composite_->Alpha() != nullptr; }
+  // Made at its full size on first use for a frame no layer drew on (SetPlain).
+  TDIBSurface& Composite();
+  int Width() const;
+  int Height() const;
+  bool HasAlpha() const { return composite_->Alpha() != nullptr || plainAlpha_ >= 0; }
+  // The frame becomes width x height pixels of the 1 x 1 sample's one pixel, in its format and
+  // palette, without making them: what a picture no layer covers holds costs nothing until the
+  // composite is asked for, and AssignTo fills the surface instead of copying.
+  void SetPlain(std::unique_ptr<TDIBSurface> sample, int width, int height);
   // Gives a frame without alpha plane one: 255, and 0 where the pixel equals the transparent
-  // pixel value (when that is >= 0).
+  // pixel value (when that is >= 0). A plain frame's plane is one level, made with the composite.
   void MakeAlphaFromKey();
-  // Sizes the surface to the frame (keeping its bit count), copies the composite and gives the
-  // surface the frame's two rectangle lists.
+  // Sizes the surface to the frame (keeping its bit count), copies the composite (fills it, for a
+  // plain frame) and gives the surface the frame's two rectangle lists.
   void AssignTo(TCustomDIBX& surface);
   // The alpha plane into an 8-bit surface sized to the frame; nothing without an alpha plane.
   void AssignAlphaTo(TCustomDIBX& target);
@@ -52,7 +59,10 @@ class TPelkFrame {
   TRect CropToContent();
   void FreeLayers() { Layers.clear(); }
   // Makes the surface the composite (the loader hands over a layer that is copied whole).
-  void AdoptComposite(std::unique_ptr<TDIBSurface> surface) { composite_ = std::move(surface); }
+  void AdoptComposite(std::unique_ptr<TDIBSurface> surface) {
+    plain_.reset();
+    composite_ = std::move(surface);
+  }
 
   std::string Name;
   // The raw pixel value of the frame's format that is transparent; -1 none.
@@ -65,7 +75,15 @@ class TPelkFrame {
   std::vector<std::unique_ptr<TPelkLayer>> Layers;
 
  private:
+  void MakePlainComposite();
+
   std::unique_ptr<TDIBSurface> composite_;
+  // While set, the composite is not made: plainWidth_ x plainHeight_ copies of this 1 x 1 sample.
+  std::unique_ptr<TDIBSurface> plain_;
+  int plainWidth_ = 0;
+  int plainHeight_ = 0;
+  // The one level of a plain frame's alpha plane; -1 none.
+  int plainAlpha_ = -1;
 };
 
 class TPelkFrameList {

@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <new>
 
+#include "foundation/zlib_memory.h"
 #include "graphics/pelk_format.h"
+#include "platform/memory_blocks.h"
 
 namespace vorn {
 
@@ -49,19 +52,17 @@ std::int64_t MostInflatedBytes(std::size_t storedBytes) {
 
 std::size_t InflatePelkPlaneInto(std::span<const std::uint8_t> compressed, std::uint8_t* out,
                                  std::size_t maxBytes) {
-  struct Free {
-    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
-  };
-  thread_local std::unique_ptr<libdeflate_decompressor, Free> inflater(libdeflate_alloc_decompressor());
-  if (!inflater) throw EPelkError("zlib: out of memory");
+  libdeflate_decompressor* inflater = ThreadInflater();
+  if (inflater == nullptr) throw platform::MemoryRefused();
   std::size_t produced = 0;
   const libdeflate_result result = libdeflate_zlib_decompress(
-      inflater.get(), compressed.data(), compressed.size(), out, maxBytes, &produced);
+      inflater, compressed.data(), compressed.size(), out, maxBytes, &produced);
   if (result == LIBDEFLATE_SUCCESS) return produced;
   if (result != LIBDEFLATE_INSUFFICIENT_SPACE) throw EPelkError("zlib: invalid compressed data");
   // The stream holds more than the plane needs: take the first maxBytes and ignore the rest.
   z_stream z{};
-  if (inflateInit(&z) != Z_OK) throw EPelkError("zlib: out of memory");
+  UseGatedMemory(z);
+  if (inflateInit(&z) != Z_OK) throw platform::MemoryRefused();
   z.next_in = const_cast<Bytef*>(compressed.data());
   z.avail_in = static_cast<uInt>(std::min<std::size_t>(compressed.size(), 0xFFFFFFFFu));
   z.next_out = out;
@@ -70,6 +71,7 @@ std::size_t InflatePelkPlaneInto(std::span<const std::uint8_t> compressed, std::
   while (rc == Z_OK && z.avail_out > 0) rc = inflate(&z, Z_NO_FLUSH);
   const std::size_t got = maxBytes - z.avail_out;
   inflateEnd(&z);
+  if (rc == Z_MEM_ERROR) throw platform::MemoryRefused();
   if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
     throw EPelkError("zlib: invalid compressed data");
   }
@@ -84,12 +86,21 @@ std::vector<std::uint8_t> InflatePelkPlane(std::span<const std::uint8_t> compres
 }
 
 std::vector<std::uint8_t> DeflatePelkPlane(std::span<const std::uint8_t> raw, int level) {
-  uLongf size = compressBound(static_cast<uLong>(raw.size()));
-  std::vector<std::uint8_t> out(size);
-  if (compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()), level) != Z_OK) {
-    throw EWriteError("zlib: compression failed");
-  }
-  out.resize(size);
+  z_stream z{};
+  UseGatedMemory(z);
+  const int started = deflateInit(&z, level);
+  if (started == Z_MEM_ERROR) throw platform::MemoryRefused();
+  if (started != Z_OK) throw EWriteError("zlib: compression failed");
+  std::vector<std::uint8_t> out(deflateBound(&z, static_cast<uLong>(raw.size())));
+  // A plane holds at most the picture bound's pixels: far below what one call's counts reach.
+  z.next_in = const_cast<Bytef*>(raw.data());
+  z.avail_in = static_cast<uInt>(raw.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  const int result = deflate(&z, Z_FINISH);
+  out.resize(out.size() - z.avail_out);
+  deflateEnd(&z);
+  if (result != Z_STREAM_END) throw EWriteError("zlib: compression failed");
   return out;
 }
 

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "graphics/picture_limits.h"
+#include "platform/memory_blocks.h"
 
 namespace vorn {
 namespace {
@@ -23,7 +25,24 @@ struct PngReadState {
   std::vector<std::uint8_t> work;  // decoded rows, before channels are split
   std::vector<png_bytep> rows;
   int workChannels = 0;
+  // The memory gate refused a block libpng asked for.
+  bool refused = false;
 };
+
+// libpng's memory passes the gate as operator new's does (platform/memory_blocks.h).
+png_voidp AllocateForPng(png_structp png, png_alloc_size_t bytes) {
+  void* block = platform::AllocateBlock(bytes);
+  if (block == nullptr) static_cast<PngReadState*>(png_get_mem_ptr(png))->refused = true;
+  return block;
+}
+
+void FreeForPng(png_structp, png_voidp block) { platform::FreeBlock(block); }
+
+// Memory refused inside a scope fails the decoding as operator new's refusal does.
+[[noreturn]] void RaiseFailure(const PngReadState& state, const char* message) {
+  if (state.refused) throw platform::MemoryRefused();
+  throw EPngError(message);
+}
 
 void OnPngError(png_structp png, png_const_charp message) {
   auto* state = static_cast<PngReadState*>(png_get_error_ptr(png));
@@ -63,6 +82,9 @@ int DecodeUnderJump(png_structp png, png_infop info, PngReadState& state) {
   if (setjmp(png_jmpbuf(png))) return 1;
   png_set_user_limits(png, kPngMaxSide, kPngMaxSide);
   png_set_chunk_malloc_max(png, kPngMaxChunkBytes);
+  // Only the header, palette, transparency and rows make the picture: text, profiles and every
+  // other chunk are passed over unread, neither inflated nor kept.
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
   png_set_read_fn(png, &state, ReadFromMemory);
   png_read_info(png, info);
 
@@ -195,12 +217,12 @@ PngImage DecodePng(std::span<const std::uint8_t> file) {
       if (png != nullptr) png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
     }
   } structs;
-  structs.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, OnPngError, OnPngWarning);
-  if (!structs.png) throw EPngError("PNG decoder could not start");
+  structs.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &state, OnPngError, OnPngWarning, &state,
+                                         AllocateForPng, FreeForPng);
+  if (!structs.png) RaiseFailure(state, "PNG decoder could not start");
   structs.info = png_create_info_struct(structs.png);
-  if (!structs.info) throw EPngError("PNG decoder could not start");
-  const int failed = DecodeUnderJump(structs.png, structs.info, state);
-  if (failed) throw EPngError(state.message);
+  if (!structs.info) RaiseFailure(state, "PNG decoder could not start");
+  if (DecodeUnderJump(structs.png, structs.info, state) != 0) RaiseFailure(state, state.message);
 
   PngImage& image = state.image;
   const std::size_t pixelCount = static_cast<std::size_t>(image.width) * image.height;

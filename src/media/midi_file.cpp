@@ -212,11 +212,12 @@ class TMidiV::Reader {
 };
 
 void TMidiV::Clear() {
-  bytes_.clear();
-  events_.clear();
-  tracks_.clear();
-  rhythms_.clear();
-  grid_.clear();
+  // The memory goes too: a song refused part way must not keep what it had taken.
+  std::exchange(bytes_, {});
+  std::exchange(events_, {});
+  std::exchange(tracks_, {});
+  std::exchange(rhythms_, {});
+  std::exchange(grid_, {});
   has_header_ = false;
   format_ = 0;
   track_count_ = 0;
@@ -234,6 +235,15 @@ std::string TMidiV::WhyEmpty() const {
 }
 
 void TMidiV::LoadFromStream(TStream& stream, std::string_view name) {
+  try {
+    Load(stream, name);
+  } catch (...) {
+    Clear();
+    throw;
+  }
+}
+
+void TMidiV::Load(TStream& stream, std::string_view name) {
   Clear();
   rhythms_.push_back(TRhythm{});
   std::vector<std::uint8_t> file(static_cast<std::size_t>(stream.Remaining()));

@@ -102,8 +102,8 @@ class TMidiV {
   virtual ~TMidiV() = default;
 
   // The stream holds the whole file from its position on. Anything but a readable header leaves
-  // the model empty; a file that ends early keeps the events read so far. `name` only labels log
-  // lines.
+  // the model empty; a file that ends early keeps the events read so far; a load that raises
+  // (memory refused) leaves it empty. `name` only labels log lines.
   void LoadFromStream(TStream& stream, std::string_view name = {});
   void Clear();
 
@@ -127,6 +127,7 @@ class TMidiV {
  private:
   class Reader;
 
+  void Load(TStream& stream, std::string_view name);
   void BuildGrid(std::string_view name);
   void ComputeTimes();
   void AssignGridTimes();

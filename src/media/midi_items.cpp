@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/log_line.h"
+#include "foundation/memory_gate.h"
 #include "foundation/range_stream.h"
 #include "foundation/script_faults.h"
 #include "foundation/system_texts.h"
@@ -21,6 +22,32 @@ std::string LogName(const std::string& name) { return platform::StrictCp932ToUtf
 void ReportIfEmpty(const std::string& name, const TMidiV& song) {
   const std::string why = song.WhyEmpty();
   if (!why.empty()) LogFileFault("MIDI file", name, FileFault::kDoesNotDecode, why + ", nothing plays");
+}
+
+// What a song may hold for each byte of its file: a note that starts a channel of a track costs
+// the channel's key tables; events, notes and the sorting of the events a few dozen bytes each.
+// Beside that, the beat grid, which the file's deltas may fill whatever its size.
+constexpr std::int64_t kSongBytesPerStoredByte = 256;
+constexpr std::int64_t kSongBytesBeside = std::int64_t{8} << 20;
+
+// Reads the song into `song` within a sound scope; one that cannot be held is told as the file's
+// damage and leaves the song empty.
+template <class Song>
+void LoadSong(Song& song, std::vector<std::uint8_t> bytes, const std::string& name) {
+  const auto stored = static_cast<std::int64_t>(bytes.size());
+  TMemoryStream stream(std::move(bytes));
+  const bool held = WithinScope(
+      TMemoryScopeKind::kSound, ScopeBudget(stored, kSongBytesPerStoredByte, kSongBytesBeside),
+      [&] {
+        song.LoadFromStream(stream, LogName(name));
+        return true;
+      },
+      [] { return false; });
+  if (held) {
+    ReportIfEmpty(name, song);
+    return;
+  }
+  LogFileFault("MIDI file", name, FileFault::kDoesNotDecode, "more memory than the player gives one sound, nothing plays");
 }
 
 }  // namespace
@@ -58,9 +85,7 @@ void TMidiItem::Prepare() {
   std::vector<std::uint8_t> bytes = ReadFile();
   if (midi.IsPlaying()) midi.Stop();
   midi_manager_->set_current(this);
-  TMemoryStream stream(std::move(bytes));
-  midi.LoadFromStream(stream, LogName(name_));
-  ReportIfEmpty(name_, midi);
+  LoadSong(midi, std::move(bytes), name_);
   length_ = midi.total_length();
 }
 
@@ -105,10 +130,8 @@ void TMidiItem::SetPosition(std::int32_t milliseconds) {
 std::int32_t TMidiItem::GetLength() {
   if (length_ == 0) {
     // The file model alone gives the length: no sequencer or thread needed.
-    TMemoryStream stream(ReadFile());
     TMidiV model;
-    model.LoadFromStream(stream, LogName(name_));
-    ReportIfEmpty(name_, model);
+    LoadSong(model, ReadFile(), name_);
     length_ = model.total_length();
   }
   return length_;

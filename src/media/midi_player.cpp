@@ -38,7 +38,16 @@ TMidiPlayV::~TMidiPlayV() {
 void TMidiPlayV::LoadFromStream(TStream& stream, std::string_view name) {
   Stop();
   Lock();
-  TMidiV::LoadFromStream(stream, name);
+  try {
+    TMidiV::LoadFromStream(stream, name);
+  } catch (...) {
+    // The song read is left empty; the lock must not stay taken.
+    current_ = 0;
+    position_ = 0;
+    finished_ = false;
+    Unlock();
+    throw;
+  }
   for (auto& channel : controllers_) channel[kVolumeController] = 127;
   current_ = 0;
   position_ = 0;

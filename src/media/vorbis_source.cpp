@@ -1,14 +1,21 @@
 #include <algorithm>
 
+#include "foundation/memory_gate.h"
 #include "media/frame_source.h"
 
 namespace vorn {
 namespace {
 
+// What libvorbis holds for a decoder, which it takes with malloc, no allocator of ours: its
+// codebooks and a block of samples per channel, about 230 KiB for the stereo and chained files we
+// measured. Reserved from the process's total while the decoder lives.
+constexpr std::int64_t kVorbisDecoderBytes = 256 * 1024;
+
 class VorbisSource final : public FrameSource {
  public:
-  VorbisSource(std::unique_ptr<platform::VorbisFile> file, FrameLayout layout, std::int64_t frames)
-      : file_(std::move(file)), layout_(layout), frames_(frames) {}
+  VorbisSource(TMemoryReservation reserved, std::unique_ptr<platform::VorbisFile> file, FrameLayout layout,
+               std::int64_t frames)
+      : reserved_(std::move(reserved)), file_(std::move(file)), layout_(layout), frames_(frames) {}
 
   FrameLayout Layout() const override { return layout_; }
   std::int64_t Frames() const override { return frames_; }
@@ -41,6 +48,7 @@ class VorbisSource final : public FrameSource {
   void set_first(platform::VorbisLinkFormat first) { first_ = first; }
 
  private:
+  TMemoryReservation reserved_;
   std::unique_ptr<platform::VorbisFile> file_;
   FrameLayout layout_;
   platform::VorbisLinkFormat first_;
@@ -52,6 +60,9 @@ class VorbisSource final : public FrameSource {
 
 std::unique_ptr<FrameSource> OpenVorbisSource(CallbackStream& stream) {
   if (!stream.SeekTo(0)) return nullptr;
+  // A decoder that would take the process past what it may hold is not started.
+  TMemoryReservation reserved(kVorbisDecoderBytes);
+  if (!reserved.Held()) return nullptr;
   auto file = platform::VorbisFile::Open(stream);
   if (!file || file->Links() < 1) return nullptr;
   const platform::VorbisLinkFormat first = file->Format(0);
@@ -63,7 +74,8 @@ std::unique_ptr<FrameSource> OpenVorbisSource(CallbackStream& stream) {
     if (link_frames < 0) break;
     frames += link_frames;
   }
-  auto source = std::make_unique<VorbisSource>(std::move(file), FrameLayout{first.channels, static_cast<int>(first.rate), 16}, frames);
+  auto source = std::make_unique<VorbisSource>(std::move(reserved), std::move(file),
+                                               FrameLayout{first.channels, static_cast<int>(first.rate), 16}, frames);
   source->set_first(first);
   return source;
 }

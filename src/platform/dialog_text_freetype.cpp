@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "platform/dialog.h"
+#include "platform/freetype_memory.h"
 #include "platform/text_converter.h"
 
 namespace vorn::platform {
@@ -59,7 +60,7 @@ class FreeTypeRenderer final : public TextRenderer {
       : library_(library), face_(face), pixel_height_(pixel_height) {}
   ~FreeTypeRenderer() override {
     FT_Done_Face(face_);
-    FT_Done_FreeType(library_);
+    FT_Done_Library(library_);
   }
 
   int TextWidth(std::string_view cp932) override {
@@ -156,14 +157,14 @@ std::unique_ptr<TextRenderer> CreateDialogTextRenderer(int pixel_height, std::st
     reason = "no IPAPGothic font (fonts-ipafont-gothic)";
     return nullptr;
   }
-  FT_Library library = nullptr;
-  if (FT_Init_FreeType(&library) != 0) {
+  FT_Library library = NewGatedFreeTypeLibrary();
+  if (library == nullptr) {
     reason = "FreeType cannot start";
     return nullptr;
   }
   FT_Face face = nullptr;
   if (FT_New_Face(library, file.c_str(), 0, &face) != 0) {
-    FT_Done_FreeType(library);
+    FT_Done_Library(library);
     reason = "cannot open " + file;
     return nullptr;
   }

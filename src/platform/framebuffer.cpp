@@ -1,11 +1,13 @@
 #include "platform/framebuffer.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <utility>
 #include <vector>
+
+#include "platform/memory_blocks.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -13,12 +15,14 @@
 
 namespace vorn::platform {
 
-void Framebuffer::Free::operator()(std::uint32_t* pixels) const noexcept { std::free(pixels); }
+void Framebuffer::Free::operator()(std::uint32_t* pixels) const noexcept { FreeBlock(pixels); }
 
 Framebuffer::Pixels Framebuffer::Allocate(std::size_t count, std::uint32_t fill) {
   if (count == 0) return nullptr;
-  void* memory = fill == 0 ? std::calloc(count, sizeof(std::uint32_t)) : std::malloc(count * sizeof(std::uint32_t));
-  if (memory == nullptr) throw std::bad_alloc();
+  if (count > SIZE_MAX / sizeof(std::uint32_t)) throw MemoryRefused();
+  void* memory = fill == 0 ? AllocateZeroedBlock(count, sizeof(std::uint32_t))
+                           : AllocateBlock(count * sizeof(std::uint32_t));
+  if (memory == nullptr) throw MemoryRefused();
   Pixels pixels(static_cast<std::uint32_t*>(memory));
   if (fill != 0) std::fill_n(pixels.get(), count, fill);
   return pixels;
@@ -61,9 +65,9 @@ void Framebuffer::Resize(int width, int height, std::uint32_t fill) {
     if (count == 0) {
       pixels_.reset();
     } else if (count != old_count) {
-      void* memory = std::realloc(pixels_.get(), count * sizeof(std::uint32_t));
-      if (memory == nullptr) throw std::bad_alloc();
-      [[maybe_unused]] std::uint32_t* taken = pixels_.release();  // realloc took the old block
+      void* memory = ReallocateBlock(pixels_.get(), count * sizeof(std::uint32_t));
+      if (memory == nullptr) throw MemoryRefused();
+      [[maybe_unused]] std::uint32_t* taken = pixels_.release();  // the old block went with it
       pixels_.reset(static_cast<std::uint32_t*>(memory));
       if (count > old_count) std::fill_n(pixels_.get() + old_count, count - old_count, fill);
     }

@@ -1,5 +1,6 @@
 #include "platform/headless_application.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/background_work.h"
@@ -105,6 +106,14 @@ void HeadlessApplication::ProcessMessages(EventSink& sink) {
   if (StopSignal() != 0) Post(Event{.type = EventType::kClose});
   if (QueueEmpty()) throw HeadlessStall("waiting for a message with no event left");
   DispatchPending(nullptr, sink);
+}
+
+bool HeadlessApplication::CloseAsked() {
+  if (StopSignal() != 0) return true;
+  if (while_held_up_) while_held_up_();
+  std::lock_guard lock(queue_mutex_);
+  return std::any_of(queue_.begin(), queue_.end(),
+                     [](const Event& event) { return event.type == EventType::kClose || IsPostedClose(event); });
 }
 
 HeadlessWindow::HeadlessWindow(HeadlessApplication& application, Size client, std::string_view caption)

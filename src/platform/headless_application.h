@@ -43,6 +43,7 @@ class HeadlessApplication final : public Application {
   bool Terminating() const override { return terminating_; }
   void Run(Window& main, EventSink& sink) override;
   void ProcessMessages(EventSink& sink) override;
+  bool CloseAsked() override;
 
   // Thread-safe: library threads post their messages here.
   void Post(const Event& event) {
@@ -68,6 +69,9 @@ class HeadlessApplication final : public Application {
   // window and whether the loop would now block (the last idle call answered done and nothing is
   // queued). Posting from here wakes the loop; without a post it ends in HeadlessStall as before.
   void set_before_dispatch(std::function<void(Window&, bool waiting)> hook) { before_dispatch_ = std::move(hook); }
+  // Called when the player asks CloseAsked while an idle call runs long, before the queue is
+  // looked at (tests post the input that arrives meanwhile from here).
+  void set_while_held_up(std::function<void()> hook) { while_held_up_ = std::move(hook); }
   const std::string& title() const { return title_; }
   bool initialized() const { return initialized_; }
   int windows_created() const { return windows_created_; }
@@ -94,6 +98,7 @@ class HeadlessApplication final : public Application {
   std::string initialize_failure_;
   std::function<void(Window&)> after_idle_;
   std::function<void(Window&, bool)> before_dispatch_;
+  std::function<void()> while_held_up_;
   Framebuffer last_canvas_;
   bool initialized_ = false;
   bool terminating_ = false;

@@ -2,7 +2,8 @@
 
 // Ending the player from outside: SIGTERM, SIGINT and SIGHUP ask it to stop at any moment. The
 // message loop then closes the window as its close box does (no frame runs after the one under
-// way). A modal box that waits for the user is dismissed first, with the answer of a box nobody
+// way); a script that runs on in that frame without waiting looks for the request now and then
+// (Application::CloseAsked) and ends its run. A modal box that waits for the user is dismissed first, with the answer of a box nobody
 // can answer (platform/message_box.h), so the run ends as it does without a box: the status is
 // saved and the lock let go. A box that runs in a process of its own (SDL's boxes do) goes when
 // that process is ended; one that is a fork of the player (SDL's X11 box) lets a signal sent to
@@ -20,8 +21,9 @@
 namespace vorn::platform {
 
 // A signal later than this after the first asks again, and ends the process at once: the first
-// had its time to end the run in order (a second Ctrl+C a moment later still ends it).
-constexpr auto kOneStopRequest = std::chrono::milliseconds(500);
+// had its time to end the run in order, a script that loops without waiting included (a second
+// Ctrl+C a moment later still ends it).
+constexpr auto kOneStopRequest = std::chrono::seconds(1);
 
 // The signal that asked the player to stop; 0 while none has.
 int StopSignal();

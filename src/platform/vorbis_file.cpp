@@ -28,23 +28,29 @@ long TellBytes(void* source) { return static_cast<long>(static_cast<VorbisByteSo
 
 }  // namespace
 
+// libvorbis's buffers belong to the file from a successful open on, however the opening ends.
 struct VorbisFile::State {
   OggVorbis_File file{};
+  bool open = false;
+  State() = default;
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+  ~State() {
+    if (open) ov_clear(&file);
+  }
 };
 
 VorbisFile::VorbisFile(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
-VorbisFile::~VorbisFile() { ov_clear(&state_->file); }
+VorbisFile::~VorbisFile() = default;
 
 std::unique_ptr<VorbisFile> VorbisFile::Open(VorbisByteSource& source) {
   auto state = std::make_unique<State>();
   const ov_callbacks callbacks{&ReadBytes, &SeekBytes, nullptr, &TellBytes};
   if (ov_open_callbacks(&source, &state->file, nullptr, 0, callbacks) != 0) return nullptr;
+  state->open = true;
   // Opening a chain measures every link and can leave decoding at the last one.
-  if (ov_seekable(&state->file) && ov_pcm_seek(&state->file, 0) != 0) {
-    ov_clear(&state->file);
-    return nullptr;
-  }
+  if (ov_seekable(&state->file) && ov_pcm_seek(&state->file, 0) != 0) return nullptr;
   return std::unique_ptr<VorbisFile>(new VorbisFile(std::move(state)));
 }
 

@@ -155,6 +155,10 @@ class Application {
   // Dispatches what is pending without calling the idle hook, blocking for one event when
   // nothing is pending (the settings dialog waits this way).
   virtual void ProcessMessages(EventSink& sink) = 0;
+  // Whether the main window is asked to close (its close box, a stop signal, a lost display),
+  // looked for while the loop is held up in the idle hook, without dispatching anything: the
+  // request stays for the loop to take once the hook returns.
+  virtual bool CloseAsked() = 0;
 };
 
 }  // namespace vorn::platform

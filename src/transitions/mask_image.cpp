@@ -1,10 +1,15 @@
 #include "transitions/mask_image.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <exception>
+#include <list>
+#include <new>
+#include <string>
 
 #include "engine/project.h"
 #include "foundation/log_line.h"
+#include "foundation/memory_gate.h"
 #include "foundation/script_faults.h"
 #include "foundation/stream.h"
 #include "foundation/vr_file_manager.h"
@@ -22,39 +27,30 @@ void Complain(const std::string& name, FileFault fault, const std::string& reaso
   LogFileFault("mask picture", name, fault, reason.empty() ? std::string(kFadesEvenly) : reason + ", " + kFadesEvenly);
 }
 
-// The picture's grey levels row by row; empty when there is no picture to use.
-std::vector<std::uint8_t> PictureGreys(const std::string& name, bool invert, int& pictureWidth,
-                                       int& pictureHeight) {
-  TProject* project = CurrentProject();
-  if (project == nullptr) {
-    LogLine("mask picture " + platform::Cp932ToUtf8(name) + " not used, no project is running: " + kFadesEvenly);
-    return {};
-  }
-  if (!project->CheckFile(name)) {
-    Complain(name, FileFault::kNotInProject);
-    return {};
-  }
-  TMemoryStream stream;
-  project->Files().LoadToStream(stream, name);
-  stream.SetPosition(0);
-  TPelkFrameList frames(static_cast<std::uint32_t>(project->settings.identification_code));
+// The grey levels of the picture's top-left columns x rows, row by row (the part a screen of that
+// size repeats); empty when the picture cannot be used, `reason` then saying why.
+std::vector<std::uint8_t> PictureGreys(TStream& stream, std::uint32_t code, bool invert, int columns, int rows,
+                                       int& pictureWidth, int& pictureHeight, std::string& reason) {
+  TPelkFrameList frames(code);
   frames.LoadFromStream(stream, true, false);
   if (frames.Count() == 0) {
-    Complain(name, FileFault::kDoesNotDecode, "it holds no frame");
+    reason = "it holds no frame";
     return {};
   }
   TDIBSurface& picture = frames.GetFrame(0).Composite();
   pictureWidth = picture.Width();
   pictureHeight = picture.Height();
   if (pictureWidth <= 0 || pictureHeight <= 0) {
-    Complain(name, FileFault::kDoesNotDecode, "its frame is empty");
+    reason = "its frame is empty";
     return {};
   }
   if (invert) picture.Negative();
-  std::vector<std::uint8_t> greys(static_cast<std::size_t>(pictureWidth) * static_cast<std::size_t>(pictureHeight));
+  columns = std::min(columns, pictureWidth);
+  rows = std::min(rows, pictureHeight);
+  std::vector<std::uint8_t> greys(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows));
   std::size_t at = 0;
-  for (int y = 0; y < pictureHeight; ++y)
-    for (int x = 0; x < pictureWidth; ++x) {
+  for (int y = 0; y < rows; ++y)
+    for (int x = 0; x < columns; ++x) {
       std::uint8_t r = 0, g = 0, b = 0;
       picture.PixelToRGB8(picture.GetPixel(x, y), true, r, g, b);
       greys[at++] = static_cast<std::uint8_t>(MaskGrey(r, g, b));
@@ -62,30 +58,135 @@ std::vector<std::uint8_t> PictureGreys(const std::string& name, bool invert, int
   return greys;
 }
 
-}  // namespace
+// The offsets of one screen size made from one mask file, kept so that a film wiping with the
+// same mask again and again decodes it once. Keyed by the file's bytes, not its name: a file that
+// changes is decoded afresh.
+struct MadeOffsets {
+  std::vector<std::uint8_t> file;
+  std::uint32_t code = 0;
+  bool invert = false;
+  int width = 0;
+  int height = 0;
+  // Empty when the picture could not be used, for that reason.
+  std::vector<std::int16_t> offsets;
+  std::string reason;
+  // False when the memory the decode needed was refused: the next transition tries again.
+  bool lasting = true;
 
-std::vector<std::int16_t> MaskImageOffsets(const std::string& name, bool invert, int width,
-                                           int height) {
-  if (width <= 0 || height <= 0) return {};
-  std::vector<std::int16_t> offsets(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-  if (name.empty()) return offsets;
+  std::int64_t Bytes() const {
+    return static_cast<std::int64_t>(file.size() + offsets.size() * sizeof(std::int16_t) + reason.size());
+  }
+};
+
+// Kept while they total at most this many bytes (as idle pictures are); the newest always stays.
+constexpr std::int64_t kKeptOffsetBytes = 5'760'000;
+
+std::list<MadeOffsets>& MadeOffsetsCache() {
+  static std::list<MadeOffsets> cache;
+  return cache;
+}
+
+void Keep(MadeOffsets made) {
+  std::list<MadeOffsets>& cache = MadeOffsetsCache();
+  cache.push_front(std::move(made));
+  std::int64_t total = 0;
+  for (const MadeOffsets& kept : cache) total += kept.Bytes();
+  while (cache.size() > 1 && total > kKeptOffsetBytes) {
+    total -= cache.back().Bytes();
+    cache.pop_back();
+  }
+}
+
+const MadeOffsets* FindKept(const std::vector<std::uint8_t>& file, std::uint32_t code, bool invert, int width,
+                            int height) {
+  std::list<MadeOffsets>& cache = MadeOffsetsCache();
+  for (auto it = cache.begin(); it != cache.end(); ++it) {
+    if (it->code == code && it->invert == invert && it->width == width && it->height == height && it->file == file) {
+      cache.splice(cache.begin(), cache, it);
+      return &cache.front();
+    }
+  }
+  return nullptr;
+}
+
+MadeOffsets MakeOffsets(std::vector<std::uint8_t> file, std::uint32_t code, bool invert,
+                        int width, int height) {
+  MadeOffsets made;
+  made.code = code;
+  made.invert = invert;
+  made.width = width;
+  made.height = height;
   std::vector<std::uint8_t> greys;
   int pictureWidth = 0, pictureHeight = 0;
   // A file that is there but cannot be read must not stop the transition: the flip that starts
   // it would raise again at every step.
   try {
-    greys = PictureGreys(name, invert, pictureWidth, pictureHeight);
+    const TMemoryScope decoding(TMemoryScopeKind::kPicture);
+    TMemoryStream stream(file);
+    greys = PictureGreys(stream, code, invert, width, height, pictureWidth, pictureHeight, made.reason);
+    if (!greys.empty()) {
+      const int columns = std::min(width, pictureWidth);
+      const int rows = std::min(height, pictureHeight);
+      made.offsets.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+      std::size_t at = 0;
+      for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = greys.data() + static_cast<std::size_t>(y % rows) * static_cast<std::size_t>(columns);
+        for (int x = 0; x < width; ++x) made.offsets[at++] = static_cast<std::int16_t>(row[x % columns] - 255);
+      }
+    }
+  } catch (const std::bad_alloc& error) {
+    made.offsets.clear();
+    made.reason = ErrorText(error);
+    made.lasting = false;
+  } catch (const std::exception& error) {
+    made.offsets.clear();
+    made.reason = ErrorText(error);
+  }
+  made.file = std::move(file);
+  return made;
+}
+
+}  // namespace
+
+std::vector<std::int16_t> MaskImageOffsets(const std::string& name, bool invert, int width,
+                                           int height) {
+  if (width <= 0 || height <= 0) return {};
+  std::vector<std::int16_t> even(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+  if (name.empty()) return even;
+  TProject* project = CurrentProject();
+  if (project == nullptr) {
+    LogLine("mask picture " + platform::Cp932ToUtf8(name) + " not used, no project is running: " + kFadesEvenly);
+    return even;
+  }
+  if (!project->CheckFile(name)) {
+    Complain(name, FileFault::kNotInProject);
+    return even;
+  }
+  std::vector<std::uint8_t> file;
+  try {
+    TMemoryStream stream;
+    project->Files().LoadToStream(stream, name);
+    file.assign(stream.Memory(), stream.Memory() + stream.Size());
   } catch (const std::exception& error) {
     Complain(name, FileFault::kDoesNotDecode, ErrorText(error));
-    greys.clear();
+    return even;
   }
-  if (greys.empty()) return offsets;
-  std::size_t at = 0;
-  for (int y = 0; y < height; ++y) {
-    const std::uint8_t* row = greys.data() + static_cast<std::size_t>(y % pictureHeight) * static_cast<std::size_t>(pictureWidth);
-    for (int x = 0; x < width; ++x) offsets[at++] = static_cast<std::int16_t>(row[x % pictureWidth] - 255);
+  const auto code = static_cast<std::uint32_t>(project->settings.identification_code);
+  const MadeOffsets* made = FindKept(file, code, invert, width, height);
+  if (made == nullptr) {
+    MadeOffsets fresh = MakeOffsets(std::move(file), code, invert, width, height);
+    if (!fresh.lasting) {
+      Complain(name, FileFault::kDoesNotDecode, fresh.reason);
+      return even;
+    }
+    Keep(std::move(fresh));
+    made = &MadeOffsetsCache().front();
   }
-  return offsets;
+  if (made->offsets.empty()) {
+    Complain(name, FileFault::kDoesNotDecode, made->reason);
+    return even;
+  }
+  return made->offsets;
 }
 
 }  // namespace vorn

@@ -15,7 +15,9 @@ inline int MaskGrey(int red, int green, int blue) { return (red * 77 + green * 1
 // grey − 255 (−255..0) for each pixel of a width × height screen, row by row, with the named
 // picture's first frame repeated from the top-left corner (its negative when invert is set). A
 // name that gives no usable picture leaves every offset 0, as a white picture would, with a log
-// line naming the file and the running command, once per file and cause; this never throws.
+// line naming the file and the running command, once per file and cause; this never throws. The
+// picture is decoded in a picture scope, and what it makes of one file's bytes for one size is kept
+// for the next transition: a film that wipes a thousand times with one mask decodes it once.
 std::vector<std::int16_t> MaskImageOffsets(const std::string& name, bool invert, int width,
                                            int height);
 

@@ -46,6 +46,10 @@ LATE_FRAME = 300
 INVALID_COMMAND = "不正なコマンド"
 REINSTALL = "インストールし直してください"
 CAPTION = "警告"
+# A box the real player has no display to show on: one line of its own, "title: text"; the
+# reinstall box is titled "情報".
+BOX_LINE = f"vornplayer: {CAPTION}: "
+BOX_LINES = (BOX_LINE, "vornplayer: 情報: ")
 DAMAGED = " が壊れていて読み込めません"
 
 
@@ -76,6 +80,11 @@ FLAT_LINE = "vornplayer: vorn.vpb has a screen of 640 x 0 pixels: no scene is ma
 
 def player_lines(stderr):
     return [line for line in stderr.splitlines() if line.startswith("vornplayer: ")]
+
+
+def log_lines(stderr):
+    """The player's lines but those of its boxes, which come out as lines where no display shows them."""
+    return [line for line in player_lines(stderr) if not line.startswith(BOX_LINES)]
 
 
 def boxes_of(stderr):
@@ -245,19 +254,19 @@ def run_player(work):
 
     for folder, line, box in FAILED_STARTS:
         result = player([folder])
-        lines = player_lines(result.stderr)
+        lines = log_lines(result.stderr)
         check(result.returncode == 1, f"vornplayer {folder}: exit 1 (got {result.returncode})")
         if line is not None:
             expected = f"vornplayer: {line.format(folder=folder, parent=str(Path(folder).parent))}"
             check(lines == [expected], f"vornplayer {folder}: one line {expected!r}: {lines}")
         if box is not None:
-            shown = f"{CAPTION}: {box}"
-            check(any(text.startswith(shown) for text in result.stderr.splitlines()),
-                  f"vornplayer {folder}: the box {shown!r}: {result.stderr!r}")
+            shown = [text for text in result.stderr.splitlines() if text.startswith(BOX_LINE)]
+            check(len(shown) == 1 and shown[0].startswith(BOX_LINE + box),
+                  f"vornplayer {folder}: the box {box!r} as one line: {result.stderr!r}")
 
     # The build folder holds no install.dat.
     result = player([])
-    lines = player_lines(result.stderr)
+    lines = log_lines(result.stderr)
     check(result.returncode == 1, f"vornplayer without an argument: exit 1 after the box (got {result.returncode})")
     check(len(lines) == 1 and "no install.dat in the executable's folder" in lines[0],
           f"vornplayer without an argument: one line on install.dat: {lines}")
@@ -265,7 +274,7 @@ def run_player(work):
     for project in ("bad-start", "bad-jumped"):
         result = player([project])
         check(result.returncode == 1, f"vornplayer {project}: ends by itself with 1 (got {result.returncode})")
-        check(f"{CAPTION}: {INVALID_COMMAND}" in result.stderr.splitlines(),
+        check(BOX_LINE + INVALID_COMMAND in result.stderr.splitlines(),
               f"vornplayer {project}: the box with its title: {result.stderr!r}")
 
     def until_playing(arguments, cwd, then, sign="nowhere.vsb"):

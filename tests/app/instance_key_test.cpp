@@ -106,5 +106,41 @@ TEST(InstanceKey, FoldersWhosePathsFoldAlikeTakeLocksOfTheirOwn) {
   }
 }
 
+// A folder is one game by its path and by its identity: a player takes a lock on each. Links reach
+// one folder; a folder made anew at a path keeps the path's key and gets another identity; the
+// settings dialog and a missing folder have only their typed key.
+TEST(InstanceKey, AFolderIsLockedByItsPathAndByItsIdentity) {
+  testing::TempDir dir("lockidentity");
+  namespace fs = std::filesystem;
+  const fs::path data = dir.path() / "data";
+  fs::create_directories(data);
+  fs::create_directories(dir.path() / "other");
+  fs::create_symlink(data, dir.path() / "link");
+  const std::vector<std::string> keys = InstanceLockKeys({data.string()}, "/opt/");
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[0], InstanceLockKey({data.string()}, "/opt/"));
+  EXPECT_NE(keys[1], keys[0]);
+  EXPECT_EQ(InstanceLockKeys({(dir.path() / "link").string()}, "/opt/"), keys);
+  EXPECT_EQ(InstanceLockKeys({}, data.string() + "/"), keys);
+  const std::vector<std::string> other = InstanceLockKeys({(dir.path() / "other").string()}, "/opt/");
+  ASSERT_EQ(other.size(), 2u);
+  EXPECT_NE(other[0], keys[0]);
+  EXPECT_NE(other[1], keys[1]);
+
+  fs::rename(data, dir.path() / "away");
+  fs::create_directories(data);
+  const std::vector<std::string> replaced = InstanceLockKeys({data.string()}, "/opt/");
+  ASSERT_EQ(replaced.size(), 2u);
+  EXPECT_EQ(replaced[0], keys[0]);
+  EXPECT_NE(replaced[1], keys[1]);
+  const std::vector<std::string> away = InstanceLockKeys({(dir.path() / "away").string()}, "/opt/");
+  ASSERT_EQ(away.size(), 2u);
+  EXPECT_EQ(away[1], keys[1]);
+
+  EXPECT_EQ(InstanceLockKeys({"/config"}, "/opt/"), std::vector<std::string>{"/CONFIG-"});
+  const std::string missing = (dir.path() / "missing").string();
+  EXPECT_EQ(InstanceLockKeys({missing}, "/opt/"), std::vector<std::string>{InstanceLockKey({missing}, "/opt/")});
+}
+
 }  // namespace
 }  // namespace vorn

@@ -16,6 +16,7 @@ from pathlib import Path
 
 from checklist import check, finish
 from save_archive import read_members, write_members
+from x_server import remove_server_files, start_server
 
 VORNPLAYER = sys.argv[1]
 HEADLESS_RUN = sys.argv[2]
@@ -26,28 +27,6 @@ STATUS = "STATUSSAVEDATA"
 START_SECONDS = 60
 # How long the player may take to end once its display is gone; it ends at once when it works.
 GRACE_SECONDS = 30
-
-
-def start_server(work):
-    """An Xvfb on a display number it chooses itself; (the process, ":N")."""
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "800x600x24", "-nolisten", "tcp"],
-                              pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=open(work / "xvfb.log", "w"))
-    os.close(write_end)
-    with os.fdopen(read_end) as told:
-        number = told.readline().strip()
-    if not number.isdigit():
-        server.kill()
-        server.wait()
-        raise RuntimeError(f"Xvfb told no display number: {(work / 'xvfb.log').read_text()}")
-    return server, f":{number}"
-
-
-def remove_server_files(display):
-    """What a killed server leaves behind: its lock file and its socket."""
-    number = display.lstrip(":")
-    for left in (Path(f"/tmp/.X{number}-lock"), Path(f"/tmp/.X11-unix/X{number}")):
-        left.unlink(missing_ok=True)
 
 
 def lose_the_display(work, case, stop, data, game_lines):
@@ -72,7 +51,7 @@ def lose_the_display(work, case, stop, data, game_lines):
             time.sleep(0.05)
         playing = player.poll() is None and save.stat().st_mtime_ns != written
         check(playing, f"{case}: the player plays on {display}")
-        check(len(list(locks.iterdir())) == 1, f"{case}: the player holds its lock file meanwhile")
+        check(len(list(locks.iterdir())) == 2, f"{case}: the player holds its lock files (path and identity) meanwhile")
         # The game's save wrote the status entry too: only the end writes it again.
         stripped = save.with_name("stripped.part")
         stripped.write_bytes(write_members([(name, entry) for name, entry in read_members(save.read_bytes())

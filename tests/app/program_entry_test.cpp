@@ -3,13 +3,18 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <new>
+#include <stdexcept>
 
 #include "app/player.h"
+#include "engine/save_data.h"
 #include "fixture/flow_page_commands.h"
+#include "foundation/archive.h"
 #include "foundation/log_line.h"
 #include "foundation/system_texts.h"
 #include "platform/headless_application.h"
 #include "player_harness.h"
+#include "support/log_recorder.h"
 #include "support/recording_vorn_library.h"
 
 namespace vorn {
@@ -314,6 +319,41 @@ TEST(ProgramEntry, StallingLoopEndsWithAnErrorInsteadOfHanging) {
   EXPECT_EQ(FrameCount, 0);
   // The lock went with the failure.
   EXPECT_EQ(player.headless.locks.Acquire(InstanceLockKey({}, dir.str())).outcome, platform::LockOutcome::kAcquired);
+}
+
+// An exception out of the frame loop, whatever it is, ends the run as a close does (the status
+// written, the lock given back) but as failed, told in one line.
+TEST(ProgramEntry, AnExceptionOutsideEveryRequestEndsInOrderWithTheStatusWritten) {
+  const struct {
+    const char* what;
+    std::function<void()> raise;
+    const char* told;
+  } cases[] = {
+      {"bad_alloc", [] { throw std::bad_alloc(); }, "more memory than the system gives the player"},
+      {"runtime_error", [] { throw std::runtime_error("the host broke"); }, "the host broke"},
+      {"not an exception", [] { throw 7; }, "an unknown error"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir("fault");
+    const std::filesystem::path save_file = std::filesystem::path(dir.str()) / "save.dat";
+    HeadlessPlayer player(dir.str());
+    player.headless.application.set_after_idle([&c](platform::Window&) {
+      if (FrameCount == 2) c.raise();
+    });
+    test::LogRecorder log;
+    EXPECT_EQ(player.Run({}), 1);
+    EXPECT_EQ(FrameCount, 2);
+    TVrFileCollection archive;
+    ASSERT_TRUE(std::filesystem::is_regular_file(save_file));
+    archive.Open(save_file.string());
+    EXPECT_NE(archive.FindFile(kStatusEntryName), nullptr);
+    const std::vector<std::string> lines = log.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], std::string("the player ends after a failure outside every request: ") + c.told);
+    EXPECT_EQ(player.headless.locks.Acquire(InstanceLockKey({}, dir.str())).outcome,
+              platform::LockOutcome::kAcquired);
+  }
 }
 
 }  // namespace

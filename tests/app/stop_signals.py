@@ -195,7 +195,8 @@ def stop_the_player_at_the_damaged_save_box(work, exe):
                 return
         check(up.exists(), "the damaged-save box is up and waits for the user")
         box = int(up.read_text()) if up.exists() else None
-        check(len(files_in(locks)) == 1, f"the player holds its lock file meanwhile: {files_in(locks)}")
+        check(len(files_in(locks)) == 2,
+              f"the player holds its lock files (path and identity) meanwhile: {files_in(locks)}")
         run.send_signal(signal.SIGHUP)
         status, errors = end(run)
     finally:
@@ -273,7 +274,8 @@ def stop_the_group_at_a_forked_box(work, name, data, stop, click=None, twice=Fal
                 return None
         check(up.exists(), f"{name}: the box is up, in a fork of the player, and waits for the user")
         box = int(up.read_text()) if up.exists() else None
-        check(len(files_in(locks)) == 1, f"{name}: the player holds its lock file meanwhile: {files_in(locks)}")
+        check(len(files_in(locks)) == 2,
+              f"{name}: the player holds its lock files (path and identity) meanwhile: {files_in(locks)}")
         hang_up(run, stop, twice)
         status, errors = end(run)
     finally:
@@ -364,7 +366,8 @@ def hang_up_twice_while_playing(work, exe):
                 print(f"the player cannot open its window here, its case is left out: {errors.strip()}")
                 return
         check(save.stat().st_mtime_ns != written, "hung up: the frames run")
-        check(len(files_in(locks)) == 1, f"hung up: the player holds its lock file meanwhile: {files_in(locks)}")
+        check(len(files_in(locks)) == 2,
+              f"hung up: the player holds its lock files (path and identity) meanwhile: {files_in(locks)}")
         # The game's save wrote the status entry too: only the end writes it again.
         strip_status(save)
         hang_up(run, signal.SIGHUP, twice=True)

@@ -10,6 +10,7 @@
 #include "components/vorn_base_list.h"
 #include "components/vorn_control.h"
 #include "engine/system_vars.h"
+#include "foundation/memory_gate.h"
 #include "platform/clock.h"
 #include "platform/cursors.h"
 #include "support/engine_fixture.h"
@@ -28,6 +29,56 @@ std::vector<std::uint8_t> Fixture(const std::string& path) {
   return testing::ReadWholeFile((fs::path(VORN_SOURCE_DIR) / "tests/graphics/data" / path).string());
 }
 
+// A cursor file whose only image's header claims width x height pixels at 1 bit, its rows left out.
+std::vector<std::uint8_t> ClaimingCursor(std::uint32_t width, std::uint32_t height) {
+  std::vector<std::uint8_t> out;
+  const auto put16 = [&](std::uint32_t v) {
+    for (int i = 0; i < 2; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  const auto put32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  // A cursor file of one image; its entry: sides (in the header), hot spot, size, offset.
+  for (const std::uint32_t v : {0u, 2u, 1u, 0u, 0u, 1u, 1u}) put16(v);
+  put32(40);
+  put32(22);
+  // The info header: its size, the sides (twice the height: picture and mask), 1 plane, 1 bit.
+  put32(40);
+  put32(width);
+  put32(2 * height);
+  put16(1);
+  put16(1);
+  for (int i = 0; i < 6; ++i) put32(0);
+  return out;
+}
+
+// An animated cursor of the given frames, each a whole cursor file.
+std::vector<std::uint8_t> Animated(const std::vector<std::vector<std::uint8_t>>& frames) {
+  std::vector<std::uint8_t> list{'f', 'r', 'a', 'm'};
+  const auto put32 = [](std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  for (const auto& frame : frames) {
+    list.insert(list.end(), {'i', 'c', 'o', 'n'});
+    put32(list, static_cast<std::uint32_t>(frame.size()));
+    list.insert(list.end(), frame.begin(), frame.end());
+    if (frame.size() % 2 != 0) list.push_back(0);
+  }
+  std::vector<std::uint8_t> body{'A', 'C', 'O', 'N', 'a', 'n', 'i', 'h'};
+  put32(body, 36);
+  for (const std::uint32_t v : {36u, static_cast<std::uint32_t>(frames.size()), static_cast<std::uint32_t>(frames.size()),
+                                0u, 0u, 0u, 0u, 6u, 1u}) {
+    put32(body, v);
+  }
+  body.insert(body.end(), {'L', 'I', 'S', 'T'});
+  put32(body, static_cast<std::uint32_t>(list.size()));
+  body.insert(body.end(), list.begin(), list.end());
+  std::vector<std::uint8_t> out{'R', 'I', 'F', 'F'};
+  put32(out, static_cast<std::uint32_t>(body.size()));
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+
 class LayerCursor : public ::testing::Test {
  protected:
   LayerCursor() : engine("layer_cursor") {
@@ -37,6 +88,10 @@ class LayerCursor : public ::testing::Test {
     engine.AddFile("arrow.cur", Fixture("tga_ico/icotool-cursor.cur"));
     engine.AddFile("spin.ani", Fixture("ani/two-frames-rate-seq.ani"));
     engine.AddFile("broken.cur", std::vector<std::uint8_t>(64, 0x41));
+    const std::vector<std::uint8_t> arrow = Fixture("tga_ico/icotool-cursor.cur");
+    engine.AddFile("large.cur", ClaimingCursor(300, 300));
+    engine.AddFile("large-last.ani", Animated({arrow, arrow, ClaimingCursor(257, 16)}));
+    engine.AddFile("large-first.ani", Animated({ClaimingCursor(16, 4096), arrow}));
     engine.Start();
     scene.SetWidth(200);
     scene.SetHeight(200);
@@ -152,6 +207,46 @@ TEST_F(LayerCursor, AFileThatCannotBeShownLeavesTheArrowAndIsLoggedOnceUntilTheN
     fresh.ActiveLayer()->SetMousePos(30, 5);
     fresh.ProcessInput();
     EXPECT_EQ(own.PanelCursor(), c.host_refuses ? CursorShape::kDefault : CursorShape::kCustom);
+  }
+}
+
+// A cursor is read inside a picture scope: what it cannot be given is the file's fault, told with
+// its name. A frame larger than any cursor is refused from its header, before any frame is
+// decoded: those here have no rows to decode.
+TEST_F(LayerCursor, ACursorTooLargeOrRefusedItsMemoryIsTheFilesFault) {
+  struct Case {
+    const char* name;
+    std::int64_t drilled;  // the allocation of the cursor's scope that fails, 0 none
+    const char* why;
+  } cases[] = {
+      {"large.cur", 0, "cursor picture of 300 x 300 pixels"},
+      {"large-last.ani", 0, "Invalid animated cursor file: frame 2 of 257 x 16 pixels"},
+      {"large-first.ani", 0, "Invalid animated cursor file: frame 0 of 16 x 4096 pixels"},
+      {"spin.ani", 1, "more memory than the player gives one cursor"},
+      {"arrow.cur", 3, "more memory than the player gives one cursor"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.drilled > 0 && !TAllocationDrill::GateActive()) continue;
+    TVornBaseList fresh;
+    fresh.SetWidth(100);
+    fresh.SetHeight(100);
+    platform::RecordingCursors own{&clock};
+    fresh.SetCursors(&own);
+    auto* control = CreateObject<TVornControl>(fresh);
+    control->SetParent(fresh.ActiveLayer());
+    control->SetBounds(0, 0, 40, 40);
+    control->SetCursor(c.name);
+    test::LogRecorder log;
+    {
+      const TAllocationDrill drill(TMemoryScopeKind::kPicture, c.drilled);
+      fresh.ActiveLayer()->SetMousePos(5, 5);
+      fresh.ProcessInput();
+      EXPECT_EQ(drill.Fired(), c.drilled > 0);
+    }
+    EXPECT_EQ(own.installs(), 0);
+    EXPECT_EQ(own.PanelCursor(), CursorShape::kDefault);
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{std::string("The cursor file ") + c.name + " cannot be shown: " + c.why});
   }
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "components/component_area.h"
 #include "components/pelk_collection.h"
+#include "components/vorn_base_list.h"
 #include "components/picture_fixture.h"
 #include "foundation/stream.h"
 #include "foundation/stream_encoding.h"
@@ -220,6 +222,30 @@ TEST_F(PelkCollection, SpellingsOfOneFileShareOneItemCountedOnceInTheScene) {
   for (int i = 0; i < 5; ++i) first.Release(&users[i]);
   EXPECT_EQ(world.scene->AreaBytes(), 0);
   EXPECT_EQ(world.scene->Holdings(), world.scene->RecountHoldings());
+}
+
+// A picture whose surfaces pass what the scene has left is the missing picture, told in one line;
+// a display change leaves it so, and once its users have gone it is not kept: asked for again
+// with room to spare, it shows.
+TEST_F(PelkCollection, APictureBeyondTheScenesRoomIsMadeEmptyAndNotKept) {
+  world.AddPicture("big.pel", {Solid(64, 48, Rgb(1, 2, 3))});
+  Start();
+  test::LogRecorder log;
+  world.scene->SetPictureBytes(kMaxSceneAreaBytes - 1000);  // all but 1000 bytes held already
+  TPelkItem& refused = cache().Acquire(&user_a, "big.pel", false, false);
+  EXPECT_EQ(refused.Width(), 8);
+  ASSERT_EQ(refused.FrameCount(), 1);
+  EXPECT_EQ(refused.Frame(0)->Surface().GetWidth(), 8);
+  EXPECT_EQ(log.Lines(),
+            (std::vector<std::string>{"picture big.pel: 64 x 48 pixels is more than the scene has room for: made empty"}));
+  cache().SetCGDither(true);
+  EXPECT_EQ(refused.Frame(0)->Surface().GetWidth(), 8);
+  refused.Release(&user_a);
+  EXPECT_EQ(cache().Count(), 0);
+  TPelkItem& shown = cache().Acquire(&user_a, "big.pel", false, false);
+  EXPECT_EQ(shown.Width(), 64);
+  EXPECT_EQ(shown.Frame(0)->Surface().GetWidth(), 64);
+  shown.Release(&user_a);
 }
 
 // Status entries written by hand: the tag, the version digits, then what comes before the cache

@@ -12,6 +12,7 @@
 #include "engine/build_vorn_parser.h"
 #include "engine/engine_values.h"
 #include "engine/vorn_parser.h"
+#include "foundation/memory_gate.h"
 #include "foundation/stream.h"
 #include "foundation/vocabulary_codes.h"
 #include "foundation/vr_errors.h"
@@ -116,6 +117,19 @@ TEST_F(ImagesTest, SourceLoadsFramesSizesAndShowsTheFirst) {
 
 // A name that loads no frames leaves the control 0 x 0 and drawing nothing, also once auto size
 // runs again: the surface the control is made with is no picture.
+// The picture's pixels are counted in what the process holds from the moment they are made, as
+// what operator new takes is: a picture shown costs its pixel bytes in the gate's total.
+TEST_F(ImagesTest, AShownPicturesPixelsCountInTheProcesssTotal) {
+  if (!TAllocationDrill::GateActive()) GTEST_SKIP() << "the sanitizer's runtime owns the allocator";
+  constexpr int kSide = 1024;
+  world.AddPicture("big.pel", {Frame(kSide, kSide, Rgb(0, 90, 0), 100)});
+  Start();
+  const std::int64_t before = HeldBytes();
+  TVornImages* images = Make("BIG.PEL");
+  ASSERT_EQ(images->GetWidth(), kSide);
+  EXPECT_GE(HeldBytes() - before, std::int64_t{kSide} * kSide * 4);
+}
+
 TEST_F(ImagesTest, ANameOfAnotherExtensionGivesAnEmptyControlThatDrawsNothing) {
   Start();
   world.Clear(Rgb(40, 40, 40));

@@ -20,6 +20,7 @@
 #include "engine/run_time_random.h"
 #include "engine/vorn_parser.h"
 #include "fixture/scene_record_writer.h"
+#include "foundation/memory_gate.h"
 #include "foundation/stream.h"
 #include "foundation/vocabulary_codes.h"
 #include "support/log_recorder.h"
@@ -223,12 +224,78 @@ TEST_F(ParticleTest, AnEndlessWarmUpMakesOnlyItsLast200Seconds) {
   emitter->SetIndex(2147483647);
   emitter->Tick();
   const auto p = emitter->Particles();
-  EXPECT_LE(p.size(), static_cast<std::size_t>(TVornParticle::kMaxEmissionsPerTick + 1));
-  EXPECT_GE(p.size(), static_cast<std::size_t>(TVornParticle::kMaxEmissionsPerTick - 10));
+  // The living particles' ceiling comes first.
+  EXPECT_EQ(p.size(), TVornParticle::kMaxLivingParticles);
   for (const TVornParticleImages* particle : p) ASSERT_LE(particle->Age(), 200000);
-  EXPECT_EQ(log.Lines().size(), 1u);
-  EXPECT_TRUE(log.Contains("em"));
+  EXPECT_EQ(log.Lines().size(), 2u);
+  EXPECT_TRUE(log.Contains("particle emitter em: 10000 particles alive"));
   emitter->DeleteObject();  // one pass over the subtree
+}
+
+// Stars of parameter 1 never end: an emitter keeps at most its ceiling of them alive, says so once,
+// and makes new ones only as old ones end.
+TEST_F(ParticleTest, LivingParticlesStopAtTheCeilingToldOnceAndMoreComeAsTheyEnd) {
+  test::LogRecorder log;
+  TVornParticle* emitter = MakeEmitter(PM_STAR, "2", "100", "75");
+  emitter->SetParticleParam(1, 1.0L);
+  emitter->SetIndex(2 * TVornParticle::kMaxLivingParticles + 100);  // warm-up time for 50 past the ceiling
+  emitter->Tick();
+  ASSERT_EQ(emitter->Particles().size(), TVornParticle::kMaxLivingParticles);
+  emitter->Tick();
+  EXPECT_EQ(emitter->Particles().size(), TVornParticle::kMaxLivingParticles);
+  // A tick's time makes S / 2 of them: room for 8 is filled in one.
+  std::vector<TVornParticleImages*> particles = emitter->Particles();
+  for (std::size_t i = 0; i < S / 2; ++i) particles[i * 100]->DeleteObject();
+  emitter->Tick();
+  particles = emitter->Particles();
+  EXPECT_EQ(particles.size(), TVornParticle::kMaxLivingParticles);
+  EXPECT_LE(particles.back()->Age(), S);
+  EXPECT_EQ(log.Lines(),
+            std::vector<std::string>{"particle emitter em: 10000 particles alive; new ones are made only as these end"});
+  emitter->DeleteObject();  // one pass over the subtree
+}
+
+// A tick's particles are made inside a scope: one that cannot be given its memory keeps the
+// particles made so far, each whole, leaves none half made, and is told once.
+TEST_F(ParticleTest, ATickRefusedItsMemoryKeepsWholeParticlesAndIsToldOnce) {
+  if (!TAllocationDrill::GateActive()) GTEST_SKIP() << "the sanitizer's runtime owns operator new";
+  // Placed and timed by a parameter record, so that no expression of the emitter runs.
+  const auto stars = [this] {
+    TVornParticle* emitter = MakeEmitter(PM_STAR, "", "", "");
+    emitter->SetParam({100, 75, 0, 0, 2, 0});
+    emitter->SetParticleParam(1, 1.0L);
+    emitter->SetIndex(100);  // 50 particles in the first tick
+    return emitter;
+  };
+  test::LogRecorder log;
+  TVornParticle* counted = stars();
+  std::int64_t allocations = 0;
+  {
+    const TAllocationDrill drill(TMemoryScopeKind::kCommand, 0);
+    counted->Tick();
+    allocations = drill.Counted();
+  }
+  const std::size_t whole_tick = counted->Particles().size();
+  ASSERT_GE(whole_tick, 49u);
+  for (const std::int64_t fail_at : {std::int64_t{1}, allocations / 3, allocations * 2 / 3}) {
+    SCOPED_TRACE(fail_at);
+    TVornParticle* emitter = stars();
+    const auto listed = static_cast<std::size_t>(w.Scene().GetObjectCount());
+    {
+      const TAllocationDrill drill(TMemoryScopeKind::kCommand, fail_at);
+      emitter->Tick();
+      EXPECT_TRUE(drill.Fired());
+    }
+    const std::vector<TVornParticleImages*> made = emitter->Particles();
+    EXPECT_LT(made.size(), whole_tick);
+    for (TVornParticleImages* particle : made) EXPECT_EQ(particle->GetParent(), emitter);
+    // What the scene lists beyond the particles kept is the half-made one, on its way out.
+    EXPECT_LE(static_cast<std::size_t>(w.Scene().GetObjectCount()), listed + made.size() + 1);
+    emitter->Tick();
+    EXPECT_GT(emitter->Particles().size(), made.size());
+  }
+  EXPECT_EQ(log.Lines().size(), 3u);
+  EXPECT_TRUE(log.Contains("particle emitter em: more memory than the player gives the particles of one tick"));
 }
 
 // The moves of each kind, computed here from the rules with the same generator.

@@ -511,6 +511,36 @@ TEST(ProjectDestroy, MissingExitPageStillStops) {
   EXPECT_TRUE(StopFlag);
 }
 
+// A page that adds to a variable for ever: a Calc and a Jump back, never waiting.
+PageWriter EndlessPage(const char* page, const char* calc) {
+  PageWriter writer;
+  writer.Add(flow::Calc(calc, 0, 1)).Add(flow::Jump(page, 0, "1", 0, 2));
+  return writer;
+}
+
+// A script that never waits holds its frame until the player is asked to stop: the request ends
+// the frame's run and sets the stop flag. The exit page, looping too, runs while the request
+// stands and still ends, so that the status can be written.
+TEST(ProjectStop, AStopRequestEndsAScriptThatNeverWaitsAndTheExitPageAfterIt) {
+  testing::EngineFixture engine("endless");
+  ProjectWriter writer = StartedProject();
+  writer.exit_page = "exit.vsb";
+  engine.AddProject(writer);
+  engine.AddPage("start.vsb", EndlessPage("start.vsb", "started = started + 1"));
+  engine.AddPage("exit.vsb", EndlessPage("exit.vsb", "ended = ended + 1"));
+  int looks = 0;
+  engine.host.stop_asked = [&looks] { return ++looks >= 3; };
+  engine.Start();
+  engine.RunFrames(1);
+  EXPECT_TRUE(StopFlag);
+  EXPECT_EQ(looks, 3);
+  EXPECT_GT(engine.Int("started"), 0);
+  engine.project()->Destroy();
+  EXPECT_GT(looks, 3);
+  EXPECT_GT(engine.Int("ended"), 0);
+  EXPECT_TRUE(StopFlag);
+}
+
 // --- where the data lies ---
 
 void WriteInstall(const std::string& host_dir, const std::string& id, bool all_installed) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -14,8 +15,10 @@
 #include "engine/script_host.h"
 #include "engine/script_page.h"
 #include "fixture/page_writer.h"
+#include "foundation/memory_gate.h"
 #include "foundation/system_texts.h"
 #include "foundation/vr_file_manager.h"
+#include "support/log_recorder.h"
 #include "support/temp_folder.h"
 
 namespace vorn {
@@ -290,6 +293,89 @@ TEST_F(PageTest, OversizedAndNegativeCountsFailBeforeAllocating) {
     PageWriter cabinet(110);
     cabinet.Add(PageCommand(59).Ops({}).Int(count));
     EXPECT_THROW(Load("cabinet.vsb", cabinet.Bytes()), EPageError) << count;
+  }
+}
+
+// Pages many times the size of any a game holds, each made of one of the shapes whose objects cost
+// the most for their bytes, are read within what a page may hold: none is refused.
+TEST_F(PageTest, PagesOfTheDearestCommandsAreHeld) {
+  const std::vector<OpRecord> empty_operations(2000, OpRecord{1, "", {}});
+  const std::vector<OpRecord> one_of_many_operands{OpRecord{1, "", std::vector<OpOperand>(2000, OpOperand::Int(0))}};
+  struct Shape {
+    const char* what;
+    std::function<void(PageWriter&)> add;
+  };
+  const Shape shapes[] = {
+      {"empty Calc commands", [](PageWriter& page) { page.Add(PageWriter::Calc("", 1)); }},
+      {"BoxNew of every property, each expression empty",
+       [](PageWriter& page) {
+         PageCommand box(8);
+         for (int property = 0; property < 162; ++property) box.Ops({});
+         page.Add(std::move(box));
+       }},
+      {"Call of 500 empty arguments",
+       [](PageWriter& page) {
+         PageCommand call(5);
+         call.Str("").Int(0).Str("").Ops({}).Int(500);
+         for (int i = 0; i < 500; ++i) call.Ops({});
+         page.Add(std::move(call));
+       }},
+      {"Calc of 2000 empty operations", [&](PageWriter& page) { page.Add(PageCommand(14).Ops(empty_operations)); }},
+      {"Calc of an operation of 2000 operands",
+       [&](PageWriter& page) { page.Add(PageCommand(14).Ops(one_of_many_operands)); }},
+      {"empty labels", [](PageWriter& page) { page.Add(PageWriter::Label("")); }},
+  };
+  constexpr std::size_t kPageBytes = 256 << 10;
+  for (const Shape& shape : shapes) {
+    PageWriter writer(110);
+    writer.MaskTable(kMaskRows, kMaskRowBytes);
+    for (int property = 0; property < 162; ++property) writer.MaskBit(8, property);
+    const std::size_t empty = writer.Bytes().size();
+    shape.add(writer);
+    // The one command written, then its bytes again and again after it.
+    const std::vector<std::uint8_t> one = writer.Bytes();
+    const std::vector<std::uint8_t> command(one.begin() + static_cast<std::ptrdiff_t>(empty), one.end());
+    const std::size_t count = kPageBytes / command.size() + 1;
+    std::vector<std::uint8_t> more;
+    for (std::size_t i = 1; i < count; ++i) more.insert(more.end(), command.begin(), command.end());
+    writer.CountOverride(static_cast<std::int32_t>(count)).Trailer(more);
+    const std::vector<std::uint8_t> bytes = writer.Bytes();
+    try {
+      const TMemoryScope measuring(TMemoryScopeKind::kCommand);
+      auto page = Load("dear.vsb", bytes);
+      EXPECT_GT(page->Count(), 0) << shape.what;
+      RecordProperty(shape.what, std::to_string(measuring.Held() / static_cast<std::int64_t>(bytes.size())) +
+                                     " bytes held for each byte of the page");
+    } catch (const EPageError& error) {
+      ADD_FAILURE() << shape.what << ": " << error.what();
+    }
+  }
+}
+
+// What a page's commands are made of is read in a scope of its own: a refusal anywhere in it is the
+// page's fault with its name, and none of its commands stay.
+TEST_F(PageTest, APageThatCannotBeHeldIsThePagesFault) {
+  if (!TAllocationDrill::GateActive()) GTEST_SKIP() << "the sanitizer's runtime owns operator new";
+  const std::vector<std::uint8_t> bytes = GoldenWriter().Bytes();
+  std::int64_t allocations = 0;
+  {
+    const TAllocationDrill counting(TMemoryScopeKind::kPage, 0);
+    Load("held.vsb", bytes);
+    allocations = counting.Counted();
+  }
+  ASSERT_GT(allocations, 2);
+  for (const std::int64_t fail_at : {std::int64_t{1}, allocations / 2, allocations}) {
+    test::LogRecorder log;
+    const TAllocationDrill drill(TMemoryScopeKind::kPage, fail_at);
+    try {
+      Load("drilled.vsb", bytes);
+      ADD_FAILURE() << "allocation " << fail_at << " of " << allocations << ": the page loaded";
+    } catch (const EPageError& error) {
+      EXPECT_STREQ(error.what(), "drilled.vsb:more memory than the player gives one page") << fail_at;
+    }
+    EXPECT_TRUE(drill.Fired()) << fail_at;
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{"drilled.vsb: more memory than the player gives one page"})
+        << fail_at;
   }
 }
 

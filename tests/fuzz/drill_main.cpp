@@ -5,11 +5,12 @@
 // (save.dat read as the player reads it) runs bare, and a failure escaping it is a fault. Whatever
 // the failure hits must unwind cleanly: the sanitizer builds catch what does not.
 //
-//   drill_<reader> KIND player|own CORPUS_DIR [MOST_SEEDS]
+//   drill_<reader> KIND player|own CORPUS_DIR [MOST_SEEDS | SEED_LIST]
 //
-// KIND is saved-game, picture, film, sound, movie, table, expression or command. The smallest
-// MOST_SEEDS seeds are drilled (all of them when it is left out). With VORN_DRILL_TRACE set in the
-// environment each run is named on stderr before it starts.
+// KIND is saved-game, picture, film, sound, movie, table, expression, command or page. The
+// smallest MOST_SEEDS seeds are drilled, or those a SEED_LIST file names (one name a line: CTest's lists
+// name a small seed for each kind of record the reader has), or all of them when it is left out.
+// With VORN_DRILL_TRACE set in the environment each run is named on stderr before it starts.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -52,13 +53,38 @@ bool RunOnce(const std::vector<std::uint8_t>& bytes, TMemoryScopeKind kind, bool
   return true;
 }
 
+// The seeds a list file names, each of which must be in the corpus.
+std::optional<std::vector<std::filesystem::path>> NamedSeeds(const std::string& list, const std::filesystem::path& corpus) {
+  std::ifstream in(list);
+  if (!in) {
+    std::cerr << "no seed list " << list << "\n";
+    return std::nullopt;
+  }
+  std::vector<std::filesystem::path> files;
+  for (std::string name; std::getline(in, name);) {
+    if (name.empty()) continue;
+    const std::filesystem::path file = corpus / name;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error)) {
+      std::cerr << list << ": no seed " << name << " in " << corpus.string() << "\n";
+      return std::nullopt;
+    }
+    files.push_back(file);
+  }
+  if (files.empty()) {
+    std::cerr << list << " names no seed\n";
+    return std::nullopt;
+  }
+  return files;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::optional<TMemoryScopeKind> named = argc >= 2 ? vorn::MemoryScopeKindNamed(argv[1]) : std::nullopt;
   if ((argc != 4 && argc != 5) || !named ||
       (std::string(argv[2]) != "player" && std::string(argv[2]) != "own")) {
-    std::cerr << "usage: " << argv[0] << " KIND player|own CORPUS_DIR [MOST_SEEDS]\n";
+    std::cerr << "usage: " << argv[0] << " KIND player|own CORPUS_DIR [MOST_SEEDS | SEED_LIST]\n";
     return 2;
   }
   const TMemoryScopeKind kind = *named;
@@ -82,7 +108,16 @@ int main(int argc, char** argv) {
     const auto size_b = std::filesystem::file_size(b);
     return size_a != size_b ? size_a < size_b : a < b;
   });
-  if (argc == 5) files.resize(std::min<std::size_t>(files.size(), std::stoul(argv[4])));
+  if (argc == 5) {
+    const std::string chosen = argv[4];
+    if (!chosen.empty() && std::all_of(chosen.begin(), chosen.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      files.resize(std::min<std::size_t>(files.size(), std::stoul(chosen)));
+    } else {
+      std::optional<std::vector<std::filesystem::path>> named = NamedSeeds(chosen, argv[3]);
+      if (!named) return 1;
+      files = std::move(*named);
+    }
+  }
 
   std::int64_t drilled = 0;
   int faults = 0;

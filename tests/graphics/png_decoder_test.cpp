@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/stream.h"
+#include "foundation/zlib_stream.h"
 #include "graphics/largest_allocation.h"
 #include "graphics/pel_test_data.h"
+#include "support/growth.h"
 
 namespace vorn {
 namespace {
@@ -119,6 +122,53 @@ TEST(PngDecoder, RefusesPicturesLargerThanTheLimit) {
   crc ^= 0xFFFFFFFFu;
   for (int i = 0; i < 4; ++i) file[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
   EXPECT_THROW(DecodePng(file), EPngError);
+}
+
+void PutBig32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (24 - 8 * i)));
+}
+
+// The file with `count` chunks of `type` holding `data` each, after its IHDR.
+std::vector<std::uint8_t> WithChunks(std::vector<std::uint8_t> file, const char* type, const std::vector<std::uint8_t>& data,
+                                     int count) {
+  std::vector<std::uint8_t> chunk;
+  PutBig32(chunk, static_cast<std::uint32_t>(data.size()));
+  chunk.insert(chunk.end(), type, type + 4);
+  chunk.insert(chunk.end(), data.begin(), data.end());
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (std::size_t i = 4; i < chunk.size(); ++i) {
+    crc ^= chunk[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+  }
+  PutBig32(chunk, crc ^ 0xFFFFFFFFu);
+  constexpr std::ptrdiff_t kAfterHeader = 8 + 25;
+  for (int i = 0; i < count; ++i) file.insert(file.begin() + kAfterHeader, chunk.begin(), chunk.end());
+  return file;
+}
+
+// Text the picture never shows costs no more compressed than stored: twelve compressed comments
+// of 2 MiB each are not inflated (as they were, and kept until the picture was done).
+TEST(PngDecoder, CompressedTextIsPassedOverUnread) {
+  const std::vector<std::uint8_t> keyword{'C', 'o', 'm', 'm', 'e', 'n', 't', 0};
+  TMemoryStream text(std::vector<std::uint8_t>(2 << 20, 'a'));
+  CompressStream(text);
+  std::vector<std::uint8_t> compressed = keyword;
+  compressed.push_back(0);  // deflate
+  compressed.insert(compressed.end(), text.Bytes().begin(), text.Bytes().end());
+  std::vector<std::uint8_t> stored = keyword;
+  stored.resize(compressed.size(), 'a');
+  const auto plain = WithChunks(PelReference("rgba.png"), "tEXt", stored, 12);
+  const auto inflating = WithChunks(PelReference("rgba.png"), "zTXt", compressed, 12);
+  ASSERT_EQ(plain.size(), inflating.size());
+  const PngImage reference = DecodePng(PelReference("rgba.png"));
+  for (const auto* file : {&plain, &inflating}) {
+    const PngImage image = DecodePng(*file);
+    EXPECT_EQ(image.pixels, reference.pixels);
+  }
+  const auto decoding = [](const std::vector<std::uint8_t>& file) {
+    return [&file] { return test::BestSeconds([] {}, [&file] { DecodePng(file); }); };
+  };
+  EXPECT_LT(test::GrowthRatio(decoding(plain), decoding(inflating)), 4);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/memory_gate.h"
 #include "foundation/script_faults.h"
 #include "foundation/script_location.h"
 #include "foundation/system_texts.h"
@@ -291,6 +292,43 @@ TEST_F(MidiPlayer, DamagedSongsLoadAsEmptySongsThatHaveEndedWithOneLogLine) {
     EXPECT_EQ(log.Lines(), std::vector<std::string>{"MIDI file " + (folder_ / c.leaf) + " does not decode: " +
                                                     std::string(c.why) + ", nothing plays (title.vsb line 7)"});
   }
+  ForgetScriptFaults();
+}
+
+// A song is read inside a sound scope: one refused its memory part way is the file's damage, told
+// with the command that played it, and leaves the player free for the next song.
+TEST_F(MidiPlayer, ASongRefusedItsMemoryIsTheFilesFaultAndThePlayerGoesOn) {
+  if (!TAllocationDrill::GateActive()) GTEST_SKIP() << "the sanitizer's runtime owns operator new";
+  ForgetScriptFaults();
+  test::LogRecorder log;
+  std::int64_t allocations = 0;
+  {
+    const TAllocationDrill counting(TMemoryScopeKind::kSound, 0);
+    EXPECT_EQ(Add(kSong, "counted.mid").GetLength(), 400);
+    allocations = counting.Counted();
+  }
+  for (const std::int64_t fail_at : {std::int64_t{1}, allocations / 2, allocations}) {
+    SCOPED_TRACE(fail_at);
+    TMidiItem& refused = Add(kSong, "refused.mid");
+    {
+      const ScopedScriptLocation running("title.vsb", 4);
+      const TAllocationDrill drill(TMemoryScopeKind::kSound, fail_at);
+      refused.Play();
+      EXPECT_TRUE(drill.Fired());
+    }
+    EXPECT_TRUE(refused.IsEnd());
+    clock_.Advance(100);
+    for (const Bytes& message : BytesOf(Sent())) EXPECT_NE(message[0] & 0xF0, 0x90) << "no note sounds";
+    manager_.Remove(&refused);
+    TMidiItem& next = Add(kSong, "next.mid");
+    next.Play();
+    clock_.Advance(10);
+    EXPECT_EQ(BytesOf(Sent()).back(), (Bytes{0x90, 0x3C, 0x40}));
+    manager_.Remove(&next);
+  }
+  EXPECT_EQ(log.Lines(), std::vector<std::string>{"MIDI file " + (folder_ / "refused.mid") +
+                                                  " does not decode: more memory than the player gives one sound, "
+                                                  "nothing plays (title.vsb line 4)"});
   ForgetScriptFaults();
 }
 

@@ -114,6 +114,20 @@ def write(path, manifest_path):
             members.append((name, plain, 1, plain))
         else:
             members.append((name, plain, 0, zlib.compress(plain, level)))
+    open(path, "wb").write(archive_bytes(members))
+    with open(manifest_path, "w") as manifest:
+        for name, plain, s, _ in members:
+            manifest.write("%s %d %d %d\n" % (name.hex(), s, zlib.crc32(plain), len(plain)))
+    return 0
+
+
+def pack(files, level=9):
+    """A version 102 archive of files, a list of (name, bytes), each compressed at level."""
+    return archive_bytes([(name.encode("cp932"), plain, 0, zlib.compress(plain, level)) for name, plain in files])
+
+
+def archive_bytes(members):
+    """The archive of members, each (name, plain, stored flag, the bytes written)."""
     out = bytearray(b"vf" + struct.pack("<II", 102, len(members)))
     stream = keys()
     for name, _, _, _ in members:
@@ -134,11 +148,7 @@ def write(path, manifest_path):
     out += bytes([1] * n)
     for _, _, _, written in members:
         out += written
-    open(path, "wb").write(out)
-    with open(manifest_path, "w") as manifest:
-        for name, plain, s, _ in members:
-            manifest.write("%s %d %d %d\n" % (name.hex(), s, zlib.crc32(plain), len(plain)))
-    return 0
+    return bytes(out)
 
 
 def dostime(path):

@@ -27,7 +27,8 @@
 
 namespace vorn::testing {
 
-// Records the boxes and answers them from the script; counts the close requests.
+// Records the boxes and answers them from the script; counts the close requests; tells the stop
+// requests the test gives.
 class RecordingScriptHost : public TScriptHost {
  public:
   platform::MessageAnswer ShowMessage(platform::MessageBoxRequest request) override {
@@ -35,11 +36,14 @@ class RecordingScriptHost : public TScriptHost {
     return boxes.Show(request);
   }
   void CloseMainWindow() override { ++close_requests; }
+  bool StopAsked() override { return stop_asked && stop_asked(); }
 
   platform::HeadlessMessageBoxes boxes;
   // Runs before a box is answered (a test inserts a disc, say).
   std::function<void(const platform::MessageBoxRequest&)> on_show;
   int close_requests = 0;
+  // Whether the player is asked to stop; none: never.
+  std::function<bool()> stop_asked;
 };
 
 class EngineFixture {

@@ -256,6 +256,21 @@ TEST_F(MaskPicture, OnePixelAndOversizedPictures) {
   EXPECT_TRUE(log.Lines().empty());
 }
 
+// What a mask gives is kept from one transition to the next, but by what the file holds: a file
+// written again between two transitions gives its new levels, and the same file at another screen
+// size is tiled afresh.
+TEST_F(MaskPicture, AFileWrittenAgainGivesItsNewLevels) {
+  engine.AddFile("swap.pel", BlackWhitePel());
+  engine.Start();
+  EXPECT_EQ(Greys("swap.pel", false, 2, 1), (Row{0, 255}));
+  EXPECT_EQ(Greys("swap.pel", false, 2, 1), (Row{0, 255}));
+  EXPECT_EQ(Greys("swap.pel", true, 2, 1), (Row{255, 0}));
+  engine.AddFile("swap.pel", Pel24(2, 1, {kWhite, kBlack}));
+  engine.files().Cache().Clear();  // the file layer's own copy of what it read
+  EXPECT_EQ(Greys("swap.pel", false, 2, 1), (Row{255, 0}));
+  EXPECT_EQ(Greys("swap.pel", false, 3, 1), (Row{255, 0, 255}));
+}
+
 TEST_F(MaskPicture, NoProjectFadesEvenly) {
   test::LogRecorder log;
   EXPECT_EQ(Greys("bw.pel", false, 2, 2), (Row(4, 255)));

@@ -34,7 +34,8 @@ void PrintUsage(std::ostream& out) {
          "  that frame runs: keydown KEY, keyup KEY, move X Y, down left|right X Y, up left|right X Y,\n"
          "  wheel up|down X Y, deactivate, activate, leave (the pointer left the window), close (the\n"
          "  window's close box; one that waits behind a message box is answered by that box, and so are\n"
-         "  presses, moves, wheel turns and text: the window takes no input while a box is up). KEY is a\n"
+         "  presses, moves, wheel turns and text: the window takes no input while a box is up; a frame\n"
+         "  whose script runs long gets the next frame's events while it runs). KEY is a\n"
          "  name (Tab, Return, Escape, Space, PageUp, PageDown, End, Home, Left, Up, Right, Down, Shift,\n"
          "  Control, Alt, F1-F12, a letter, a digit)\n"
          "  or a code (65, 0x41; 08 for code 8). X and Y are client pixels. Text fields get typed text\n"
@@ -49,8 +50,8 @@ void PrintUsage(std::ostream& out) {
          "  end the run as they end it without a box.\n"
          "  --audio (or --wav) writes the whole run's sound output to FILE as a 44100 Hz 16-bit stereo WAV.\n"
          "  --allocation-drill KIND:N fails the N-th allocation the player makes inside its memory scopes\n"
-         "  of KIND (saved-game, picture, film, sound, movie, table, expression, command), once; N 0 only\n"
-         "  counts. The count, and whether it failed one, are printed at the end.\n"
+         "  of KIND (saved-game, picture, film, sound, movie, table, expression, command, page), once; N 0\n"
+         "  only counts. The count, and whether it failed one, are printed at the end.\n"
          "  --config-png and --dialog-keys run the settings dialog (\"/config\"); its keys are the names\n"
          "  above with Alt+ or Shift+ in front if wanted (Alt+S, Shift+Tab)\n";
 }
@@ -258,6 +259,10 @@ int main(int argc, char** argv) {
         input->PostUpTo(static_cast<std::uint32_t>(vorn::FrameCount) + 1u);
       }
     });
+    // A frame that runs long (a script that loops without waiting) still gets the next frame's
+    // events meanwhile, as a user's close box reaches a window whose frame never ends.
+    headless.application.set_while_held_up(
+        [&input] { input->PostUpTo(static_cast<std::uint32_t>(vorn::FrameCount) + 2u); });
   }
 
   bool close_posted = false;

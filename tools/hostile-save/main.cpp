@@ -2,6 +2,9 @@
 //   hostile-save wave DIR             a project whose start page makes a wave of 100 x 4321 pixels
 //                                     and saves the game in slot 1
 //   hostile-save reload DIR           the start page instead loads slot 1
+//   hostile-save drill DIR            a project whose start page makes six images of pic.pel,
+//                                     doubles a string, saves the game in slot 1 and resets
+//   hostile-save drill-reload DIR     its start page instead makes the six images and loads slot 1
 //   hostile-save mes DIR COUNT        a project whose start page makes COUNT message windows m0,
 //                                     m1, ... with a line of text each, window i of (437 + i) x
 //                                     (313 + i) pixels, and saves the game in slot 1
@@ -80,6 +83,9 @@
 //                                     EXPR "var TYPE NAME" or "status TYPE NAME" (TYPE int or str)
 //                                     declares a game or a status variable there instead (one the
 //                                     status holds keeps its value)
+//   hostile-save spin DIR            a project whose start page adds 1 to the status integer n,
+//                                     saves the game in slot 1, then adds 1 to the status integer
+//                                     i for ever without waiting (a Calc and a Jump back)
 //   hostile-save font DIR HOW SIZE [BORDER]
 //                                     a project showing 田 at font size SIZE and border BORDER, HOW
 //                                     text, piled, piled-script, script or film
@@ -645,6 +651,57 @@ void WriteCalcProject(const std::string& dir, const std::vector<std::string>& ex
   WriteSavingPage(dir, start, count, 1, "\"calc\"");
 }
 
+// Six images of pic.pel, a string s doubled and lengthened, a frame, the save in slot 1 and a
+// frame; then a Reset to the idle loop. The reloading page makes the six images again and loads
+// slot 1 over them. Both pages have the idle loop at the same index, where a load resumes.
+constexpr int kDrillImages = 6;
+constexpr std::int32_t kDrillIdleIndex = 12;
+
+void AddDrillImages(PageWriter& start) {
+  for (int i = 0; i < kDrillImages; ++i) {
+    start.Add(scene::Create(start, static_cast<std::uint8_t>(vorn::TCommandCode::ImgNew),
+                            {{kName, "\"x" + std::to_string(i) + "\""}, {kSource, "\"pic.pel\""}}, i + 1));
+  }
+}
+
+void WriteDrillProject(const std::string& dir) {
+  WriteMadeProjectFile(dir, {vorn::fixture::ProjectGlobal::Str("s", "ab")});
+  WriteFile(dir + "pic.pel", vorn::fixture::demo::SolidPicture(kPictureWidth, kPictureHeight, kPictureColor));
+  PageWriter start(kPageVersion);
+  AddDrillImages(start);
+  start.Add(flow::Calc("s = s + s", 0, 7))
+      .Add(flow::Calc("s = s + \"c\"", 0, 8))
+      .Add(flow::EndFrame(9))
+      .Add(scene::GameSave(std::to_string(kSlot), "start.vsb", kDrillIdleIndex, "\"drill\"", 10))
+      .Add(flow::EndFrame(11))
+      .Add(scene::Reset("start.vsb", kDrillIdleIndex, 12));
+  flow::AddIdleLoop(start, kDrillIdleIndex);
+  start.WriteTo(dir, "start.vsb");
+}
+
+void WriteDrillReloadingPage(const std::string& dir) {
+  PageWriter start(kPageVersion);
+  AddDrillImages(start);
+  start.Add(scene::GameLoad(std::to_string(kSlot), 7)).Add(flow::EndFrame(8));
+  for (std::int32_t i = 8; i < kDrillIdleIndex; ++i) start.Add(flow::Comment("", 0, i + 1));
+  flow::AddIdleLoop(start, kDrillIdleIndex);
+  start.WriteTo(dir, "start.vsb");
+}
+
+// The start page counts its starts in the status integer n, saves the game in slot 1 and then adds
+// 1 to the status integer i for ever: a Calc and a Jump back, never waiting.
+void WriteSpinProject(const std::string& dir) {
+  WriteMadeProjectFile(dir, {vorn::fixture::ProjectGlobal::Int("n", 0), vorn::fixture::ProjectGlobal::Int("i", 0)});
+  constexpr std::int32_t kSpin = 2;
+  PageWriter start(kPageVersion);
+  start.Add(flow::Calc("n = n + 1", 0, 1))
+      .Add(scene::GameSave(std::to_string(kSlot), "start.vsb", kSpin, "\"spin\"", 2))
+      .Add(flow::Label("spin", 0, 3))
+      .Add(flow::Calc("i = i + 1", 0, 4))
+      .Add(flow::Jump("start.vsb", kSpin, "1", 0, 5));
+  start.WriteTo(dir, "start.vsb");
+}
+
 // The start page: i counts the components made, one each round of the loop.
 void WriteLoopProject(const std::string& dir, const std::string& kind, int count,
                       const std::vector<std::string>& assignments) {
@@ -819,14 +876,14 @@ void WriteSoundSeed(const std::string& dir, const SoundKind& kind, const std::st
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() < 2) {
-    std::cerr << "usage: hostile-save wave|reload DIR | mes|cinema DIR COUNT | label DIR HEIGHT |\n"
+    std::cerr << "usage: hostile-save wave|reload|drill|drill-reload DIR | mes|cinema DIR COUNT | label DIR HEIGHT |\n"
                  "       make DIR KIND COUNT [PROPERTY=VALUE]... | set-str DIR FROM TO [REPEAT [COUNT]] |\n"
                  "       set-bytes DIR FROM TO [COUNT] | repeat DIR NAME COUNT | cinema-nest DIR DEPTH |\n"
                  "       loop DIR KIND COUNT [PROPERTY=VALUE]... | motions DIR COUNT |\n"
                  "       cinema-fires DIR CINEMAS FIRES SIZE |\n"
                  "       set-int DIR FROM TO [COUNT] | scene DIR FILE | sound DIR KIND | sound-seed DIR KIND FILE |\n"
                  "       font DIR text|piled|piled-script|script|film SIZE [BORDER] |\n"
-                 "       nest DIR DEPTH | deepen DIR DEPTH | calc DIR EXPR...\n";
+                 "       nest DIR DEPTH | deepen DIR DEPTH | calc DIR EXPR... | spin DIR\n";
     return 2;
   }
   std::string dir = args[1];
@@ -837,6 +894,11 @@ int main(int argc, char** argv) {
       WriteSavingProject(dir);
     } else if (args[0] == "reload" && args.size() == 2) {
       WriteReloadingPage(dir);
+    } else if (args[0] == "drill" && args.size() == 2) {
+      std::filesystem::create_directories(dir);
+      WriteDrillProject(dir);
+    } else if (args[0] == "drill-reload" && args.size() == 2) {
+      WriteDrillReloadingPage(dir);
     } else if (args[0] == "mes" && args.size() == 3) {
       std::filesystem::create_directories(dir);
       WriteSizedProject(dir, vorn::TCommandCode::MesNew, "m", std::stoi(args[2]));
@@ -870,6 +932,9 @@ int main(int argc, char** argv) {
     } else if (args[0] == "calc" && args.size() >= 3) {
       std::filesystem::create_directories(dir);
       WriteCalcProject(dir, {args.begin() + 2, args.end()});
+    } else if (args[0] == "spin" && args.size() == 2) {
+      std::filesystem::create_directories(dir);
+      WriteSpinProject(dir);
     } else if (args[0] == "deepen" && args.size() == 3) {
       WriteDeepChain(dir, std::stoi(args[2]));
     } else if (args[0] == "font" && (args.size() == 4 || args.size() == 5)) {

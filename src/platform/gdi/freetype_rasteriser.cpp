@@ -9,6 +9,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "platform/font_catalog.h"
+#include "platform/freetype_memory.h"
 #include "platform/gdi/gdi_font.h"
 
 namespace vorn::gdi {
@@ -30,13 +32,19 @@ constexpr double kItalicShear = 0.2;
 // FreeType keeps sizes in 16.16 and 26.6 fields; beyond this a size cannot be represented.
 constexpr std::int64_t kLargestEm26_6 = 0x7FFF * 64;
 
+// Made with the first font opened, for the process's life. Its memory passes the gate: when a
+// scope refuses it, the next font tries again.
 FT_Library Library() {
-  static FT_Library library = [] {
-    FT_Library made = nullptr;
-    if (FT_Init_FreeType(&made) != 0) return static_cast<FT_Library>(nullptr);
-    return made;
-  }();
-  return library;
+  static std::atomic<FT_Library> library{nullptr};
+  FT_Library known = library.load(std::memory_order_acquire);
+  if (known != nullptr) return known;
+  FT_Library made = platform::NewGatedFreeTypeLibrary();
+  if (made == nullptr) return nullptr;
+  if (!library.compare_exchange_strong(known, made, std::memory_order_acq_rel)) {
+    FT_Done_Library(made);
+    return known;
+  }
+  return made;
 }
 
 // The bytes of one font file, shared by every face opened on it while any is open: a face opened

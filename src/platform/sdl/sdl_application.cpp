@@ -9,6 +9,7 @@
 #include "platform/background_work.h"
 #include "platform/display_format.h"
 #include "platform/main_thread_tasks.h"
+#include "platform/memory_blocks.h"
 #include "platform/sdl/sdl_display_loss.h"
 #include "platform/sdl/sdl_key_codes.h"
 #include "platform/sdl/sdl_platform.h"
@@ -363,7 +364,13 @@ bool VideoDriverDrawsIntoMemory() {
   return driver != nullptr && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
 }
 
-SdlApplication::SdlApplication(std::string video_driver) : video_driver_(std::move(video_driver)) {}
+SdlApplication::SdlApplication(std::string video_driver) : video_driver_(std::move(video_driver)) {
+  // Before SDL takes any memory, so that all it holds passes the memory gate. SDL's own threads
+  // (the audio callback's) allocate outside every scope, where the gate counts and never refuses.
+  static const bool gated =
+      SDL_SetMemoryFunctions(&AllocateBlock, &AllocateZeroedBlock, &ReallocateBlock, &FreeBlock) == 0;
+  static_cast<void>(gated);
+}
 
 SdlApplication::~SdlApplication() {
   if (initialized_) {
@@ -628,6 +635,20 @@ void SdlApplication::ProcessMessages(EventSink& sink) {
     } while (!DisplayLost() && SDL_PollEvent(&event));
   }
   if (StopSignal() != 0 || DisplayLost()) CloseForStop(nullptr, sink);
+}
+
+bool SdlApplication::CloseAsked() {
+  if (StopSignal() != 0 || DisplayLost()) return true;
+  SDL_PumpEvents();
+  if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) return true;
+  // A close box comes as a window event (and, for the last window, as SDL_QUIT too).
+  constexpr int kWindowEventsLooked = 64;
+  SDL_Event events[kWindowEventsLooked];
+  const int count = SDL_PeepEvents(events, kWindowEventsLooked, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+  for (int i = 0; i < count; ++i) {
+    if (events[i].window.event == SDL_WINDOWEVENT_CLOSE) return true;
+  }
+  return false;
 }
 
 void SdlApplication::CloseForStop(Window* main, EventSink& sink) {

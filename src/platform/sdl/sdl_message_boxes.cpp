@@ -28,6 +28,18 @@ bool ProgramOnPath(const char* name) {
   }
 }
 
+// The text with each line break ("\r\n", "\n" or "\r") a space, and a line end.
+std::string OneLine(const std::string& text) {
+  std::string line;
+  line.reserve(text.size() + 1);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    line.push_back(text[i] == '\n' || text[i] == '\r' ? ' ' : text[i]);
+  }
+  line.push_back('\n');
+  return line;
+}
+
 }  // namespace
 
 MessageAnswer SdlMessageBoxes::Show(const MessageBoxRequest& request) {
@@ -71,8 +83,9 @@ MessageAnswer SdlMessageBoxes::Show(const MessageBoxRequest& request) {
   const int result = nowhere ? -1 : SDL_ShowMessageBox(&data, &pressed);
   application_.DropEventsAnsweredByBox();
   if (result == 0 && pressed >= 0) return static_cast<MessageAnswer>(pressed);
-  // Without a display the text goes to stderr; a box a stop dismissed has nothing left to tell.
-  if (StopSignal() == 0) std::cerr << caption << ": " << text << "\n";
+  // Without a display the text goes to stderr as one of the player's lines, its line breaks made
+  // spaces; a box a stop dismissed has nothing left to tell.
+  if (StopSignal() == 0) std::cerr << OneLine("vornplayer: " + caption + ": " + text) << std::flush;
   return AnswerWithoutDisplay(request);
 }
 

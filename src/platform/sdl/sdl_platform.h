@@ -41,6 +41,7 @@ class SdlApplication final : public Application {
   bool Terminating() const override { return terminating_; }
   void Run(Window& main, EventSink& sink) override;
   void ProcessMessages(EventSink& sink) override;
+  bool CloseAsked() override;
 
   // Called after every idle call of Run (the smoke test posts its close from here).
   void set_after_idle(std::function<void(Window&)> hook) { after_idle_ = std::move(hook); }
