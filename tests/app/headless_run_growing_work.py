@@ -14,7 +14,13 @@ bounds, and a large case costs in proportion to a small one of the same kind
   neighbour's);
 - a long value shown and saved: a message window shows <VAR NAME=...> whose value has hundreds of
   thousands of characters, and the game is saved (81 s at 400,000: the saved value looked for each
-  of its glyphs from the document's start)."""
+  of its glyphs from the document's start);
+- a split: StringToArray cuts a text of hundreds of thousands of pieces at a delimiter, and the
+  number of pieces is kept in the status (each piece taken off the front moved the rest of the
+  text: 300,000 pieces took minutes);
+- text fields: a While loop makes thousands of Edit components in one font (5,000 held 2.6 GiB
+  resident and 30 GB of address space, each field's face mapping the whole font file again: under
+  a 4 GB address-space limit the player ended with no status): each field costs little."""
 import shutil
 import struct
 import sys
@@ -167,7 +173,49 @@ def value(work):
     grows("a long value shown and saved", run_at, count)
 
 
-CASES = [("motions", motions), ("sounds", sounds), ("reading", reading), ("value", value)]
+def status_integer(name, value):
+    """A status integer as the status entry holds it: no extents, one element."""
+    return b"\x01" + stored(name) + struct.pack("<iii", 0, 1, value) + b"\x01\x00" + struct.pack("<i", -1) + b"\x00"
+
+
+def split(work):
+    count = sized(400_000, SANITIZED)
+
+    def run_at(size):
+        data = Path(work) / f"split-{size}"
+        shutil.rmtree(data, ignore_errors=True)
+        tool("calc", data, "var str a", "status int n", f'StringToArray(StringOfChar("ab,", {size}), a, ",")',
+             "n = GetArraySize(a)")
+        done, lines = play(data, f"a split into {size}")
+        check(lines == [], f"a split into {size}: nothing to tell: {lines[:3]}")
+        status = dict(read_members((data / "save.dat").read_bytes())).get("STATUSSAVEDATA", b"")
+        check(status_integer("n", size) in status, f"a split into {size}: the status holds its {size} pieces")
+        return done
+
+    grows("a text split into pieces", run_at, count)
+
+
+def fields(work):
+    def run_at(size):
+        data = Path(work) / f"fields-{size}"
+        shutil.rmtree(data, ignore_errors=True)
+        tool("loop", data, "EditNew", size, 'NAME="e" ++ IntToStr(i)', "WIDTH=100", "HEIGHT=20", 'TEXT="field"')
+        done, lines = play(data, f"{size} text fields")
+        check(lines == [], f"{size} text fields: nothing to tell: {lines[:3]}")
+        return done
+
+    few, many = 8, 5000
+    few_run, many_run = run_at(few), run_at(many)
+    if SANITIZED:
+        return
+    per_field = (many_run.peak_resident_bytes - few_run.peak_resident_bytes) / (many - few)
+    check(per_field < 64 * 1024,
+          f"a text field costs {per_field / 1024:.1f} KiB of peak resident size "
+          f"({few_run.peak_resident_bytes >> 20} MiB with {few}, {many_run.peak_resident_bytes >> 20} MiB with {many})")
+
+
+CASES = [("motions", motions), ("sounds", sounds), ("reading", reading), ("value", value), ("split", split),
+         ("fields", fields)]
 
 with tempfile.TemporaryDirectory() as work:
     for name, case in CASES:

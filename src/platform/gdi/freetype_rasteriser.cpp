@@ -12,7 +12,12 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/font_catalog.h"
 #include "platform/freetype_memory.h"
@@ -40,6 +45,28 @@ FT_Library Library() {
     return known;
   }
   return made;
+}
+
+// The bytes of one font file, shared by every face opened on it while any is open: a face opened
+// from the file maps the whole file again, so thousands of text fields in one font reserved tens of
+// gigabytes of address space and counted gigabytes resident.
+using FontBytes = std::shared_ptr<const std::vector<FT_Byte>>;
+
+FontBytes SharedFontBytes(const std::string& file) {
+  static std::mutex lock;
+  static std::map<std::string, std::weak_ptr<const std::vector<FT_Byte>>> held;
+  const std::lock_guard<std::mutex> guard(lock);
+  std::weak_ptr<const std::vector<FT_Byte>>& slot = held[file];
+  if (FontBytes bytes = slot.lock()) return bytes;
+  std::ifstream in(file, std::ios::binary | std::ios::ate);
+  if (!in) return nullptr;
+  const std::streamoff size = in.tellg();
+  if (size <= 0) return nullptr;
+  auto bytes = std::make_shared<std::vector<FT_Byte>>(static_cast<std::size_t>(size));
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(bytes->data()), size)) return nullptr;
+  slot = bytes;
+  return bytes;
 }
 
 std::int32_t Round(double value) { return static_cast<std::int32_t>(std::nearbyint(value)); }
@@ -97,8 +124,8 @@ class BlankFont final : public RasterFont {
 
 class FreeTypeFont final : public RasterFont {
  public:
-  FreeTypeFont(FT_Face face, const LogFont& record, double scale, std::int32_t size)
-      : face_(face), record_(record), scale_(scale), size_(size) {}
+  FreeTypeFont(FT_Face face, FontBytes bytes, const LogFont& record, double scale, std::int32_t size)
+      : bytes_(std::move(bytes)), face_(face), record_(record), scale_(scale), size_(size) {}
   ~FreeTypeFont() override { FT_Done_Face(face_); }
 
   bool Metrics(OutlineMetrics& out) override {
@@ -239,6 +266,8 @@ class FreeTypeFont final : public RasterFont {
     return true;
   }
 
+  // The face reads these until it is done.
+  FontBytes bytes_;
   FT_Face face_;
   LogFont record_;
   double scale_;
@@ -258,7 +287,9 @@ class FreeTypeRasteriser final : public GlyphRasteriser {
     }
     FT_Library library = Library();
     FT_Face face = nullptr;
-    if (found == nullptr || library == nullptr || FT_New_Face(library, found->file.c_str(), found->index, &face) != 0) {
+    const FontBytes bytes = found != nullptr && library != nullptr ? SharedFontBytes(found->file) : nullptr;
+    if (bytes == nullptr || FT_New_Memory_Face(library, bytes->data(), static_cast<FT_Long>(bytes->size()),
+                                               found->index, &face) != 0) {
       return std::make_unique<BlankFont>(asked, false);
     }
     const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
@@ -277,7 +308,7 @@ class FreeTypeRasteriser final : public GlyphRasteriser {
       FT_Done_Face(face);
       return std::make_unique<BlankFont>(size, true);
     }
-    return std::make_unique<FreeTypeFont>(face, record, scale, size);
+    return std::make_unique<FreeTypeFont>(face, bytes, record, scale, size);
   }
 };
 
