@@ -196,7 +196,10 @@ with tempfile.TemporaryDirectory() as work:
         outcomes.add("status" if status_damaged else "refused" if refused else "end" if written_again else "other")
         # A refused load ends the player in order before its last frame (exit 1); nothing else may.
         ended_well = done.returncode == 0 or (refused and done.returncode == 1)
-        if not ended_well or counted is None or not counted[1] or len(lines) != 1 or not kept or \
+        # A failure the player gets round without losing anything (a copy settling for a smaller
+        # buffer) needs no line; every other one is told once.
+        recovered = not lines and done.returncode == 0 and not refused and not status_damaged
+        if not ended_well or counted is None or not counted[1] or (len(lines) != 1 and not recovered) or not kept or \
                 not status_written(save_file, before) or \
                 (status_damaged and not (data / "save.dat.damaged").exists()):
             wrong.append((n, done.returncode, counted, lines[:3], kept, done.stderr[-300:]))

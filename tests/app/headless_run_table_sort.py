@@ -17,8 +17,8 @@ HOSTILE_SAVE = sys.argv[2]
 SANITIZED = len(sys.argv) > 3 and sys.argv[3] == "1"
 SECONDS_ALLOWED, RESIDENT_BYTES_ALLOWED = limits(SANITIZED)
 FRAMES = 8
-NAMES_A_STEP = sized(500_000, SANITIZED)
-RECORDS_A_STEP = 16
+NAMES_A_STEP = sized(125_000, SANITIZED)
+RECORDS_A_STEP = 64
 
 
 def sort_run(work, step):
