@@ -25,6 +25,9 @@ namespace vorn {
 
 namespace {
 
+// Particles live on the scene's thread only.
+std::size_t g_particles_alive = 0;
+
 constexpr std::int32_t kFirstVersionWithDuration = 104;
 // What the emitter starts with where nothing else is given.
 constexpr std::uint8_t kDefaultPartMotion = PM_SNOW;
@@ -47,9 +50,11 @@ std::int32_t ParticleStepMs() { return FrameWait; }
 
 // ---- one particle ----
 
-TVornParticleImages::TVornParticleImages(TVornBaseList* owner) : TVornCustomImages(owner) {}
+TVornParticleImages::TVornParticleImages(TVornBaseList* owner) : TVornCustomImages(owner) { ++g_particles_alive; }
 
-TVornParticleImages::~TVornParticleImages() = default;
+TVornParticleImages::~TVornParticleImages() { --g_particles_alive; }
+
+std::size_t TVornParticle::ParticlesAlive() { return g_particles_alive; }
 
 void TVornParticleImages::Destroying() {
   if (motion_) Invalidate();
@@ -459,12 +464,15 @@ void TVornParticle::EmitParticles(std::int64_t r, TVornParticleImages*& unfinish
       x = IntOr(x_expression_.get(), 0);
       y = IntOr(y_expression_.get(), 0);
     }
-    if (particles_.size() < kMaxLivingParticles) {
+    if (particles_.size() < kMaxLivingParticles && g_particles_alive < kMaxParticlesTogether) {
       MakeParticle(x, y, r, unfinished);
     } else if (!ceiling_told_) {
       ceiling_told_ = true;
-      LogLine("particle emitter " + GetName() + ": " + std::to_string(kMaxLivingParticles) +
-              " particles alive; new ones are made only as these end");
+      const bool own = particles_.size() >= kMaxLivingParticles;
+      LogLine("particle emitter " + GetName() + ": " +
+              std::to_string(own ? kMaxLivingParticles : kMaxParticlesTogether) +
+              (own ? " particles alive" : " particles of all emitters alive") +
+              "; new ones are made only as these end");
     }
   }
 }

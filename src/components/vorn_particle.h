@@ -107,6 +107,10 @@ class TVornParticle : public TVornControl {
   // Particles that never end (snow that does not fall, a star of parameter 1) would add up for as
   // long as the game runs: beyond this many alive, an emitter makes new ones only as old ones end.
   static constexpr std::size_t kMaxLivingParticles = 10000;
+  // And however many emitters a game makes, the particles of all of them together.
+  static constexpr std::size_t kMaxParticlesTogether = 50000;
+  // Particles alive now, of every emitter in every scene.
+  static std::size_t ParticlesAlive();
 
   explicit TVornParticle(TVornBaseList* owner);
   ~TVornParticle() override;

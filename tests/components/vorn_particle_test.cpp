@@ -255,6 +255,29 @@ TEST_F(ParticleTest, LivingParticlesStopAtTheCeilingToldOnceAndMoreComeAsTheyEnd
   emitter->DeleteObject();  // one pass over the subtree
 }
 
+// However many emitters a game makes, their particles together stay under one ceiling: the
+// emitter that reaches it says so once and makes more only as particles end.
+TEST_F(ParticleTest, ManyEmittersTogetherStopAtTheSharedCeiling) {
+  test::LogRecorder log;
+  constexpr std::size_t kEmitters = TVornParticle::kMaxParticlesTogether / TVornParticle::kMaxLivingParticles + 2;
+  std::vector<TVornParticle*> emitters;
+  for (std::size_t i = 0; i < kEmitters; ++i) {
+    TVornParticle* emitter = MakeEmitter(PM_STAR, "2", "100", "75");
+    emitter->SetName("em" + std::to_string(i));
+    emitter->SetParticleParam(1, 1.0L);
+    emitter->SetIndex(2 * TVornParticle::kMaxLivingParticles + 100);
+    emitter->Tick();
+    emitters.push_back(emitter);
+  }
+  std::size_t together = 0;
+  for (TVornParticle* emitter : emitters) together += emitter->Particles().size();
+  EXPECT_EQ(together, TVornParticle::kMaxParticlesTogether);
+  EXPECT_EQ(TVornParticle::ParticlesAlive(), TVornParticle::kMaxParticlesTogether);
+  EXPECT_TRUE(log.Contains("particles of all emitters alive; new ones are made only as these end"));
+  for (TVornParticle* emitter : emitters) emitter->DeleteObject();
+  EXPECT_EQ(TVornParticle::ParticlesAlive(), 0u);
+}
+
 // A tick's particles are made inside a scope: one that cannot be given its memory keeps the
 // particles made so far, each whole, leaves none half made, and is told once.
 TEST_F(ParticleTest, ATickRefusedItsMemoryKeepsWholeParticlesAndIsToldOnce) {
