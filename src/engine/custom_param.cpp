@@ -41,8 +41,10 @@ void TCustomParam::Assign(const TCustomParam& other) { dims_ = other.dims_; }
 
 void TCustomParam::SetDims(std::span<const std::int32_t> extents) {
   const std::int32_t product = CheckedProduct(extents);
-  dims_.assign(extents.begin(), extents.end());
+  // The extents change only with the elements: a count refused leaves the value as it was.
+  std::vector<std::int32_t> dims(extents.begin(), extents.end());
   SetCount(product);
+  dims_ = std::move(dims);
 }
 
 void TCustomParam::WriteExtents(TStream& stream) const {
