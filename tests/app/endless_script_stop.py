@@ -14,7 +14,6 @@ passes, and the status is lost."""
 import os
 import shutil
 import signal
-import struct
 import subprocess
 import sys
 import tempfile
@@ -22,14 +21,13 @@ import time
 from pathlib import Path
 
 from checklist import check, finish
-from save_archive import read_members
+from save_archive import members_of
+from status_entry import HEADER, INTEGER, STATUS, read_variables
 from x_server import press_close_box, start_server, stop_server, windows
 
 HEADLESS_RUN = sys.argv[1]
 HOSTILE_SAVE = sys.argv[2]
 VORNPLAYER = sys.argv[3] if len(sys.argv) > 3 else None
-STATUS = "STATUSSAVEDATA"
-HEADER = b"Status103"
 ENDLESS = "100000000"
 # Only a hang passes it: a stopped run ends at once when it works.
 GRACE_SECONDS = 30
@@ -41,31 +39,10 @@ LOOPING = 0.2
 
 def status_integers(data):
     """The status entry's integers by name, or None without a status entry."""
-    entry = dict(read_members((data / "save.dat").read_bytes())).get(STATUS)
+    entry = members_of(data).get(STATUS)
     if entry is None or not entry.startswith(HEADER):
         return None
-    pos = len(HEADER)
-
-    def take(size):
-        nonlocal pos
-        pos += size
-        return entry[pos - size:pos]
-
-    def take_int():
-        return struct.unpack("<i", take(4))[0]
-
-    values = {}
-    for _ in range(take_int()):
-        kind = take(1)[0]
-        name = take(take_int()).decode("cp932")
-        take(4 * take_int())
-        if kind != 1:
-            return values
-        count = take_int()
-        values[name] = take_int()
-        # The other elements, then the status flag, a reserved byte, the frame id and the local flag.
-        take(4 * (count - 1) + 7)
-    return values
+    return {name: value for kind, name, value in read_variables(entry) if kind == INTEGER}
 
 
 def processor_seconds(pid):
@@ -149,7 +126,7 @@ def finish_run(run):
 
 def loop_count(data):
     """i as the last run left it."""
-    return (status_integers(data) or {}).get("i", 0) if (data / "save.dat").exists() else 0
+    return (status_integers(data) or {}).get("i", 0)
 
 
 def stop_and_check(case, run, stop, starts, data, expected_status, before):

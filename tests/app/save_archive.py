@@ -65,3 +65,9 @@ def write_members(members, packed=False):
     for data in written:
         out += data
     return bytes(out)
+
+
+def members_of(folder):
+    """The members of folder/save.dat by name; none where the file is missing."""
+    save = folder / "save.dat"
+    return dict(read_members(save.read_bytes())) if save.exists() else {}

@@ -1,0 +1,73 @@
+"""The status entry of save.dat, made and read by code of its own for the whole-player tests: its
+header, then its variables (type, name, value, and the status flag, a reserved byte, the frame id
+and the local flag), then what the player writes after them."""
+import struct
+
+STATUS = "STATUSSAVEDATA"
+HEADER = b"Status103"
+# A variable's type byte: a reference is 0 whatever its target holds.
+REFERENCE, INTEGER, STRING = 0, 1, 4
+# Status flag 1, reserved byte 0, frame id -1, local flag 0.
+TRAILER = b"\x01\x00" + struct.pack("<i", -1) + b"\x00"
+
+
+def stored(text):
+    """A string as the player stores it: its length, then its CP932 bytes."""
+    raw = text.encode("cp932")
+    return struct.pack("<i", len(raw)) + raw
+
+
+def integer(name, value):
+    """A status integer: no extents, one element."""
+    return bytes([INTEGER]) + stored(name) + struct.pack("<iii", 0, 1, value) + TRAILER
+
+
+def reference(name, target):
+    """A status reference: no extents, the name it refers to and its target's, flag 0, index 0."""
+    return bytes([REFERENCE]) + stored(name) + struct.pack("<i", 0) + stored(target) + stored(target) + b"\x00" + \
+        struct.pack("<i", 0) + TRAILER
+
+
+def read_variables(entry):
+    """The entry's variables as (type, name, value) in order: an integer's first element, a string's
+    first element as its stored bytes (a status string may be hundreds of megabytes), a reference's
+    target."""
+    assert entry[:len(HEADER)] == HEADER, "no status header"
+    pos = len(HEADER)
+
+    def take(size):
+        nonlocal pos
+        assert size >= 0 and pos + size <= len(entry), f"the entry ends at {len(entry)} before {pos + size}"
+        pos += size
+        return entry[pos - size:pos]
+
+    def take_int():
+        return struct.unpack("<i", take(4))[0]
+
+    def take_raw():
+        return take(take_int())
+
+    variables = []
+    for _ in range(take_int()):
+        kind = take(1)[0]
+        name = take_raw().decode("cp932")
+        take(4 * take_int())
+        if kind == REFERENCE:
+            take_raw()
+            value = take_raw().decode("cp932")
+            take(5)
+        elif kind == INTEGER:
+            count = take_int()
+            value = take_int() if count > 0 else None
+            take(4 * max(0, count - 1))
+        elif kind == STRING:
+            count = take_int()
+            value = take_raw() if count > 0 else None
+            for _ in range(count - 1):
+                take_raw()
+        else:
+            raise AssertionError(f"variable {name} of type {kind}")
+        take(len(TRAILER))
+        variables.append((kind, name, value))
+    return variables
+
