@@ -15,7 +15,6 @@ pages held to the wall time and peak resident size one run may take (bounded_run
 - SaveScreen of 16384 x 16384 pixels: refused with a line naming the page and line, and a
   screenshot of 64 x 48 after it is written.
 Each hostile run costs about what the same page without the hostile request costs."""
-import re
 import struct
 import subprocess
 import sys

@@ -3,8 +3,12 @@ header, then its variables (type, name, value, and the status flag, a reserved b
 and the local flag), then what the player writes after them."""
 import struct
 
+from save_archive import read_members, write_members
+
 STATUS = "STATUSSAVEDATA"
 HEADER = b"Status103"
+# A status entry whose variable count no file holds.
+DAMAGED = HEADER + b"\xff\xff\xff\x7f"
 # A variable's type byte: a reference is 0 whatever its target holds.
 REFERENCE, INTEGER, STRING = 0, 1, 4
 # Status flag 1, reserved byte 0, frame id -1, local flag 0.
@@ -71,3 +75,19 @@ def read_variables(entry):
         variables.append((kind, name, value))
     return variables
 
+
+
+def strip_status(save):
+    """save.dat without its status entry, put in place at once."""
+    stripped = save.with_name("stripped.part")
+    stripped.write_bytes(write_members([(name, entry) for name, entry in read_members(save.read_bytes())
+                                        if name != STATUS]))
+    stripped.rename(save)
+
+
+def damage_status(save):
+    """Writes save.dat again with its status entry damaged; the bytes written."""
+    damaged = write_members([(name, DAMAGED if name == STATUS else entry)
+                             for name, entry in read_members(save.read_bytes())])
+    save.write_bytes(damaged)
+    return damaged
