@@ -14,19 +14,17 @@ processor time and peak resident size one run may take (bounded_run):
   the 64 MiB string (Length, Copy of ten characters) cost less than the doubling (they copied the
   whole string each: ten times the doubling). Doubling 16 MiB three times and measuring it took
   14.4 s."""
-import json
-import subprocess
 import sys
 import tempfile
 from pathlib import Path
 
 from bounded_run import GROWTH_NOISE_SECONDS, limits, measure_growth, run_bounded
 from checklist import check, finish
-from save_archive import members_of
+from save_archive import open_member
 from status_entry import INTEGER, STATUS, STRING, read_variables
 
 HEADLESS_RUN = sys.argv[1]
-HOSTILE_SAVE = sys.argv[2] if len(sys.argv) > 2 else ""
+HOSTILE_SAVE = sys.argv[2]
 SANITIZED = len(sys.argv) > 3 and sys.argv[3] == "1"
 SECONDS_ALLOWED, RESIDENT_BYTES_ALLOWED = limits(SANITIZED)
 FRAMES = 8
@@ -59,27 +57,20 @@ def play(data, what):
     return done, log.read_text(encoding="utf-8").splitlines() if log.exists() else []
 
 
-def read_status(data, integers):
-    entry = members_of(data).get(STATUS)
-    variables = read_variables(entry) if entry else []
-    strings = {name: len(value) for kind, name, value in variables if kind == STRING and value is not None}
-    held = {(name, value) for kind, name, value in variables if kind == INTEGER}
-    return [strings.get("s"), strings.get("t"), [tuple(i) in held for i in integers]]
-
-
 def status_of(data, *integers):
     """What the status in save.dat holds: the lengths of s and t, and whether it holds each of the
-    (name, value) status integers. Read by a process of its own: a player forked while this script
-    holds the bytes (or the memory they took) would count them in its peak."""
-    done = subprocess.run([sys.executable, __file__, "--status", data, json.dumps(integers)],
-                          capture_output=True, text=True, check=True)
-    s, t, held = json.loads(done.stdout)
-    return s, t, held
+    (name, value) status integers. The strings are passed over in the file, never read: a player
+    forked while this script held them (or the memory they took) would count them in its peak."""
+    entry = open_member(data / "save.dat", STATUS)
+    try:
+        variables = read_variables(entry) if entry else []
+    finally:
+        if entry:
+            entry.close()
+    strings = {name: value for kind, name, value in variables if kind == STRING}
+    held = {(name, value) for kind, name, value in variables if kind == INTEGER}
+    return strings.get("s"), strings.get("t"), [integer in held for integer in integers]
 
-
-if HEADLESS_RUN == "--status":
-    print(json.dumps(read_status(Path(sys.argv[2]), json.loads(sys.argv[3]))))
-    sys.exit(0)
 
 with tempfile.TemporaryDirectory() as work:
     data = Path(work) / "doubled" / "data"

@@ -3,7 +3,7 @@ header, then its variables (type, name, value, and the status flag, a reserved b
 and the local flag), then what the player writes after them."""
 import struct
 
-from save_archive import read_members, write_members
+from save_archive import read_members, stream_of, write_members
 
 STATUS = "STATUSSAVEDATA"
 HEADER = b"Status103"
@@ -33,17 +33,16 @@ def reference(name, target):
 
 
 def read_variables(entry):
-    """The entry's variables as (type, name, value) in order: an integer's first element, a string's
-    first element as its stored bytes (a status string may be hundreds of megabytes), a reference's
-    target."""
-    assert entry[:len(HEADER)] == HEADER, "no status header"
-    pos = len(HEADER)
+    """The entry's variables as (type, name, value) in order: an integer's first element, the byte
+    count of a string's first element (a status string may hold hundreds of megabytes, passed
+    over unread), a reference's target. `entry` is the entry's bytes or save_archive's stream of
+    them."""
+    stream = stream_of(entry) if isinstance(entry, (bytes, bytearray)) else entry
 
     def take(size):
-        nonlocal pos
-        assert size >= 0 and pos + size <= len(entry), f"the entry ends at {len(entry)} before {pos + size}"
-        pos += size
-        return entry[pos - size:pos]
+        got = stream.read(size)
+        assert len(got) == size, f"the entry ends {size - len(got)} bytes short"
+        return got
 
     def take_int():
         return struct.unpack("<i", take(4))[0]
@@ -51,11 +50,16 @@ def read_variables(entry):
     def take_raw():
         return take(take_int())
 
+    def pass_over(size):
+        assert size >= 0, f"a length of {size}"
+        stream.skip(size)
+
+    assert take(len(HEADER)) == HEADER, "no status header"
     variables = []
     for _ in range(take_int()):
         kind = take(1)[0]
         name = take_raw().decode("cp932")
-        take(4 * take_int())
+        pass_over(4 * take_int())
         if kind == REFERENCE:
             take_raw()
             value = take_raw().decode("cp932")
@@ -63,18 +67,19 @@ def read_variables(entry):
         elif kind == INTEGER:
             count = take_int()
             value = take_int() if count > 0 else None
-            take(4 * max(0, count - 1))
+            pass_over(4 * max(0, count - 1))
         elif kind == STRING:
             count = take_int()
-            value = take_raw() if count > 0 else None
-            for _ in range(count - 1):
-                take_raw()
+            value = None
+            for element in range(count):
+                length = take_int()
+                value = length if element == 0 else value
+                pass_over(length)
         else:
             raise AssertionError(f"variable {name} of type {kind}")
         take(len(TRAILER))
         variables.append((kind, name, value))
     return variables
-
 
 
 def strip_status(save):
