@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "net/net_pump.h"
 
@@ -294,22 +295,9 @@ void TCustomWSocket::DnsLookup(const std::string& host_name) {
     if (OnDnsLookupDone) OnDnsLookupDone(*this, 0);
     return;
   }
-  std::uint64_t id = ++lookup_id_;
-  std::weak_ptr<TCustomWSocket*> alive = token_;
-  int error = 0;
-  lookup_pending_ = true;
-  bool started = Net().resolver->StartForward(
-      host_name,
-      [alive, id](const platform::ResolveResult& result) {
-        if (auto socket = alive.lock(); socket && *socket != nullptr) (*socket)->FinishLookup(id, result, false);
-      },
-      error);
-  if (!started) {
-    lookup_pending_ = false;
-    char message[400];
-    std::snprintf(message, sizeof message, "%s: can't start DNS lookup, error #%d", host_name.c_str(), error);
-    RaiseException(message);
-  }
+  StartLookup(host_name, false, [&host_name](platform::Resolver::Done done, int& error) {
+    return Net().resolver->StartForward(host_name, std::move(done), error);
+  });
 }
 
 void TCustomWSocket::ReverseDnsLookup(const std::string& address_text) {
@@ -327,20 +315,26 @@ void TCustomWSocket::ReverseDnsLookup(const std::string& address_text) {
     if (OnDnsLookupDone) OnDnsLookupDone(*this, 10022);
     return;
   }
+  StartLookup(address_text, true, [address](platform::Resolver::Done done, int& error) {
+    return Net().resolver->StartReverse(address, std::move(done), error);
+  });
+}
+
+void TCustomWSocket::StartLookup(const std::string& shown, bool reverse,
+                                 const std::function<bool(platform::Resolver::Done, int&)>& start) {
   std::uint64_t id = ++lookup_id_;
   std::weak_ptr<TCustomWSocket*> alive = token_;
   int error = 0;
   lookup_pending_ = true;
-  bool started = Net().resolver->StartReverse(
-      address,
-      [alive, id](const platform::ResolveResult& result) {
-        if (auto socket = alive.lock(); socket && *socket != nullptr) (*socket)->FinishLookup(id, result, true);
+  bool started = start(
+      [alive, id, reverse](const platform::ResolveResult& result) {
+        if (auto socket = alive.lock(); socket && *socket != nullptr) (*socket)->FinishLookup(id, result, reverse);
       },
       error);
   if (!started) {
     lookup_pending_ = false;
     char message[400];
-    std::snprintf(message, sizeof message, "%s: can't start DNS lookup, error #%d", address_text.c_str(), error);
+    std::snprintf(message, sizeof message, "%s: can't start DNS lookup, error #%d", shown.c_str(), error);
     RaiseException(message);
   }
 }
