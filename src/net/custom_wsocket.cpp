@@ -21,6 +21,17 @@ std::string Trim(const std::string& text) {
   return text.substr(first, last - first);
 }
 
+// Addr, Port and Proto change only while the socket is closed; the same value again is no change.
+void AssignWhileClosed(TSocketState state, const char* name, const std::string& value, std::string& field,
+                       bool& assigned, bool& resolved) {
+  std::string text = Trim(value);
+  if (text == field && assigned == !text.empty()) return;
+  if (state != TSocketState::wsClosed) throw ESocketException(std::string("Cannot change ") + name + " if not closed");
+  field = text;
+  assigned = !text.empty();
+  resolved = false;
+}
+
 bool ClosesOnSendError(int code) {
   return code == 10022 || code == 10038 || code == 10053 || code == 10054 || code == 10057;
 }
@@ -87,12 +98,7 @@ void TCustomWSocket::ResetSocket() {
 // ---- properties ----
 
 void TCustomWSocket::SetAddr(const std::string& value) {
-  std::string text = Trim(value);
-  if (text == addr_ && addr_assigned_ == !text.empty()) return;
-  if (state_ != TSocketState::wsClosed) throw ESocketException("Cannot change Addr if not closed");
-  addr_ = text;
-  addr_assigned_ = !text.empty();
-  addr_resolved_ = false;
+  AssignWhileClosed(state_, "Addr", value, addr_, addr_assigned_, addr_resolved_);
 }
 
 void TCustomWSocket::AssignRemote(const std::string& addr, const std::string& port) {
@@ -105,21 +111,11 @@ void TCustomWSocket::AssignRemote(const std::string& addr, const std::string& po
 }
 
 void TCustomWSocket::SetPort(const std::string& value) {
-  std::string text = Trim(value);
-  if (text == port_ && port_assigned_ == !text.empty()) return;
-  if (state_ != TSocketState::wsClosed) throw ESocketException("Cannot change Port if not closed");
-  port_ = text;
-  port_assigned_ = !text.empty();
-  port_resolved_ = false;
+  AssignWhileClosed(state_, "Port", value, port_, port_assigned_, port_resolved_);
 }
 
 void TCustomWSocket::SetProto(const std::string& value) {
-  std::string text = Trim(value);
-  if (text == proto_ && proto_assigned_ == !text.empty()) return;
-  if (state_ != TSocketState::wsClosed) throw ESocketException("Cannot change Proto if not closed");
-  proto_ = text;
-  proto_assigned_ = !text.empty();
-  proto_resolved_ = false;
+  AssignWhileClosed(state_, "Proto", value, proto_, proto_assigned_, proto_resolved_);
 }
 
 void TCustomWSocket::SetLocalAddr(const std::string& value) {
