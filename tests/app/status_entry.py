@@ -69,12 +69,11 @@ def read_variables(entry):
             value = take_int() if count > 0 else None
             pass_over(4 * max(0, count - 1))
         elif kind == STRING:
-            count = take_int()
-            value = None
-            for element in range(count):
-                length = take_int()
-                value = length if element == 0 else value
-                pass_over(length)
+            lengths = []
+            for _ in range(take_int()):
+                lengths.append(take_int())
+                pass_over(lengths[-1])
+            value = lengths[0] if lengths else None
         else:
             raise AssertionError(f"variable {name} of type {kind}")
         take(len(TRAILER))
