@@ -1,0 +1,85 @@
+#!/usr/bin/env python3
+"""Text cycling over more glyphs than the glyph cache keeps, through the whole player on one core,
+on projects of `hostile-save make` (a page under 64 KB): a message window whose text is thousands
+of letters, each of one of five letters at one of sixty sizes, the 300 glyphs in turn; a negative
+line space lays every row above the one before, so that one row shows and the rest lie outside the
+window's surfaces. A second run loads the game the first one saved.
+- near the largest font size (1024), each run within its bounds, the story playing on;
+- the cost follows what is shown, not the sizes: the same text near 1024 costs about what it costs
+  near 256 (bounded_run.measure_growth over the sizes: each glyph was rendered whole at its size
+  whenever it came round again, the cost growing with the text times the size squared);
+- what outlines and shadows add: the same near 1024 with a border and a shadow."""
+import shutil
+import sys
+import tempfile
+from pathlib import Path
+
+from bounded_run import limits, measure_growth, run_bounded
+from checklist import check, finish
+
+HEADLESS_RUN = sys.argv[1]
+HOSTILE_SAVE = sys.argv[2]
+SANITIZED = len(sys.argv) > 3 and sys.argv[3] == "1"
+SECONDS_ALLOWED, RESIDENT_BYTES_ALLOWED = limits(SANITIZED)
+FRAMES = 8
+PAGE_BYTES_ALLOWED = 64 * 1024
+LETTERS = "WMB#@"
+SIZES = 60
+# Letters of the text: a cycle of 300 glyphs seven times over.
+COUNT = 7 * len(LETTERS) * SIZES
+
+
+def tool(*arguments):
+    done = run_bounded([HOSTILE_SAVE, *arguments], 60)
+    check(done.returncode == 0, f"hostile-save {' '.join(str(a) for a in arguments)[:80]}: {done.stderr[-300:]}")
+
+
+def text(largest):
+    pieces = []
+    for i in range(COUNT):
+        letter = LETTERS[i // SIZES % len(LETTERS)]
+        pieces.append(f"<FONT SIZE={largest - i % SIZES}>{letter}</FONT>")
+    return "".join(pieces)
+
+
+def play(data, what):
+    log = data.parent / f"{data.name}.log"
+    log.unlink(missing_ok=True)
+    done = run_bounded([HEADLESS_RUN, "--frames", FRAMES, "--log", log, data], SECONDS_ALLOWED)
+    print((done.stdout + done.stderr)[-1000:])
+    check(done.within(SECONDS_ALLOWED, RESIDENT_BYTES_ALLOWED), f"{what}: within the bounds ({done.cost()})")
+    check(done.returncode == 0 and "message box:" not in done.stderr,
+          f"{what}: plays on to its last frame (exit {done.returncode})")
+    lines = log.read_text(encoding="utf-8").splitlines() if log.exists() else []
+    check(lines == [], f"{what}: nothing to tell: {lines[:3]}")
+    return done
+
+
+def make(data, largest, *properties):
+    shutil.rmtree(data, ignore_errors=True)
+    # Each row one above the last, clear of the window whatever its glyphs' borders.
+    tool("make", data, "MesNew", 1, "WIDTH=600", "HEIGHT=400", "FONTCOLOR=16777215", "DELAY=0",
+         f"LINESPACE={-(2 * largest + 200)}", *properties, f'TEXT="{text(largest)}"')
+    page = (data / "start.vsb").stat().st_size
+    check(page <= PAGE_BYTES_ALLOWED, f"a page of {page} bytes")
+
+
+with tempfile.TemporaryDirectory() as work:
+    work = Path(work)
+    # The largest border and shadow the player draws.
+    for what, properties in (("plain", ()), ("outlined and shadowed", ("FONTBORDER=8", "FONTSHADOW=64"))):
+        data = work / what.replace(" ", "-")
+        make(data, 1024, *properties)
+        play(data, f"{what} text near 1024")
+        tool("reload", data)
+        play(data, f"{what} text near 1024, the saved game loaded")
+
+    def run_at(largest):
+        data = work / f"sizes-{largest}"
+        make(data, largest)
+        return play(data, f"text near {largest}")
+
+    grown = measure_growth(run_at, 256, 1024, base=64)
+    check(grown.linear(), f"the cost follows what is shown, not the font sizes ({grown.describe()})")
+
+finish()
