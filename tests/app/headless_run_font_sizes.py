@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """Text cycling over more glyphs than the glyph cache keeps, through the whole player on one core,
-on projects of `hostile-save make` (a page under 64 KB): a message window whose text is thousands
-of letters, each of one of five letters at one of sixty sizes, the 300 glyphs in turn; a negative
+on projects of `hostile-save make` (a page under 64 KB): a message window whose text is ten
+thousand letters, five letters at each of sixty sizes in turn, 300 glyphs; a negative
 line space lays every row above the one before, so that one row shows and the rest lie outside the
 window's surfaces. A second run loads the game the first one saved.
 - near the largest font size (1024), each run within its bounds, the story playing on;
 - the cost follows what is shown, not the sizes: the same text near 1024 costs about what it costs
-  near 256 (bounded_run.measure_growth over the sizes: each glyph was rendered whole at its size
-  whenever it came round again, the cost growing with the text times the size squared);
+  near 128 (bounded_run.measure_growth over the sizes: each glyph was rendered whole at its size
+  whenever it came round again, the cost growing with the text times the size squared: 12 s near
+  1024);
 - what outlines and shadows add: the same near 1024 with a border and a shadow."""
 import shutil
 import sys
@@ -25,8 +26,8 @@ FRAMES = 8
 PAGE_BYTES_ALLOWED = 64 * 1024
 LETTERS = "WMB#@"
 SIZES = 60
-# Letters of the text: a cycle of 300 glyphs seven times over.
-COUNT = 7 * len(LETTERS) * SIZES
+# The 60 sizes, each with the five letters: a cycle of 300 glyphs, 36 times over.
+RUNS = 36 * SIZES
 
 
 def tool(*arguments):
@@ -35,11 +36,7 @@ def tool(*arguments):
 
 
 def text(largest):
-    pieces = []
-    for i in range(COUNT):
-        letter = LETTERS[i // SIZES % len(LETTERS)]
-        pieces.append(f"<FONT SIZE={largest - i % SIZES}>{letter}</FONT>")
-    return "".join(pieces)
+    return "".join(f"<FONT SIZE={largest - i % SIZES}>{LETTERS}</FONT>" for i in range(RUNS))
 
 
 def play(data, what):
@@ -79,7 +76,7 @@ with tempfile.TemporaryDirectory() as work:
         make(data, largest)
         return play(data, f"text near {largest}")
 
-    grown = measure_growth(run_at, 256, 1024, base=64)
+    grown = measure_growth(run_at, 128, 1024, base=64)
     check(grown.linear(), f"the cost follows what is shown, not the font sizes ({grown.describe()})")
 
 finish()
