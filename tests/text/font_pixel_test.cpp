@@ -124,7 +124,7 @@ TEST_F(FontPixelTest, GlyphsAreMeasuredWithoutPixelsAndPixelsHeldStayWithinTheir
   ScriptedGlyph large;
   large.metrics.gmBlackBoxX = large.metrics.gmBlackBoxY = kSide;
   large.metrics.gmCellIncX = static_cast<std::int16_t>(kSide);
-  large.coverage.assign(kSide * kSide, 255);
+  large.raw.assign(kSide * kSide, 64);  // rows of 512 need no padding
   const int count = static_cast<int>(TFontPixelManager::kMaxPixelBytes / (kSide * kSide)) + 8;
   std::vector<TFontPixel*> drawn;
   for (int i = 0; i < count; ++i) {
