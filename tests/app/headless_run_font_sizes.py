@@ -9,6 +9,8 @@ window's surfaces. A second run loads the game the first one saved.
   near 128 (bounded_run.measure_growth over the sizes: each glyph was rendered whole at its size
   whenever it came round again, the cost growing with the text times the size squared: 12 s near
   1024);
+- and not how many sizes the text cycles over: 800 glyphs cost about what 200 do, by growth over
+  the number of sizes near 1024 (200 glyphs stayed in the cache, 800 were each rendered again);
 - what outlines and shadows add: the same near 1024 with a border and a shadow."""
 import shutil
 import sys
@@ -35,8 +37,8 @@ def tool(*arguments):
     check(done.returncode == 0, f"hostile-save {' '.join(str(a) for a in arguments)[:80]}: {done.stderr[-300:]}")
 
 
-def text(largest):
-    return "".join(f"<FONT SIZE={largest - i % SIZES}>{LETTERS}</FONT>" for i in range(RUNS))
+def text(largest, sizes):
+    return "".join(f"<FONT SIZE={largest - i % sizes}>{LETTERS}</FONT>" for i in range(RUNS))
 
 
 def play(data, what):
@@ -52,11 +54,11 @@ def play(data, what):
     return done
 
 
-def make(data, largest, *properties):
+def make(data, largest, *properties, sizes=SIZES):
     shutil.rmtree(data, ignore_errors=True)
     # Each row one above the last, clear of the window whatever its glyphs' borders.
     tool("make", data, "MesNew", 1, "WIDTH=600", "HEIGHT=400", "FONTCOLOR=16777215", "DELAY=0",
-         f"LINESPACE={-(2 * largest + 200)}", *properties, f'TEXT="{text(largest)}"')
+         f"LINESPACE={-(2 * largest + 200)}", *properties, f'TEXT="{text(largest, sizes)}"')
     page = (data / "start.vsb").stat().st_size
     check(page <= PAGE_BYTES_ALLOWED, f"a page of {page} bytes")
 
@@ -78,5 +80,13 @@ with tempfile.TemporaryDirectory() as work:
 
     grown = measure_growth(run_at, 128, 1024, base=64)
     check(grown.linear(), f"the cost follows what is shown, not the font sizes ({grown.describe()})")
+
+    def cycling(sizes):
+        data = work / f"cycle-{sizes}"
+        make(data, 1024, sizes=sizes)
+        return play(data, f"text cycling over {sizes} sizes")
+
+    grown = measure_growth(cycling, 40, 160)
+    check(grown.linear(), f"the cost follows the text, not how many sizes it cycles over ({grown.describe()})")
 
 finish()
