@@ -1,0 +1,135 @@
+#!/usr/bin/env python3
+"""String arrays whose elements are short or empty, each element counted toward its save.dat entry at
+what it holds once read back, each run held to the processor time and peak resident size one run
+may take (bounded_run):
+- a page makes four status string arrays of 8,000,000 elements: each is refused with its page and
+  line, the story goes on, and the next start reads the status without a word. They were counted at
+  the 4 bytes an empty element takes stored: the end wrote them, and the next start, which holds
+  each element as a string of 32 bytes, set the status aside as damaged;
+- the most the bound allows of that shape, four status arrays of 1,900,000 one-character elements,
+  are written at the end and the next start reads them back: its page finds their sizes and
+  elements there and keeps them in the status it writes;
+- four game string arrays of 1,900,000 elements are saved in slot 1; the next start makes four such
+  arrays of its own and loads slot 1 over them: the load finds the saved elements, without a word."""
+import json
+import struct
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+from bounded_run import limits, run_bounded, sized
+from checklist import check, finish
+from save_archive import read_members
+
+HEADLESS_RUN = sys.argv[1]
+HOSTILE_SAVE = sys.argv[2] if len(sys.argv) > 2 else ""
+SANITIZED = len(sys.argv) > 3 and sys.argv[3] == "1"
+SECONDS_ALLOWED, RESIDENT_BYTES_ALLOWED = limits(SANITIZED)
+FRAMES = 8
+STATUS = "STATUSSAVEDATA"
+ARRAYS = ["a1", "a2", "a3", "a4"]
+REFUSED = ("a value growing by {} bytes would take the status past the 256 MiB an entry of save.dat may "
+           "hold: refused (start.vsb line {})")
+# An array of 8,000,000 empty strings grows by as many strings less the one element it had.
+CLAIMED = 8_000_000
+STRING_BYTES = 32
+ALLOWED = sized(1_900_000, SANITIZED)
+# Status flag 1, reserved byte 0, frame id -1, local flag 0.
+TRAILER = b"\x01\x00" + struct.pack("<i", -1) + b"\x00"
+
+
+def stored(text):
+    raw = text.encode("cp932")
+    return struct.pack("<i", len(raw)) + raw
+
+
+def integer(name, value):
+    """A status integer as the status entry holds it: no extents, one element."""
+    return b"\x01" + stored(name) + struct.pack("<iii", 0, 1, value) + TRAILER
+
+
+def string(name, value):
+    """A status string as the status entry holds it: no extents, one element."""
+    return b"\x04" + stored(name) + struct.pack("<ii", 0, 1) + stored(value) + TRAILER
+
+
+def project(data, *expressions):
+    done = run_bounded([HOSTILE_SAVE, "calc", data, *expressions], 60)
+    check(done.returncode == 0, f"the page of {data.name} is written: {done.stderr[-200:]}")
+
+
+def play(data, what):
+    """Plays the project: its log lines."""
+    log = data.parent / f"{what}.log"
+    done = run_bounded([HEADLESS_RUN, "--frames", FRAMES, "--log", log, data], SECONDS_ALLOWED)
+    check(done.returncode == 0 and "message box:" not in done.stderr,
+          f"{what}: the run ends well ({done.returncode}, {done.stderr[-300:]})")
+    check(done.within(SECONDS_ALLOWED, RESIDENT_BYTES_ALLOWED), f"{what}: {done.cost()}")
+    check(not list(data.glob("save.dat.damaged*")), f"{what}: nothing is set aside as damaged")
+    return log.read_text(encoding="utf-8").splitlines() if log.exists() else []
+
+
+def status_holds(data, *records):
+    """Whether the status in save.dat holds each of the records. Read by a process of its own: a
+    player forked while this script holds the bytes would count them in its peak."""
+    done = subprocess.run([sys.executable, __file__, "--status", data / "save.dat",
+                           json.dumps([r.hex() for r in records])], capture_output=True, text=True, check=True)
+    return json.loads(done.stdout)
+
+
+if HEADLESS_RUN == "--status":
+    save = Path(sys.argv[2])
+    status = dict(read_members(save.read_bytes())).get(STATUS, b"") if save.exists() else b""
+    print(json.dumps([bytes.fromhex(r) in status for r in json.loads(sys.argv[3])]))
+    sys.exit(0)
+
+declared = [f"status str {name}" for name in ARRAYS]
+
+with tempfile.TemporaryDirectory() as work:
+    data = Path(work) / "claimed" / "data"
+    project(data, *declared, *[f"SetArray({name}, {CLAIMED})" for name in ARRAYS], "status int n", "n = 7")
+    lines = play(data, "four arrays claimed")
+    grown = (CLAIMED - 1) * STRING_BYTES
+    check(lines == [REFUSED.format(grown, line) for line in range(5, 9)],
+          f"each array is refused with its line: {lines}")
+    check(status_holds(data, integer("n", 7)) == [True], "the page goes on and the end writes the status")
+    project(data, *declared, "status int n", "status int m", "m = n + GetArraySize(a1)")
+    lines = play(data, "next start after the claim")
+    check(lines == [], f"the next start reads the status without a word: {lines}")
+    check(status_holds(data, integer("m", 8)) == [True], "the next start read n")
+
+with tempfile.TemporaryDirectory() as work:
+    data = Path(work) / "allowed" / "data"
+    made = [f"SetArray({name}, {ALLOWED})" for name in ARRAYS] + [f'FillMem({name}, "{name[1]}")' for name in ARRAYS]
+    project(data, *declared, *made, f'a4[{ALLOWED - 1}] = "last"')
+    lines = play(data, "four arrays allowed")
+    check(lines == [], f"arrays the bound allows are made without a word: {lines}")
+    project(data, *declared, "status int n", "status str t",
+            "n = " + " + ".join(f"GetArraySize({name})" for name in ARRAYS),
+            f"t = a1[0] ++ a2[{ALLOWED // 2}] ++ a3[{ALLOWED - 1}] ++ a4[{ALLOWED - 1}]")
+    lines = play(data, "next start after the allowed arrays")
+    check(lines == [], f"the next start reads the status without a word: {lines}")
+    check(status_holds(data, integer("n", 4 * ALLOWED), string("t", "123last")) == [True, True],
+          "the next start read every array whole")
+
+with tempfile.TemporaryDirectory() as work:
+    data = Path(work) / "game" / "data"
+    games = [f"var str {name}" for name in ARRAYS]
+    made = [f"SetArray({name}, {ALLOWED})" for name in ARRAYS]
+    saved = made + [f'FillMem({name}, "{name[1]}")' for name in ARRAYS]
+    first = [*games, "status str t", *saved]
+    project(data, *first)
+    lines = play(data, "four game arrays saved")
+    check(lines == [], f"the game is saved without a word: {lines}")
+    # The load resumes where the first page idled: three commands past its expressions. There the
+    # second page reads the arrays into the status; before, it made arrays of its own.
+    second = [*games, "status str t", *made, "load"]
+    second += ["0"] * (len(first) + 3 - len(second))
+    second += [f"t = a1[0] ++ a2[{ALLOWED // 2}] ++ a3[{ALLOWED - 1}] ++ a4[{ALLOWED - 1}]"]
+    project(data, *second)
+    lines = play(data, "the game loaded")
+    check(lines == [], f"slot 1 loads without a word: {lines}")
+    check(status_holds(data, string("t", "1234")) == [True], "the load brought back the saved arrays")
+
+finish()
