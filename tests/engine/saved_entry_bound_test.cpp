@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/param_collection.h"
@@ -191,8 +192,10 @@ TEST(SavedEntryTotals, RunningTotalEqualsARecountAfterAnyChange) {
        }},
       {"shape dropped", [](TCustomParam& v, TCustomParam&) { v.DropDims(); }},
   };
-  for (const std::uint8_t type : {PT_STR, PT_INT, PT_FLOAT, PT_BOOL}) {
-    SCOPED_TRACE(static_cast<int>(type));
+  const std::pair<std::uint8_t, const char*> classes[] = {
+      {PT_STR, "texts"}, {PT_INT, "integers"}, {PT_FLOAT, "floats"}, {PT_BOOL, "flags"}};
+  for (const auto& [type, class_name] : classes) {
+    SCOPED_TRACE(class_name);
     TParamCollection params;
     TRunningTotal& status = SavedEntryTotal(TSavedEntry::kStatus);
     const std::int64_t before = status.Sum();
