@@ -34,7 +34,7 @@ REFUSED = ("a value growing by {} bytes would take the status past the 256 MiB a
 # An array of 8,000,000 empty strings grows by as many strings less the one element it had.
 CLAIMED = 8_000_000
 STRING_BYTES = 32
-ALLOWED = sized(1_900_000, SANITIZED)
+ALLOWED = sized(1_900_000, SANITIZED, 4)
 # Status flag 1, reserved byte 0, frame id -1, local flag 0.
 TRAILER = b"\x01\x00" + struct.pack("<i", -1) + b"\x00"
 
