@@ -29,7 +29,8 @@ inline constexpr std::size_t kTextInPlace = 15;
 
 // A text of n characters: its length and characters stored; read back, the string itself and,
 // beyond what it keeps in place, a block of the characters and their terminator, which malloc
-// rounds up by at most 15 bytes.
+// rounds up by at most 15 bytes (a block it maps, of 128 KiB or more, by less than a page: the
+// entry's uncounted share takes that).
 constexpr std::int64_t CountedTextBytes(std::size_t n) {
   const auto length = static_cast<std::int64_t>(n);
   const std::int64_t held =
