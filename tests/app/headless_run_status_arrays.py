@@ -5,7 +5,8 @@ may take (bounded_run):
 - a page makes four status string arrays of 8,000,000 elements: each is refused with its page and
   line, the story goes on, and the next start reads the status without a word. They were counted at
   the 4 bytes an empty element takes stored: the end wrote them, and the next start, which holds
-  each element as a string of 32 bytes, set the status aside as damaged;
+  each element as a string of 32 bytes, set the status aside as damaged. The same four arrays as
+  game variables are refused alike, and the game saved after them loads;
 - the most the bound allows of that shape, four status arrays of 1,900,000 one-character elements,
   are written at the end and the next start reads them back: its page finds their sizes and
   elements there and keeps them in the status it writes;
@@ -29,8 +30,8 @@ SECONDS_ALLOWED, RESIDENT_BYTES_ALLOWED = limits(SANITIZED)
 FRAMES = 8
 STATUS = "STATUSSAVEDATA"
 ARRAYS = ["a1", "a2", "a3", "a4"]
-REFUSED = ("a value growing by {} bytes would take the status past the 256 MiB an entry of save.dat may "
-           "hold: refused (start.vsb line {})")
+REFUSED = ("a value growing by {} bytes would take {} past the 256 MiB an entry of save.dat may hold: refused "
+           "(start.vsb line {})")
 # An array of 8,000,000 empty strings grows by as many strings less the one element it had.
 CLAIMED = 8_000_000
 STRING_BYTES = 32
@@ -70,6 +71,14 @@ def play(data, what):
     return log.read_text(encoding="utf-8").splitlines() if log.exists() else []
 
 
+def loading(first, before, after):
+    """The expressions of a page that runs `before`, loads slot 1 saved by the page of the expressions
+    `first` and, where that page idled and the load resumes (three commands past its expressions),
+    runs `after`."""
+    page = [*before, "load"]
+    return page + ["0"] * (len(first) + 3 - len(page)) + after
+
+
 def status_holds(data, *records):
     """Whether the status in save.dat holds each of the records. Read by a process of its own: a
     player forked while this script holds the bytes would count them in its peak."""
@@ -91,13 +100,25 @@ with tempfile.TemporaryDirectory() as work:
     project(data, *declared, *[f"SetArray({name}, {CLAIMED})" for name in ARRAYS], "status int n", "n = 7")
     lines = play(data, "four arrays claimed")
     grown = (CLAIMED - 1) * STRING_BYTES
-    check(lines == [REFUSED.format(grown, line) for line in range(5, 9)],
+    check(lines == [REFUSED.format(grown, "the status", line) for line in range(5, 9)],
           f"each array is refused with its line: {lines}")
     check(status_holds(data, integer("n", 7)) == [True], "the page goes on and the end writes the status")
     project(data, *declared, "status int n", "status int m", "m = n + GetArraySize(a1)")
     lines = play(data, "next start after the claim")
     check(lines == [], f"the next start reads the status without a word: {lines}")
     check(status_holds(data, integer("m", 8)) == [True], "the next start read n")
+
+    data = Path(work) / "claimed game" / "data"
+    games = [f"var str {name}" for name in ARRAYS]
+    first = [*games, *[f"SetArray({name}, {CLAIMED})" for name in ARRAYS], 'a1 = "kept"', "status str t"]
+    project(data, *first)
+    lines = play(data, "four game arrays claimed")
+    check(lines == [REFUSED.format(grown, "a saved game", line) for line in range(5, 9)],
+          f"each game array is refused with its line: {lines}")
+    project(data, *loading(first, [*games, "status str t"], ["t = a1"]))
+    lines = play(data, "the claimed game loaded")
+    check(lines == [] and status_holds(data, string("t", "kept")) == [True],
+          f"the game saved after the refusals loads: {lines}")
 
 with tempfile.TemporaryDirectory() as work:
     data = Path(work) / "allowed" / "data"
@@ -122,12 +143,10 @@ with tempfile.TemporaryDirectory() as work:
     project(data, *first)
     lines = play(data, "four game arrays saved")
     check(lines == [], f"the game is saved without a word: {lines}")
-    # The load resumes where the first page idled: three commands past its expressions. There the
-    # second page reads the arrays into the status; before, it made arrays of its own.
-    second = [*games, "status str t", *made, "load"]
-    second += ["0"] * (len(first) + 3 - len(second))
-    second += [f"t = a1[0] ++ a2[{ALLOWED // 2}] ++ a3[{ALLOWED - 1}] ++ a4[{ALLOWED - 1}]"]
-    project(data, *second)
+    # The next start makes arrays of its own before it loads, and reads the loaded ones into the
+    # status.
+    project(data, *loading(first, [*games, "status str t", *made],
+                           [f"t = a1[0] ++ a2[{ALLOWED // 2}] ++ a3[{ALLOWED - 1}] ++ a4[{ALLOWED - 1}]"]))
     lines = play(data, "the game loaded")
     check(lines == [], f"slot 1 loads without a word: {lines}")
     check(status_holds(data, string("t", "1234")) == [True], "the load brought back the saved arrays")
