@@ -12,23 +12,20 @@ may take (bounded_run):
   elements there and keeps them in the status it writes;
 - four game string arrays of 1,900,000 elements are saved in slot 1; the next start makes four such
   arrays of its own and loads slot 1 over them: the load finds the saved elements, without a word."""
-import json
-import struct
-import subprocess
 import sys
 import tempfile
 from pathlib import Path
 
-from bounded_run import limits, run_bounded, sized
+from bounded_run import limits, log_lines, run_bounded, sized
 from checklist import check, finish
-from save_archive import read_members
+from save_archive import open_member
+from status_entry import INTEGER, STATUS, STRING, read_variables
 
 HEADLESS_RUN = sys.argv[1]
-HOSTILE_SAVE = sys.argv[2] if len(sys.argv) > 2 else ""
+HOSTILE_SAVE = sys.argv[2]
 SANITIZED = len(sys.argv) > 3 and sys.argv[3] == "1"
 SECONDS_ALLOWED, RESIDENT_BYTES_ALLOWED = limits(SANITIZED)
 FRAMES = 8
-STATUS = "STATUSSAVEDATA"
 ARRAYS = ["a1", "a2", "a3", "a4"]
 REFUSED = ("a value growing by {} bytes would take {} past the 256 MiB an entry of save.dat may hold: refused "
            "(start.vsb line {})")
@@ -36,23 +33,6 @@ REFUSED = ("a value growing by {} bytes would take {} past the 256 MiB an entry 
 CLAIMED = 8_000_000
 STRING_BYTES = 32
 ALLOWED = sized(1_900_000, SANITIZED, 4)
-# Status flag 1, reserved byte 0, frame id -1, local flag 0.
-TRAILER = b"\x01\x00" + struct.pack("<i", -1) + b"\x00"
-
-
-def stored(text):
-    raw = text.encode("cp932")
-    return struct.pack("<i", len(raw)) + raw
-
-
-def integer(name, value):
-    """A status integer as the status entry holds it: no extents, one element."""
-    return b"\x01" + stored(name) + struct.pack("<iii", 0, 1, value) + TRAILER
-
-
-def string(name, value):
-    """A status string as the status entry holds it: no extents, one element."""
-    return b"\x04" + stored(name) + struct.pack("<ii", 0, 1) + stored(value) + TRAILER
 
 
 def project(data, *expressions):
@@ -68,7 +48,7 @@ def play(data, what):
           f"{what}: the run ends well ({done.returncode}, {done.stderr[-300:]})")
     check(done.within(SECONDS_ALLOWED, RESIDENT_BYTES_ALLOWED), f"{what}: {done.cost()}")
     check(not list(data.glob("save.dat.damaged*")), f"{what}: nothing is set aside as damaged")
-    return log.read_text(encoding="utf-8").splitlines() if log.exists() else []
+    return log_lines(log)
 
 
 def loading(first, before, after):
@@ -79,19 +59,17 @@ def loading(first, before, after):
     return page + ["0"] * (len(first) + 3 - len(page)) + after
 
 
-def status_holds(data, *records):
-    """Whether the status in save.dat holds each of the records. Read by a process of its own: a
-    player forked while this script holds the bytes would count them in its peak."""
-    done = subprocess.run([sys.executable, __file__, "--status", data / "save.dat",
-                           json.dumps([r.hex() for r in records])], capture_output=True, text=True, check=True)
-    return json.loads(done.stdout)
+def status_of(data):
+    """The status integers in save.dat by name, with their first elements, and its strings, with
+    their first element's length (the arrays are passed over in the file, never read)."""
+    entry = open_member(data / "save.dat", STATUS)
+    try:
+        variables = read_variables(entry) if entry else []
+    finally:
+        if entry:
+            entry.close()
+    return {name: value for kind, name, value in variables if kind in (INTEGER, STRING)}
 
-
-if HEADLESS_RUN == "--status":
-    save = Path(sys.argv[2])
-    status = dict(read_members(save.read_bytes())).get(STATUS, b"") if save.exists() else b""
-    print(json.dumps([bytes.fromhex(r) in status for r in json.loads(sys.argv[3])]))
-    sys.exit(0)
 
 declared = [f"status str {name}" for name in ARRAYS]
 
@@ -102,11 +80,11 @@ with tempfile.TemporaryDirectory() as work:
     grown = (CLAIMED - 1) * STRING_BYTES
     check(lines == [REFUSED.format(grown, "the status", line) for line in range(5, 9)],
           f"each array is refused with its line: {lines}")
-    check(status_holds(data, integer("n", 7)) == [True], "the page goes on and the end writes the status")
+    check(status_of(data).get("n") == 7, "the page goes on and the end writes the status")
     project(data, *declared, "status int n", "status int m", "m = n + GetArraySize(a1)")
     lines = play(data, "next start after the claim")
     check(lines == [], f"the next start reads the status without a word: {lines}")
-    check(status_holds(data, integer("m", 8)) == [True], "the next start read n")
+    check(status_of(data).get("m") == 8, "the next start read n")
 
     data = Path(work) / "claimed game" / "data"
     games = [f"var str {name}" for name in ARRAYS]
@@ -117,7 +95,7 @@ with tempfile.TemporaryDirectory() as work:
           f"each game array is refused with its line: {lines}")
     project(data, *loading(first, [*games, "status str t"], ["t = a1"]))
     lines = play(data, "the claimed game loaded")
-    check(lines == [] and status_holds(data, string("t", "kept")) == [True],
+    check(lines == [] and status_of(data).get("t") == len("kept"),
           f"the game saved after the refusals loads: {lines}")
 
 with tempfile.TemporaryDirectory() as work:
@@ -131,8 +109,9 @@ with tempfile.TemporaryDirectory() as work:
             f"t = a1[0] ++ a2[{ALLOWED // 2}] ++ a3[{ALLOWED - 1}] ++ a4[{ALLOWED - 1}]")
     lines = play(data, "next start after the allowed arrays")
     check(lines == [], f"the next start reads the status without a word: {lines}")
-    check(status_holds(data, integer("n", 4 * ALLOWED), string("t", "123last")) == [True, True],
-          "the next start read every array whole")
+    status = status_of(data)
+    check((status.get("n"), status.get("t")) == (4 * ALLOWED, len("123last")),
+          f"the next start read every array whole: {status}")
 
 with tempfile.TemporaryDirectory() as work:
     data = Path(work) / "game" / "data"
@@ -149,6 +128,6 @@ with tempfile.TemporaryDirectory() as work:
                            [f"t = a1[0] ++ a2[{ALLOWED // 2}] ++ a3[{ALLOWED - 1}] ++ a4[{ALLOWED - 1}]"]))
     lines = play(data, "the game loaded")
     check(lines == [], f"slot 1 loads without a word: {lines}")
-    check(status_holds(data, string("t", "1234")) == [True], "the load brought back the saved arrays")
+    check(status_of(data).get("t") == len("1234"), "the load brought back the saved arrays")
 
 finish()
