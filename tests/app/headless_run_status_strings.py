@@ -77,7 +77,9 @@ with tempfile.TemporaryDirectory() as work:
     project(data, "status str s", "status str t", 's = StringOfChar("a", 16777216)', "s = s ++ s", "s = s ++ s",
             "s = s ++ s", "s = s ++ s", "t = s")
     done, lines = play(data, "doubling run")
-    check(lines == [REFUSED.format(128 * MIB, 7), REFUSED.format(128 * MIB, 8)],
+    # The copy into the empty t grows it by the string's block: the characters, their terminator and
+    # what malloc may round it up by.
+    check(lines == [REFUSED.format(128 * MIB, 7), REFUSED.format(128 * MIB + 1 + 15, 8)],
           f"the doubling past the bound and the copy are refused, each with its line: {lines}")
     check(status_of(data)[:2] == (128 * MIB, 0), "the status written at the end holds s of 128 MiB and t empty")
     project(data, "status str s", "status int u", "u = Length(s)")
