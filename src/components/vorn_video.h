@@ -15,12 +15,11 @@ class TPixelViewDIBX;
 class TVideoItem;
 
 // A movie played by the video manager. In normal mode each new picture is copied into the
-// component's own surface and painted like a picture (where the surface has the picture's own
-// pixel format the component paints the item's picture in place instead: a copy that would be
-// the same pixel for pixel); in overlay mode (the default) the media
+// component's own surface and painted like a picture; in overlay mode (the default) the media
 // library draws the picture itself into a panel rectangle the component keeps in step with its
 // position, zoom and clipping. Sound, repeat, pause, position, fades and the end event work as
-// for the sound component.
+// for the sound component. Where the surface has the picture's size and pixel format, the copy
+// would be the picture pixel for pixel: the component paints the item's picture in place instead.
 class TVornVideo : public TVornCustomImage {
  public:
   explicit TVornVideo(TVornBaseList* owner);
