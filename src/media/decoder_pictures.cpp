@@ -117,8 +117,13 @@ bool DecoderPictures::MakePlanes(AVCodecContext& codec, AVFrame& frame) {
         layout.offset[i] = layout.bytes;
         layout.bytes += AlignedUp(sizes[i] + kPlaneTail);
       }
+      layouts_.reserve(1);
       layout.blocks = Av().av_buffer_pool_init2(layout.bytes, nullptr, &MakeBlock, nullptr);
       if (layout.blocks == nullptr) return false;
+      // As libavcodec's own pool: the blocks of another size are freed as they come back, not
+      // kept for a size the stream may never have again.
+      for (PlaneLayout& old : layouts_) Av().av_buffer_pool_uninit(&old.blocks);
+      layouts_.clear();
       layouts_.push_back(layout);
       found = layouts_.end() - 1;
     }

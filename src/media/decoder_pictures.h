@@ -80,6 +80,7 @@ class DecoderPictures : public std::enable_shared_from_this<DecoderPictures> {
   std::vector<TMemoryReservation> reserved_;
   std::int64_t reserved_bytes_ = 0;
   std::vector<Pool> pools_;
+  // The layout of the last size asked for (at most one).
   std::vector<PlaneLayout> layouts_;
   std::int64_t peak_bytes_ = 0;
   bool first_held_ = false;
