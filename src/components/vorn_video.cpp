@@ -15,6 +15,7 @@
 #include "foundation/stream_encoding.h"
 #include "foundation/vocabulary_codes.h"
 #include "graphics/custom_dibx.h"
+#include "graphics/pixel_view_dibx.h"
 #include "media/media_managers.h"
 #include "platform/clock.h"
 #include "platform/gdi/gdi.h"
@@ -72,6 +73,7 @@ void TVornVideo::Destroying() {
 std::int32_t TVornVideo::ItemLevel() const { return TVornSound::MappedLevel(volume_, false); }
 
 void TVornVideo::ReleaseItem() {
+  LeavePictureInPlace(false);
   TVideoItem* item = std::exchange(item_, nullptr);
   if (item != nullptr && VideoManager != nullptr) VideoManager->Remove(item);
 }
@@ -204,6 +206,7 @@ void TVornVideo::MakeFrameSurface() {
 }
 
 void TVornVideo::DropFrameSurface() {
+  LeavePictureInPlace(false);
   ResetOwnSurface();
   frame_reserved_.Release();
 }
@@ -348,6 +351,7 @@ void TVornVideo::SetPlayState(std::int32_t state) {
         fade_ = std::move(fade);
       }
       ReleaseFadingItem();
+      LeavePictureInPlace(true);
       fading_item_ = std::exchange(item_, nullptr);
       position_ = 0;
       break;
@@ -413,22 +417,57 @@ bool TVornVideo::Tick() {
 
 void TVornVideo::Paint() {
   TCustomDIBX* frame = OwnPicture();
-  if (item_ != nullptr && frame != nullptr && item_->NeedPaint()) {
-    gdi::HDC picture = item_->GetDC();
-    if (gdi::HDC target = frame->GetDC(); target != nullptr && picture != nullptr) {
-      gdi::BitBlt(target, 0, 0, frame->GetWidth(), frame->GetHeight(), picture, 0, 0, gdi::SRCCOPY);
-    }
-    frame->ReleaseDC();
-  }
+  if (item_ != nullptr && frame != nullptr && item_->NeedPaint()) TakePicture(*frame, item_->GetDC());
   TVornCustomImage::Paint();
 }
 
+void TVornVideo::TakePicture(TCustomDIBX& frame, gdi::HDC picture) {
+  gdi::HDC target = frame.GetDC();
+  if (target != nullptr && picture != nullptr) {
+    const gdi::PixelStore& own = target->Store();
+    const gdi::PixelStore& shown = picture->Store();
+    // A film's picture shown instead of the movie stays the image. A plain copy of a picture of
+    // the surface's own size and format would give the pixels the picture has in place.
+    const TCustomDIBX* external = GetExternalSurface();
+    const bool in_place = (external == nullptr || external == in_place_.get()) && own.bitCount == 32 &&
+                          shown.bitCount == 32 && own.width == shown.width && own.height == shown.height &&
+                          own.redMask == shown.redMask && own.greenMask == shown.greenMask &&
+                          own.blueMask == shown.blueMask;
+    if (in_place) {
+      if (!in_place_) in_place_ = std::make_unique<TPixelViewDIBX>();
+      in_place_->View(shown);
+      in_place_->ColorKey = frame.ColorKey;
+    }
+    if (in_place && !in_place_->IsEmpty()) {
+      SetExternalSurface(in_place_.get());
+    } else {
+      LeavePictureInPlace(false);
+      gdi::BitBlt(target, 0, 0, frame.GetWidth(), frame.GetHeight(), picture, 0, 0, gdi::SRCCOPY);
+    }
+  }
+  frame.ReleaseDC();
+}
+
+void TVornVideo::LeavePictureInPlace(bool keep) {
+  if (!in_place_ || GetExternalSurface() != in_place_.get()) return;
+  SetExternalSurface(nullptr);
+  if (TCustomDIBX* frame = OwnPicture(); keep && frame != nullptr) {
+    if (gdi::HDC target = frame->GetDC(); target != nullptr) {
+      gdi::BitBlt(target, 0, 0, frame->GetWidth(), frame->GetHeight(), in_place_->GetDC(), 0, 0, gdi::SRCCOPY);
+    }
+    frame->ReleaseDC();
+  }
+  in_place_->Clear();
+}
+
 void TVornVideo::ReleaseSurfaces() {
+  LeavePictureInPlace(false);
   TVornCustomImage::ReleaseSurfaces();
   frame_reserved_.Release();
 }
 
 void TVornVideo::RestoreSurfaces() {
+  LeavePictureInPlace(false);
   TVornCustomImage::RestoreSurfaces();
   MakeFrameSurface();
 }

@@ -7,16 +7,19 @@
 #include "components/vorn_custom_image.h"
 #include "components/vorn_mixer.h"
 #include "foundation/memory_gate.h"
+#include "platform/gdi/gdi.h"
 
 namespace vorn {
 
+class TPixelViewDIBX;
 class TVideoItem;
 
 // A movie played by the video manager. In normal mode each new picture is copied into the
 // component's own surface and painted like a picture; in overlay mode (the default) the media
 // library draws the picture itself into a panel rectangle the component keeps in step with its
 // position, zoom and clipping. Sound, repeat, pause, position, fades and the end event work as
-// for the sound component.
+// for the sound component. Where the surface has the picture's size and pixel format, the copy
+// would be the picture pixel for pixel: the component paints the item's picture in place instead.
 class TVornVideo : public TVornCustomImage {
  public:
   explicit TVornVideo(TVornBaseList* owner);
@@ -100,6 +103,12 @@ class TVornVideo : public TVornCustomImage {
   void MakeFrameSurface();
   // Back to an empty surface of its own, its reservation given back.
   void DropFrameSurface();
+  // The item's new picture becomes the image: in place when the frame surface has its pixel
+  // format and size, else copied into the frame surface.
+  void TakePicture(TCustomDIBX& frame, gdi::HDC picture);
+  // The picture painted in place stops being the image: `keep` copies it into the frame surface
+  // first (an item that goes on playing without the component, whose last picture stays shown).
+  void LeavePictureInPlace(bool keep);
   void ReleaseItem();
   // The item a fade-out still plays: removed from the video manager when the fade ends or the
   // component goes.
@@ -120,6 +129,8 @@ class TVornVideo : public TVornCustomImage {
   std::unique_ptr<TVornMixer> fade_;
   // The frame surface's pixels, where the process's total does not hold them already.
   TMemoryReservation frame_reserved_;
+  // The item's picture in place, while it is the image.
+  std::unique_ptr<TPixelViewDIBX> in_place_;
   std::int32_t delay_ = 0;
   std::int32_t position_ = 0;
   std::uint8_t auto_scrap_ = 0;

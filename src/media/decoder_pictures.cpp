@@ -1,9 +1,11 @@
 #include "media/decoder_pictures.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <new>
 
 #include "media/libav_api.h"
+#include "platform/large_pages.h"
 
 namespace vorn {
 namespace {
@@ -16,6 +18,28 @@ constexpr std::int64_t kMostPixelBytes = 8;
 
 std::int64_t Aligned(std::int64_t size) {
   return (std::max<std::int64_t>(size, 1) + kPictureAlign - 1) / kPictureAlign * kPictureAlign;
+}
+
+// Where a plane starts in a picture's block, and what follows its last row: libavcodec's own
+// alignment of planes and the bytes its decoders may read past a plane's end.
+constexpr std::size_t kPlaneAlign = 64;
+constexpr std::size_t kPlaneTail = 16 + kPlaneAlign - 1;
+
+std::size_t AlignedUp(std::size_t size) { return (size + kPlaneAlign - 1) / kPlaneAlign * kPlaneAlign; }
+
+void FreeBlock(void* opaque, std::uint8_t*) { std::free(opaque); }
+
+// A block of the pool, zeroed as libavcodec's own pictures are (pages the system hands out
+// zeroed, none written before the decoder writes them).
+AVBufferRef* MakeBlock(void*, std::size_t bytes) {
+  void* block = std::calloc(bytes + kPlaneAlign, 1);
+  if (block == nullptr) return nullptr;
+  platform::AdviseLargePages(block, bytes + kPlaneAlign);
+  auto* start = reinterpret_cast<std::uint8_t*>(
+      (reinterpret_cast<std::uintptr_t>(block) + kPlaneAlign - 1) / kPlaneAlign * kPlaneAlign);
+  AVBufferRef* made = Av().av_buffer_create(start, bytes, &FreeBlock, block, 0);
+  if (made == nullptr) std::free(block);
+  return made;
 }
 
 // One picture the decoder holds, wrapped so that its release is counted.
@@ -49,6 +73,78 @@ std::shared_ptr<DecoderPictures> DecoderPictures::Reserve(std::int64_t bytes) {
   pictures->reserved_bytes_ = first.Bytes();
   pictures->reserved_.push_back(std::move(first));
   return pictures;
+}
+
+DecoderPictures::~DecoderPictures() {
+  // Each pool goes once the last of its blocks is given back.
+  for (PlaneLayout& layout : layouts_) Av().av_buffer_pool_uninit(&layout.blocks);
+}
+
+bool DecoderPictures::MakePlanes(AVCodecContext& codec, AVFrame& frame) {
+  const auto format = static_cast<AVPixelFormat>(frame.format);
+  const AVPixFmtDescriptor* described = Av().av_pix_fmt_desc_get(format);
+  if (codec.codec == nullptr || (codec.codec->capabilities & AV_CODEC_CAP_DR1) == 0 || described == nullptr ||
+      (described->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_HWACCEL)) != 0 || codec.hw_frames_ctx != nullptr ||
+      frame.width <= 0 || frame.height <= 0) {
+    return false;
+  }
+  AVBufferPool* blocks = nullptr;
+  int linesize[4] = {};
+  std::size_t offset[4] = {};
+  {
+    std::lock_guard lock(mutex_);
+    auto found = std::find_if(layouts_.begin(), layouts_.end(), [&](const PlaneLayout& l) {
+      return l.format == frame.format && l.width == frame.width && l.height == frame.height;
+    });
+    if (found == layouts_.end()) {
+      // The rows and planes libavcodec's own pool gives a picture of this size.
+      int width = frame.width;
+      int height = frame.height;
+      int row_align[AV_NUM_DATA_POINTERS] = {};
+      Av().avcodec_align_dimensions2(&codec, &width, &height, row_align);
+      PlaneLayout layout{frame.format, frame.width, frame.height, {}, {}, 0, nullptr};
+      for (;;) {
+        if (Av().av_image_fill_linesizes(layout.linesize, format, width) < 0) return false;
+        bool unaligned = false;
+        for (int i = 0; i < 4; ++i) unaligned = unaligned || (row_align[i] > 0 && layout.linesize[i] % row_align[i] != 0);
+        if (!unaligned) break;
+        width += width & ~(width - 1);
+      }
+      std::size_t sizes[4] = {};
+      const std::ptrdiff_t strides[4] = {layout.linesize[0], layout.linesize[1], layout.linesize[2], layout.linesize[3]};
+      if (Av().av_image_fill_plane_sizes(sizes, format, height, strides) < 0) return false;
+      for (int i = 0; i < 4 && sizes[i] > 0; ++i) {
+        layout.offset[i] = layout.bytes;
+        layout.bytes += AlignedUp(sizes[i] + kPlaneTail);
+      }
+      layouts_.reserve(1);
+      layout.blocks = Av().av_buffer_pool_init2(layout.bytes, nullptr, &MakeBlock, nullptr);
+      if (layout.blocks == nullptr) return false;
+      // As libavcodec's own pool: the blocks of another size are freed as they come back, not
+      // kept for a size the stream may never have again.
+      for (PlaneLayout& old : layouts_) Av().av_buffer_pool_uninit(&old.blocks);
+      layouts_.clear();
+      layouts_.push_back(layout);
+      found = layouts_.end() - 1;
+    }
+    blocks = found->blocks;
+    std::copy(std::begin(found->linesize), std::end(found->linesize), linesize);
+    std::copy(std::begin(found->offset), std::end(found->offset), offset);
+  }
+  AVBufferRef* block = Av().av_buffer_pool_get(blocks);
+  if (block == nullptr) return false;
+  for (int i = 0; i < AV_NUM_DATA_POINTERS; ++i) {
+    frame.buf[i] = nullptr;
+    frame.data[i] = nullptr;
+    frame.linesize[i] = 0;
+  }
+  frame.buf[0] = block;
+  for (int i = 0; i < 4 && linesize[i] > 0; ++i) {
+    frame.data[i] = block->data + offset[i];
+    frame.linesize[i] = linesize[i];
+  }
+  frame.extended_data = frame.data;
+  return true;
 }
 
 void DecoderPictures::Attach(AVCodecContext& codec) {
@@ -110,7 +206,13 @@ int DecoderPictures::GetBuffer(AVCodecContext* codec, AVFrame* frame, int flags)
     self->refused_.store(true);
   }
   if (!taken) return AVERROR(ENOMEM);
-  const int made = Av().avcodec_default_get_buffer2(codec, frame, flags);
+  bool planes = false;
+  try {
+    planes = self->MakePlanes(*codec, *frame);
+  } catch (const std::bad_alloc&) {
+    // The list of layouts could not grow: libavcodec's own buffers serve.
+  }
+  const int made = planes ? 0 : Av().avcodec_default_get_buffer2(codec, frame, flags);
   if (made < 0) {
     self->Give(codec, bytes);
     return made;

@@ -16,6 +16,7 @@
 
 #include "foundation/memory_gate.h"
 
+struct AVBufferPool;
 struct AVCodecContext;
 struct AVFrame;
 
@@ -30,6 +31,7 @@ class DecoderPictures : public std::enable_shared_from_this<DecoderPictures> {
  public:
   // Reserves `bytes` at once; Held() tells whether they fit.
   static std::shared_ptr<DecoderPictures> Reserve(std::int64_t bytes);
+  ~DecoderPictures();
   DecoderPictures(const DecoderPictures&) = delete;
   DecoderPictures& operator=(const DecoderPictures&) = delete;
 
@@ -52,17 +54,34 @@ class DecoderPictures : public std::enable_shared_from_this<DecoderPictures> {
   // threads keeps its own pool of pictures, which keeps what it once held).
   bool Take(const void* pool, std::int64_t bytes);
   void Give(const void* pool, std::int64_t bytes);
+  // Makes the frame's planes, all in one block of a pool of blocks for pictures of its format
+  // and size whose whole 2 MiB pages are huge where the system has them (libavcodec's own pools
+  // take 4 KiB pages, each a page fault when the decoder first writes it). False where the
+  // decoder needs libavcodec's own buffers.
+  bool MakePlanes(AVCodecContext& codec, AVFrame& frame);
 
   struct Pool {
     const void* owner;
     std::int64_t live;
     std::int64_t most;
   };
+  // Blocks for the planes of pictures of one format and size, laid out as libavcodec's own are.
+  struct PlaneLayout {
+    int format;
+    int width;
+    int height;
+    int linesize[4];
+    std::size_t offset[4];
+    std::size_t bytes;
+    AVBufferPool* blocks;
+  };
 
   mutable std::mutex mutex_;
   std::vector<TMemoryReservation> reserved_;
   std::int64_t reserved_bytes_ = 0;
   std::vector<Pool> pools_;
+  // The layout of the last size asked for (at most one).
+  std::vector<PlaneLayout> layouts_;
   std::int64_t peak_bytes_ = 0;
   bool first_held_ = false;
   std::atomic<bool> refused_{false};

@@ -16,6 +16,7 @@ extern "C" {
 #include <libavutil/imgutils.h>
 #include <libavutil/log.h>
 #include <libavutil/mathematics.h>
+#include <libavutil/pixdesc.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
@@ -41,12 +42,15 @@ LibavNames HeaderLibavNames();
   X(util, av_log_set_level)                                                                             \
   X(util, av_malloc) X(util, av_free) X(util, av_freep) X(util, av_rescale) X(util, av_image_check_size) \
   X(util, av_dict_set) X(util, av_dict_free) X(util, av_image_get_buffer_size)                          \
-  X(util, av_buffer_create) X(util, av_buffer_unref)                                                    \
+  X(util, av_buffer_create) X(util, av_buffer_unref) X(util, av_buffer_pool_init2)                      \
+  X(util, av_buffer_pool_get) X(util, av_buffer_pool_uninit) X(util, av_image_fill_linesizes)           \
+  X(util, av_image_fill_plane_sizes) X(util, av_pix_fmt_desc_get)                                       \
   X(util, av_frame_alloc) X(util, av_frame_free) X(util, av_frame_unref)                                \
   X(util, av_channel_layout_default) X(util, av_channel_layout_copy) X(util, av_channel_layout_uninit)  \
   X(codec, avcodec_alloc_context3) X(codec, avcodec_free_context) X(codec, avcodec_parameters_to_context) \
   X(codec, avcodec_open2) X(codec, avcodec_send_packet) X(codec, avcodec_receive_frame)                 \
   X(codec, avcodec_flush_buffers) X(codec, avcodec_default_get_buffer2) X(codec, av_packet_alloc)       \
+  X(codec, avcodec_align_dimensions2)                                                                  \
   X(codec, av_packet_free) X(codec, av_packet_unref)                                                    \
   X(format, avformat_alloc_context) X(format, avformat_open_input) X(format, avformat_close_input)       \
   X(format, avformat_find_stream_info) X(format, av_find_best_stream) X(format, av_read_frame)           \

@@ -4,6 +4,7 @@
 
 #include "media/decoder_pictures.h"
 #include "media/libav_api.h"
+#include "platform/large_pages.h"
 
 namespace vorn {
 namespace {
@@ -40,6 +41,8 @@ std::unique_ptr<LibavVideoDecoder> LibavVideoDecoder::Open(std::shared_ptr<ByteS
     if (refused != nullptr) *refused = PicturesBeyondRoom(width, height, reserved_bytes);
     return nullptr;
   }
+  // Every picture shown writes all of it.
+  platform::AdviseLargePages(pixels, static_cast<std::size_t>(shown_bytes));
   std::unique_ptr<LibavVideoDecoder> decoder(new LibavVideoDecoder(std::move(source), std::move(input)));
   decoder->shown_reserved_ = std::move(reserved);
   decoder->shown_.reset(pixels);

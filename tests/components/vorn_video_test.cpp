@@ -392,8 +392,12 @@ TEST_F(VideoScreenTest, FullScreenFramesArriveInTheDisplaySurfacesFormat) {
     EXPECT_EQ(frame->GetBitCount(), c.bits);
     EXPECT_EQ(frame->GetWidth(), 66);
     EXPECT_EQ(frame->GetHeight(), 50);
+    // What is painted: the frame surface, or the picture in place where it has the surface's format.
+    TCustomDIBX* image = video->GetImage();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetBitCount(), c.bits);
     for (const auto& [x, y] : {std::pair{33, 25}, std::pair{2, 2}, std::pair{63, 47}}) {
-      const Rgb got = PixelColour(*frame, x, y);
+      const Rgb got = PixelColour(*image, x, y);
       EXPECT_NEAR(got.r, c.colour.r, 8) << x << "," << y;
       EXPECT_NEAR(got.g, c.colour.g, 8) << x << "," << y;
       EXPECT_NEAR(got.b, c.colour.b, 8) << x << "," << y;
@@ -430,6 +434,78 @@ TEST_F(VideoScreenTest, ASwitchOfTheScreenChangesTheFrameSurfacesKind) {
   screen_scene.RestoreSurfaces();
   EXPECT_NE(dynamic_cast<TDIBX*>(video->OwnPicture()), nullptr);
   EXPECT_EQ(video->OwnPicture()->GetBitCount(), 32);
+}
+
+TEST_F(VideoTest, APictureInTheFrameSurfacesFormatIsPaintedInPlace) {
+  TVornVideo* video = NewVideo("movie.avi");
+  video->SetOverlay(false);
+  video->SetPlayState(LP_PLAY);
+  for (const std::int32_t at_ms : {250, 500}) {
+    world.clock.Sleep(250);
+    ASSERT_TRUE(video->item()->NeedPaint());
+    video->Paint();
+    gdi::HDC picture = video->item()->GetDC();
+    ASSERT_NE(picture, nullptr);
+    const gdi::PixelStore& shown = picture->Store();
+    TCustomDIBX* image = video->GetImage();
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->GetWidth(), shown.width) << at_ms;
+    ASSERT_EQ(image->GetHeight(), shown.height) << at_ms;
+    // No copy of the picture is made: the image is the picture itself.
+    for (int y = 0; y < shown.height; ++y) {
+      ASSERT_EQ(image->Lock(0, y), shown.Row(y)) << at_ms << " ms, row " << y;
+      ASSERT_EQ(image->Lock(shown.width - 1, y), shown.Row(y) + (shown.width - 1) * 4) << at_ms << " ms, row " << y;
+    }
+    EXPECT_EQ(image->GetPixel(33, 25), gdi::ReadRawPixel(shown.Row(25), 32, 33)) << at_ms;
+  }
+  EXPECT_NE(video->GetImage(), video->OwnPicture());
+}
+
+// What the component paints once its item goes, or its surfaces are made again, after a picture
+// was painted in place (red, 250 ms in).
+TEST_F(VideoTest, APictureInPlaceIsLeftWhenItsItemGoes) {
+  struct Case {
+    const char* what;
+    void (*act)(TVornVideo&);
+    bool keeps_picture;  // the last picture, in the frame surface; else an empty or black one
+  };
+  const Case cases[] = {
+      {"a stop", [](TVornVideo& v) { v.SetPlayState(LP_STOP); }, false},
+      {"a stopping fade", [](TVornVideo& v) { v.SetPlayState(LP_STOPFADE); }, true},
+      {"another source", [](TVornVideo& v) { v.SetSource("silent.avi"); }, false},
+      {"surfaces made again",
+       [](TVornVideo& v) {
+         v.ReleaseSurfaces();
+         v.RestoreSurfaces();
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TVornVideo* video = NewVideo("movie.avi");
+    video->SetOverlay(false);
+    video->SetDelay(200);
+    video->SetPlayState(LP_PLAY);
+    world.clock.Sleep(250);
+    ASSERT_TRUE(video->item()->NeedPaint());
+    video->Paint();
+    ASSERT_NE(video->GetImage(), video->OwnPicture());
+    c.act(*video);
+    EXPECT_EQ(video->GetImage(), video->OwnPicture());
+    TCustomDIBX* image = video->GetImage();
+    ASSERT_NE(image, nullptr);
+    if (c.keeps_picture) {
+      ASSERT_EQ(image->GetWidth(), 66);
+      const Rgb got = PixelColour(*image, 33, 25);
+      EXPECT_NEAR(got.r, 255, 8);
+      EXPECT_NEAR(got.g, 0, 8);
+      EXPECT_NEAR(got.b, 0, 8);
+    } else if (!image->IsEmpty()) {
+      EXPECT_EQ(image->GetPixel(33, 25) & 0xFFFFFFu, 0u);
+    }
+    video->MarkDeleted();
+    scene.Tick();
+  }
 }
 
 // A newest-layout record: the control, the image fields, then the video's own fields.
