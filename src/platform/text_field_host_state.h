@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -19,6 +20,23 @@ class IClipboard;
 
 inline std::int64_t ClampToRange(std::int64_t v, std::int64_t lo, std::int64_t hi) { return std::max(lo, std::min(v, hi)); }
 
+// Which pixels of a damaged rectangle the fields nearer the front already hold, one bit each.
+class TextFieldCoverage {
+ public:
+  void Reset(const Rect& damage);
+  // Marks rect (inside the damage) held and puts in bands the rectangles holding what no field
+  // before held of it, top to bottom: none when all of it was held.
+  void Claim(const Rect& rect, std::vector<Rect>& bands);
+
+ private:
+  static constexpr std::size_t kMaxBands = 8;
+  Rect damage_;
+  std::size_t words_ = 0;
+  std::vector<std::uint64_t> bits_;
+  // The largest rectangle claimed whole: what lies inside it needs no look at the bits.
+  Rect known_;
+};
+
 struct TextFieldHostState {
   Panel* panel = nullptr;
   Clock* clock = nullptr;
@@ -31,6 +49,11 @@ struct TextFieldHostState {
   bool over_text = false;
   bool text_input = false;
   Rect input_rect;
+  // Drawing: what the fields hold of the damage, and one field's pixels at a time.
+  TextFieldCoverage coverage;
+  std::vector<Rect> bands;
+  std::vector<std::pair<TextField*, Rect>> paints;
+  Framebuffer scratch;
 
   std::uint32_t Now() const { return clock != nullptr ? clock->TimeGetTime() : 0; }
 
