@@ -132,6 +132,7 @@ class TextField {
   void MarkDirty();
 
   std::shared_ptr<TextFieldHostState> host_;
+  std::size_t slot_ = 0;  // in the host's list
   bool multi_line_;
   Rect bounds_;
   bool visible_ = false;
@@ -141,7 +142,7 @@ class TextField {
   std::uint32_t text_color_ = 0;
   std::uint32_t back_color_ = 0xFFFFFF;
   TextFieldFontSpec font_spec_;
-  std::unique_ptr<TextFieldFont> font_;
+  std::shared_ptr<TextFieldFont> font_;
   TextFieldText text_;
   TextFieldLayout layout_;
   bool layout_valid_ = false;

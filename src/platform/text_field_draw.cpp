@@ -1,4 +1,4 @@
-// Drawing of the text fields: each field is drawn into pixels of its own (only the part inside
+// Drawing of the text fields: each field is drawn into scratch pixels (only the parts inside
 // the panel) and put on the window through the panel, above whatever the scene drew there.
 
 #include <algorithm>
@@ -192,7 +192,7 @@ void TextFieldHost::Draw(bool all) {
   // Whatever was drawn on the panel since the last time covered the fields there.
   Rect damage = all ? area : Intersect(s.panel->TakeRepainted(), area);
   for (TextField* field : s.fields) {
-    if (!field->visible_ || field->bounds_.empty()) continue;
+    if (field == nullptr || !field->visible_ || field->bounds_.empty()) continue;
     const bool caret = field->CaretShown();
     if (!field->dirty_ && caret == field->drawn_caret_) continue;
     field->dirty_ = false;
@@ -207,7 +207,7 @@ void TextFieldHost::Draw(bool all) {
   s.paints.clear();
   for (auto it = s.fields.rbegin(); it != s.fields.rend(); ++it) {
     TextField* field = *it;
-    if (!field->visible_ || field->bounds_.empty()) continue;
+    if (field == nullptr || !field->visible_ || field->bounds_.empty()) continue;
     const Rect part = Intersect(field->bounds_, damage);
     if (part.empty()) continue;
     s.coverage.Claim(part, s.bands);
