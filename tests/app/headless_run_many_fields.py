@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Many text fields of one kind made in a While loop, each over the whole panel, through the whole
-player on one core, the project a few kilobytes (3,000 memos took 47 s and 3.6 GiB for 8 frames:
-every field kept pixels of its own size and drew all of them after every frame):
+"""Many components of one kind made in a While loop, each over the whole panel, through the whole
+player on one core, the project a few kilobytes: text fields (3,000 memos took 47 s and 3.6 GiB for
+8 frames: every field kept pixels of its own size and drew all of them after every frame) and tiles
+(20,000 took 12 s: each pixel of their pattern was read and written on its own):
 - each kind plays its frames within the bounds, and its cost grows with the count, no faster
   (bounded_run.measure_growth); a field costs little peak resident size;
 - a stop: SIGTERM while such frames run ends the run with 128 + 15 and the status entry written,
@@ -29,8 +30,8 @@ PROJECT_BYTES_ALLOWED = 64 * 1024
 SMALL_SHARE = 4
 WHOLE_PANEL = ["WIDTH=640", "HEIGHT=480"]
 TEXT = 'TEXT="' + "line of a memo " * 8 + '"'
-# (kind, count of the large run)
-KINDS = [("MemoNew", 12_000), ("EditNew", 12_000)]
+# (kind, count of the large run, its properties besides its size)
+KINDS = [("MemoNew", 12_000, [TEXT]), ("EditNew", 12_000, [TEXT]), ("TileNew", 40_000, [])]
 # The stop: how many memos, the processor time the run has spent before the signal (the loop has
 # made them by then and the frames run) and what it may spend after it.
 STOP_COUNT = 3_000
@@ -40,9 +41,9 @@ GRACE_SECONDS = 60
 STATUS = "STATUSSAVEDATA"
 
 
-def make(data, kind, count):
+def make(data, kind, count, properties):
     shutil.rmtree(data, ignore_errors=True)
-    done = run_bounded([HOSTILE_SAVE, "loop", f"{data}/", kind, count, *WHOLE_PANEL, TEXT], 60)
+    done = run_bounded([HOSTILE_SAVE, "loop", f"{data}/", kind, count, *WHOLE_PANEL, *properties], 60)
     check(done.returncode == 0, f"{count} {kind}: the project is written: {done.stderr[-300:]}")
     size = sum(path.stat().st_size for path in Path(data).iterdir() if path.is_file())
     check(size <= PROJECT_BYTES_ALLOWED, f"{count} {kind}: a project of {size} bytes")
@@ -60,12 +61,12 @@ def play(data, what):
     return done
 
 
-def many(work, kind, count):
+def many(work, kind, count, properties):
     count = sized(count, SANITIZED)
 
     def run_at(size):
         data = Path(work) / f"{kind}-{size}"
-        make(data, kind, size)
+        make(data, kind, size, properties)
         return play(data, f"{size} {kind}")
 
     grown = measure_growth(run_at, count // SMALL_SHARE, count)
@@ -75,7 +76,7 @@ def many(work, kind, count):
     few, large = grown.runs[0], grown.runs[2]
     per_field = (large.peak_resident_bytes - few.peak_resident_bytes) / (count - 1)
     check(per_field < 16 * 1024,
-          f"{kind}: a field over the whole panel costs {per_field / 1024:.1f} KiB of peak resident size "
+          f"{kind}: one over the whole panel costs {per_field / 1024:.1f} KiB of peak resident size "
           f"({few.peak_resident_bytes >> 20} MiB with 1, {large.peak_resident_bytes >> 20} MiB with {count})")
 
 
@@ -89,7 +90,7 @@ def processor_seconds(pid):
 
 def stop(work):
     data = Path(work) / "stop"
-    make(data, "MemoNew", STOP_COUNT)
+    make(data, "MemoNew", STOP_COUNT, [TEXT])
     with tempfile.TemporaryFile() as err:
         run = subprocess.Popen([HEADLESS_RUN, "--frames", "100000000", data], stdout=subprocess.DEVNULL, stderr=err)
         deadline = time.monotonic() + GRACE_SECONDS
@@ -130,10 +131,10 @@ def stop(work):
 
 
 with tempfile.TemporaryDirectory() as work:
-    for kind, count in KINDS:
+    for kind, count, properties in KINDS:
         if ONLY in ("", kind):
             print(f"--- {kind}")
-            many(work, kind, count)
+            many(work, kind, count, properties)
     if ONLY in ("", "stop"):
         print("--- stop")
         stop(work)
