@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Many components of one kind made in a While loop, each over the whole panel, through the whole
 player on one core, the project a few kilobytes: text fields (3,000 memos took 47 s and 3.6 GiB for
-8 frames: every field kept pixels of its own size and drew all of them after every frame) and tiles
-(20,000 took 12 s: each pixel of their pattern was read and written on its own):
+8 frames: every field kept pixels of its own size and drew all of them after every frame), tiles
+(20,000 took 12 s: each pixel of their pattern was read and written on its own) and buttons (80,000
+took about 25 s: each row of their stretched picture was sampled again, also where it repeated
+the row above):
 - each kind plays its frames within the bounds, and its cost grows with the count, no faster
   (bounded_run.measure_growth); a field costs little peak resident size;
 - a stop: SIGTERM while such frames run ends the run with 128 + 15 and the status entry written,
@@ -31,7 +33,7 @@ SMALL_SHARE = 4
 WHOLE_PANEL = ["WIDTH=640", "HEIGHT=480"]
 TEXT = 'TEXT="' + "line of a memo " * 8 + '"'
 # (kind, count of the large run, its properties besides its size)
-KINDS = [("MemoNew", 12_000, [TEXT]), ("EditNew", 12_000, [TEXT]), ("TileNew", 40_000, [])]
+KINDS = [("MemoNew", 12_000, [TEXT]), ("EditNew", 12_000, [TEXT]), ("TileNew", 40_000, []), ("Button", 80_000, [])]
 # The stop: how many memos, the processor time the run has spent before the signal (the loop has
 # made them by then and the frames run) and what it may spend after it.
 STOP_COUNT = 3_000
