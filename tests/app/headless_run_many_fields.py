@@ -34,10 +34,10 @@ WHOLE_PANEL = ["WIDTH=640", "HEIGHT=480"]
 TEXT = 'TEXT="' + "line of a memo " * 8 + '"'
 # (kind, count of the large run, its properties besides its size)
 KINDS = [("MemoNew", 12_000, [TEXT]), ("EditNew", 12_000, [TEXT]), ("TileNew", 40_000, []), ("Button", 80_000, [])]
-# The stop: how many memos, the processor time the run has spent before the signal (the loop has
-# made them by then and the frames run) and what it may spend after it.
-STOP_COUNT = 3_000
-RUNNING_SECONDS = 1.0
+# The stops: (kind, count, properties, the processor time the run has spent before the signal);
+# by then the loop has made them, and the memos' frames run, the first paint of the half-opaque
+# buttons (some seconds: each blends all of its pixels). What the run may spend after the signal.
+STOPS = [("MemoNew", 3_000, [TEXT], 1.0), ("Button", 20_000, ["ALPHA=128"], 3.0)]
 AFTER_STOP_SECONDS = 1.0
 GRACE_SECONDS = 60
 STATUS = "STATUSSAVEDATA"
@@ -90,9 +90,10 @@ def processor_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
-def stop(work):
-    data = Path(work) / "stop"
-    make(data, "MemoNew", STOP_COUNT, [TEXT])
+def stop(work, kind, count, properties, running_seconds):
+    count = sized(count, SANITIZED)
+    data = Path(work) / f"stop-{kind}"
+    make(data, kind, count, properties)
     with tempfile.TemporaryFile() as err:
         run = subprocess.Popen([HEADLESS_RUN, "--frames", "100000000", data], stdout=subprocess.DEVNULL, stderr=err)
         deadline = time.monotonic() + GRACE_SECONDS
@@ -104,10 +105,10 @@ def stop(work):
                 break
             ended = None
             spent = processor_seconds(run.pid) or spent
-            if spent >= RUNNING_SECONDS:
+            if spent >= running_seconds:
                 break
             time.sleep(0.01)
-        check(ended is None and spent >= RUNNING_SECONDS, f"the memos' frames run ({spent:.2f} s of processor time)")
+        check(ended is None and spent >= running_seconds, f"{count} {kind}: the run goes on ({spent:.2f} s of processor time)")
         if ended is None:
             run.send_signal(signal.SIGTERM)
             while time.monotonic() < deadline:
@@ -125,11 +126,13 @@ def stop(work):
     returncode = os.waitstatus_to_exitcode(status)
     after = usage.ru_utime + usage.ru_stime - spent
     allowed = AFTER_STOP_SECONDS * (10 if SANITIZED else 1)
-    check(returncode == 128 + signal.SIGTERM, f"SIGTERM ends the run with 143 (got {returncode}): {errors[-300:]}")
-    check(after < allowed, f"the run ends after {after:.2f} s of processor time past the signal (at most {allowed})")
+    check(returncode == 128 + signal.SIGTERM,
+          f"{count} {kind}: SIGTERM ends the run with 143 (got {returncode}): {errors[-300:]}")
+    check(after < allowed,
+          f"{count} {kind}: the run ends after {after:.2f} s of processor time past the signal (at most {allowed})")
     save = data / "save.dat"
     members = dict(read_members(save.read_bytes())) if save.exists() else {}
-    check(STATUS in members, f"the status entry is written: {sorted(members)}")
+    check(STATUS in members, f"{count} {kind}: the status entry is written: {sorted(members)}")
 
 
 with tempfile.TemporaryDirectory() as work:
@@ -138,7 +141,8 @@ with tempfile.TemporaryDirectory() as work:
             print(f"--- {kind}")
             many(work, kind, count, properties)
     if ONLY in ("", "stop"):
-        print("--- stop")
-        stop(work)
+        for kind, count, properties, running_seconds in STOPS:
+            print(f"--- stop, {kind}")
+            stop(work, kind, count, properties, running_seconds)
 
 finish()
