@@ -30,6 +30,8 @@ SECONDS_ALLOWED, RESIDENT_BYTES_ALLOWED = limits(SANITIZED)
 FRAMES = 8
 PROJECT_BYTES_ALLOWED = 64 * 1024
 SMALL_SHARE = 4
+# The sanitizer builds run a share of each count: their slower paint still shows its growth.
+SANITIZED_SHARE = 8
 WHOLE_PANEL = ["WIDTH=640", "HEIGHT=480"]
 TEXT = 'TEXT="' + "line of a memo " * 8 + '"'
 # (kind, count of the large run, its properties besides its size)
@@ -64,7 +66,7 @@ def play(data, what):
 
 
 def many(work, kind, count, properties):
-    count = sized(count, SANITIZED)
+    count = sized(count, SANITIZED, SANITIZED_SHARE)
 
     def run_at(size):
         data = Path(work) / f"{kind}-{size}"
