@@ -889,7 +889,7 @@ void TFormView::RunFrame() {
     frame.Zoom = Bases->GetDisplayScale();
     screen->Present(&frame);
     // The presentation drew over the videos and text fields on the panel.
-    if (base_panel_) base_panel_->RepaintVideos();
+    if (base_panel_) base_panel_->RepaintVideosOverFrame();
   }
   if (base_panel_) base_panel_->DrawChangedTextFields();
 }

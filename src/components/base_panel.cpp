@@ -55,4 +55,9 @@ void TBasePanel::RepaintVideos() {
   text_fields_->Draw(true);
 }
 
+void TBasePanel::RepaintVideosOverFrame() {
+  ForwardVideoEvent(panel_.window(), kPaintMessage, 0, 0);
+  text_fields_->Draw(false);
+}
+
 }  // namespace vorn

@@ -41,6 +41,8 @@ class TBasePanel {
   // covers them: the video library is asked to draw them again (with or without videos), then the
   // text fields are drawn above.
   void RepaintVideos();
+  // The same after a frame's presentation: the text fields are drawn again only where it drew.
+  void RepaintVideosOverFrame();
   // At the end of a frame: the text fields that changed (typing, the caret's blinking).
   void DrawChangedTextFields() { text_fields_->Draw(false); }
 

@@ -1,11 +1,13 @@
 #include "components/vorn_control.h"
 
 #include <algorithm>
+#include <chrono>
 #include <tuple>
 #include <utility>
 
 #include "components/fixed_point.h"
 #include "components/vorn_base_list.h"
+#include "engine/script_host.h"
 #include "foundation/script_faults.h"
 #include "foundation/vocabulary_codes.h"
 #include "graphics/custom_dibx.h"
@@ -487,6 +489,32 @@ thread_local int g_paint_nesting = 0;
 // The walk that takes the subtrees of paints beyond the nesting limit.
 thread_local std::vector<TPaintFrame>* g_paint_walk = nullptr;
 
+// A paint of very many children looks now and then for a stop request (a signal, the window's
+// close), as a script's run does: the player then ends in order without waiting for the rest of
+// the picture, which a stop never shows.
+constexpr unsigned kChildrenBetweenStopLooks = 256;
+constexpr auto kPaintStopLookInterval = std::chrono::milliseconds(20);
+thread_local unsigned g_paint_children = 0;
+thread_local std::chrono::steady_clock::time_point g_next_paint_stop_look;
+thread_local bool g_paint_stopped = false;
+
+void StartPaintStopLooks() {
+  g_paint_children = 0;
+  g_next_paint_stop_look = std::chrono::steady_clock::now() + kPaintStopLookInterval;
+  g_paint_stopped = false;
+}
+
+bool PaintStopAsked() {
+  if (g_paint_stopped) return true;
+  if (++g_paint_children % kChildrenBetweenStopLooks != 0) return false;
+  const auto now = std::chrono::steady_clock::now();
+  if (now < g_next_paint_stop_look) return false;
+  g_next_paint_stop_look = now + kPaintStopLookInterval;
+  TScriptHost* host = GetScriptHost();
+  g_paint_stopped = host != nullptr && host->StopAsked();
+  return g_paint_stopped;
+}
+
 }  // namespace
 
 TSeparatePaintWalk::TSeparatePaintWalk() : outer_(std::exchange(g_paint_walk, nullptr)) {}
@@ -527,10 +555,16 @@ void TVornControl::Paint() {
   std::vector<TPaintFrame> walk;
   walk.push_back(std::move(first));
   std::vector<TPaintFrame>* const outer = std::exchange(g_paint_walk, &walk);
+  if (g_paint_nesting == 0) StartPaintStopLooks();
   ++g_paint_nesting;
   while (!walk.empty()) {
     TPaintFrame& frame = walk.back();
     if (frame.meets && frame.next < frame.children.size()) {
+      if (PaintStopAsked()) {
+        // The frames still close as they would: what was drawn is put where it goes.
+        frame.next = frame.children.size();
+        continue;
+      }
       TVornControl* child = frame.children[frame.next++];
       if (!child->GetVisible()) continue;
       TRect drawing = frame.area;

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -42,9 +43,32 @@ void TCustomDIBX::FillPattern(const TRect& destRect, TCustomDIBX& pattern, int o
     const std::int64_t k = (cx + i) % w;
     column[static_cast<std::size_t>(i)] = static_cast<int>(flipH ? w - 1 - k : k);
   }
+  // Pixels move as they are stored, so where both hold whole bytes of one width a run of pattern
+  // columns is one copy.
+  const bool runs = !flipH && !dv.Packed() && !pv.Packed() && dv.BytesPerPixel() == pv.BytesPerPixel();
+  const std::size_t bpp = runs ? static_cast<std::size_t>(dv.BytesPerPixel()) : 0;
   for (int j = 0; j < d.bottom - d.top; ++j) {
     const std::int64_t k = (cy + j) % h;
     const int row = static_cast<int>(flipV ? h - 1 - k : k);
+    if (runs) {
+      // The pattern's columns once (two runs at most), then the row repeats itself: each copy
+      // doubles what is written, a whole number of patterns wide.
+      std::uint8_t* out = dv.Row(d.top + j) + static_cast<std::size_t>(d.left) * bpp;
+      const std::uint8_t* in = pv.Row(row);
+      const auto from = static_cast<std::size_t>(column[0]);
+      const auto once = static_cast<std::size_t>(std::min<std::int64_t>(columns, w));
+      const std::size_t first = std::min(once, static_cast<std::size_t>(w) - from);
+      std::memmove(out, in + from * bpp, first * bpp);
+      std::memmove(out + first * bpp, in, (once - first) * bpp);
+      const auto total = static_cast<std::size_t>(columns);
+      for (std::size_t done = once; done < total;) {
+        const std::size_t period = done - done % static_cast<std::size_t>(w);
+        const std::size_t count = std::min(period, total - done);
+        std::memcpy(out + done * bpp, out, count * bpp);
+        done += count;
+      }
+      continue;
+    }
     for (int i = 0; i < columns; ++i)
       dv.Set(d.left + i, d.top + j, pv.Get(column[static_cast<std::size_t>(i)], row));
   }

@@ -28,10 +28,12 @@ struct NoRow {
 // Samples outside the source rectangle (or the source itself) leave the destination pixel.
 // row(d, s, m, n) may take over a masked run of n adjacent 32-bit pixels at one source pixel a
 // destination pixel; it returns false to leave the run to op.
+// copies: op writes every sample it is given unchanged, so a row that samples the same source row
+// as the one before it is that row's copy.
 template <class Op, class Row = NoRow>
 void RunStretch(TCustomDIBX& dest, const TRect& destRect, TCustomDIBX& source,
                 const TRect& srcRect, bool flipH, bool flipV, TCustomDIBX* mask, Op&& op,
-                Row&& row = Row{}) {
+                Row&& row = Row{}, bool copies = false) {
   TRect d = destRect;
   TRect s = srcRect;
   double stepX = 0, stepY = 0, fracX = 0, fracY = 0;
@@ -69,10 +71,34 @@ void RunStretch(TCustomDIBX& dest, const TRect& destRect, TCustomDIBX& source,
       const int db = kDest != 0 ? kDest : dv.BytesPerPixel();
       const int sb = kSource != 0 ? kSource : sv.BytesPerPixel();
       const int mb = mv ? mv->BytesPerPixel() : 0;
+      // The columns a row writes (those sampling inside the limit: one run, the steps being
+      // monotonic), for rows copied from the row above.
+      const bool copyRows = copies && mask == nullptr && &dest != &source && d.bottom - d.top > 1;
+      int runLeft = d.right, runRight = d.left;
+      if (copyRows) {
+        std::int64_t x = x0;
+        for (int dx = d.left; dx < d.right; ++dx, x += sx16) {
+          const std::int64_t sx = x >> 16;
+          if (sx < sampleLimit.left || sx >= sampleLimit.right) continue;
+          runLeft = std::min(runLeft, dx);
+          runRight = dx + 1;
+        }
+      }
+      const std::uint8_t* lastRow = nullptr;
+      std::int64_t lastSy = -1;
       for (int dy = d.top; dy < d.bottom; ++dy, y += sy16) {
         const std::int64_t sy = y >> 16;
         if (sy < sampleLimit.top || sy >= sampleLimit.bottom) continue;
         std::uint8_t* drow = dv.Row(dy);
+        if (copyRows && lastRow != nullptr && sy == lastSy) {
+          if (runRight > runLeft) {
+            std::memcpy(drow + static_cast<std::ptrdiff_t>(runLeft) * db, lastRow + static_cast<std::ptrdiff_t>(runLeft) * db,
+                        static_cast<std::size_t>(runRight - runLeft) * static_cast<std::size_t>(db));
+          }
+          continue;
+        }
+        lastRow = drow;
+        lastSy = sy;
         const std::uint8_t* srow = sv.Row(static_cast<int>(sy));
         const std::uint8_t* mrow = mv ? mv->Row(static_cast<int>(sy)) : nullptr;
         if (kDest == 4 && kSource == 4 && sx16 == 0x10000 && (mrow == nullptr || mb == 1)) {
@@ -137,12 +163,14 @@ void TCustomDIBX::StretchDraw(const TRect& destRect, TCustomDIBX& source, const 
   if (opacity == 0) return;
   const Key key = Key::Of(source, useKey);
   if (opacity >= 255) {
-    RunStretch(*this, destRect, source, srcRect, flipH, flipV, nullptr,
-               [&](std::uint32_t& d, std::uint32_t s, std::uint32_t) {
-                 if (key.Skips(s)) return false;
-                 d = s;
-                 return true;
-               });
+    RunStretch(
+        *this, destRect, source, srcRect, flipH, flipV, nullptr,
+        [&](std::uint32_t& d, std::uint32_t s, std::uint32_t) {
+          if (key.Skips(s)) return false;
+          d = s;
+          return true;
+        },
+        NoRow{}, !key.active);
     return;
   }
   const bool vectorRules = IsVectorDepth(GetBitCount());

@@ -38,6 +38,13 @@ class Panel {
   // Draws the source rectangle of src onto dest (panel coordinates, nearest pixel), clipped to
   // the panel minus a covering strip. Returns the client rectangle touched.
   Rect Blit(const SourcePixels& src, const Rect& src_rect, const Rect& dest);
+  // The part of the panel drawn by Blit and StretchDraw since the last call (panel coordinates, one
+  // rectangle holding it all): what the text fields above it must draw again.
+  Rect TakeRepainted() {
+    const Rect repainted = repainted_;
+    repainted_ = Rect{};
+    return repainted;
+  }
   // Every Blit is appended to the log while one is attached (null detaches).
   void set_blit_log(std::vector<PanelBlit>* log) { log_ = log; }
 
@@ -53,6 +60,7 @@ class Panel {
   int covered_above_ = 0;
   bool target_held_ = false;
   std::vector<PanelBlit>* log_ = nullptr;
+  Rect repainted_;
 };
 
 }  // namespace vorn::platform

@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
 #include <vector>
@@ -11,6 +12,11 @@ namespace {
 
 std::string Convert(std::string_view input, const char* to, const char* from, std::string_view replacement,
                     bool utf8_source) {
+  // Both encodings hold the 7-bit codes as they are; opening a converter costs far more than the
+  // look (a text field made in a loop converts its text each time).
+  if (std::all_of(input.begin(), input.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    return std::string(input);
+  }
   iconv_t converter = iconv_open(to, from);
   if (converter == reinterpret_cast<iconv_t>(-1)) {
     throw std::runtime_error(std::string("no converter from ") + from + " to " + to);

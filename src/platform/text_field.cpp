@@ -33,7 +33,7 @@ std::int64_t Clamp64(std::int64_t v, std::int64_t lo, std::int64_t hi) { return 
 TextField::TextField(std::shared_ptr<TextFieldHostState> host, bool multi_line)
     : host_(std::move(host)), multi_line_(multi_line) {
   font_spec_.face = "\x82\x6C\x82\x72\x20\x82\x6F\x83\x53\x83\x56\x83\x62\x83\x4E";  // ＭＳ Ｐゴシック
-  host_->fields.push_back(this);
+  host_->Add(this);
 }
 
 TextField::~TextField() { host_->Forget(this); }
@@ -154,7 +154,7 @@ std::size_t TextField::line_count() { return multi_line_ ? ShownLayout().size() 
 // ---- layout ----
 
 TextFieldFont& TextField::Font() {
-  if (font_ == nullptr) font_ = std::make_unique<TextFieldFont>(font_spec_);
+  if (font_ == nullptr) font_ = host_->SharedFont(font_spec_);
   return *font_;
 }
 

@@ -132,6 +132,7 @@ class TextField {
   void MarkDirty();
 
   std::shared_ptr<TextFieldHostState> host_;
+  std::size_t slot_ = 0;  // in the host's list
   bool multi_line_;
   Rect bounds_;
   bool visible_ = false;
@@ -141,7 +142,7 @@ class TextField {
   std::uint32_t text_color_ = 0;
   std::uint32_t back_color_ = 0xFFFFFF;
   TextFieldFontSpec font_spec_;
-  std::unique_ptr<TextFieldFont> font_;
+  std::shared_ptr<TextFieldFont> font_;
   TextFieldText text_;
   TextFieldLayout layout_;
   bool layout_valid_ = false;
@@ -159,7 +160,6 @@ class TextField {
   bool selecting_ = false;
   bool thumb_drag_ = false;
   int thumb_grab_ = 0;
-  Framebuffer pixels_;
 };
 
 class TextFieldHost {
@@ -179,8 +179,8 @@ class TextFieldHost {
   // count as taken (dropped without a field holding the keyboard); keys go to the field holding the
   // keyboard; pointer events at a shown, enabled field, and every one of a press that began in one.
   bool HandleEvent(const Event& event);
-  // Puts the fields on the panel: every shown one (after a presentation covered them), or only
-  // those that changed since they were drawn.
+  // Puts the fields on the panel where it was drawn on since the last time and where a field
+  // changed since it was drawn; with all, wherever a field shows (the panel's pixels were lost).
   void Draw(bool all);
   TextField* keyboard_holder() const;
   // Whether the host draws (it has a panel).

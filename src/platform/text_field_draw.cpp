@@ -1,7 +1,8 @@
-// Drawing of the text fields: each field is drawn into pixels of its own (only the part inside
+// Drawing of the text fields: each field is drawn into scratch pixels (only the parts inside
 // the panel) and put on the window through the panel, above whatever the scene drew there.
 
 #include <algorithm>
+#include <bit>
 
 #include "platform/clock.h"
 #include "platform/face_colors.h"
@@ -135,26 +136,98 @@ void TextField::Render(Framebuffer& target, const Rect& visible) {
   if (multi_line_) RenderScrollBar(target, visible);
 }
 
+void TextFieldCoverage::Reset(const Rect& damage) {
+  damage_ = damage;
+  words_ = (static_cast<std::size_t>(damage.width) + 63) / 64;
+  bits_.assign(words_ * static_cast<std::size_t>(damage.height), 0);
+  known_ = Rect{};
+}
+
+void TextFieldCoverage::Claim(const Rect& rect, std::vector<Rect>& bands) {
+  bands.clear();
+  const Rect known = Intersect(known_, rect);
+  if (known == rect) return;
+  const int x0 = rect.left - damage_.left, x1 = rect.right() - damage_.left;
+  const std::size_t first_word = static_cast<std::size_t>(x0) / 64, last_word = static_cast<std::size_t>(x1 - 1) / 64;
+  Rect band;
+  for (int y = rect.top; y < rect.bottom(); ++y) {
+    std::uint64_t* row = bits_.data() + static_cast<std::size_t>(y - damage_.top) * words_;
+    int low = -1, high = -1;
+    for (std::size_t word = first_word; word <= last_word; ++word) {
+      const int base = static_cast<int>(word * 64);
+      const int from = std::max(x0, base) - base, to = std::min(x1, base + 64) - base;
+      const std::uint64_t mask = (to - from == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << (to - from)) - 1)) << from;
+      const std::uint64_t open = mask & ~row[word];
+      if (open != 0) {
+        if (low < 0) low = base + std::countr_zero(open);
+        high = base + 64 - std::countl_zero(open);
+      }
+      row[word] |= mask;
+    }
+    if (low < 0) continue;
+    const Rect line{damage_.left + low, y, high - low, 1};
+    if (!band.empty() && band.bottom() == y && band.left == line.left && band.width == line.width) {
+      ++band.height;
+      continue;
+    }
+    if (!band.empty()) bands.push_back(band);
+    band = line;
+  }
+  if (!band.empty()) bands.push_back(band);
+  // Each band renders the field's text again: past a few, one rectangle holding them all costs less.
+  if (bands.size() > kMaxBands) {
+    Rect all;
+    for (const Rect& b : bands) all = Union(all, b);
+    bands.assign(1, all);
+  }
+  if (static_cast<std::int64_t>(rect.width) * rect.height > static_cast<std::int64_t>(known_.width) * known_.height) {
+    known_ = rect;
+  }
+}
+
 void TextFieldHost::Draw(bool all) {
   TextFieldHostState& s = *state_;
   if (s.panel == nullptr) return;
   const Rect area = s.PanelArea();
+  // Whatever was drawn on the panel since the last time covered the fields there.
+  Rect damage = all ? area : Intersect(s.panel->TakeRepainted(), area);
   for (TextField* field : s.fields) {
-    if (!field->visible_ || field->bounds_.empty()) continue;
-    if (!all && !field->dirty_ && field->CaretShown() == field->drawn_caret_) continue;
-    const Rect visible = Intersect(field->bounds_, area);
+    if (field == nullptr || !field->visible_ || field->bounds_.empty()) continue;
+    const bool caret = field->CaretShown();
+    if (!field->dirty_ && caret == field->drawn_caret_) continue;
     field->dirty_ = false;
-    if (visible.empty()) continue;
-    field->pixels_.Resize(visible.width, visible.height);
-    field->Render(field->pixels_, visible);
+    field->drawn_caret_ = caret;
+    damage = Union(damage, Intersect(field->bounds_, area));
+  }
+  if (damage.empty()) return;
+
+  // From the front: each field draws only the parts of the damage no field above it holds, so that
+  // many fields on top of each other cost what one shows.
+  s.coverage.Reset(damage);
+  s.paints.clear();
+  for (auto it = s.fields.rbegin(); it != s.fields.rend(); ++it) {
+    TextField* field = *it;
+    if (field == nullptr || !field->visible_ || field->bounds_.empty()) continue;
+    const Rect part = Intersect(field->bounds_, damage);
+    if (part.empty()) continue;
+    s.coverage.Claim(part, s.bands);
+    for (const Rect& band : s.bands) s.paints.push_back({field, band});
+  }
+  for (auto it = s.paints.rbegin(); it != s.paints.rend(); ++it) {
+    const Rect& visible = it->second;
+    s.scratch.Resize(visible.width, visible.height);
+    it->first->Render(s.scratch, visible);
     SourcePixels source;
-    source.top = reinterpret_cast<const std::uint8_t*>(field->pixels_.data());
+    source.top = reinterpret_cast<const std::uint8_t*>(s.scratch.data());
     source.pitch = static_cast<std::ptrdiff_t>(visible.width) * 4;
     source.width = visible.width;
     source.height = visible.height;
     source.format = SourceFormat::kXrgb8888;
     s.panel->Blit(source, Rect{0, 0, visible.width, visible.height}, visible);
   }
+  s.paints.clear();
+  // The fields' own pixels cover nothing of theirs.
+  s.panel->TakeRepainted();
 }
 
 }  // namespace vorn::platform

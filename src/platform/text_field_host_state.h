@@ -6,6 +6,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -19,18 +24,45 @@ class IClipboard;
 
 inline std::int64_t ClampToRange(std::int64_t v, std::int64_t lo, std::int64_t hi) { return std::max(lo, std::min(v, hi)); }
 
+// Which pixels of a damaged rectangle the fields nearer the front already hold, one bit each.
+class TextFieldCoverage {
+ public:
+  void Reset(const Rect& damage);
+  // Marks rect (inside the damage) held and puts in bands the rectangles holding what no field
+  // before held of it, top to bottom: none when all of it was held.
+  void Claim(const Rect& rect, std::vector<Rect>& bands);
+
+ private:
+  static constexpr std::size_t kMaxBands = 8;
+  Rect damage_;
+  std::size_t words_ = 0;
+  std::vector<std::uint64_t> bits_;
+  // The largest rectangle claimed whole: what lies inside it needs no look at the bits.
+  Rect known_;
+};
+
 struct TextFieldHostState {
   Panel* panel = nullptr;
   Clock* clock = nullptr;
   IClipboard* clipboard = nullptr;
   Cursors* cursors = nullptr;
+  // Fields in creation order; a gone one leaves a null until the list is packed.
   std::vector<TextField*> fields;
+  std::size_t gone = 0;
+  // Fields of one face, height and style share their font and its glyphs.
+  std::map<std::tuple<std::string, int, unsigned>, std::weak_ptr<TextFieldFont>> fonts;
+  std::size_t fonts_packed_at = 0;
   TextField* holder = nullptr;
   TextField* pressed = nullptr;
   MouseButton pressed_button = MouseButton::kLeft;
   bool over_text = false;
   bool text_input = false;
   Rect input_rect;
+  // Drawing: what the fields hold of the damage, and one field's pixels at a time.
+  TextFieldCoverage coverage;
+  std::vector<Rect> bands;
+  std::vector<std::pair<TextField*, Rect>> paints;
+  Framebuffer scratch;
 
   std::uint32_t Now() const { return clock != nullptr ? clock->TimeGetTime() : 0; }
 
@@ -46,7 +78,7 @@ struct TextFieldHostState {
     const Rect area = PanelArea();
     if (!area.Contains(x, y)) return nullptr;
     for (auto it = fields.rbegin(); it != fields.rend(); ++it) {
-      if ((*it)->TakesPointerAt(x, y)) return *it;
+      if (*it != nullptr && (*it)->TakesPointerAt(x, y)) return *it;
     }
     return nullptr;
   }
@@ -78,8 +110,32 @@ struct TextFieldHostState {
     input_rect = rect;
   }
 
+  void Add(TextField* field) {
+    field->slot_ = fields.size();
+    fields.push_back(field);
+  }
+
+  std::shared_ptr<TextFieldFont> SharedFont(const TextFieldFontSpec& spec) {
+    std::weak_ptr<TextFieldFont>& held = fonts[{spec.face, spec.height, spec.style}];
+    std::shared_ptr<TextFieldFont> font = held.lock();
+    if (font == nullptr) {
+      font = std::make_shared<TextFieldFont>(spec);
+      held = font;
+    }
+    if (fonts.size() >= 2 * fonts_packed_at + 16) {
+      std::erase_if(fonts, [](const auto& entry) { return entry.second.expired(); });
+      fonts_packed_at = fonts.size();
+    }
+    return font;
+  }
+
   void Forget(TextField* field) {
-    std::erase(fields, field);
+    fields[field->slot_] = nullptr;
+    if (++gone > fields.size() / 2) {
+      std::erase(fields, nullptr);
+      for (std::size_t i = 0; i < fields.size(); ++i) fields[i]->slot_ = i;
+      gone = 0;
+    }
     if (pressed == field) {
       pressed = nullptr;
       if (panel != nullptr) panel->window().CaptureMouse(false);

@@ -6,17 +6,6 @@
 #include "toolstrip/toolbar_button97.h"
 
 namespace vorn {
-namespace {
-
-platform::Rect Union(const platform::Rect& a, const platform::Rect& b) {
-  if (a.empty()) return b;
-  if (b.empty()) return a;
-  const int left = std::min(a.left, b.left);
-  const int top = std::min(a.top, b.top);
-  return platform::Rect{left, top, std::max(a.right(), b.right()) - left, std::max(a.bottom(), b.bottom()) - top};
-}
-
-}  // namespace
 
 TStripForm::TStripForm(platform::Window& window, platform::Clock& clock, platform::TextRenderer* font)
     : window_(window), clock_(clock), font_(font) {
@@ -37,7 +26,7 @@ platform::TextRenderer* TStripForm::Font() {
 void TStripForm::Repaint(const platform::Rect& rect) {
   if (!painting_enabled_ || rect.empty()) return;
   if (update_holds_ > 0) {
-    pending_ = Union(pending_, rect);
+    pending_ = platform::Union(pending_, rect);
     return;
   }
   platform::Framebuffer& canvas = window_.Canvas();

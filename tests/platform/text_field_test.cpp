@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -453,6 +454,100 @@ TEST_F(TextFieldTest, AMemoDrawsItsScrollBarInFaceColours) {
   EXPECT_EQ(At(window, 100 - 16, 0), 0xFFFFFFu) << "the arrow's lit edge";
   EXPECT_EQ(At(window, 100 - 8, 30), 0xC0C0C0u) << "the track";
 }
+
+// Overlapping fields drawn through the host match a painter that draws each whole field in
+// creation order (one host a field, so each draws alone), whatever was drawn since.
+struct OverlapCase {
+  const char* name;
+  std::vector<Rect> bounds;  // back to front
+  // What happens between the first draw and the checked one: the panel drawn on in that
+  // rectangle, the field of that index given new text, or neither.
+  Rect repainted;
+  int changed = -1;
+};
+
+void PrintTo(const OverlapCase& c, std::ostream* os) { *os << c.name; }
+
+class TextFieldOverlap : public ::testing::TestWithParam<OverlapCase> {};
+
+TEST_P(TextFieldOverlap, DrawsWhatAPainterOfWholeFieldsDraws) {
+  const OverlapCase& c = GetParam();
+  HeadlessApplication application;
+  const auto text_of = [](std::size_t i, bool changed) {
+    return std::string(changed ? "changed " : "field ") + std::to_string(i) + "\r\nWWW iii\r\nsecond line";
+  };
+  const auto set_up = [&](TextField& field, std::size_t i) {
+    field.SetBounds(c.bounds[i]);
+    field.SetBackgroundColor(0x102030u * static_cast<std::uint32_t>(i + 1) & 0xFFFFFF);
+    field.SetTextColor(0xFFFFFF);
+    field.SetText(text_of(i, false));
+    field.SetVisible(true);
+  };
+  const auto background = [](HeadlessWindow& window, const Rect& rect) {
+    window.Canvas().FillRect(Rect{rect.left + 10, rect.top + 10, rect.width, rect.height}, 0x123456);
+  };
+  const Rect whole{0, 0, 300, 200};
+
+  HeadlessWindow window{application, Size{400, 300}, "drawn"};
+  Panel panel{window};
+  panel.SetBounds(Rect{10, 10, 300, 200});
+  background(window, whole);
+  TextFieldHost host{panel, nullptr, nullptr, nullptr};
+  std::vector<std::unique_ptr<TextField>> fields;
+  for (std::size_t i = 0; i < c.bounds.size(); ++i) {
+    fields.push_back(host.CreateField(i % 2 == 1));
+    set_up(*fields.back(), i);
+  }
+  host.Draw(true);
+
+  HeadlessWindow reference{application, Size{400, 300}, "painted"};
+  Panel reference_panel{reference};
+  reference_panel.SetBounds(Rect{10, 10, 300, 200});
+  background(reference, whole);
+  std::vector<std::unique_ptr<TextFieldHost>> hosts;
+  std::vector<std::unique_ptr<TextField>> alone;
+  for (std::size_t i = 0; i < c.bounds.size(); ++i) {
+    hosts.push_back(std::make_unique<TextFieldHost>(reference_panel, nullptr, nullptr, nullptr));
+    alone.push_back(hosts.back()->CreateField(i % 2 == 1));
+    set_up(*alone.back(), i);
+    if (static_cast<int>(i) == c.changed) alone.back()->SetText(text_of(i, true));
+    hosts.back()->Draw(true);
+  }
+
+  if (!c.repainted.empty()) {
+    // A presentation: the scene's pixels over part of the panel.
+    const Framebuffer scene(c.repainted.width, c.repainted.height, 0x123456);
+    SourcePixels source;
+    source.top = reinterpret_cast<const std::uint8_t*>(scene.data());
+    source.pitch = static_cast<std::ptrdiff_t>(scene.width()) * 4;
+    source.width = scene.width();
+    source.height = scene.height();
+    panel.Blit(source, Rect{0, 0, scene.width(), scene.height()}, c.repainted);
+  }
+  if (c.changed >= 0) fields[static_cast<std::size_t>(c.changed)]->SetText(text_of(static_cast<std::size_t>(c.changed), true));
+  host.Draw(false);
+
+  int differing = 0;
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 300; ++x) differing += At(window, x, y) != At(reference, x, y);
+  }
+  EXPECT_EQ(differing, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextFieldOverlap,
+    ::testing::Values(
+        OverlapCase{"Stacked", {{20, 20, 200, 100}, {20, 20, 200, 100}, {20, 20, 200, 100}}, {}, -1},
+        OverlapCase{"Staggered", {{0, 0, 150, 90}, {7, 5, 150, 90}, {14, 10, 150, 90}, {21, 15, 150, 90}}, {}, -1},
+        OverlapCase{"AroundAHole", {{10, 10, 280, 180}, {10, 10, 280, 40}, {10, 150, 280, 40}, {10, 50, 60, 100},
+                                    {230, 50, 60, 100}}, {}, -1},
+        OverlapCase{"ALowerFieldChanges", {{20, 20, 200, 100}, {60, 40, 200, 100}}, {}, 0},
+        OverlapCase{"TheMiddleFieldChanges", {{0, 0, 120, 80}, {40, 30, 120, 80}, {80, 60, 120, 80}}, {}, 1},
+        OverlapCase{"ThePanelIsDrawnOnUnderPartOfThem", {{20, 20, 200, 100}, {60, 40, 200, 100}},
+                    {50, 30, 100, 150}, -1},
+        OverlapCase{"ThePanelIsDrawnOnAndAFieldChanges", {{0, 0, 100, 60}, {150, 100, 100, 60}, {30, 30, 200, 100}},
+                    {0, 150, 300, 50}, 1}),
+    [](const ::testing::TestParamInfo<OverlapCase>& info) { return std::string(info.param.name); });
 
 // ---- layout ----
 
