@@ -4,7 +4,10 @@ each is refused in one line naming the page and the line that asked, the express
 and the page goes on (its next line sets the status string s, which the end's save.dat holds).
 - a text that runs Calc on itself: the call past the nesting bound had no value and said nothing;
 - texts past the size one may hold, made by StringOfChar, StringReplace, IntToHex and
-  ArrayToString: each was passed over without a word."""
+  ArrayToString: each was passed over without a word;
+- a page that calls itself without end: its frames grew until memory ran out (500 MiB in 45 s of
+  processor time, and on). The call past the bound is refused, and the calls below it return.
+  (This one's line is on the calling page, and the status counts the calls made.)"""
 import struct
 import sys
 import tempfile
@@ -38,6 +41,17 @@ CASES = [
 ]
 
 
+# A page that calls itself; the status n counts the pages entered, the start page's too.
+CALLING_ITSELF = """status int n
+calc n = 1
+call again.vsb 0
+page again.vsb
+calc n = n + 1
+call again.vsb 0
+"""
+CALL_DEPTH = 1 << 16
+
+
 def stored(text):
     raw = text.encode("cp932")
     return struct.pack("<i", len(raw)) + raw
@@ -64,5 +78,20 @@ with tempfile.TemporaryDirectory() as work:
         told = [line for line in lines if line.startswith(start) and line.endswith(end + where)]
         check(len(told) == 1 and len(lines) == 1, f"{what}: refused in one line naming its place: {lines[:3]}")
         check(stored("after") in status_member(data), f"{what}: the page goes on and its status is saved")
+
+    data = Path(work) / "calling" / "data"
+    script = Path(work) / "calling.txt"
+    script.write_text(CALLING_ITSELF)
+    made = run_bounded([HOSTILE_SAVE, "script", data, script], 60)
+    check(made.returncode == 0, f"a page calling itself: the project is written ({made.stderr[-200:]})")
+    log = data.parent / "player.log"
+    done = run_bounded([HEADLESS_RUN, "--frames", FRAMES, "--log", log, data], SECONDS_ALLOWED)
+    check(done.within(SECONDS_ALLOWED, RESIDENT_BYTES_ALLOWED), f"a page calling itself: within the bounds ({done.cost()})")
+    check(done.returncode == 0, f"a page calling itself: plays on to its last frame (exit {done.returncode})")
+    lines = log.read_text(encoding="utf-8").splitlines() if log.exists() else []
+    check(lines == [f"Call: calls nest at most {CALL_DEPTH} deep, again.vsb not called (again.vsb line 2)"],
+          f"a page calling itself: the deepest call is refused in one line: {lines[:3]}")
+    calls = struct.pack("<i", 1) + struct.pack("<i", CALL_DEPTH + 1)
+    check(calls in status_member(data), "a page calling itself: the calls return and the status is saved")
 
 finish()
