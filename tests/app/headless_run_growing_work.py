@@ -20,7 +20,10 @@ bounds, and a large case costs in proportion to a small one of the same kind
   text: 300,000 pieces took minutes);
 - text fields: a While loop makes thousands of Edit components in one font (5,000 held 2.6 GiB
   resident and 30 GB of address space, each field's face mapping the whole font file again: under
-  a 4 GB address-space limit the player ended with no status): each field costs little."""
+  a 4 GB address-space limit the player ended with no status): each field costs little;
+- map images: a While loop makes thousands of map images of one picture of 640 x 480 (6,000 held
+  1.8 GiB, each keeping its own copy of the picture's mask, and every later command was refused,
+  the game's save with them): each map image costs little, and the game is saved."""
 import shutil
 import struct
 import sys
@@ -214,8 +217,42 @@ def fields(work):
           f"({few_run.peak_resident_bytes >> 20} MiB with {few}, {many_run.peak_resident_bytes >> 20} MiB with {many})")
 
 
+MAPS_SCRIPT = """var int i
+status int n
+while i < {count}
+new MapImgNew SOURCE="pic.pel"
+calc i = i + 1
+end
+calc n = i
+"""
+
+
+def maps(work):
+    def run_at(size):
+        data = Path(work) / f"maps-{size}"
+        shutil.rmtree(data, ignore_errors=True)
+        script = Path(work) / f"maps-{size}.txt"
+        script.write_text(MAPS_SCRIPT.format(count=size))
+        tool("script", data, script)
+        done, lines = play(data, f"{size} map images")
+        check(lines == [], f"{size} map images: nothing to tell: {lines[:3]}")
+        members = dict(read_members((data / "save.dat").read_bytes())) if (data / "save.dat").exists() else {}
+        check("GAMESAVEDATA1" in members and status_integer("n", size) in members.get("STATUSSAVEDATA", b""),
+              f"{size} map images: the game is saved after them")
+        return done
+
+    few, many = 8, 5000
+    few_run, many_run = run_at(few), run_at(many)
+    if SANITIZED:
+        return
+    per_map = (many_run.peak_resident_bytes - few_run.peak_resident_bytes) / (many - few)
+    check(per_map < 64 * 1024,
+          f"a map image costs {per_map / 1024:.1f} KiB of peak resident size "
+          f"({few_run.peak_resident_bytes >> 20} MiB with {few}, {many_run.peak_resident_bytes >> 20} MiB with {many})")
+
+
 CASES = [("motions", motions), ("sounds", sounds), ("reading", reading), ("value", value), ("split", split),
-         ("fields", fields)]
+         ("fields", fields), ("maps", maps)]
 
 with tempfile.TemporaryDirectory() as work:
     for name, case in CASES:
