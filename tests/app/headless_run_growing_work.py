@@ -23,7 +23,11 @@ bounds, and a large case costs in proportion to a small one of the same kind
   a 4 GB address-space limit the player ended with no status): each field costs little;
 - map images: a While loop makes thousands of map images of one picture of 640 x 480 (6,000 held
   1.8 GiB, each keeping its own copy of the picture's mask, and every later command was refused,
-  the game's save with them): each map image costs little, and the game is saved."""
+  the game's save with them): each map image costs little, and the game is saved;
+- styles changing glyph by glyph: a message window's text of hundreds of thousands of glyphs, each
+  in another style or size than the one before (bold, italic, underlined in turn: 15 s for 300,000;
+  each glyph drawn opened its font's file again to measure it) costs about as much as the same
+  text in one style."""
 import shutil
 import struct
 import sys
@@ -31,7 +35,7 @@ import tempfile
 import wave
 from pathlib import Path
 
-from bounded_run import limits, measure_growth, run_bounded, sized
+from bounded_run import GROWTH_NOISE_SECONDS, limits, measure_growth, run_bounded, sized
 from checklist import check, finish
 from save_archive import read_members
 
@@ -251,8 +255,36 @@ def maps(work):
           f"({few_run.peak_resident_bytes >> 20} MiB with {few}, {many_run.peak_resident_bytes >> 20} MiB with {many})")
 
 
+# (what, the text in one style, the same glyphs changing style glyph by glyph)
+STYLE_CASES = [
+    ("bold, italic and underlined in turn", "<B>a</B><B>b</B><B>c</B>", "<B>a</B><I>b</I><U>c</U>"),
+    ("three font sizes in turn", "<FONT%20SIZE=9>a<FONT%20SIZE=9>b<FONT%20SIZE=9>c",
+     "<FONT%20SIZE=8>a<FONT%20SIZE=9>b<FONT%20SIZE=10>c"),
+]
+
+
+def styles(work):
+    count = sized(30_000, SANITIZED)
+
+    def run_at(name, text):
+        data = Path(work) / f"styles-{name}"
+        shutil.rmtree(data, ignore_errors=True)
+        tool("make", data, "MesNew", 1, "WIDTH=600", "HEIGHT=400", f'TEXT=StringOfChar("{text}",{count})')
+        done, lines = play(data, f"{name}: {count} times three glyphs")
+        check(lines == [], f"{name}: nothing to tell: {lines[:3]}")
+        return done
+
+    base = run_at("one glyph", "a")
+    for what, same, changing in STYLE_CASES:
+        one, turns = run_at(f"{what} (one style)", same), run_at(what, changing)
+        work_one = max(one.cpu_seconds - base.cpu_seconds, GROWTH_NOISE_SECONDS)
+        work_turns = turns.cpu_seconds - base.cpu_seconds
+        check(work_turns <= 3 * work_one,
+              f"{what}: {work_turns:.2f} s of work, against {work_one:.2f} s in one style (at most three times that)")
+
+
 CASES = [("motions", motions), ("sounds", sounds), ("reading", reading), ("value", value), ("split", split),
-         ("fields", fields), ("maps", maps)]
+         ("fields", fields), ("maps", maps), ("styles", styles)]
 
 with tempfile.TemporaryDirectory() as work:
     for name, case in CASES:
