@@ -27,7 +27,9 @@ bounds, and a large case costs in proportion to a small one of the same kind
 - styles changing glyph by glyph: a message window's text of hundreds of thousands of glyphs, each
   in another style or size than the one before (bold, italic, underlined in turn: 15 s for 300,000;
   each glyph drawn opened its font's file again to measure it) costs about as much as the same
-  text in one style."""
+  text in one style;
+- a sort: SortStr of an array of millions of texts (16,000,001 held 1 GiB: the sort copied every
+  text, and its merge buffer half as many again) adds little to what the array holds."""
 import shutil
 import struct
 import sys
@@ -283,8 +285,34 @@ def styles(work):
               f"{what}: {work_turns:.2f} s of work, against {work_one:.2f} s in one style (at most three times that)")
 
 
+def sort(work):
+    count = sized(1_000_000, SANITIZED)
+
+    def run_at(name, sorting):
+        data = Path(work) / f"sort-{name}"
+        shutil.rmtree(data, ignore_errors=True)
+        expressions = ["var str a", "status str s", f'StringToArray(StringOfChar("b,a,", {count}), a, ",")']
+        expressions += ["SortStr(a)"] if sorting else []
+        expressions += ["s = a[0] ++ a[1] ++ a[GetArraySize(a) - 1]"]
+        tool("calc", data, *expressions)
+        done, lines = play(data, f"{name}: {count} pairs of texts")
+        check(lines == [], f"{name}: nothing to tell: {lines[:3]}")
+        status = dict(read_members((data / "save.dat").read_bytes())).get("STATUSSAVEDATA", b"")
+        shown = "aab" if sorting else "baa"
+        check(stored(shown) in status, f"{name}: the status holds {shown}")
+        return done
+
+    held, sorted_ = run_at("the split", False), run_at("the split sorted", True)
+    if SANITIZED:
+        return
+    added = sorted_.peak_resident_bytes - held.peak_resident_bytes
+    check(added < held.peak_resident_bytes / 3,
+          f"the sort adds {added >> 20} MiB of peak resident size to the {held.peak_resident_bytes >> 20} MiB "
+          f"the split holds (at most a third)")
+
+
 CASES = [("motions", motions), ("sounds", sounds), ("reading", reading), ("value", value), ("split", split),
-         ("fields", fields), ("maps", maps), ("styles", styles)]
+         ("fields", fields), ("maps", maps), ("styles", styles), ("sort", sort)]
 
 with tempfile.TemporaryDirectory() as work:
     for name, case in CASES:

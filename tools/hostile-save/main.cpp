@@ -93,7 +93,8 @@
 //   hostile-save script DIR FILE     a project like make's whose pages are written from FILE, one
 //                                     command a line (%XX a byte, %20 a space): "calc EXPR", "var
 //                                     TYPE NAME", "status TYPE NAME", "new KIND PROPERTY=VALUE...",
-//                                     "while COND" ... "end", "jump INDEX COND", "call PAGE INDEX",
+//                                     "while COND" ... "end", "if COND" ... ["else" ...] "fi" (the
+//                                     commands between indented), "jump INDEX COND", "call PAGE INDEX",
 //                                     "exit", "frame", "save SLOT", "load SLOT", "reset INDEX", "label
 //                                     NAME", and "page NAME" to start another page; the start page
 //                                     then plays two frames, saves the game in slot 1 and idles
@@ -765,6 +766,8 @@ void WriteScriptProject(const std::string& dir, const std::string& script_file) 
     // The While commands still open: their index, to be patched at "end".
     std::vector<std::pair<std::int32_t, std::string>> open;
     std::vector<vorn::fixture::PageCommand> commands;
+    // The indent of the next command: the If blocks it is in.
+    std::int32_t depth = 0;
   };
   std::vector<Page> pages(1);
   pages[0].name = "start.vsb";
@@ -836,9 +839,19 @@ void WriteScriptProject(const std::string& dir, const std::string& script_file) 
       page.commands.push_back(scene::Reset(page.name, std::stoi(field(0)), line));
     } else if (verb == "label") {
       page.commands.push_back(flow::Label(rest, 0, line));
+    } else if (verb == "if") {
+      page.commands.push_back(flow::If(Unpercent(rest), 0, line));
+      page.commands.back().indent = page.depth++;
+    } else if (verb == "else" || verb == "fi") {
+      if (page.depth == 0) throw std::runtime_error(verb + " without if");
+      --page.depth;
+      if (verb == "fi") continue;
+      page.commands.push_back(flow::Else(0, line));
+      page.commands.back().indent = page.depth++;
     } else {
       throw std::runtime_error("no script command " + verb);
     }
+    if (verb != "if" && verb != "else") page.commands.back().indent = page.depth;
     page.count = static_cast<std::int32_t>(page.commands.size());
   }
   for (Page& page : pages) {
