@@ -94,10 +94,11 @@
 //                                     command a line (%XX a byte, %20 a space): "calc EXPR", "var
 //                                     TYPE NAME", "status TYPE NAME", "new KIND PROPERTY=VALUE...",
 //                                     "while COND" ... "end", "if COND" ... ["else" ...] "fi" (the
-//                                     commands between indented), "jump INDEX COND", "call PAGE INDEX",
-//                                     "exit", "frame", "save SLOT", "load SLOT", "reset INDEX", "label
-//                                     NAME", and "page NAME" to start another page; the start page
-//                                     then plays two frames, saves the game in slot 1 and idles
+//                                     commands between indented), "jump INDEX COND", "call PAGE
+//                                     INDEX ARG...", "exit", "frame", "save SLOT", "load SLOT",
+//                                     "reset INDEX", "label NAME", and "page NAME" to start another
+//                                     page; the start page then plays two frames, saves the game in
+//                                     slot 1 and idles
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -826,7 +827,9 @@ void WriteScriptProject(const std::string& dir, const std::string& script_file) 
     } else if (verb == "jump") {
       page.commands.push_back(flow::Jump(page.name, std::stoi(field(0)), fields.size() > 1 ? field(1) : "1", 0, line));
     } else if (verb == "call") {
-      page.commands.push_back(flow::Call(field(0), std::stoi(field(1)), "", {}, "1", 0, line));
+      std::vector<std::string_view> arguments;
+      for (std::size_t i = 2; i < fields.size(); ++i) arguments.push_back(fields[i]);
+      page.commands.push_back(flow::Call(field(0), std::stoi(field(1)), "", arguments, "1", 0, line));
     } else if (verb == "exit") {
       page.commands.push_back(flow::Exit("1", 0, line));
     } else if (verb == "frame") {
