@@ -184,6 +184,11 @@ void TSaveData::OpenArchive(TVrFileCollection& archive) const {
   }
 }
 
+// Reading an entry back holds its bytes stored, inflated and the inflater's copy of them, then its
+// bytes and the state they make, which the writer's count holds to the entry's size: the scope it
+// is read in holds either, so what the player wrote it reads back.
+static_assert(3 * kMaxSaveEntryBytes <= kMaxScopeBytes && 2 * kMaxSaveEntryBytes <= kMaxScopeBytes);
+
 void TSaveData::ReadEntry(TVrFileCollection& archive, std::string_view name, TMemoryStream& out) const {
   out.Clear();
   const TVrFile* member = archive.FindFile(name);

@@ -32,22 +32,26 @@ void TTypedParam<Element>::Grow(std::int64_t bytes) {
 }
 
 template <typename Element>
-std::int64_t TTypedParam<Element>::StoredBytes(const std::vector<Type>& items) {
+std::int64_t TTypedParam<Element>::CountedBytes(const std::vector<Type>& items) {
   if constexpr (!kText) {
-    return static_cast<std::int64_t>(items.size()) * Element::kMinStoredBytes;
+    return static_cast<std::int64_t>(items.size()) * Element::kCountedBytes;
   } else {
     std::int64_t bytes = 0;
-    for (const Type& item : items) bytes += Element::StoredBytes(item);
+    for (const Type& item : items) bytes += Element::CountedBytes(item);
     return bytes;
   }
 }
 
 template <typename Element>
 void TTypedParam<Element>::Resize(std::size_t n) {
-  std::int64_t bytes = (static_cast<std::int64_t>(n) - static_cast<std::int64_t>(items_.size())) *
-                       Element::kMinStoredBytes;
-  if constexpr (kText) {
-    for (std::size_t i = n; i < items_.size(); ++i) bytes -= static_cast<std::int64_t>(items_[i].size());
+  // Elements added are empty; elements taken away count what they held.
+  std::int64_t bytes = 0;
+  if (n > items_.size()) {
+    bytes = static_cast<std::int64_t>(n - items_.size()) * Element::kCountedBytes;
+  } else if constexpr (kText) {
+    for (std::size_t i = n; i < items_.size(); ++i) bytes -= Element::CountedBytes(items_[i]);
+  } else {
+    bytes = -static_cast<std::int64_t>(items_.size() - n) * Element::kCountedBytes;
   }
   if (bytes > 0) CheckSavedEntryGrowth(saved_, bytes);
   items_.resize(n);
@@ -56,7 +60,7 @@ void TTypedParam<Element>::Resize(std::size_t n) {
 
 template <typename Element>
 void TTypedParam<Element>::Replace(std::vector<Type> items) {
-  const std::int64_t bytes = StoredBytes(items) - saved_.Own();
+  const std::int64_t bytes = CountedBytes(items) - saved_.Own();
   if (bytes > 0) CheckSavedEntryGrowth(saved_, bytes);
   items_ = std::move(items);
   saved_.AddOwn(bytes);
@@ -127,7 +131,7 @@ void TTypedParam<Element>::LoadElements(TStream& stream) {
   std::vector<Type> items(static_cast<std::size_t>(count));
   for (auto& item : items) item = Element::Read(stream);
   // What was saved in an entry that read fits where it is loaded: a load is never refused here.
-  saved_.SetOwn(StoredBytes(items));
+  saved_.SetOwn(CountedBytes(items));
   items_ = std::move(items);
 }
 
@@ -148,7 +152,7 @@ void TParamFloat::FillFloat(TExtended x) { std::fill(items_.begin(), items_.end(
 void TParamFlag::FillBool(bool b) { std::fill(items_.begin(), items_.end(), b ? 1 : 0); }
 void TParamStr::FillStr(std::string_view s) {
   const auto count = static_cast<std::int64_t>(items_.size());
-  Grow(count * (param_detail::StrElement::kMinStoredBytes + static_cast<std::int64_t>(s.size())) - saved_.Own());
+  Grow(count * param_detail::CountedTextBytes(s.size()) - saved_.Own());
   for (auto& item : items_) item.assign(s);
 }
 

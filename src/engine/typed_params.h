@@ -3,6 +3,7 @@
 // The four element classes of script values: integers, extended floats, booleans and strings.
 // Each converts on the fly between its element type and the type an operation asks for.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,6 +17,27 @@ namespace vorn {
 
 namespace param_detail {
 
+// What an element counts toward the entry it is saved in: the larger of what it takes stored and
+// what it holds once read back, so that whatever the writer lets grow the reader can hold.
+template <typename Type>
+constexpr std::int64_t CountedBytesOf(std::int64_t stored) {
+  return std::max(stored, static_cast<std::int64_t>(sizeof(Type)));
+}
+
+// The fewest characters a standard library keeps inside the string itself.
+inline constexpr std::size_t kTextInPlace = 15;
+
+// A text of n characters: its length and characters stored; read back, the string itself and,
+// beyond what it keeps in place, a block of the characters and their terminator, which malloc
+// rounds up by at most 15 bytes (a block it maps, of 128 KiB or more, by less than a page: the
+// entry's uncounted share takes that).
+constexpr std::int64_t CountedTextBytes(std::size_t n) {
+  const auto length = static_cast<std::int64_t>(n);
+  const std::int64_t held =
+      static_cast<std::int64_t>(sizeof(std::string)) + (n > kTextInPlace ? length + 1 + 15 : 0);
+  return std::max<std::int64_t>(4 + length, held);
+}
+
 struct IntElement {
   using Type = std::int32_t;
   static constexpr std::uint8_t kCode = PT_INT;
@@ -28,7 +50,8 @@ struct IntElement {
   static Type FromBool(bool b) { return b ? 1 : 0; }
   static Type FromStr(std::string_view s) { return TextToIntOrZero(s); }
   static constexpr std::int64_t kMinStoredBytes = 4;
-  static std::int64_t StoredBytes(const Type&) { return kMinStoredBytes; }
+  static constexpr std::int64_t kCountedBytes = CountedBytesOf<Type>(kMinStoredBytes);
+  static std::int64_t CountedBytes(const Type&) { return kCountedBytes; }
   static void Write(TStream& stream, const Type& v);
   static Type Read(TStream& stream);
 };
@@ -45,7 +68,8 @@ struct FloatElement {
   static Type FromBool(bool b) { return b ? 1 : 0; }
   static Type FromStr(std::string_view s) { return TextToFloatOrZero(s); }
   static constexpr std::int64_t kMinStoredBytes = kExtendedBytes;
-  static std::int64_t StoredBytes(const Type&) { return kMinStoredBytes; }
+  static constexpr std::int64_t kCountedBytes = CountedBytesOf<Type>(kMinStoredBytes);
+  static std::int64_t CountedBytes(const Type&) { return kCountedBytes; }
   static void Write(TStream& stream, const Type& v);
   static Type Read(TStream& stream);
 };
@@ -62,7 +86,8 @@ struct FlagElement {
   static Type FromBool(bool b) { return b; }
   static Type FromStr(std::string_view s) { return s == "TRUE"; }
   static constexpr std::int64_t kMinStoredBytes = 1;
-  static std::int64_t StoredBytes(const Type&) { return kMinStoredBytes; }
+  static constexpr std::int64_t kCountedBytes = CountedBytesOf<Type>(kMinStoredBytes);
+  static std::int64_t CountedBytes(const Type&) { return kCountedBytes; }
   static void Write(TStream& stream, const Type& v);
   static Type Read(TStream& stream);
 };
@@ -79,7 +104,8 @@ struct StrElement {
   static Type FromBool(bool b) { return b ? "TRUE" : "FALSE"; }
   static Type FromStr(std::string_view s) { return std::string(s); }
   static constexpr std::int64_t kMinStoredBytes = 4;
-  static std::int64_t StoredBytes(const Type& v) { return kMinStoredBytes + static_cast<std::int64_t>(v.size()); }
+  static constexpr std::int64_t kCountedBytes = CountedTextBytes(0);
+  static std::int64_t CountedBytes(const Type& v) { return CountedTextBytes(v.size()); }
   static void Write(TStream& stream, const Type& v);
   static Type Read(TStream& stream);
 };
@@ -95,7 +121,7 @@ class TTypedParam : public TCustomParam {
   using Type = typename Element::Type;
   static constexpr bool kText = std::is_same_v<Type, std::string>;
 
-  TTypedParam() : items_(1) { saved_.SetOwn(Element::StoredBytes(items_[0])); }
+  TTypedParam() : items_(1) { saved_.SetOwn(Element::CountedBytes(items_[0])); }
 
   std::int32_t Count() const override { return static_cast<std::int32_t>(items_.size()); }
   void SetCount(std::int32_t n) override;
@@ -190,13 +216,13 @@ class TTypedParam : public TCustomParam {
   // refused before anything changes.
   [[gnu::always_inline]] void Put(Type& slot, Type v) {
     if constexpr (kText) {
-      Grow(static_cast<std::int64_t>(v.size()) - static_cast<std::int64_t>(slot.size()));
+      Grow(param_detail::CountedTextBytes(v.size()) - param_detail::CountedTextBytes(slot.size()));
     }
     slot = std::move(v);
   }
   void PutText(Type& slot, std::string_view s) {
     if constexpr (kText) {
-      Grow(static_cast<std::int64_t>(s.size()) - static_cast<std::int64_t>(slot.size()));
+      Grow(param_detail::CountedTextBytes(s.size()) - param_detail::CountedTextBytes(slot.size()));
       slot.assign(s);
     } else {
       slot = Element::FromStr(s);
@@ -208,7 +234,8 @@ class TTypedParam : public TCustomParam {
   void Resize(std::size_t n);
   // Replaces every element, counted.
   void Replace(std::vector<Type> items);
-  static std::int64_t StoredBytes(const std::vector<Type>& items);
+  // What the elements count toward their entry, summed from scratch.
+  static std::int64_t CountedBytes(const std::vector<Type>& items);
 
   std::vector<Type> items_;
   TRunningTotal saved_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "net/net_pump.h"
 
@@ -18,6 +19,17 @@ std::string Trim(const std::string& text) {
   while (first < last && static_cast<unsigned char>(text[first]) <= ' ') ++first;
   while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') --last;
   return text.substr(first, last - first);
+}
+
+// Addr, Port and Proto change only while the socket is closed; the same value again is no change.
+void AssignWhileClosed(TSocketState state, const char* name, const std::string& value, std::string& field,
+                       bool& assigned, bool& resolved) {
+  std::string text = Trim(value);
+  if (text == field && assigned == !text.empty()) return;
+  if (state != TSocketState::wsClosed) throw ESocketException(std::string("Cannot change ") + name + " if not closed");
+  field = text;
+  assigned = !text.empty();
+  resolved = false;
 }
 
 bool ClosesOnSendError(int code) {
@@ -86,12 +98,7 @@ void TCustomWSocket::ResetSocket() {
 // ---- properties ----
 
 void TCustomWSocket::SetAddr(const std::string& value) {
-  std::string text = Trim(value);
-  if (text == addr_ && addr_assigned_ == !text.empty()) return;
-  if (state_ != TSocketState::wsClosed) throw ESocketException("Cannot change Addr if not closed");
-  addr_ = text;
-  addr_assigned_ = !text.empty();
-  addr_resolved_ = false;
+  AssignWhileClosed(state_, "Addr", value, addr_, addr_assigned_, addr_resolved_);
 }
 
 void TCustomWSocket::AssignRemote(const std::string& addr, const std::string& port) {
@@ -104,21 +111,11 @@ void TCustomWSocket::AssignRemote(const std::string& addr, const std::string& po
 }
 
 void TCustomWSocket::SetPort(const std::string& value) {
-  std::string text = Trim(value);
-  if (text == port_ && port_assigned_ == !text.empty()) return;
-  if (state_ != TSocketState::wsClosed) throw ESocketException("Cannot change Port if not closed");
-  port_ = text;
-  port_assigned_ = !text.empty();
-  port_resolved_ = false;
+  AssignWhileClosed(state_, "Port", value, port_, port_assigned_, port_resolved_);
 }
 
 void TCustomWSocket::SetProto(const std::string& value) {
-  std::string text = Trim(value);
-  if (text == proto_ && proto_assigned_ == !text.empty()) return;
-  if (state_ != TSocketState::wsClosed) throw ESocketException("Cannot change Proto if not closed");
-  proto_ = text;
-  proto_assigned_ = !text.empty();
-  proto_resolved_ = false;
+  AssignWhileClosed(state_, "Proto", value, proto_, proto_assigned_, proto_resolved_);
 }
 
 void TCustomWSocket::SetLocalAddr(const std::string& value) {
@@ -294,22 +291,9 @@ void TCustomWSocket::DnsLookup(const std::string& host_name) {
     if (OnDnsLookupDone) OnDnsLookupDone(*this, 0);
     return;
   }
-  std::uint64_t id = ++lookup_id_;
-  std::weak_ptr<TCustomWSocket*> alive = token_;
-  int error = 0;
-  lookup_pending_ = true;
-  bool started = Net().resolver->StartForward(
-      host_name,
-      [alive, id](const platform::ResolveResult& result) {
-        if (auto socket = alive.lock(); socket && *socket != nullptr) (*socket)->FinishLookup(id, result, false);
-      },
-      error);
-  if (!started) {
-    lookup_pending_ = false;
-    char message[400];
-    std::snprintf(message, sizeof message, "%s: can't start DNS lookup, error #%d", host_name.c_str(), error);
-    RaiseException(message);
-  }
+  StartLookup(host_name, false, [&host_name](platform::Resolver::Done done, int& error) {
+    return Net().resolver->StartForward(host_name, std::move(done), error);
+  });
 }
 
 void TCustomWSocket::ReverseDnsLookup(const std::string& address_text) {
@@ -327,20 +311,26 @@ void TCustomWSocket::ReverseDnsLookup(const std::string& address_text) {
     if (OnDnsLookupDone) OnDnsLookupDone(*this, 10022);
     return;
   }
+  StartLookup(address_text, true, [address](platform::Resolver::Done done, int& error) {
+    return Net().resolver->StartReverse(address, std::move(done), error);
+  });
+}
+
+void TCustomWSocket::StartLookup(const std::string& shown, bool reverse,
+                                 const std::function<bool(platform::Resolver::Done, int&)>& start) {
   std::uint64_t id = ++lookup_id_;
   std::weak_ptr<TCustomWSocket*> alive = token_;
   int error = 0;
   lookup_pending_ = true;
-  bool started = Net().resolver->StartReverse(
-      address,
-      [alive, id](const platform::ResolveResult& result) {
-        if (auto socket = alive.lock(); socket && *socket != nullptr) (*socket)->FinishLookup(id, result, true);
+  bool started = start(
+      [alive, id, reverse](const platform::ResolveResult& result) {
+        if (auto socket = alive.lock(); socket && *socket != nullptr) (*socket)->FinishLookup(id, result, reverse);
       },
       error);
   if (!started) {
     lookup_pending_ = false;
     char message[400];
-    std::snprintf(message, sizeof message, "%s: can't start DNS lookup, error #%d", address_text.c_str(), error);
+    std::snprintf(message, sizeof message, "%s: can't start DNS lookup, error #%d", shown.c_str(), error);
     RaiseException(message);
   }
 }

@@ -183,6 +183,10 @@ class TCustomWSocket {
 
  private:
   bool ResolveTarget(const char* prefix, bool with_local_port);
+  // Hands a lookup to the resolver through start (forward or reverse); `shown` names it when it
+  // cannot start.
+  void StartLookup(const std::string& shown, bool reverse,
+                   const std::function<bool(platform::Resolver::Done, int&)>& start);
   void FinishLookup(std::uint64_t id, const platform::ResolveResult& result, bool reverse);
 
   std::function<void(TCustomWSocket*)> release_;

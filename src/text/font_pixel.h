@@ -1,11 +1,11 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <list>
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/rect.h"
@@ -31,16 +31,21 @@ struct TFontPixelKey {
   friend bool operator==(const TFontPixelKey&, const TFontPixelKey&) = default;
 };
 
-// One cached glyph: its coverage bitmap (0..255 a pixel, rows packed at the bitmap width) and
-// the numbers drawing needs.
+// One cached glyph: the numbers drawing needs, its box of bitmapWidth × bitmapHeight pixels, and
+// the coverage (0..255 a pixel) of the part of that box drawn so far. The part is rendered when
+// the glyph is drawn, of what the surfaces show: a glyph measured, laid out or drawn outside them
+// costs no pixels.
 class TFontPixel {
  public:
   TFontPixel(TFontPixelManager* owner, TFontPixelKey key) : owner_(owner), key_(std::move(key)) {}
 
   const TFontPixelKey& Key() const { return key_; }
   bool HasBitmap() const { return bitmapWidth > 0 && bitmapHeight > 0; }
+  // Coverage at (x, y) of the box; 0 outside the part rendered.
   std::uint8_t Coverage(int x, int y) const {
-    return bitmap[static_cast<std::size_t>(y) * static_cast<std::size_t>(bitmapWidth) + static_cast<std::size_t>(x)];
+    if (x < part.left || y < part.top || x >= part.right || y >= part.bottom) return 0;
+    return bitmap[static_cast<std::size_t>(y - part.top) * static_cast<std::size_t>(part.right - part.left) +
+                  static_cast<std::size_t>(x - part.left)];
   }
 
   // Draws into a colour surface (15, 16 or 32 bits; colours are its pixel values) and an 8-bit
@@ -52,6 +57,8 @@ class TFontPixel {
 
   std::int32_t bitmapWidth = 0;
   std::int32_t bitmapHeight = 0;
+  // The part of the box rendered, and its coverage in rows of its width.
+  TRect part{};
   std::vector<std::uint8_t> bitmap;
   std::int32_t originX = 0;
   std::int32_t originY = 0;
@@ -67,12 +74,22 @@ class TFontPixel {
   TFontPixelManager* owner_;
   TFontPixelKey key_;
   std::list<std::unique_ptr<TFontPixel>>::iterator self_;
+  // Its place among the glyphs holding pixels, when it holds some.
+  std::list<TFontPixel*>::iterator drawn_;
+  bool holdsPixels_ = false;
 };
 
-// The glyph bitmap cache: at most kMaxEntries glyphs, the least recently used one going first.
+// The glyph cache: at most kMaxEntries glyphs' numbers, the least recently used one going first,
+// and the pixels of those drawn, at most kMaxPixelBytes together, the pixels of the least
+// recently drawn going first. Measuring a glyph never renders it, so a text cycling over more
+// glyphs than the cache keeps costs a glyph's outline each, whatever its size.
 class TFontPixelManager {
  public:
-  static constexpr int kMaxEntries = 256;
+  static constexpr int kMaxEntries = 4096;
+  static constexpr std::int64_t kMaxPixelBytes = std::int64_t{32} << 20;
+  // A glyph whose box holds at most this many pixels is rendered whole when any of it is drawn:
+  // text of the usual sizes draws each glyph many times at many places.
+  static constexpr std::int64_t kWholeGlyphPixels = 256 * 256;
 
   TFontPixelManager();
   ~TFontPixelManager();
@@ -88,6 +105,9 @@ class TFontPixelManager {
   // The glyph of (code, face, size, flags, current quality), made on a miss. Raises
   // "Error:GetOutlineTextMetrics" when a newly selected font has no readable metrics.
   TFontPixel* GetGlyph(std::uint16_t code, const std::string& face, std::uint8_t flags, std::int32_t size);
+  // Makes the entry's part cover `window` of its box (clipped to the box), rendering only what it
+  // lacks; the part may be larger. The entry is the most recently drawn then.
+  void Cover(TFontPixel& entry, const TRect& window);
   // ABC widths of a character as the measuring canvas gives them.
   gdi::AbcWidths MeasureAbc(std::uint16_t code, const std::string& face, std::uint8_t flags, std::int32_t size);
   // The measuring canvas's font of that face, style and size: the last kMeasureFonts asked for are
@@ -97,18 +117,22 @@ class TFontPixelManager {
   const gdi::HFONT& MeasureFont(const std::string& face, std::uint8_t flags, std::int32_t size);
 
   int Count() const { return static_cast<int>(entries_.size()); }
+  // Bytes of coverage the entries hold.
+  std::int64_t PixelBytes() const { return pixelBytes_; }
   // Fonts selected so far (runs of one style select one).
   int FontSelections() const { return selections_; }
   const gdi::OutlineMetrics& Metrics() const { return metrics_; }
 
  private:
   void SelectFont(const std::string& face, std::uint8_t flags, std::int32_t size);
-  void Render(TFontPixel& entry);
-  bool BuildBitmap(TFontPixel& entry, unsigned format, const gdi::GlyphMetrics& gm,
-                   const std::vector<std::uint8_t>& buffer);
+  void Measure(TFontPixel& entry);
+  void DropPixels(TFontPixel& entry);
+  static std::uint64_t BucketOf(std::uint16_t code, std::int32_t size, std::uint8_t flags, std::int32_t quality);
 
-  std::array<std::unique_ptr<std::vector<TFontPixel*>>, 256> buckets_;
+  std::unordered_map<std::uint64_t, std::vector<TFontPixel*>> buckets_;
   std::list<std::unique_ptr<TFontPixel>> entries_;  // front = newest
+  std::list<TFontPixel*> drawn_;                    // those holding pixels, front = drawn last
+  std::int64_t pixelBytes_ = 0;
   std::int32_t quality_ = 3;
   bool failed_ = false;
 

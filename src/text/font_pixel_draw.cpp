@@ -202,12 +202,17 @@ class Planes {
   int channelCount_ = 0;
 };
 
+// The rendered part of the glyph placed with its box at (gx, gy).
+Box PartAt(const TFontPixel& glyph, std::int64_t gx, std::int64_t gy) {
+  return Box{gx + glyph.part.left, gy + glyph.part.top, gx + glyph.part.right, gy + glyph.part.bottom};
+}
+
 // Calls visit(x, y, coverage) for each covered pixel of the glyph placed at (gx, gy) that lies
 // within the reach of the planes.
 template <class Visit>
 void ForEachCovered(const TFontPixel& glyph, Planes& planes, std::int64_t gx, std::int64_t gy, Visit visit) {
   const TRect reach = planes.Reach();
-  const Box box = Intersect(MakeBox(gx, gy, glyph.bitmapWidth, glyph.bitmapHeight), reach);
+  const Box box = Intersect(PartAt(glyph, gx, gy), reach);
   for (std::int64_t y = box.top; y < box.bottom; ++y) {
     for (std::int64_t x = box.left; x < box.right; ++x) {
       const std::uint8_t c = glyph.Coverage(static_cast<int>(x - gx), static_cast<int>(y - gy));
@@ -236,9 +241,10 @@ void DrawBordered(const TFontPixel& glyph, Planes& planes, std::int64_t gx, std:
                        [&](int x, int y, std::uint8_t c) { planes.OverComposite(x, y, c, value); });
         continue;
       }
-      const Box box = Intersect(MakeBox(sx, sy, glyph.bitmapWidth, glyph.bitmapHeight), planes.UniformClip());
+      const Box part = PartAt(glyph, sx, sy);
+      const Box box = Intersect(part, planes.UniformClip());
       for (std::int64_t y = box.top; y < box.bottom; ++y) {
-        const std::uint8_t* row = glyph.bitmap.data() + (y - sy) * glyph.bitmapWidth + (box.left - sx);
+        const std::uint8_t* row = glyph.bitmap.data() + (y - part.top) * (part.right - part.left) + (box.left - part.left);
         planes.OverCompositeRow(static_cast<int>(box.left), static_cast<int>(box.right), static_cast<int>(y), row,
                                 value);
       }
@@ -278,6 +284,19 @@ void TFontPixel::DrawTo(TCustomDIBX& color, TCustomDIBX& alpha, bool clearFirst,
   const std::int64_t gx = l + originX + CentringOffset(width);
   const std::int64_t gy = t + originY;
   Planes planes(color, alpha);
+  if (owner_ != nullptr) {
+    // The box's pixels any stamp below lays within reach: stamps lie from 0 to 2k + d right of
+    // and below (gx, gy).
+    const TRect reach = planes.Reach();
+    const std::int64_t spread = 2 * k + d;
+    const auto local = [](std::int64_t v) {
+      return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+    };
+    if (!RectIsEmpty(reach)) {
+      owner_->Cover(*this, TRect{local(reach.left - gx - spread), local(reach.top - gy - spread),
+                                 local(reach.right - gx), local(reach.bottom - gy)});
+    }
+  }
   Box reported = MakeBox(gx, gy, bitmapWidth + 2 * k + d, bitmapHeight + 2 * k + d);
   auto line = [&](const Box& box, const std::uint32_t* value) {
     if (Empty(box)) return;

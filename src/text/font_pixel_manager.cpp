@@ -95,48 +95,60 @@ void TFontPixelManager::SelectFont(const std::string& face, std::uint8_t flags, 
   selected_ = true;
 }
 
+std::uint64_t TFontPixelManager::BucketOf(std::uint16_t code, std::int32_t size, std::uint8_t flags,
+                                          std::int32_t quality) {
+  return std::uint64_t{code} | std::uint64_t{static_cast<std::uint32_t>(size)} << 16 | std::uint64_t{flags} << 48 |
+         std::uint64_t{static_cast<std::uint32_t>(quality) & 0xFF} << 56;
+}
+
 TFontPixel* TFontPixelManager::GetGlyph(std::uint16_t code, const std::string& face, std::uint8_t flags,
                                         std::int32_t size) {
-  auto& bucket = buckets_[code & 0xFF];
-  if (!bucket) bucket = std::make_unique<std::vector<TFontPixel*>>();
-  for (TFontPixel* entry : *bucket) {
-    const TFontPixelKey& key = entry->key_;
-    if (key.code == code && key.size == size && key.flags == flags && key.quality == quality_ && key.face == face) {
-      entries_.splice(entries_.begin(), entries_, entry->self_);
-      return entry;
+  const auto home = buckets_.find(BucketOf(code, size, flags, quality_));
+  if (home != buckets_.end()) {
+    for (TFontPixel* entry : home->second) {
+      if (entry->key_.face == face) {
+        entries_.splice(entries_.begin(), entries_, entry->self_);
+        return entry;
+      }
     }
   }
   auto made = std::make_unique<TFontPixel>(this, TFontPixelKey{code, face, size, flags, quality_});
-  if (size > 0) Render(*made);
+  if (size > 0) Measure(*made);
   TFontPixel* entry = made.get();
+  const TFontPixelKey& key = entry->key_;
+  // Filed under the quality it was measured at: a failed request measures at monochrome.
+  std::vector<TFontPixel*>& bucket = buckets_[BucketOf(key.code, key.size, key.flags, key.quality)];
+  bucket.reserve(bucket.size() + 1);
   entries_.push_front(std::move(made));
   entry->self_ = entries_.begin();
-  bucket->push_back(entry);
+  bucket.push_back(entry);
   if (entries_.size() > static_cast<std::size_t>(kMaxEntries)) {
     TFontPixel* oldest = entries_.back().get();
-    auto& home = *buckets_[oldest->key_.code & 0xFF];
-    home.erase(std::find(home.begin(), home.end(), oldest));
+    const TFontPixelKey& gone = oldest->key_;
+    const auto filed = buckets_.find(BucketOf(gone.code, gone.size, gone.flags, gone.quality));
+    filed->second.erase(std::find(filed->second.begin(), filed->second.end(), oldest));
+    if (filed->second.empty()) buckets_.erase(filed);
+    DropPixels(*oldest);
     entries_.pop_back();
   }
   return entry;
 }
 
-void TFontPixelManager::Render(TFontPixel& entry) {
+void TFontPixelManager::Measure(TFontPixel& entry) {
   const TFontPixelKey& key = entry.key_;
   SelectFont(key.face, key.flags, key.size);
   gdi::GlyphMetrics gm;
-  std::vector<std::uint8_t> buffer;
-  unsigned format = FormatOf(quality_);
-  std::uint32_t result = gdi::GetGlyphOutline(*font_, key.code, format, gm, buffer);
-  if (result == gdi::GDI_ERROR) {
+  if (!gdi::GetGlyphBox(*font_, key.code, FormatOf(quality_), gm)) {
     failed_ = true;
     quality_ = 0;
     entry.key_.quality = 0;
-    format = gdi::GGO_BITMAP;
-    result = gdi::GetGlyphOutline(*font_, key.code, format, gm, buffer);
-    if (result == gdi::GDI_ERROR) return;
+    if (!gdi::GetGlyphBox(*font_, key.code, gdi::GGO_BITMAP, gm)) return;
   }
-  if (!buffer.empty() && gm.gmBlackBoxX > 0 && BuildBitmap(entry, format, gm, buffer)) {
+  const std::int64_t width = gm.gmBlackBoxX, height = gm.gmBlackBoxY;
+  // Resource guard against absurd boxes: a box whose 8-bit store could not be held stays blank.
+  if (width > 0 && height > 0 && (width + 3) / 4 * 4 * height <= INT32_MAX) {
+    entry.bitmapWidth = static_cast<std::int32_t>(width);
+    entry.bitmapHeight = static_cast<std::int32_t>(height);
     entry.originX = std::max(0, gm.originX);
     const std::int64_t below = static_cast<std::int64_t>(metrics_.ascent) - gm.originY;
     entry.originY = static_cast<std::int32_t>(std::clamp<std::int64_t>(below, 0, INT32_MAX));
@@ -152,40 +164,58 @@ void TFontPixelManager::Render(TFontPixel& entry) {
   if (gdi::GetTextExtentPoint(*font_, CharText(key.code), extent)) entry.advanceExtra = extent.cx;
 }
 
-bool TFontPixelManager::BuildBitmap(TFontPixel& entry, unsigned format, const gdi::GlyphMetrics& gm,
-                                    const std::vector<std::uint8_t>& buffer) {
-  const std::int64_t width = gm.gmBlackBoxX;
-  const std::int64_t stride = format == gdi::GGO_BITMAP ? (width + 31) / 32 * 4 : (width + 3) / 4 * 4;
-  std::int64_t height = gm.gmBlackBoxY;
-  const std::int64_t bufferRows = static_cast<std::int64_t>(buffer.size()) / stride;
-  if (bufferRows > height) height = bufferRows;
-  // Resource guard against absurd boxes: a bitmap whose 8-bit store could not be held stays blank.
-  const std::int64_t storeStride = (width + 3) / 4 * 4;
-  if (height <= 0 || storeStride * height > INT32_MAX) return false;
-  entry.bitmapWidth = static_cast<std::int32_t>(width);
-  entry.bitmapHeight = static_cast<std::int32_t>(height);
-  entry.bitmap.assign(static_cast<std::size_t>(width * height), 0);
-  const std::uint8_t* table = nullptr;
-  std::size_t levels = 0;
-  switch (format) {
-    case gdi::GGO_GRAY2_BITMAP: table = kFiveLevels; levels = std::size(kFiveLevels); break;
-    case gdi::GGO_GRAY4_BITMAP: table = kSeventeenLevels; levels = std::size(kSeventeenLevels); break;
-    case gdi::GGO_GRAY8_BITMAP: table = kSixtyFiveLevels; levels = std::size(kSixtyFiveLevels); break;
-    default: break;
-  }
-  const std::int64_t rows = std::min(height, bufferRows);
-  for (std::int64_t y = 0; y < rows; ++y) {
-    const std::uint8_t* source = buffer.data() + y * stride;
-    std::uint8_t* out = entry.bitmap.data() + y * width;
-    for (std::int64_t x = 0; x < width; ++x) {
-      if (table == nullptr) {
-        out[x] = (source[x / 8] & (0x80 >> (x % 8))) != 0 ? 255 : 0;
-      } else {
-        out[x] = table[std::min<std::size_t>(source[x], levels - 1)];
-      }
+void TFontPixelManager::Cover(TFontPixel& entry, const TRect& window) {
+  TRect wanted = ClipRectTo(window, TRect{0, 0, entry.bitmapWidth, entry.bitmapHeight});
+  if (!entry.HasBitmap() || RectIsEmpty(wanted)) return;
+  const TRect& part = entry.part;
+  const bool covered = !RectIsEmpty(part) && wanted.left >= part.left && wanted.top >= part.top &&
+                       wanted.right <= part.right && wanted.bottom <= part.bottom;
+  if (!covered) {
+    if (std::int64_t{entry.bitmapWidth} * entry.bitmapHeight <= kWholeGlyphPixels) {
+      wanted = TRect{0, 0, entry.bitmapWidth, entry.bitmapHeight};
     }
+    DropPixels(entry);
+    const TFontPixelKey& key = entry.key_;
+    SelectFont(key.face, key.flags, key.size);
+    const unsigned format = FormatOf(key.quality);
+    const gdi::PixelWindow asked{wanted.left, wanted.top, wanted.right - wanted.left, wanted.bottom - wanted.top};
+    std::vector<std::uint8_t> levels;
+    // A glyph whose pixels cannot be had draws nothing.
+    if (!gdi::GetGlyphPart(*font_, key.code, format, asked, levels) ||
+        levels.size() != static_cast<std::size_t>(asked.width) * static_cast<std::size_t>(asked.height)) {
+      return;
+    }
+    const std::uint8_t* table = nullptr;
+    std::size_t count = 0;
+    switch (format) {
+      case gdi::GGO_GRAY2_BITMAP: table = kFiveLevels; count = std::size(kFiveLevels); break;
+      case gdi::GGO_GRAY4_BITMAP: table = kSeventeenLevels; count = std::size(kSeventeenLevels); break;
+      case gdi::GGO_GRAY8_BITMAP: table = kSixtyFiveLevels; count = std::size(kSixtyFiveLevels); break;
+      default: break;
+    }
+    for (std::uint8_t& level : levels) {
+      level = table == nullptr ? (level != 0 ? 255 : 0) : table[std::min<std::size_t>(level, count - 1)];
+    }
+    drawn_.push_front(&entry);
+    entry.drawn_ = drawn_.begin();
+    entry.bitmap = std::move(levels);
+    entry.part = wanted;
+    pixelBytes_ += static_cast<std::int64_t>(entry.bitmap.size());
+    entry.holdsPixels_ = true;
+  } else {
+    drawn_.splice(drawn_.begin(), drawn_, entry.drawn_);
   }
-  return true;
+  // The least recently drawn give their pixels back; the one drawn now keeps its own.
+  while (pixelBytes_ > kMaxPixelBytes && drawn_.back() != &entry) DropPixels(*drawn_.back());
+}
+
+void TFontPixelManager::DropPixels(TFontPixel& entry) {
+  if (!entry.holdsPixels_) return;
+  pixelBytes_ -= static_cast<std::int64_t>(entry.bitmap.size());
+  drawn_.erase(entry.drawn_);
+  entry.holdsPixels_ = false;
+  entry.bitmap = {};
+  entry.part = TRect{};
 }
 
 const gdi::HFONT& TFontPixelManager::MeasureFont(const std::string& face, std::uint8_t flags, std::int32_t size) {
@@ -204,7 +234,10 @@ const gdi::HFONT& TFontPixelManager::MeasureFont(const std::string& face, std::u
 
 gdi::AbcWidths TFontPixelManager::MeasureAbc(std::uint16_t code, const std::string& face, std::uint8_t flags,
                                              std::int32_t size) {
-  const gdi::HFONT& font = MeasureFont(face, flags, size);
+  // The glyphs' font is made from the same record: a glyph being drawn is measured without
+  // opening its font a second time.
+  const bool drawing = selected_ && face == lastFace_ && size == lastSize_ && flags == lastFlags_;
+  const gdi::HFONT& font = drawing ? font_ : MeasureFont(face, flags, size);
   gdi::AbcWidths abc;
   if (!gdi::GetCharABCWidths(*font, code, abc)) abc = {};
   return abc;

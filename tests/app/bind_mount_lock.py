@@ -14,6 +14,7 @@ import time
 from pathlib import Path
 
 from checklist import check, finish
+from real_player import awaited, player_env
 
 VORNPLAYER = sys.argv[1]
 HOSTILE_SAVE = sys.argv[2]
@@ -33,13 +34,6 @@ def private_mount_namespace():
     return None if done.returncode == 0 else done.stderr.strip()
 
 
-def player_env(work):
-    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET")}
-    env.update(SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="dummy", XDG_CONFIG_HOME=str(work / "config"),
-               XDG_DATA_HOME=str(work / "share"), XDG_RUNTIME_DIR=str(work / "locks"), TMPDIR=str(work))
-    return env
-
-
 def start_playing(folder, env):
     """The player on folder, once its page has saved the game (it plays); None when it ended first."""
     save = folder / "save.dat"
@@ -57,12 +51,7 @@ def start_playing(folder, env):
 
 def stop(run):
     run.send_signal(signal.SIGTERM)
-    try:
-        run.communicate(timeout=START_SECONDS)
-    except subprocess.TimeoutExpired:
-        run.kill()
-        run.communicate()
-    return run.returncode
+    return awaited(run, START_SECONDS)[0]
 
 
 why = private_mount_namespace()
@@ -73,7 +62,7 @@ if why is not None:
 with tempfile.TemporaryDirectory() as temporary:
     work = Path(temporary)
     (work / "locks").mkdir()
-    env = player_env(work)
+    env = player_env(work, work / "locks")
     game, beside, mount = work / "game", work / "beside", work / "mount"
     for folder in (game, beside):
         check(subprocess.run([HOSTILE_SAVE, "wave", str(folder)]).returncode == 0, f"{folder.name} is written")

@@ -138,3 +138,15 @@ def measure_growth(run_at, small, large, base=1):
         if growth.linear():
             break
     return growth
+
+
+def run_shown(arguments, seconds_allowed):
+    """run_bounded, with the end of what the run printed shown in the test's output."""
+    done = run_bounded(arguments, seconds_allowed)
+    print((done.stdout + done.stderr)[-1500:])
+    return done
+
+
+def log_lines(log):
+    """The lines of the log a run wrote (headless-run --log); none where it wrote none."""
+    return log.read_text(encoding="utf-8", errors="replace").splitlines() if log.exists() else []

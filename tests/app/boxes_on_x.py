@@ -24,8 +24,9 @@ from collections import Counter
 from pathlib import Path
 
 from checklist import check, finish
-from save_archive import read_members, write_members
-from x_server import start_server, stop_server, windows
+from real_player import awaited, kill_if_running, player_env
+from status_entry import damage_status
+from x_server import start_server, stop_server, take_the_display_away, windows
 
 VORNPLAYER = sys.argv[1]
 HEADLESS_RUN = sys.argv[2]
@@ -33,15 +34,11 @@ SCENE_SAVE_CHECK = sys.argv[3]
 SKIP = 77
 FONT_FOLDER = Path("/usr/share/fonts/X11/misc")
 IPA_FONT = Path("/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf")
-STATUS = "STATUSSAVEDATA"
-DAMAGED_STATUS = b"Status103" + b"\xff\xff\xff\x7f"
 NO_PROJECT = "プロジェクトがありません"
 STATUS_LOST = "セーブデータ（save.dat）のうち、既読の記録や設定などを収めた部分が壊れていました。"
 GAMES_STAY = "セーブしたゲームはこれまでどおりロードできます。"
 # How long the server, the player and its box may take to come up; they take about a second.
 START_SECONDS = 60
-# How long the player may take to end once its display is gone; it ends at once when it works.
-GRACE_SECONDS = 30
 # How far a pixel of text is from the box's background, in grey levels.
 INK = 60
 
@@ -54,13 +51,11 @@ def utf8_locale():
     return "C.UTF-8"
 
 
-def player_env(work, display, locks):
-    env = {k: v for k, v in os.environ.items()
-           if k not in ("WAYLAND_DISPLAY", "WAYLAND_SOCKET", "SDL_VIDEODRIVER", "LC_ALL", "LC_CTYPE")}
-    env.update(DISPLAY=display, LANG=utf8_locale(), SDL_AUDIODRIVER="dummy", XDG_CONFIG_HOME=str(work / "config"),
-               XDG_DATA_HOME=str(work / "share"), XDG_RUNTIME_DIR=str(locks), TMPDIR=str(work))
-    if "LSAN_OPTIONS" in env:
-        env["LSAN_OPTIONS"] += ":print_suppressions=0"
+def utf8_player_env(work, display, locks):
+    """The player's environment on the display, in a UTF-8 locale."""
+    env = player_env(work, locks, display, LANG=utf8_locale())
+    for name in ("LC_ALL", "LC_CTYPE"):
+        env.pop(name, None)
     return env
 
 
@@ -107,7 +102,7 @@ def the_box_reads(work, display, locks):
     folder = work / "empty-project"
     folder.mkdir()
     (folder / "vorn.vpb").write_bytes(b"")
-    player = subprocess.Popen([VORNPLAYER, str(folder)], env=player_env(work, display, locks), cwd=work,
+    player = subprocess.Popen([VORNPLAYER, str(folder)], env=utf8_player_env(work, display, locks), cwd=work,
                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, errors="replace")
     try:
         box = wait_for_box(display, player)
@@ -119,11 +114,7 @@ def the_box_reads(work, display, locks):
     finally:
         # The stop dismisses the box.
         player.send_signal(signal.SIGTERM)
-        try:
-            player.communicate(timeout=GRACE_SECONDS)
-        except subprocess.TimeoutExpired:
-            player.kill()
-            player.communicate()
+        awaited(player)
     reference = work / "reference.png"
     subprocess.run(["convert", "-background", "black", "-fill", "white", "-font", str(IPA_FONT), "-pointsize", "16",
                     f"label:{NO_PROJECT}", "-bordercolor", "black", "-border", "4", str(reference)], check=True)
@@ -142,32 +133,21 @@ def damaged_save(work):
     subprocess.run([SCENE_SAVE_CHECK, "save", str(data)], check=True)
     subprocess.run([HEADLESS_RUN, "--frames", "8", "--exe-dir", str(exe), str(data)], check=True,
                    capture_output=True, timeout=120)
-    save = data / "save.dat"
-    save.write_bytes(write_members([(name, DAMAGED_STATUS if name == STATUS else entry)
-                                    for name, entry in read_members(save.read_bytes())]))
+    damage_status(data / "save.dat")
     return data
 
 
 def the_display_goes_under_the_box(work, data, locks):
     server, display = start_server(work, "-fp", str(FONT_FOLDER))
-    player = subprocess.Popen([VORNPLAYER, str(data)], env=player_env(work, display, locks), cwd=work,
+    player = subprocess.Popen([VORNPLAYER, str(data)], env=utf8_player_env(work, display, locks), cwd=work,
                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, errors="replace")
     status, errors = None, ""
     try:
         box = wait_for_box(display, player)
         check(box is not None, f"the damaged-save box is up on {display}")
-        server.send_signal(signal.SIGTERM)
-        server.wait()
-        try:
-            _, errors = player.communicate(timeout=GRACE_SECONDS)
-            status = player.returncode
-        except subprocess.TimeoutExpired:
-            player.kill()
-            _, errors = player.communicate()
+        status, errors = take_the_display_away(server, player)
     finally:
-        if player.poll() is None:
-            player.kill()
-            player.wait()
+        kill_if_running(player)
         stop_server(server, display)
     lines = errors.splitlines()
     check(status == 1, f"the player ends as when its window closes (got {status})")

@@ -14,7 +14,6 @@ passes, and the status is lost."""
 import os
 import shutil
 import signal
-import struct
 import subprocess
 import sys
 import tempfile
@@ -22,17 +21,15 @@ import time
 from pathlib import Path
 
 from checklist import check, finish
-from save_archive import read_members
+from real_player import awaited, player_env
+from save_archive import members_of
+from status_entry import HEADER, INTEGER, STATUS, read_variables
 from x_server import press_close_box, start_server, stop_server, windows
 
 HEADLESS_RUN = sys.argv[1]
 HOSTILE_SAVE = sys.argv[2]
 VORNPLAYER = sys.argv[3] if len(sys.argv) > 3 else None
-STATUS = "STATUSSAVEDATA"
-HEADER = b"Status103"
 ENDLESS = "100000000"
-# Only a hang passes it: a stopped run ends at once when it works.
-GRACE_SECONDS = 30
 # How long a start may take to save its game and begin the loop.
 START_SECONDS = 60
 # The processor time after the save that shows the loop runs.
@@ -41,31 +38,10 @@ LOOPING = 0.2
 
 def status_integers(data):
     """The status entry's integers by name, or None without a status entry."""
-    entry = dict(read_members((data / "save.dat").read_bytes())).get(STATUS)
+    entry = members_of(data).get(STATUS)
     if entry is None or not entry.startswith(HEADER):
         return None
-    pos = len(HEADER)
-
-    def take(size):
-        nonlocal pos
-        pos += size
-        return entry[pos - size:pos]
-
-    def take_int():
-        return struct.unpack("<i", take(4))[0]
-
-    values = {}
-    for _ in range(take_int()):
-        kind = take(1)[0]
-        name = take(take_int()).decode("cp932")
-        take(4 * take_int())
-        if kind != 1:
-            return values
-        count = take_int()
-        values[name] = take_int()
-        # The other elements, then the status flag, a reserved byte, the frame id and the local flag.
-        take(4 * (count - 1) + 7)
-    return values
+    return {name: value for kind, name, value in read_variables(entry) if kind == INTEGER}
 
 
 def processor_seconds(pid):
@@ -77,29 +53,13 @@ def processor_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
-def player_env(work, display=None):
-    """The real player's environment: SDL's offscreen video driver and no display, or the display
-    given; folders of the test's."""
-    env = {k: v for k, v in os.environ.items()
-           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "SDL_VIDEODRIVER")}
-    if display is None:
-        env.update(SDL_VIDEODRIVER="offscreen")
-    else:
-        env.update(DISPLAY=display)
-    env.update(SDL_AUDIODRIVER="dummy", XDG_CONFIG_HOME=str(work / "config"), XDG_DATA_HOME=str(work / "share"),
-               XDG_RUNTIME_DIR=str(work), TMPDIR=str(work))
-    if "LSAN_OPTIONS" in env:
-        env["LSAN_OPTIONS"] += ":print_suppressions=0"
-    return env
-
-
 def on_x(work, data, starts):
     """The real player on Xvfb: its close box pressed, then its display gone, while the script loops."""
     for case, expected in (("the close box", 0), ("the display goes", 1)):
         server, display = start_server(work)
         try:
             before = loop_count(data)
-            run = run_until_looping([VORNPLAYER, str(data)], data, player_env(work, display))
+            run = run_until_looping([VORNPLAYER, str(data)], data, player_env(work, work, display))
             if run is None or isinstance(run, str):
                 check(False, f"vornplayer on X, {case}: the page saves its game and loops: {run}")
                 return starts
@@ -133,23 +93,12 @@ def run_until_looping(command, data, env=None):
                 time.sleep(0.02)
             return run
         time.sleep(0.02)
-    return run if run.poll() is None else finish_run(run)[1]
-
-
-def finish_run(run):
-    """(status, stderr) once the run has ended by itself, or (None, stderr) after the grace."""
-    try:
-        _, errors = run.communicate(timeout=GRACE_SECONDS)
-        return run.returncode, errors
-    except subprocess.TimeoutExpired:
-        run.kill()
-        _, errors = run.communicate()
-        return None, errors
+    return run if run.poll() is None else awaited(run)[1]
 
 
 def loop_count(data):
     """i as the last run left it."""
-    return (status_integers(data) or {}).get("i", 0) if (data / "save.dat").exists() else 0
+    return (status_integers(data) or {}).get("i", 0)
 
 
 def stop_and_check(case, run, stop, starts, data, expected_status, before):
@@ -158,7 +107,7 @@ def stop_and_check(case, run, stop, starts, data, expected_status, before):
         return
     if stop is not None:
         run.send_signal(stop)
-    status, errors = finish_run(run)
+    status, errors = awaited(run)
     check(status == expected_status, f"{case}: the run ends with {expected_status} (got {status}): {errors[-300:]}")
     values = status_integers(data)
     check(values is not None and values.get("n") == starts and values.get("i", 0) > before,
@@ -191,7 +140,7 @@ with tempfile.TemporaryDirectory() as temporary:
     else:
         for stop in (signal.SIGTERM, signal.SIGHUP):
             before = loop_count(data)
-            run = run_until_looping([VORNPLAYER, str(data)], data, player_env(work))
+            run = run_until_looping([VORNPLAYER, str(data)], data, player_env(work, work))
             if isinstance(run, str) and "cannot start the window system" in run:
                 print(f"the player cannot open its window here, its cases are left out: {run.strip()}")
                 break

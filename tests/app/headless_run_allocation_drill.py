@@ -13,11 +13,13 @@ that cannot be loaded is refused with its box and the player ends in order, a st
 be written at the end inside its scope is written outside it; whatever fails, the saved game stays
 in save.dat byte for byte, the player never ends without writing its status, and the failure is
 told in one line."""
+import os
 import re
 import shutil
 import subprocess
 import sys
 import tempfile
+from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
 from save_archive import read_members
@@ -42,6 +44,8 @@ DOUBLING_STEP = 8 if SANITIZED else 1
 # The status written at the end makes the last allocations of the saved-game scopes: every one
 # drilled (every eighth under the sanitizers).
 STATUS_STEP = 8 if SANITIZED else 1
+# Drilled runs at once: each has a folder of its own, and none depends on another.
+WORKERS = max(1, min(4, len(os.sched_getaffinity(0))))
 failures = []
 
 
@@ -69,7 +73,8 @@ def drilled(data, log, kind, n, answers=()):
 
 
 def memory_lines(log):
-    return [line for line in log.read_text(errors="replace").splitlines() if any(m in line for m in MEMORY_LINES)]
+    text = log.read_text(errors="replace") if log.exists() else ""
+    return [line for line in text.splitlines() if any(m in line for m in MEMORY_LINES)]
 
 
 def spread(made, most):
@@ -98,6 +103,16 @@ def first_told(fresh_copy, data, log, kind, made, told):
     return low
 
 
+def told_once(n, folder, log, before, done, counted):
+    """(what was wrong with the run, or None; its memory lines): a drilled command's run plays on to
+    its last frame with no box, its failure told in exactly one line naming the page and line."""
+    lines = memory_lines(log)
+    if done.returncode != 0 or counted is None or not counted[1] or len(lines) != 1 or \
+            "start.vsb line" not in lines[0] or "message box:" in done.stderr:
+        return (n, done.returncode, counted, lines[:3], done.stderr[-300:]), lines
+    return None, lines
+
+
 def status_written(save_file, before):
     """Whether the run wrote save.dat anew (the end's status) and it holds a status entry."""
     if not save_file.exists() or save_file.stat().st_mtime_ns == before:
@@ -107,6 +122,26 @@ def status_written(save_file, before):
 
 def game_entries(save_file):
     return {name: data for name, data in read_members(save_file.read_bytes()) if not name.upper().startswith("STATUS")}
+
+
+def each_drilled(fresh, kind, runs, judge, answers=()):
+    """judge(n, folder, log, before, done, counted) for each allocation n of `runs` failed in a copy
+    of `fresh` of its own (before: its save.dat's time before the run), WORKERS runs at once; the
+    judgements in the order of `runs`."""
+    def one(n):
+        folder = fresh.parent / f"{fresh.name}-{kind}-{n}"
+        log = folder.with_suffix(".log")
+        shutil.copytree(fresh, folder)
+        try:
+            before = (folder / "save.dat").stat().st_mtime_ns if (folder / "save.dat").exists() else None
+            done, counted = drilled(folder, log, kind, n, answers)
+            return judge(n, folder, log, before, done, counted)
+        finally:
+            shutil.rmtree(folder)
+            log.unlink(missing_ok=True)
+
+    with ThreadPoolExecutor(WORKERS) as pool:
+        return list(pool.map(one, runs))
 
 
 with tempfile.TemporaryDirectory() as work:
@@ -127,15 +162,8 @@ with tempfile.TemporaryDirectory() as work:
     check(done.returncode == 0 and counted is not None and counted[0] > 0 and not counted[1],
           f"an undrilled run counts the commands' allocations ({counted})")
     commands_made = counted[0] if counted else 0
-    wrong = []
     drilled_runs = sorted(spread(commands_made, MOST_COMMANDS))
-    for n in drilled_runs:
-        fresh_copy(fresh)
-        done, counted = drilled(data, log, "command", n)
-        lines = memory_lines(log)
-        if done.returncode != 0 or counted is None or not counted[1] or len(lines) != 1 or \
-                "start.vsb line" not in lines[0] or "message box:" in done.stderr:
-            wrong.append((n, done.returncode, counted, lines[:3], done.stderr[-300:]))
+    wrong = [w for w, _ in each_drilled(fresh, "command", drilled_runs, told_once) if w]
     check(not wrong, f"each failed allocation ({len(drilled_runs)} of {commands_made}) leaves the player playing on, "
                      f"told in exactly one line naming the page and line: {wrong[:4]}")
 
@@ -150,16 +178,9 @@ with tempfile.TemporaryDirectory() as work:
     doubling = first_told(lambda: fresh_copy(drill), data, log, "command", reset_made,
                           lambda lines: told_line(lines) >= DOUBLING_LINE)
     runs = sorted(spread(doubling, IMAGES_SPREAD) | set(range(doubling, reset_made + 1, DOUBLING_STEP)))
-    wrong = []
-    told_lines = set()
-    for n in runs:
-        fresh_copy(drill)
-        done, counted = drilled(data, log, "command", n)
-        lines = memory_lines(log)
-        told_lines.update(line.split(":")[0] for line in lines)
-        if done.returncode != 0 or counted is None or not counted[1] or len(lines) != 1 or \
-                "start.vsb line" not in lines[0] or "message box:" in done.stderr:
-            wrong.append((n, done.returncode, counted, lines[:3], done.stderr[-300:]))
+    judged = each_drilled(drill, "command", runs, told_once)
+    wrong = [w for w, _ in judged if w]
+    told_lines = {line.split(":")[0] for _, lines in judged for line in lines}
     check(not wrong, f"each failed allocation ({len(runs)} of {reset_made}) leaves the player playing on, "
                      f"told in exactly one line naming the page and line: {wrong[:4]}")
     # The page's lines: 1-6 the images, 7 and 8 the string, 12 the Reset.
@@ -182,18 +203,15 @@ with tempfile.TemporaryDirectory() as work:
     end_save = first_told(lambda: fresh_copy(loading), data, log, "saved-game", load_made,
                           lambda lines: any("the status at the end" in line for line in lines))
     runs = sorted(spread(load_made, MOST_LOADS) | set(range(end_save, load_made + 1, STATUS_STEP)))
-    wrong = []
-    outcomes = set()
-    for n in runs:
-        fresh_copy(loading)
-        before = save_file.stat().st_mtime_ns
-        done, counted = drilled(data, log, "saved-game", n, answers=("ok", "ok"))
+
+    def load_judged(n, folder, log, before, done, counted):
+        save_file = folder / "save.dat"
         lines = memory_lines(log)
         kept = game_entries(save_file) == entries
         status_damaged = "a copy of save.dat is kept" in "".join(lines)
         refused = "message box: このセーブデータは使用できません" in done.stderr
         written_again = "it is written again outside every request" in "".join(lines)
-        outcomes.add("status" if status_damaged else "refused" if refused else "end" if written_again else "other")
+        outcome = "status" if status_damaged else "refused" if refused else "end" if written_again else "other"
         # A refused load ends the player in order before its last frame (exit 1); nothing else may.
         ended_well = done.returncode == 0 or (refused and done.returncode == 1)
         # A failure the player gets round without losing anything (a copy settling for a smaller
@@ -201,8 +219,13 @@ with tempfile.TemporaryDirectory() as work:
         recovered = not lines and done.returncode == 0 and not refused and not status_damaged
         if not ended_well or counted is None or not counted[1] or (len(lines) != 1 and not recovered) or not kept or \
                 not status_written(save_file, before) or \
-                (status_damaged and not (data / "save.dat.damaged").exists()):
-            wrong.append((n, done.returncode, counted, lines[:3], kept, done.stderr[-300:]))
+                (status_damaged and not (folder / "save.dat.damaged").exists()):
+            return (n, done.returncode, counted, lines[:3], kept, done.stderr[-300:]), outcome
+        return None, outcome
+
+    judged = each_drilled(loading, "saved-game", runs, load_judged, answers=("ok", "ok"))
+    wrong = [w for w, _ in judged if w]
+    outcomes = {outcome for _, outcome in judged}
     check(not wrong, f"each drilled read and write of save.dat ({len(runs)} of {load_made}) fails in one line, "
                      f"ends in order with the status written and keeps the saved game: {wrong[:4]}")
     check({"status", "refused", "end"} <= outcomes,

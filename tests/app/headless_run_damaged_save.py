@@ -22,8 +22,10 @@ import sys
 import tempfile
 from pathlib import Path
 
+from bounded_run import log_lines
 from png_rows import read_png
 from save_archive import read_members, write_members
+from status_entry import DAMAGED as DAMAGED_STATUS, STATUS, damage_status as damage_status_entry
 
 HEADLESS_RUN = sys.argv[1]
 SCENE_SAVE_CHECK = sys.argv[2]
@@ -31,8 +33,7 @@ FRAMES = 8
 # An archive header whose member count is far beyond the file: its directory cannot be read.
 DAMAGED = b"vf\x66\x00\x00\x00\xff\xff\xff\x7f garbage"
 OLDER_COPY = b"an older damaged copy"
-# A status entry whose variable count no file holds, and a game entry whose caption is as long.
-DAMAGED_STATUS = b"Status103" + b"\xff\xff\xff\x7f"
+# A game entry whose caption is as long as the damaged status entry's variable count.
 DAMAGED_CAPTION = b"\x86\x00\x00\x00" + b"\xff\xff\xff\x7f" + b"rest"
 SET_ASIDE_TEXT = "壊れたファイルは同じフォルダに「save.dat.damaged-2」として残してあります。"
 STATUS_TEXT = "元のファイルの写しは同じフォルダに「save.dat.damaged」として残してあります。"
@@ -53,10 +54,6 @@ def run(*arguments):
     done = subprocess.run(list(arguments), capture_output=True, text=True, errors="replace", timeout=120)
     print(done.stdout + done.stderr)
     return done
-
-
-def log_lines(path):
-    return path.read_text(encoding="utf-8", errors="replace").splitlines() if path.exists() else []
 
 
 def whole_file_set_aside(work):
@@ -101,10 +98,10 @@ def one_entry_damaged(work, damage_status):
           f"{label}: the saving run ends")
     members = read_members((data / "save.dat").read_bytes())
     names = [name for name, _ in members]
-    check("GAMESAVEDATA1" in names and "STATUSSAVEDATA" in names, f"{label}: the run saved slot 1 and its status")
+    check("GAMESAVEDATA1" in names and STATUS in names, f"{label}: the run saved slot 1 and its status")
     slot1 = dict(members).get("GAMESAVEDATA1")
     if damage_status:
-        members = [(name, DAMAGED_STATUS if name == "STATUSSAVEDATA" else entry) for name, entry in members]
+        members = [(name, DAMAGED_STATUS if name == STATUS else entry) for name, entry in members]
     members.append(("GAMESAVEDATA3", DAMAGED_CAPTION))
     before = write_members(members)
     (data / "save.dat").write_bytes(before)
@@ -138,7 +135,7 @@ def one_entry_damaged(work, damage_status):
     check(after.get("GAMESAVEDATA1") == slot1, f"{label}: slot 1 is as it was")
     check(after.get("GAMESAVEDATA3") == DAMAGED_CAPTION, f"{label}: the damaged slot is as it was")
     check("GAMESAVEDATA2" in after, f"{label}: the loaded game saved slot 2")
-    check(after.get("STATUSSAVEDATA", DAMAGED_STATUS) != DAMAGED_STATUS, f"{label}: a readable status entry is written")
+    check(after.get(STATUS, DAMAGED_STATUS) != DAMAGED_STATUS, f"{label}: a readable status entry is written")
     check(run(SCENE_SAVE_CHECK, "compare", str(data)).returncode == 0,
           f"{label}: slot 2, saved after the load, holds the same scene as slot 1")
     if damage_status:
@@ -156,10 +153,10 @@ def cut_inside_a_game_entry(work):
     check(run(HEADLESS_RUN, "--frames", str(FRAMES), "--shot", f"{FRAMES}={saved_shot}", str(data)).returncode == 0,
           "cut: the saving run ends")
     members = dict(read_members((data / "save.dat").read_bytes()))
-    slot1, status = members.get("GAMESAVEDATA1", b""), members.get("STATUSSAVEDATA", b"")
+    slot1, status = members.get("GAMESAVEDATA1", b""), members.get(STATUS, b"")
     check(slot1 != b"" and status != b"", "cut: the run saved slot 1 and its status")
     # Slot 3 comes last, stored as it is: the file ends inside it.
-    whole = write_members([("GAMESAVEDATA1", slot1), ("STATUSSAVEDATA", status), ("GAMESAVEDATA3", slot1)])
+    whole = write_members([("GAMESAVEDATA1", slot1), (STATUS, status), ("GAMESAVEDATA3", slot1)])
     cut = whole[:len(whole) - len(slot1) // 2]
     (data / "save.dat").write_bytes(cut)
 
@@ -184,7 +181,7 @@ def cut_inside_a_game_entry(work):
         after = []
         check(False, f"cut: save.dat is a sound archive at the end ({error})")
     names = [name for name, _ in after]
-    check(sorted(names) == ["GAMESAVEDATA1", "GAMESAVEDATA2", "STATUSSAVEDATA"],
+    check(sorted(names) == ["GAMESAVEDATA1", "GAMESAVEDATA2", STATUS],
           f"cut: save.dat holds slot 1, the slot saved after the load and the status: {names}")
     check(dict(after).get("GAMESAVEDATA1") == slot1, "cut: slot 1 is as it was, byte for byte")
     check(run(SCENE_SAVE_CHECK, "compare", str(data)).returncode == 0,
@@ -220,8 +217,7 @@ def status_damaged_with_status_save_off(work):
     check(run(HEADLESS_RUN, "--frames", str(FRAMES), str(data)).returncode == 0, "flag off: the saving run ends")
     members = read_members((data / "save.dat").read_bytes())
     slot1 = dict(members).get("GAMESAVEDATA1")
-    damaged = write_members([(name, DAMAGED_STATUS if name == "STATUSSAVEDATA" else entry) for name, entry in members])
-    (data / "save.dat").write_bytes(damaged)
+    damaged = damage_status_entry(data / "save.dat")
     project = data / "vorn.vpb"
     project.write_bytes(without_status_save(project.read_bytes()))
 

@@ -16,7 +16,7 @@ import sys
 import tempfile
 from pathlib import Path
 
-from bounded_run import limits, measure_growth, run_bounded
+from bounded_run import limits, log_lines, measure_growth, run_shown
 from checklist import check, finish
 
 HEADLESS_RUN = sys.argv[1]
@@ -49,13 +49,7 @@ def wide_tile_picture(layers):
 
 
 def run(*arguments):
-    done = run_bounded(arguments, SECONDS)
-    print((done.stdout + done.stderr)[-1500:])
-    return done
-
-
-def log_lines(log):
-    return log.read_text(encoding="utf-8", errors="replace").splitlines() if log.exists() else []
+    return run_shown(arguments, SECONDS)
 
 
 LAYER_COUNT = 1000

@@ -13,7 +13,7 @@ import sys
 import tempfile
 from pathlib import Path
 
-from bounded_run import limits, run_bounded
+from bounded_run import limits, run_shown
 from checklist import check, finish
 
 HEADLESS_RUN = sys.argv[1]
@@ -29,9 +29,7 @@ os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
 
 
 def run(*arguments):
-    done = run_bounded(arguments, SECONDS)
-    print((done.stdout + done.stderr)[-1500:])
-    return done
+    return run_shown(arguments, SECONDS)
 
 
 REFUSED = re.compile(r"media library: the movie .*m\.mp4 is refused: its pictures of 8192 x 8192 pixels need \d+ MiB, "

@@ -18,7 +18,7 @@ import tempfile
 import zlib
 from pathlib import Path
 
-from bounded_run import limits, run_bounded
+from bounded_run import limits, log_lines, run_shown
 from checklist import check, finish
 from png_rows import read_png
 from save_archive import read_members
@@ -48,13 +48,7 @@ def picture(width, height, plane, compression):
 
 
 def run(*arguments):
-    done = run_bounded(arguments, SECONDS)
-    print((done.stdout + done.stderr)[-1500:])
-    return done
-
-
-def log_lines(log):
-    return log.read_text(encoding="utf-8", errors="replace").splitlines() if log.exists() else []
+    return run_shown(arguments, SECONDS)
 
 
 def colours(png, width, height):

@@ -14,7 +14,7 @@ import sys
 import tempfile
 from pathlib import Path
 
-from bounded_run import limits, measure_growth, run_bounded
+from bounded_run import limits, log_lines, measure_growth, run_shown
 from checklist import check, finish
 from png_rows import read_png
 
@@ -42,14 +42,8 @@ def plain_picture(width, height, background=RED):
 check(len(plain_picture(1 << 26, 1)) == 93, f"the picture is 93 bytes ({len(plain_picture(1 << 26, 1))})")
 
 
-def log_lines(log):
-    return log.read_text(encoding="utf-8", errors="replace").splitlines() if log.exists() else []
-
-
 def run(*arguments):
-    done = run_bounded(arguments, SECONDS)
-    print((done.stdout + done.stderr)[-1200:])
-    return done
+    return run_shown(arguments, SECONDS)
 
 
 def screen_colours(png):

@@ -16,74 +16,20 @@ from pathlib import Path
 
 from bounded_run import limits, measure_growth, run_bounded, sized
 from checklist import check, finish
-from save_archive import read_members, write_members
+from save_archive import members_of, write_members
+from status_entry import HEADER, STATUS, integer, read_variables, reference
 
 HEADLESS_RUN = sys.argv[1]
 HOSTILE_SAVE = sys.argv[2]
 SANITIZED = len(sys.argv) > 3 and sys.argv[3] == "1"
 SECONDS_ALLOWED, RESIDENT_BYTES_ALLOWED = limits(SANITIZED)
 FRAMES = 8
-STATUS = "STATUSSAVEDATA"
-HEADER = b"Status103"
 MOST_BYTES = 64 * 1024
 EQUAL_NAMES = sized(250_000, SANITIZED)
 CHAIN = 8000
 # The small run of the growth holds this share of the large one's count.
 SMALL_SHARE = 4
 CHAIN_END_VALUE = 4321
-# Status flag 1, reserved byte 0, frame id -1, local flag 0.
-TRAILER = b"\x01\x00" + struct.pack("<i", -1) + b"\x00"
-
-
-def stored(text):
-    raw = text.encode("cp932")
-    return struct.pack("<i", len(raw)) + raw
-
-
-def integer(name, value):
-    """A status integer: no extents, one element."""
-    return b"\x01" + stored(name) + struct.pack("<iii", 0, 1, value) + TRAILER
-
-
-def reference(name, target):
-    """A status reference: no extents, the name it refers to and its target's, flag 0, index 0."""
-    return b"\x00" + stored(name) + struct.pack("<i", 0) + stored(target) + stored(target) + b"\x00" + \
-        struct.pack("<i", 0) + TRAILER
-
-
-def read_records(entry):
-    """The status entry's variables as (type, name, value or target) in order."""
-    assert entry[:len(HEADER)] == HEADER, "no status header"
-    pos = len(HEADER)
-
-    def take(size):
-        nonlocal pos
-        pos += size
-        return entry[pos - size:pos]
-
-    def take_int():
-        return struct.unpack("<i", take(4))[0]
-
-    def take_str():
-        return take(take_int()).decode("cp932")
-
-    records = []
-    for _ in range(take_int()):
-        kind = take(1)[0]
-        name = take_str()
-        take(4 * take_int())
-        if kind == 0:
-            take_str()
-            value = take_str()
-            take(5)
-        else:
-            assert kind == 1, f"variable {name} of type {kind}"
-            count = take_int()
-            value = take_int()
-            take(4 * (count - 1))
-        take(len(TRAILER))
-        records.append((kind, name, value))
-    return records
 
 
 def run(*arguments):
@@ -92,10 +38,6 @@ def run(*arguments):
     if done.returncode != 0:
         print(done.stdout + done.stderr)
     return done
-
-
-def members_of(data):
-    return dict(read_members((data / "save.dat").read_bytes()))
 
 
 def prepare(work, name, records):
@@ -137,7 +79,7 @@ def equal_names(count):
     with tempfile.TemporaryDirectory() as work:
         data = prepare(work, "equal-names", [integer("a", 7)] * count)
         status = play(data, "equal-names")
-        records = read_records(status) if status else []
+        records = read_variables(status) if status else []
         check(records == [(1, "a", 7)] * count,
               f"the status written at exit holds every \"a\" ({len(records)} variables of {count})")
     return runs[-1]
@@ -148,7 +90,7 @@ def chain_of(length):
         chain = [reference(f"r{i}", f"r{i - 1}" if i > 1 else "x") for i in range(1, length + 1)]
         data = prepare(work, "chain", [integer("x", CHAIN_END_VALUE)] + chain)
         status = play(data, "chain")
-        records = read_records(status) if status else []
+        records = read_variables(status) if status else []
         expected = ([(0, "r1", "x"), (1, "x", CHAIN_END_VALUE)] +
                     [(0, f"r{i}", f"r{i - 1}") for i in range(2, length + 1)])
         check(records == expected, f"the status written holds the chain of {length}, each reference after its "

@@ -14,28 +14,23 @@ processor time and peak resident size one run may take (bounded_run):
   the 64 MiB string (Length, Copy of ten characters) cost less than the doubling (they copied the
   whole string each: ten times the doubling). Doubling 16 MiB three times and measuring it took
   14.4 s."""
-import json
-import struct
-import subprocess
 import sys
 import tempfile
 from pathlib import Path
 
 from bounded_run import GROWTH_NOISE_SECONDS, limits, measure_growth, run_bounded
 from checklist import check, finish
-from save_archive import read_members
+from save_archive import open_member
+from status_entry import INTEGER, STATUS, STRING, read_variables
 
 HEADLESS_RUN = sys.argv[1]
-HOSTILE_SAVE = sys.argv[2] if len(sys.argv) > 2 else ""
+HOSTILE_SAVE = sys.argv[2]
 SANITIZED = len(sys.argv) > 3 and sys.argv[3] == "1"
 SECONDS_ALLOWED, RESIDENT_BYTES_ALLOWED = limits(SANITIZED)
 FRAMES = 8
-STATUS = "STATUSSAVEDATA"
 MIB = 1 << 20
 REFUSED = ("a value growing by {} bytes would take the status past the 256 MiB an entry of save.dat may "
            "hold: refused (start.vsb line {})")
-# Status flag 1, reserved byte 0, frame id -1, local flag 0.
-TRAILER = b"\x01\x00" + struct.pack("<i", -1) + b"\x00"
 # Status strings of 32 and 64 MiB, the second made from the first through a temporary of its size:
 # what the run may cost beyond the same page making strings of 1 and 2 MiB. The strings and their
 # making take 160 MiB; the entry built in memory took three times the strings besides.
@@ -45,23 +40,6 @@ GROWN_BYTES_ALLOWED = int((3.5 if SANITIZED else 2.5) * STRINGS_BYTES) + 32 * MI
 # that looks costlier is measured once more (a busy machine's page faults vary).
 READING_SHARE_ALLOWED = 1.0
 READING_ATTEMPTS = 2
-
-
-def stored(text):
-    raw = text.encode("cp932")
-    return struct.pack("<i", len(raw)) + raw
-
-
-def integer(name, value):
-    """A status integer as the status entry holds it: no extents, one element."""
-    return b"\x01" + stored(name) + struct.pack("<iii", 0, 1, value) + TRAILER
-
-
-def string_length(entry, name):
-    """The length of the status string `name` in the entry (no extents, one element), or None."""
-    head = b"\x04" + stored(name) + struct.pack("<ii", 0, 1)
-    at = entry.find(head)
-    return None if at < 0 else struct.unpack_from("<i", entry, at + len(head))[0]
 
 
 def project(data, *expressions):
@@ -79,31 +57,29 @@ def play(data, what):
     return done, log.read_text(encoding="utf-8").splitlines() if log.exists() else []
 
 
-def read_status(save, integers):
-    status = dict(read_members(save.read_bytes())).get(STATUS, b"") if save.exists() else b""
-    return [string_length(status, "s"), string_length(status, "t"), [integer(*i) in status for i in integers]]
-
-
 def status_of(data, *integers):
     """What the status in save.dat holds: the lengths of s and t, and whether it holds each of the
-    (name, value) status integers. Read by a process of its own: a player forked while this script
-    holds the bytes (or the memory they took) would count them in its peak."""
-    done = subprocess.run([sys.executable, __file__, "--status", data / "save.dat", json.dumps(integers)],
-                          capture_output=True, text=True, check=True)
-    s, t, held = json.loads(done.stdout)
-    return s, t, held
+    (name, value) status integers. The strings are passed over in the file, never read: a player
+    forked while this script held them (or the memory they took) would count them in its peak."""
+    entry = open_member(data / "save.dat", STATUS)
+    try:
+        variables = read_variables(entry) if entry else []
+    finally:
+        if entry:
+            entry.close()
+    strings = {name: value for kind, name, value in variables if kind == STRING}
+    held = {(name, value) for kind, name, value in variables if kind == INTEGER}
+    return strings.get("s"), strings.get("t"), [integer in held for integer in integers]
 
-
-if HEADLESS_RUN == "--status":
-    print(json.dumps(read_status(Path(sys.argv[2]), [tuple(i) for i in json.loads(sys.argv[3])])))
-    sys.exit(0)
 
 with tempfile.TemporaryDirectory() as work:
     data = Path(work) / "doubled" / "data"
     project(data, "status str s", "status str t", 's = StringOfChar("a", 16777216)', "s = s ++ s", "s = s ++ s",
             "s = s ++ s", "s = s ++ s", "t = s")
     done, lines = play(data, "doubling run")
-    check(lines == [REFUSED.format(128 * MIB, 7), REFUSED.format(128 * MIB, 8)],
+    # The copy into the empty t grows it by the string's block: the characters, their terminator and
+    # what malloc may round it up by.
+    check(lines == [REFUSED.format(128 * MIB, 7), REFUSED.format(128 * MIB + 1 + 15, 8)],
           f"the doubling past the bound and the copy are refused, each with its line: {lines}")
     check(status_of(data)[:2] == (128 * MIB, 0), "the status written at the end holds s of 128 MiB and t empty")
     project(data, "status str s", "status int u", "u = Length(s)")

@@ -15,7 +15,6 @@ pages held to the wall time and peak resident size one run may take (bounded_run
 - SaveScreen of 16384 x 16384 pixels: refused with a line naming the page and line, and a
   screenshot of 64 x 48 after it is written.
 Each hostile run costs about what the same page without the hostile request costs."""
-import re
 import struct
 import subprocess
 import sys
@@ -25,14 +24,14 @@ from pathlib import Path
 
 from bounded_run import limits, run_bounded
 from checklist import check, finish
-from save_archive import read_members, write_members
+from save_archive import members_of, write_members
+from status_entry import STATUS, stored
 
 HEADLESS_RUN = sys.argv[1]
 HOSTILE_SAVE = sys.argv[2]
 SANITIZED = len(sys.argv) > 3 and sys.argv[3] == "1"
 SECONDS_ALLOWED, RESIDENT_BYTES_ALLOWED = limits(SANITIZED)
 FRAMES = 8
-STATUS = "STATUSSAVEDATA"
 GAME = "GAMESAVEDATA1"
 MOST_BYTES = 64 * 1024
 SMALL_RECORDS = 6_000_000
@@ -51,11 +50,6 @@ DIALOGUE_WIDTH = 1024
 PLAIN_TSV = b"name\tn int\r\nfoo\t1\r\nbar\t2\r\n"
 
 
-def stored(text):
-    raw = text.encode("cp932")
-    return struct.pack("<i", len(raw)) + raw
-
-
 def table_record(name, status, fields, records, current):
     """A table as the manager stream holds it, after its kind byte: fields as (size, name, type)."""
     out = stored(name) + bytes([status]) + struct.pack("<i", len(fields))
@@ -71,11 +65,6 @@ def run(*arguments):
     if done.returncode != 0:
         print(done.stdout + done.stderr)
     return done
-
-
-def members_of(data):
-    save = data / "save.dat"
-    return dict(read_members(save.read_bytes())) if save.exists() else {}
 
 
 def project(work, name, *expressions, files=()):

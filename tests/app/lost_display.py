@@ -5,7 +5,6 @@ closed, not as Xlib would end it (at once, with "X connection to :N broken"): th
 taken out of save.dat meanwhile, is written again beside the saved game, the lock file is gone, stderr
 holds one line that says the display was lost, and the exit status is 1. Skipped (77) where no
 Xvfb is installed."""
-import os
 import shutil
 import signal
 import subprocess
@@ -15,18 +14,17 @@ import time
 from pathlib import Path
 
 from checklist import check, finish
-from save_archive import read_members, write_members
-from x_server import remove_server_files, start_server
+from real_player import kill_if_running, player_env
+from save_archive import members_of
+from status_entry import STATUS, strip_status
+from x_server import start_server, stop_server, take_the_display_away
 
 VORNPLAYER = sys.argv[1]
 HEADLESS_RUN = sys.argv[2]
 SCENE_SAVE_CHECK = sys.argv[3]
 SKIP = 77
-STATUS = "STATUSSAVEDATA"
 # How long the server and the player may take to start; they take about a second.
 START_SECONDS = 60
-# How long the player may take to end once its display is gone; it ends at once when it works.
-GRACE_SECONDS = 30
 
 
 def lose_the_display(work, case, stop, data, game_lines):
@@ -35,12 +33,7 @@ def lose_the_display(work, case, stop, data, game_lines):
     locks = work / f"{case}-locks"
     locks.mkdir()
     server, display = start_server(work)
-    env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "WAYLAND_SOCKET", "SDL_VIDEODRIVER")}
-    env.update(DISPLAY=display, SDL_AUDIODRIVER="dummy", XDG_CONFIG_HOME=str(work / "config"),
-               XDG_DATA_HOME=str(work / "share"), XDG_RUNTIME_DIR=str(locks), TMPDIR=str(work))
-    # In the sanitizer build the leak checker lists the suppressions it used on stderr at exit.
-    if "LSAN_OPTIONS" in env:
-        env["LSAN_OPTIONS"] += ":print_suppressions=0"
+    env = player_env(work, locks, display)
     player = subprocess.Popen([VORNPLAYER, str(data)], env=env, cwd=work, stdout=subprocess.DEVNULL,
                               stderr=subprocess.PIPE, text=True, errors="replace")
     status, errors = None, ""
@@ -53,32 +46,17 @@ def lose_the_display(work, case, stop, data, game_lines):
         check(playing, f"{case}: the player plays on {display}")
         check(len(list(locks.iterdir())) == 2, f"{case}: the player holds its lock files (path and identity) meanwhile")
         # The game's save wrote the status entry too: only the end writes it again.
-        stripped = save.with_name("stripped.part")
-        stripped.write_bytes(write_members([(name, entry) for name, entry in read_members(save.read_bytes())
-                                            if name != STATUS]))
-        stripped.rename(save)
-        server.send_signal(stop)
-        server.wait()
-        try:
-            _, errors = player.communicate(timeout=GRACE_SECONDS)
-            status = player.returncode
-        except subprocess.TimeoutExpired:
-            player.kill()
-            _, errors = player.communicate()
+        strip_status(save)
+        status, errors = take_the_display_away(server, player, stop)
     finally:
-        if player.poll() is None:
-            player.kill()
-            player.wait()
-        if server.poll() is None:
-            server.kill()
-            server.wait()
-        remove_server_files(display)
+        kill_if_running(player)
+        stop_server(server, display)
     lines = [line for line in errors.splitlines() if line not in game_lines]
     check(status == 1, f"{case}: the player ends by itself with 1 (got {status})")
     check(len(lines) == 1 and lines[0].startswith("vornplayer: ") and f"display {display} is lost" in lines[0],
           f"{case}: besides the game's own lines, one line says the display is lost: {lines}")
     check(list(locks.iterdir()) == [], f"{case}: the lock file is gone: {list(locks.iterdir())}")
-    after = dict(read_members(save.read_bytes()))
+    after = members_of(data)
     check(STATUS in after, f"{case}: the status entry is written: {sorted(after)}")
     check(after.get("GAMESAVEDATA1") is not None, f"{case}: slot 1 is still there")
 

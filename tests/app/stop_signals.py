@@ -26,7 +26,6 @@ process group and the shell's to the player): that is one request, and the playe
 order, both while the frames run and at the damaged-save box: the status entry is written, the
 lock file is gone and the status is 129."""
 import os
-import shutil
 import signal
 import subprocess
 import sys
@@ -35,20 +34,17 @@ import time
 from pathlib import Path
 
 from checklist import check, finish
+from real_player import awaited, kill_if_running, player_env
 from save_archive import read_members, write_members
+from status_entry import DAMAGED, STATUS, damage_status, strip_status
 
 HEADLESS_RUN = sys.argv[1]
 SCENE_SAVE_CHECK = sys.argv[2]
 VORNPLAYER = sys.argv[3] if len(sys.argv) > 3 else None
 FORKED_BOX = sys.argv[4] if len(sys.argv) > 4 else None
 QUIT_BUTTON = (30, 11)
-STATUS = "STATUSSAVEDATA"
-# A status entry whose variable count no file holds.
-DAMAGED_STATUS = b"Status103" + b"\xff\xff\xff\x7f"
 # A run ends its frames long after the test has stopped it.
 ENDLESS = "100000000"
-# How long a stopped run may take to end at most; it ends at once when it works.
-GRACE_SECONDS = 30
 # How long the real player may take to put its box up.
 BOX_UP_SECONDS = 60
 
@@ -63,16 +59,6 @@ def wait_for_box(run):
         if line.startswith("message box up:"):
             return line.strip()
     return None
-
-
-def end(run):
-    """The run's status once it has ended by itself, or after it was killed at the grace's end."""
-    try:
-        output, errors = run.communicate(timeout=GRACE_SECONDS)
-    except subprocess.TimeoutExpired:
-        run.kill()
-        output, errors = run.communicate()
-    return run.returncode, errors
 
 
 def player_lines(text):
@@ -96,7 +82,7 @@ def stop_at_the_quit_question(work, data, exe):
     check(box is not None and "終了しますか" in box, f"the quit question is up and waits: {box}")
     listed = files_in(data)
     run.send_signal(signal.SIGTERM)
-    status, errors = end(run)
+    status, errors = awaited(run)
     check(status == 128 + signal.SIGTERM, f"SIGTERM ends the run while the box is up: status {status}")
     check("message box: 「Scene save」を終了しますか？" in errors, "the player went on past the box to its end")
     after = dict(read_members(save.read_bytes()))
@@ -119,7 +105,7 @@ def stop_running_frames(data, exe):
         while save.stat().st_mtime_ns == written and run.poll() is None:
             time.sleep(0.05)
         run.send_signal(stop)
-        status, errors = end(run)
+        status, errors = awaited(run)
         check(status == 128 + stop, f"{stop.name} ends the running frames: status {status} {errors}")
         check(files_in(data) == listed, f"{stop.name}: no temporary file is left: {files_in(data)}")
         compared = subprocess.run([SCENE_SAVE_CHECK, "compare", str(data)], capture_output=True, text=True)
@@ -136,24 +122,12 @@ def write_box_program(folder):
     return folder / "up"
 
 
-def player_env(work, locks, **more):
-    """The real player's environment: SDL's offscreen video driver, no display, folders of the test's."""
-    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET")}
-    env.update(SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="dummy", XDG_CONFIG_HOME=str(work / "config"),
-               XDG_DATA_HOME=str(work / "share"), XDG_RUNTIME_DIR=str(locks), TMPDIR=str(work), **more)
-    return env
-
-
 def damage(data, exe):
     """A saved game whose status entry is damaged; the bytes of the damaged save.dat."""
     subprocess.run([SCENE_SAVE_CHECK, "save", str(data)], check=True)
     subprocess.run([HEADLESS_RUN, "--frames", "8", "--exe-dir", str(exe), str(data)], check=True,
                    capture_output=True, timeout=120)
-    save = data / "save.dat"
-    damaged = write_members([(name, DAMAGED_STATUS if name == STATUS else entry)
-                             for name, entry in read_members(save.read_bytes())])
-    save.write_bytes(damaged)
-    return damaged
+    return damage_status(data / "save.dat")
 
 
 def stop_the_player_at_the_damaged_save_box(work, exe):
@@ -198,11 +172,9 @@ def stop_the_player_at_the_damaged_save_box(work, exe):
         check(len(files_in(locks)) == 2,
               f"the player holds its lock files (path and identity) meanwhile: {files_in(locks)}")
         run.send_signal(signal.SIGHUP)
-        status, errors = end(run)
+        status, errors = awaited(run)
     finally:
-        if run.poll() is None:
-            run.kill()
-            run.wait()
+        kill_if_running(run)
         if box is not None:
             try:
                 os.kill(box, signal.SIGKILL)
@@ -214,7 +186,7 @@ def stop_the_player_at_the_damaged_save_box(work, exe):
     check(all(line in lines for line in told), f"the box's log line is printed: {told} in {lines}")
     check(files_in(locks) == [], f"the lock file is gone: {files_in(locks)}")
     entry = dict(read_members(save.read_bytes())).get(STATUS)
-    check(entry is not None and entry != DAMAGED_STATUS, "a fresh status entry is written")
+    check(entry is not None and entry != DAMAGED, "a fresh status entry is written")
 
 
 def taken(pid, stop):
@@ -277,7 +249,7 @@ def stop_the_group_at_a_forked_box(work, name, data, stop, click=None, twice=Fal
         check(len(files_in(locks)) == 2,
               f"{name}: the player holds its lock files (path and identity) meanwhile: {files_in(locks)}")
         hang_up(run, stop, twice)
-        status, errors = end(run)
+        status, errors = awaited(run)
     finally:
         if run.poll() is None:
             os.killpg(run.pid, signal.SIGKILL)
@@ -324,7 +296,7 @@ def stop_the_group_at_forked_boxes(work, exe):
                                           twice=twice) is None:
             return
         entry = dict(read_members((data / "save.dat").read_bytes())).get(STATUS)
-        check(entry is not None and entry != DAMAGED_STATUS, f"{name}: a fresh status entry is written")
+        check(entry is not None and entry != DAMAGED, f"{name}: a fresh status entry is written")
         listed = files_in(data)
         again = subprocess.run([HEADLESS_RUN, "--frames", "2", "--exe-dir", str(exe), str(data)], capture_output=True,
                                text=True, errors="replace", timeout=120)
@@ -332,14 +304,6 @@ def stop_the_group_at_forked_boxes(work, exe):
         check(again.returncode == 0 and not told, f"{name}: the next start finds no damage: {told}")
         check(files_in(data) == listed, f"{name}: the next start copies nothing aside: {files_in(data)}")
         check((data / "save.dat").read_bytes() != damaged, f"{name}: save.dat is no longer the damaged one")
-
-
-def strip_status(save):
-    """save.dat without its status entry, put in place at once."""
-    stripped = save.with_name("stripped.part")
-    stripped.write_bytes(write_members([(name, entry) for name, entry in read_members(save.read_bytes())
-                                        if name != STATUS]))
-    stripped.rename(save)
 
 
 def hang_up_twice_while_playing(work, exe):
@@ -371,7 +335,7 @@ def hang_up_twice_while_playing(work, exe):
         # The game's save wrote the status entry too: only the end writes it again.
         strip_status(save)
         hang_up(run, signal.SIGHUP, twice=True)
-        status, errors = end(run)
+        status, errors = awaited(run)
     finally:
         if run.poll() is None:
             os.killpg(run.pid, signal.SIGKILL)

@@ -2,8 +2,11 @@
 manager's close request (the close box), sent through libX11 as a window manager sends it."""
 import ctypes
 import os
+import signal
 import subprocess
 from pathlib import Path
+
+from real_player import awaited
 
 CLIENT_MESSAGE = 33
 
@@ -84,3 +87,11 @@ def press_close_box(display, window):
         return sent
     finally:
         xlib.XCloseDisplay(connection)
+
+
+def take_the_display_away(server, player, stop=signal.SIGTERM):
+    """Ends the X server under the running player (SIGTERM as at a logout, SIGKILL as in a crash),
+    then awaits the player: (its exit status, or None where it had to be killed; its stderr)."""
+    server.send_signal(stop)
+    server.wait()
+    return awaited(player)

@@ -13,18 +13,9 @@ namespace vorn {
 namespace {
 
 using test::Rgb;
+using test::Solid;
 using test::TPictureFrame;
 using test::TPictureWorld;
-
-// A frame of w x h in one colour.
-TPictureFrame Solid(int w, int h, test::TRgb colour, std::int32_t delay = 100) {
-  TPictureFrame frame;
-  frame.width = w;
-  frame.height = h;
-  frame.colour = [colour](int, int) { return colour; };
-  frame.delay = delay;
-  return frame;
-}
 
 class PelkCollection : public ::testing::Test {
  protected:

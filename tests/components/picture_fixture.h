@@ -12,6 +12,7 @@
 
 #include "components/pelk_collection.h"
 #include "components/vorn_base_list.h"
+#include "engine/engine_values.h"
 #include "fixture/pel_fixture.h"
 #include "graphics/memory_dibx.h"
 #include "support/engine_fixture.h"
@@ -33,6 +34,26 @@ struct TPictureFrame {
   std::int32_t delay = 100;
   std::vector<fixture::PelFixtureRect> rects1;
   std::vector<fixture::PelFixtureRect> rects2;
+};
+
+// A frame of w x h in one colour.
+inline TPictureFrame Solid(int w, int h, TRgb colour, std::int32_t delay = 100) {
+  TPictureFrame frame;
+  frame.width = w;
+  frame.height = h;
+  frame.colour = [colour](int, int) { return colour; };
+  frame.delay = delay;
+  return frame;
+}
+
+// FrameDelta, which steps a picture's frames, set for a scope.
+class FrameDeltaScope {
+ public:
+  explicit FrameDeltaScope(std::int32_t ms) : previous_(FrameDelta) { FrameDelta = ms; }
+  ~FrameDeltaScope() { FrameDelta = previous_; }
+
+ private:
+  std::int32_t previous_;
 };
 
 inline std::vector<std::uint8_t> PelBytes(const std::vector<TPictureFrame>& frames) {

@@ -8,28 +8,12 @@
 namespace vorn {
 namespace {
 
+using test::FrameDeltaScope;
 using test::Rgb;
+using test::Solid;
 using test::TPictureFrame;
 using test::TPictureWorld;
 using test::TRgb;
-
-TPictureFrame Solid(int w, int h, test::TRgb colour, std::int32_t delay = 100) {
-  TPictureFrame frame;
-  frame.width = w;
-  frame.height = h;
-  frame.colour = [colour](int, int) { return colour; };
-  frame.delay = delay;
-  return frame;
-}
-
-class FrameDeltaScope {
- public:
-  explicit FrameDeltaScope(std::int32_t ms) : previous_(FrameDelta) { FrameDelta = ms; }
-  ~FrameDeltaScope() { FrameDelta = previous_; }
-
- private:
-  std::int32_t previous_;
-};
 
 class ImageList : public ::testing::Test {
  protected:

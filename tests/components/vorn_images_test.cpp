@@ -22,35 +22,19 @@
 namespace vorn {
 namespace {
 
+using test::FrameDeltaScope;
 using test::Rgb;
+using test::Solid;
 using test::TPictureFrame;
 using test::TPictureWorld;
 
-TPictureFrame Frame(int w, int h, test::TRgb colour, std::int32_t delay) {
-  TPictureFrame frame;
-  frame.width = w;
-  frame.height = h;
-  frame.colour = [colour](int, int) { return colour; };
-  frame.delay = delay;
-  return frame;
-}
-
 std::vector<TPictureFrame> Frames(int count, std::int32_t delay, int w = 4, int h = 3) {
   std::vector<TPictureFrame> frames;
-  for (int i = 0; i < count; ++i) frames.push_back(Frame(w, h, Rgb(10 * (i + 1), 0, 0), delay));
+  for (int i = 0; i < count; ++i) frames.push_back(Solid(w, h, Rgb(10 * (i + 1), 0, 0), delay));
   return frames;
 }
 
 std::unique_ptr<TVornParser> Compiled(std::string_view text) { return testing::CompiledExpression(text); }
-
-class FrameDeltaScope {
- public:
-  explicit FrameDeltaScope(std::int32_t ms) : previous_(FrameDelta) { FrameDelta = ms; }
-  ~FrameDeltaScope() { FrameDelta = previous_; }
-
- private:
-  std::int32_t previous_;
-};
 
 class ImagesTest : public ::testing::Test {
  protected:
@@ -122,7 +106,7 @@ TEST_F(ImagesTest, SourceLoadsFramesSizesAndShowsTheFirst) {
 TEST_F(ImagesTest, AShownPicturesPixelsCountInTheProcesssTotal) {
   if (!TAllocationDrill::GateActive()) GTEST_SKIP() << "the sanitizer's runtime owns the allocator";
   constexpr int kSide = 1024;
-  world.AddPicture("big.pel", {Frame(kSide, kSide, Rgb(0, 90, 0), 100)});
+  world.AddPicture("big.pel", {Solid(kSide, kSide, Rgb(0, 90, 0), 100)});
   Start();
   const std::int64_t before = HeldBytes();
   TVornImages* images = Make("BIG.PEL");
@@ -245,7 +229,7 @@ TEST_F(ImagesTest, ManyShortFramesAreWalkedAsOneFrameAtATimeWould) {
   std::vector<TPictureFrame> frames;
   for (int i = 0; i < 300; ++i) {
     delays.push_back(i % 37 == 0 ? 90 : i % 11 == 0 ? 25 : 1);
-    frames.push_back(Frame(1 + i % 3, 2, Rgb(i % 200, 0, 0), delays.back()));
+    frames.push_back(Solid(1 + i % 3, 2, Rgb(i % 200, 0, 0), delays.back()));
   }
   world.AddPicture("runs.pel", frames);
   Start();

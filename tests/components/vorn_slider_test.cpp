@@ -11,6 +11,7 @@
 #include "foundation/stream.h"
 #include "foundation/vocabulary_codes.h"
 #include "platform/key_codes.h"
+#include "support/record_bytes.h"
 
 namespace vorn {
 namespace {
@@ -333,23 +334,7 @@ TEST_F(SliderTest, ExtremeValuesNeitherOverflowNorDivideByZero) {
 
 // ---- record ----
 
-struct RecordBytes {
-  std::vector<std::uint8_t> bytes;
-  RecordBytes& I32(std::int32_t value) {
-    const auto u = static_cast<std::uint32_t>(value);
-    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<std::uint8_t>(u >> shift));
-    return *this;
-  }
-  RecordBytes& U8(std::uint8_t value) {
-    bytes.push_back(value);
-    return *this;
-  }
-  RecordBytes& Str(const std::string& text) {
-    I32(static_cast<std::int32_t>(text.size()));
-    bytes.insert(bytes.end(), text.begin(), text.end());
-    return *this;
-  }
-};
+using test::RecordBytes;
 
 // The slider fields of each version, spelled out by hand.
 std::vector<std::uint8_t> SliderFields(std::int32_t version, bool scrollbar) {

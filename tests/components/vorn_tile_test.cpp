@@ -27,6 +27,7 @@
 namespace vorn {
 namespace {
 
+using test::FrameDeltaScope;
 using test::Rgb;
 using test::TPictureFrame;
 using test::TPictureWorld;
@@ -380,15 +381,6 @@ TEST_F(Tile, SavedTilesLoadAndAStoredZoomZeroDrawsNothing) {
   EXPECT_EQ(At(50, 1), Column(0));
   for (const int x : {0, 10, 17, 50}) EXPECT_EQ(At(x, 21), unpainted) << x;
 }
-
-class FrameDeltaScope {
- public:
-  explicit FrameDeltaScope(std::int32_t ms) : previous_(FrameDelta) { FrameDelta = ms; }
-  ~FrameDeltaScope() { FrameDelta = previous_; }
-
- private:
-  std::int32_t previous_;
-};
 
 TEST_F(Tile, TheFramesStepForeverAndSurfacesComeBackThroughTheList) {
   FrameDeltaScope delta(100);

@@ -24,13 +24,8 @@ using fixture::ArchiveMember;
 using fixture::ArchivePlan;
 using fixture::Bytes;
 using fixture::MakeMember;
+using testing::Pattern;
 using testing::TempFolder;
-
-Bytes Pattern(std::size_t n, int seed = 1) {
-  Bytes bytes(n);
-  for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>((i * (seed + 2)) / 5 + seed);
-  return bytes;
-}
 
 Bytes Noise(std::size_t n, std::uint32_t seed = 12345) {
   Bytes bytes(n);

@@ -20,13 +20,8 @@ namespace {
 using fixture::ArchivePlan;
 using fixture::Bytes;
 using fixture::MakeMember;
+using testing::Pattern;
 using testing::TempFolder;
-
-Bytes Pattern(std::size_t n, int seed = 1) {
-  Bytes bytes(n);
-  for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>((i * (seed + 2)) / 5 + seed);
-  return bytes;
-}
 
 Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
 

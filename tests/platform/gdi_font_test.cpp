@@ -100,6 +100,75 @@ TEST_F(IpaGothicTest, BoldIsOnePixelWiderAndProportionalFacesDifferInWidth) {
   EXPECT_EQ(fixedI.cx, fixedW.cx);
 }
 
+// The box and the pixels of a glyph had without rendering it whole are those of the whole render:
+// over faces, sizes (up to the 1024 of the message text), styles, formats and characters (a space
+// among them), and over windows cut at every side and at one pixel.
+TEST_F(IpaGothicTest, BoxesAndWindowsAreThoseOfTheWholeGlyph) {
+  struct Style {
+    const char* face;
+    int weight;
+    bool italic;
+  };
+  const Style styles[] = {{"IPAGothic", 400, false}, {"IPAGothic", 700, true}, {"IPAPGothic", 400, true}};
+  const int sizes[] = {1, 3, 7, 12, 24, 37, 100, 1024, -50};
+  const std::uint16_t codes[] = {'.', 'i', 'W', ' ', '-', 0x82A0, 0x9363, 0x8140, 0x815B};
+  const unsigned formats[] = {GGO_BITMAP, GGO_GRAY2_BITMAP, GGO_GRAY8_BITMAP};
+  for (const Style& style : styles) {
+    for (int size : sizes) {
+      LogFont record = Record(style.face, size, style.weight);
+      record.lfItalic = style.italic ? 1 : 0;
+      HFONT font = CreateFontIndirect(record);
+      for (std::uint16_t code : codes) {
+        AbcWidths abc;
+        ASSERT_TRUE(GetCharABCWidths(*font, code, abc));
+        for (unsigned format : formats) {
+          SCOPED_TRACE(std::string(style.face) + " " + std::to_string(size) + " code " + std::to_string(code) +
+                       " format " + std::to_string(format));
+          GlyphMetrics whole, box;
+          std::vector<std::uint8_t> buffer;
+          ASSERT_NE(GetGlyphOutline(*font, code, format, whole, buffer), GDI_ERROR);
+          ASSERT_TRUE(GetGlyphBox(*font, code, format, box));
+          EXPECT_EQ(box.gmCellIncX, whole.gmCellIncX);
+          const std::uint32_t w = buffer.empty() ? 0 : whole.gmBlackBoxX, h = buffer.empty() ? 0 : whole.gmBlackBoxY;
+          ASSERT_EQ(box.gmBlackBoxX, w);
+          ASSERT_EQ(box.gmBlackBoxY, h);
+          if (w == 0) continue;
+          EXPECT_EQ(box.originX, whole.originX);
+          EXPECT_EQ(box.originY, whole.originY);
+          if (format == GGO_GRAY8_BITMAP) {
+            EXPECT_EQ(abc.abcA, whole.originX);
+            EXPECT_EQ(abc.abcB, w);
+          }
+          const std::size_t stride = format == GGO_BITMAP ? (w + 31) / 32 * 4 : (w + 3) / 4 * 4;
+          const auto level = [&](std::uint32_t x, std::uint32_t y) -> std::uint8_t {
+            const std::uint8_t byte = buffer[y * stride + (format == GGO_BITMAP ? x / 8 : x)];
+            return format == GGO_BITMAP ? ((byte & (0x80 >> (x % 8))) != 0 ? 1 : 0) : byte;
+          };
+          const auto iw = static_cast<std::int32_t>(w), ih = static_cast<std::int32_t>(h);
+          const PixelWindow windows[] = {{0, 0, iw, ih},
+                                         {iw / 3, ih / 4, iw - iw / 3, ih / 2},
+                                         {0, ih - 1, iw, 1},
+                                         {iw - 1, 0, 1, ih},
+                                         {iw / 2, ih / 2, 1, 1}};
+          for (const PixelWindow& window : windows) {
+            std::vector<std::uint8_t> part;
+            ASSERT_TRUE(GetGlyphPart(*font, code, format, window, part));
+            ASSERT_EQ(part.size(), static_cast<std::size_t>(window.width) * window.height);
+            int differing = 0;
+            for (std::int32_t y = 0; y < window.height; ++y) {
+              for (std::int32_t x = 0; x < window.width; ++x) {
+                differing += part[static_cast<std::size_t>(y * window.width + x)] != level(window.left + x, window.top + y);
+              }
+            }
+            EXPECT_EQ(differing, 0) << "window " << window.left << "," << window.top << " " << window.width << "x"
+                                    << window.height;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(GdiFont, UnknownFacesHaveNoUsableFont) {
   HFONT dc = CreateFontIndirect(Record("No Such Face", 24));
   EXPECT_FALSE(FontUsable(*dc));

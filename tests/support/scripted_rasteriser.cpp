@@ -62,6 +62,17 @@ class ScriptedFont final : public gdi::RasterFont {
     return true;
   }
 
+  bool GlyphBox(std::uint16_t code, unsigned format, gdi::GlyphMetrics& metrics) override {
+    ++owner_.boxes;
+    return RasterFont::GlyphBox(code, format, metrics);
+  }
+
+  bool GlyphPart(std::uint16_t code, unsigned format, const gdi::PixelWindow& window,
+                 std::vector<std::uint8_t>& levels) override {
+    owner_.parts.push_back(window);
+    return RasterFont::GlyphPart(code, format, window, levels);
+  }
+
   bool Abc(std::uint16_t code, gdi::AbcWidths& out) override {
     const ScriptedGlyph glyph = Find(code);
     if (glyph.abcSet) {

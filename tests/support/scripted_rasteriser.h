@@ -49,6 +49,9 @@ class ScriptedRasteriser final : public gdi::GlyphRasteriser {
   int requests = 0;
   std::vector<gdi::LogFont> records;
   std::vector<unsigned> formats;
+  // The windows of glyph pixels asked for, and the boxes (glyphs measured without pixels).
+  std::vector<gdi::PixelWindow> parts;
+  int boxes = 0;
 
  private:
   ScopedSeam<gdi::GlyphRasteriser> seam_{gdi::ExchangeGlyphRasteriser};

@@ -394,5 +394,62 @@ TEST_F(DrawToTest, NarrowGlyphsAreCentredByTheirAbcWidths) {
   }
 }
 
+// A glyph larger than those rendered whole, drawn where the surfaces show a part of it (all of
+// it under them, its last rows, its last columns), with and without border and shadow: only the
+// part the stamps can lay within the surfaces is rendered, and the surfaces get the pixels the
+// whole glyph gives, as drawn on surfaces large enough to hold all of it.
+TEST_F(DrawToTest, ALargeGlyphIsRenderedOnlyWhereTheSurfacesShowItWithTheWholeGlyphsPixels) {
+  constexpr int kSide = 300, kSmall = 40, kShift = 330, kLarge = 700;
+  static_assert(kSide * kSide > TFontPixelManager::kWholeGlyphPixels);
+  std::vector<std::uint8_t> coverage(kSide * kSide);
+  const std::uint8_t shades[] = {0, 64, 128, 255, 255};
+  for (int i = 0; i < kSide * kSide; ++i) coverage[static_cast<std::size_t>(i)] = shades[(i % kSide * 7 + i / kSide * 13) % 5];
+  ScriptedGlyph large = Glyph(kSide, kSide, coverage, kSide);
+  large.metrics.originX = 0;
+  large.metrics.originY = 9;  // the box at the cell's top
+  raster.glyphs['L'] = large;
+  struct Case {
+    const char* what;
+    int left, top, border, shadow;
+    bool clearFirst;
+  };
+  const Case cases[] = {
+      {"over all of the surfaces", -150, -200, 0, 0, false},
+      {"over all of them, cleared first", -150, -200, 0, 0, true},
+      {"bordered and shadowed", -150, -200, 3, 2, false},
+      {"its last rows", 5, -280, 2, 0, false},
+      {"its last columns, shadowed", -290, 10, 0, 4, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TFontPixelManager fresh;
+    TMemoryDIBX smallColor(kSmall, kSmall, 32), smallAlpha(kSmall, kSmall, 8);
+    TMemoryDIBX largeColor(kLarge, kLarge, 32), largeAlpha(kLarge, kLarge, 8);
+    raster.parts.clear();
+    TFontPixel* glyph = fresh.GetGlyph('L', kFace, 0, 12);
+    ASSERT_TRUE(raster.parts.empty()) << "measured without pixels";
+    glyph->DrawTo(smallColor, smallAlpha, c.clearFirst, drawn, kShadow, kBorder, kText, false, false, c.shadow,
+                  c.border, c.left, c.top, kSide, kSide);
+    ASSERT_EQ(raster.parts.size(), 1u);
+    const gdi::PixelWindow asked = raster.parts[0];
+    const int spread = 2 * c.border + c.shadow;
+    EXPECT_LE(asked.width, kSmall + spread);
+    EXPECT_LE(asked.height, kSmall + spread);
+    EXPECT_EQ(fresh.PixelBytes(), std::int64_t{asked.width} * asked.height);
+    glyph->DrawTo(largeColor, largeAlpha, c.clearFirst, drawn, kShadow, kBorder, kText, false, false, c.shadow,
+                  c.border, c.left + kShift, c.top + kShift, kSide, kSide);
+    int differing = 0, inked = 0;
+    for (int y = 0; y < kSmall; ++y) {
+      for (int x = 0; x < kSmall; ++x) {
+        inked += smallAlpha.GetPixel(x, y) != 0;
+        differing += smallColor.GetPixel(x, y) != largeColor.GetPixel(x + kShift, y + kShift) ||
+                     smallAlpha.GetPixel(x, y) != largeAlpha.GetPixel(x + kShift, y + kShift);
+      }
+    }
+    EXPECT_GT(inked, 0);
+    EXPECT_EQ(differing, 0);
+  }
+}
+
 }  // namespace
 }  // namespace vorn

@@ -55,6 +55,12 @@ ScriptedGlyph Block() {
 
 class FontPixelTest : public ::testing::Test {
  protected:
+  // The entry's whole box, rendered.
+  const std::vector<std::uint8_t>& Pixels(TFontPixel* entry) {
+    cache.Cover(*entry, TRect{0, 0, entry->bitmapWidth, entry->bitmapHeight});
+    return entry->bitmap;
+  }
+
   CatalogForTest catalog;
   ScriptedRasteriser raster;
   TFontPixelManager cache;
@@ -90,15 +96,50 @@ TEST_F(FontPixelTest, HitsNeedTheWholeKeyAndMoveToTheFront) {
 
 TEST_F(FontPixelTest, TheEntryAfterTheLastEvictsTheLeastRecentlyUsed) {
   for (int i = 0; i < TFontPixelManager::kMaxEntries; ++i) cache.GetGlyph(static_cast<std::uint16_t>(0x8800 + i), kFaceA, 0, 12);
-  EXPECT_EQ(cache.Count(), 256);
+  EXPECT_EQ(cache.Count(), TFontPixelManager::kMaxEntries);
   cache.GetGlyph(0x8800, kFaceA, 0, 12);  // now the newest: 0x8801 is the oldest
   const int requests = raster.requests;
-  cache.GetGlyph(0x9000, kFaceA, 0, 12);
-  EXPECT_EQ(cache.Count(), 256);
+  cache.GetGlyph(0xE000, kFaceA, 0, 12);
+  EXPECT_EQ(cache.Count(), TFontPixelManager::kMaxEntries);
   cache.GetGlyph(0x8800, kFaceA, 0, 12);
   EXPECT_EQ(raster.requests, requests + 1) << "0x8800 stayed";
   cache.GetGlyph(0x8801, kFaceA, 0, 12);
   EXPECT_EQ(raster.requests, requests + 2) << "0x8801 was evicted and is made anew";
+}
+
+// Measuring asks a glyph's box and none of its pixels; pixels asked for are rendered once for a
+// glyph small enough to be kept whole, wherever it is drawn next; and a cache whose pixels pass
+// their bytes gives back those of the glyphs drawn longest ago, keeping their numbers.
+TEST_F(FontPixelTest, GlyphsAreMeasuredWithoutPixelsAndPixelsHeldStayWithinTheirBytes) {
+  TFontPixel* small = cache.GetGlyph('s', kFaceA, 0, 12);
+  EXPECT_EQ(raster.boxes, 1);
+  EXPECT_TRUE(raster.parts.empty());
+  ASSERT_TRUE(small->HasBitmap());
+  cache.Cover(*small, TRect{1, 0, 2, 1});
+  cache.Cover(*small, TRect{0, 1, small->bitmapWidth, small->bitmapHeight});
+  ASSERT_EQ(raster.parts.size(), 1u) << "a small glyph is rendered whole at once";
+  EXPECT_EQ(small->part, (TRect{0, 0, small->bitmapWidth, small->bitmapHeight}));
+
+  constexpr std::uint32_t kSide = 512;  // a quarter of a MiB of coverage
+  ScriptedGlyph large;
+  large.metrics.gmBlackBoxX = large.metrics.gmBlackBoxY = kSide;
+  large.metrics.gmCellIncX = static_cast<std::int16_t>(kSide);
+  large.raw.assign(kSide * kSide, 64);  // rows of 512 need no padding
+  const int count = static_cast<int>(TFontPixelManager::kMaxPixelBytes / (kSide * kSide)) + 8;
+  std::vector<TFontPixel*> drawn;
+  for (int i = 0; i < count; ++i) {
+    const auto code = static_cast<std::uint16_t>(0x8900 + i);
+    raster.glyphs[code] = large;
+    TFontPixel* glyph = cache.GetGlyph(code, kFaceA, 0, 12);
+    cache.Cover(*glyph, TRect{0, 0, static_cast<std::int32_t>(kSide), static_cast<std::int32_t>(kSide)});
+    drawn.push_back(glyph);
+    EXPECT_LE(cache.PixelBytes(), TFontPixelManager::kMaxPixelBytes);
+  }
+  EXPECT_EQ(drawn.back()->bitmap.size(), std::size_t{kSide} * kSide);
+  EXPECT_TRUE(drawn.front()->bitmap.empty()) << "the first drawn gave its pixels back";
+  EXPECT_EQ(drawn.front()->bitmapWidth, static_cast<std::int32_t>(kSide)) << "and kept its numbers";
+  EXPECT_TRUE(small->bitmap.empty());
+  EXPECT_EQ(cache.Count(), count + 1);
 }
 
 TEST_F(FontPixelTest, ARunOfOneStyleSelectsTheFontOnce) {
@@ -164,10 +205,10 @@ TEST_F(FontPixelTest, GreyLevelsMapThroughTheTableOfTheirQuality) {
     raster.glyphs[code] = glyph;
     cache.SetQuality(c.quality);
     raster.formats.clear();
-    const TFontPixel* entry = cache.GetGlyph(code, kFaceA, 0, 12);
+    TFontPixel* entry = cache.GetGlyph(code, kFaceA, 0, 12);
     ASSERT_EQ(raster.formats, std::vector<unsigned>{c.format});
     ASSERT_EQ(entry->bitmapWidth, static_cast<std::int32_t>(levels));
-    EXPECT_EQ(entry->bitmap, c.expected) << "quality " << c.quality;
+    EXPECT_EQ(Pixels(entry), c.expected) << "quality " << c.quality;
     ++code;
   }
 }
@@ -181,11 +222,11 @@ TEST_F(FontPixelTest, MonochromeExpandsMostSignificantBitFirstWithRowsOf32Bits) 
                0x01, 0x80, 0x00, 0x00};  // row 1: 0000 0001 10..
   raster.glyphs['m'] = glyph;
   cache.SetQuality(0);
-  const TFontPixel* entry = cache.GetGlyph('m', kFaceA, 0, 12);
+  TFontPixel* entry = cache.GetGlyph('m', kFaceA, 0, 12);
   EXPECT_EQ(raster.formats.back(), gdi::GGO_BITMAP);
   const std::vector<std::uint8_t> expected = {255, 0, 255, 0, 0, 0, 0, 0, 0, 255,
                                               0,   0, 0,   0, 0, 0, 0, 255, 255, 0};
-  EXPECT_EQ(entry->bitmap, expected);
+  EXPECT_EQ(Pixels(entry), expected);
 }
 
 TEST_F(FontPixelTest, ALargerBufferThanTheBoxGivesMoreRows) {
@@ -194,9 +235,9 @@ TEST_F(FontPixelTest, ALargerBufferThanTheBoxGivesMoreRows) {
   glyph.metrics.gmBlackBoxY = 1;
   glyph.raw = {64, 64, 0, 0, 32, 0, 0, 0, 0, 16, 0, 0};  // three rows of stride 4
   raster.glyphs['h'] = glyph;
-  const TFontPixel* entry = cache.GetGlyph('h', kFaceA, 0, 12);
+  TFontPixel* entry = cache.GetGlyph('h', kFaceA, 0, 12);
   EXPECT_EQ(entry->bitmapHeight, 3);
-  EXPECT_EQ(entry->bitmap, (std::vector<std::uint8_t>{255, 255, 143, 0, 0, 79}));  // levels 64, 32, 16 at quality 3
+  EXPECT_EQ(Pixels(entry), (std::vector<std::uint8_t>{255, 255, 143, 0, 0, 79}));  // levels 64, 32, 16 at quality 3
 }
 
 TEST_F(FontPixelTest, EntryValuesComeFromMetricsAndFlags) {

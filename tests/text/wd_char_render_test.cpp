@@ -169,7 +169,8 @@ TEST_F(WdCharRenderTest, AfterAFailedRequestEveryRenderMakesMonochromeEntries) {
   auto& later = AddChar('b', 12);
   later.Render(false);  // sets the document's quality 3 again
   EXPECT_EQ(cache.Quality(), 0);
-  EXPECT_EQ(raster.formats, std::vector<unsigned>{gdi::GGO_BITMAP});
+  // Its box, then its pixels.
+  EXPECT_EQ(raster.formats, (std::vector<unsigned>{gdi::GGO_BITMAP, gdi::GGO_BITMAP}));
   EXPECT_TRUE(Cached('b', doc.FontName, 0, 12));  // keyed at quality 0
   EXPECT_EQ(OpaqueRuns(0), "4-7 16-19");
 }

@@ -82,7 +82,9 @@
 //                                     then plays a frame, saves the game in slot 1 and idles; an
 //                                     EXPR "var TYPE NAME" or "status TYPE NAME" (TYPE int or str)
 //                                     declares a game or a status variable there instead (one the
-//                                     status holds keeps its value)
+//                                     status holds keeps its value), and an EXPR "load" loads the
+//                                     game of slot 1 there (saved by a page of as many EXPRs, it
+//                                     resumes in the idle loop)
 //   hostile-save spin DIR            a project whose start page adds 1 to the status integer n,
 //                                     saves the game in slot 1, then adds 1 to the status integer
 //                                     i for ever without waiting (a Calc and a Jump back)
@@ -656,6 +658,8 @@ void WriteCalcProject(const std::string& dir, const std::vector<std::string>& ex
     if (declaration != std::end(kDeclarations)) {
       start.Add(flow::VarNew(expression.substr(declaration->words.size()), declaration->type, "",
                              declaration->scope, 0, i + 1));
+    } else if (expression == "load") {
+      start.Add(scene::GameLoad(std::to_string(kSlot), i + 1));
     } else {
       start.Add(flow::Calc(expression, 0, i + 1));
     }

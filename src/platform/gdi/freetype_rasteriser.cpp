@@ -150,15 +150,8 @@ class FreeTypeFont final : public RasterFont {
   bool Glyph(std::uint16_t code, unsigned format, GlyphMetrics& metrics, std::vector<std::uint8_t>& buffer) override {
     buffer.clear();
     metrics = {};
-    unsigned levels = 0;
-    switch (format) {
-      case GGO_BITMAP: levels = 2; break;
-      case GGO_GRAY2_BITMAP: levels = 5; break;
-      case GGO_GRAY4_BITMAP: levels = 17; break;
-      case GGO_GRAY8_BITMAP: levels = 65; break;
-      default: return false;
-    }
-    if (!Render(code, format == GGO_BITMAP)) return false;
+    const unsigned levels = LevelsOf(format);
+    if (levels == 0 || !Render(code, format == GGO_BITMAP)) return false;
     const FT_GlyphSlot slot = face_->glyph;
     const FT_Bitmap& bitmap = slot->bitmap;
     metrics.gmCellIncX = static_cast<std::int16_t>(std::clamp<FT_Pos>((slot->advance.x + 32) >> 6, INT16_MIN, INT16_MAX));
@@ -183,6 +176,72 @@ class FreeTypeFont final : public RasterFont {
         for (std::size_t x = 0; x < width; ++x) buffer[y * stride + x] = Level(source[x], levels);
       }
     }
+    return true;
+  }
+
+  bool GlyphBox(std::uint16_t code, unsigned format, GlyphMetrics& metrics) override {
+    metrics = {};
+    FT_BBox box;
+    if (LevelsOf(format) == 0 || !Load(code) || !PixelBox(format == GGO_BITMAP, box)) return false;
+    const FT_GlyphSlot slot = face_->glyph;
+    metrics.gmCellIncX = static_cast<std::int16_t>(std::clamp<FT_Pos>((slot->advance.x + 32) >> 6, INT16_MIN, INT16_MAX));
+    if (box.xMax <= box.xMin || box.yMax <= box.yMin) return true;
+    metrics.gmBlackBoxX = static_cast<std::uint32_t>(box.xMax - box.xMin);
+    metrics.gmBlackBoxY = static_cast<std::uint32_t>(box.yMax - box.yMin);
+    metrics.originX = static_cast<std::int32_t>(box.xMin);
+    metrics.originY = static_cast<std::int32_t>(box.yMax);
+    return true;
+  }
+
+  bool GlyphPart(std::uint16_t code, unsigned format, const PixelWindow& window,
+                 std::vector<std::uint8_t>& levels) override {
+    levels.clear();
+    const unsigned count = LevelsOf(format);
+    const bool mono = format == GGO_BITMAP;
+    FT_BBox box;
+    if (count == 0 || !Load(code) || !PixelBox(mono, box)) return false;
+    const std::int64_t width = std::max<FT_Pos>(box.xMax - box.xMin, 0), rows = std::max<FT_Pos>(box.yMax - box.yMin, 0);
+    if (window.left < 0 || window.top < 0 || window.width < 0 || window.height < 0 ||
+        std::int64_t{window.left} + window.width > width || std::int64_t{window.top} + window.height > rows) {
+      return false;
+    }
+    levels.assign(static_cast<std::size_t>(window.width) * static_cast<std::size_t>(window.height), 0);
+    if (levels.empty()) return true;
+    const FT_GlyphSlot slot = face_->glyph;
+    if (mono || (slot->outline.flags & FT_OUTLINE_OVERLAP) != 0) {
+      // Drop-out control sets a monochrome pixel by its neighbours, and an overlapping outline is
+      // rendered oversampled: neither cut to a window gives the same pixels, so the whole glyph is
+      // rendered and the window taken from it.
+      if (FT_Render_Glyph(slot, mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0 ||
+          static_cast<std::int64_t>(slot->bitmap.width) != width || static_cast<std::int64_t>(slot->bitmap.rows) != rows) {
+        levels.clear();
+        return false;
+      }
+      for (std::int32_t y = 0; y < window.height; ++y) {
+        const unsigned char* source = slot->bitmap.buffer + static_cast<std::ptrdiff_t>(window.top + y) * slot->bitmap.pitch;
+        std::uint8_t* out = levels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(window.width);
+        for (std::int32_t x = 0; x < window.width; ++x) {
+          const std::int32_t column = window.left + x;
+          out[x] = mono ? ((source[column / 8] & (0x80 >> (column % 8))) != 0 ? 1 : 0) : Level(source[column], count);
+        }
+      }
+      return true;
+    }
+    // The window's top left becomes the bitmap's corner, as in GlyphWindow.
+    FT_Outline_Translate(&slot->outline, -(box.xMin + window.left) * 64, (std::int64_t{window.top} + window.height - box.yMax) * 64);
+    FT_Bitmap bitmap;
+    FT_Bitmap_Init(&bitmap);
+    bitmap.rows = static_cast<unsigned>(window.height);
+    bitmap.width = static_cast<unsigned>(window.width);
+    bitmap.pitch = window.width;
+    bitmap.buffer = levels.data();
+    bitmap.num_grays = 256;
+    bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
+    if (FT_Outline_Get_Bitmap(Library(), &slot->outline, &bitmap) != 0) {
+      levels.clear();
+      return false;
+    }
+    for (std::uint8_t& level : levels) level = Level(level, count);
     return true;
   }
 
@@ -228,22 +287,62 @@ class FreeTypeFont final : public RasterFont {
     return true;
   }
 
+  // The grey render's box: the glyph is not rendered for it.
   bool Abc(std::uint16_t code, AbcWidths& out) override {
     out = {};
-    if (!Render(code, false)) return false;
-    const FT_GlyphSlot slot = face_->glyph;
-    const std::int32_t advance = static_cast<std::int32_t>((slot->advance.x + 32) >> 6);
-    if (slot->bitmap.width == 0 || slot->bitmap.rows == 0) {
+    FT_BBox box;
+    if (!Load(code) || !PixelBox(false, box)) return false;
+    const std::int32_t advance = static_cast<std::int32_t>((face_->glyph->advance.x + 32) >> 6);
+    if (box.xMax <= box.xMin || box.yMax <= box.yMin) {
       out.abcC = advance;
       return true;
     }
-    out.abcA = slot->bitmap_left;
-    out.abcB = slot->bitmap.width;
+    out.abcA = static_cast<std::int32_t>(box.xMin);
+    out.abcB = static_cast<std::uint32_t>(box.xMax - box.xMin);
     out.abcC = advance - out.abcA - static_cast<std::int32_t>(out.abcB);
     return true;
   }
 
  private:
+  static unsigned LevelsOf(unsigned format) {
+    switch (format) {
+      case GGO_BITMAP: return 2;
+      case GGO_GRAY2_BITMAP: return 5;
+      case GGO_GRAY4_BITMAP: return 17;
+      case GGO_GRAY8_BITMAP: return 65;
+      default: return 0;
+    }
+  }
+
+  // The box of pixels FT_Render_Glyph gives the outline in the slot (monochrome or grey), worked out
+  // as FreeType does before it renders; false where it would refuse to render (a box past 16 bits).
+  bool PixelBox(bool mono, FT_BBox& box) const {
+    FT_BBox cbox;
+    FT_Outline_Get_CBox(&face_->glyph->outline, &cbox);
+    box = FT_BBox{cbox.xMin >> 6, cbox.yMin >> 6, cbox.xMax >> 6, cbox.yMax >> 6};
+    const FT_Pos left = cbox.xMin & 63, bottom = cbox.yMin & 63, right = cbox.xMax & 63, top = cbox.yMax & 63;
+    if (mono) {
+      // Rounded so that a pixel whose centre the outline covers is in; a box that collapses grows
+      // by a pixel on the side its rounding lost more.
+      const auto round = [](FT_Pos& low, FT_Pos& high, FT_Pos low_rest, FT_Pos high_rest) {
+        low += (low_rest + 31) >> 6;
+        high += (high_rest + 32) >> 6;
+        if (low != high) return;
+        if (((low_rest + 31) & 63) - 31 + ((high_rest + 32) & 63) - 32 < 0) {
+          low -= 1;
+        } else {
+          high += 1;
+        }
+      };
+      round(box.xMin, box.xMax, left, right);
+      round(box.yMin, box.yMax, bottom, top);
+    } else {
+      box.xMax += (right + 63) >> 6;
+      box.yMax += (top + 63) >> 6;
+    }
+    return box.xMin >= -0x8000 && box.xMax <= 0x7FFF && box.yMin >= -0x8000 && box.yMax <= 0x7FFF;
+  }
+
   bool Render(std::uint16_t code, bool mono) {
     return Load(code) && FT_Render_Glyph(face_->glyph, mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) == 0;
   }

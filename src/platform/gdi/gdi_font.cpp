@@ -61,6 +61,53 @@ OutlineMetrics ReadOutlineTextMetric(const std::uint8_t* record) {
   return m;
 }
 
+namespace {
+
+std::size_t RowBytes(unsigned format, std::size_t width) {
+  return format == GGO_BITMAP ? (width + 31) / 32 * 4 : (width + 3) / 4 * 4;
+}
+
+}  // namespace
+
+bool RasterFont::GlyphBox(std::uint16_t code, unsigned format, GlyphMetrics& metrics) {
+  std::vector<std::uint8_t> buffer;
+  if (!Glyph(code, format, metrics, buffer)) return false;
+  if (buffer.empty() || metrics.gmBlackBoxX == 0) {
+    metrics.gmBlackBoxX = metrics.gmBlackBoxY = 0;
+    return true;
+  }
+  const std::size_t rows = buffer.size() / RowBytes(format, metrics.gmBlackBoxX);
+  if (rows > metrics.gmBlackBoxY) metrics.gmBlackBoxY = static_cast<std::uint32_t>(std::min<std::size_t>(rows, UINT32_MAX));
+  return true;
+}
+
+bool RasterFont::GlyphPart(std::uint16_t code, unsigned format, const PixelWindow& window,
+                           std::vector<std::uint8_t>& levels) {
+  levels.clear();
+  GlyphMetrics metrics;
+  std::vector<std::uint8_t> buffer;
+  if (!Glyph(code, format, metrics, buffer) || window.left < 0 || window.top < 0 || window.width < 0 ||
+      window.height < 0) {
+    return false;
+  }
+  levels.assign(static_cast<std::size_t>(window.width) * static_cast<std::size_t>(window.height), 0);
+  if (buffer.empty() || metrics.gmBlackBoxX == 0) return true;
+  const std::size_t stride = RowBytes(format, metrics.gmBlackBoxX);
+  const std::size_t rows = buffer.size() / stride;
+  for (std::int32_t y = 0; y < window.height; ++y) {
+    const auto row = static_cast<std::size_t>(window.top) + static_cast<std::size_t>(y);
+    if (row >= rows) break;
+    const std::uint8_t* source = buffer.data() + row * stride;
+    std::uint8_t* out = levels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(window.width);
+    for (std::int32_t x = 0; x < window.width; ++x) {
+      const auto column = static_cast<std::size_t>(window.left) + static_cast<std::size_t>(x);
+      if (column >= metrics.gmBlackBoxX) break;
+      out[x] = format == GGO_BITMAP ? ((source[column / 8] & (0x80 >> (column % 8))) != 0 ? 1 : 0) : source[column];
+    }
+  }
+  return true;
+}
+
 GlyphRasteriser& ActiveGlyphRasteriser() {
   return g_rasteriser != nullptr ? *g_rasteriser : FreeTypeGlyphRasteriser();
 }
@@ -82,6 +129,16 @@ std::uint32_t GetGlyphOutline(Font& font, std::uint16_t code, unsigned format, G
   buffer.clear();
   if (!font.Raster().Glyph(code, format, metrics, buffer)) return GDI_ERROR;
   return static_cast<std::uint32_t>(buffer.size());
+}
+
+bool GetGlyphBox(Font& font, std::uint16_t code, unsigned format, GlyphMetrics& metrics) {
+  metrics = {};
+  return font.Raster().GlyphBox(code, format, metrics);
+}
+
+bool GetGlyphPart(Font& font, std::uint16_t code, unsigned format, const PixelWindow& window,
+                  std::vector<std::uint8_t>& levels) {
+  return font.Raster().GlyphPart(code, format, window, levels);
 }
 
 bool GetCharABCWidths(Font& font, std::uint16_t code, AbcWidths& out) { return font.Raster().Abc(code, out); }

@@ -80,6 +80,16 @@ class RasterFont {
   // answers true with an empty buffer and a zero black box.
   virtual bool Glyph(std::uint16_t code, unsigned format, GlyphMetrics& metrics,
                      std::vector<std::uint8_t>& buffer) = 0;
+  // Glyph's metrics (and its failure) without its pixels: the black box is empty for a glyph that
+  // Glyph gives no pixels, and as high as the rows Glyph gives otherwise. The FreeType one costs
+  // the same at any size.
+  virtual bool GlyphBox(std::uint16_t code, unsigned format, GlyphMetrics& metrics);
+  // Part of the pixels Glyph gives: window is in the black box (x from its left, y from its top
+  // row) and lies within it; `levels` gets one byte a pixel, the window's width to a row: the grey
+  // level of the format, or 0 and 1 in monochrome. The FreeType one rasterises only the window
+  // of a grey glyph. False when the glyph cannot be had.
+  virtual bool GlyphPart(std::uint16_t code, unsigned format, const PixelWindow& window,
+                         std::vector<std::uint8_t>& levels);
   virtual bool Abc(std::uint16_t code, AbcWidths& out) = 0;
   // The advance alone. Unlike Abc, no rasteriser here renders the glyph for it, so it costs the
   // same at any size.
@@ -132,6 +142,11 @@ bool GetOutlineTextMetrics(Font& font, OutlineMetrics& out);
 // The buffer size, or GDI_ERROR.
 std::uint32_t GetGlyphOutline(Font& font, std::uint16_t code, unsigned format, GlyphMetrics& metrics,
                               std::vector<std::uint8_t>& buffer);
+// GetGlyphOutline's answer and metrics without the buffer; true where it answers.
+bool GetGlyphBox(Font& font, std::uint16_t code, unsigned format, GlyphMetrics& metrics);
+// Levels of a window of the glyph's black box (RasterFont::GlyphPart).
+bool GetGlyphPart(Font& font, std::uint16_t code, unsigned format, const PixelWindow& window,
+                  std::vector<std::uint8_t>& levels);
 bool GetCharABCWidths(Font& font, std::uint16_t code, AbcWidths& out);
 // Width of CP932 text as the sum of advances; height = the font's height.
 bool GetTextExtentPoint(Font& font, std::string_view cp932, TextSize& out);

@@ -1,0 +1,133 @@
+#!/usr/bin/env python3
+"""String arrays whose elements are short or empty, each element counted toward its save.dat entry at
+what it holds once read back, each run held to the processor time and peak resident size one run
+may take (bounded_run):
+- a page makes four status string arrays of 8,000,000 elements: each is refused with its page and
+  line, the story goes on, and the next start reads the status without a word. They were counted at
+  the 4 bytes an empty element takes stored: the end wrote them, and the next start, which holds
+  each element as a string of 32 bytes, set the status aside as damaged. The same four arrays as
+  game variables are refused alike, and the game saved after them loads;
+- the most the bound allows of that shape, four status arrays of 1,900,000 one-character elements,
+  are written at the end and the next start reads them back: its page finds their sizes and
+  elements there and keeps them in the status it writes;
+- four game string arrays of 1,900,000 elements are saved in slot 1; the next start makes four such
+  arrays of its own and loads slot 1 over them: the load finds the saved elements, without a word."""
+import sys
+import tempfile
+from pathlib import Path
+
+from bounded_run import limits, log_lines, run_bounded, sized
+from checklist import check, finish
+from save_archive import open_member
+from status_entry import INTEGER, STATUS, STRING, read_variables
+
+HEADLESS_RUN = sys.argv[1]
+HOSTILE_SAVE = sys.argv[2]
+SANITIZED = len(sys.argv) > 3 and sys.argv[3] == "1"
+SECONDS_ALLOWED, RESIDENT_BYTES_ALLOWED = limits(SANITIZED)
+FRAMES = 8
+ARRAYS = ["a1", "a2", "a3", "a4"]
+REFUSED = ("a value growing by {} bytes would take {} past the 256 MiB an entry of save.dat may hold: refused "
+           "(start.vsb line {})")
+# An array of 8,000,000 empty strings grows by as many strings less the one element it had.
+CLAIMED = 8_000_000
+STRING_BYTES = 32
+ALLOWED = sized(1_900_000, SANITIZED, 4)
+
+
+def project(data, *expressions):
+    done = run_bounded([HOSTILE_SAVE, "calc", data, *expressions], 60)
+    check(done.returncode == 0, f"the page of {data.name} is written: {done.stderr[-200:]}")
+
+
+def play(data, what):
+    """Plays the project: its log lines."""
+    log = data.parent / f"{what}.log"
+    done = run_bounded([HEADLESS_RUN, "--frames", FRAMES, "--log", log, data], SECONDS_ALLOWED)
+    check(done.returncode == 0 and "message box:" not in done.stderr,
+          f"{what}: the run ends well ({done.returncode}, {done.stderr[-300:]})")
+    check(done.within(SECONDS_ALLOWED, RESIDENT_BYTES_ALLOWED), f"{what}: {done.cost()}")
+    check(not list(data.glob("save.dat.damaged*")), f"{what}: nothing is set aside as damaged")
+    return log_lines(log)
+
+
+def loading(first, before, after):
+    """The expressions of a page that runs `before`, loads slot 1 saved by the page of the expressions
+    `first` and, where that page idled and the load resumes (three commands past its expressions),
+    runs `after`."""
+    page = [*before, "load"]
+    return page + ["0"] * (len(first) + 3 - len(page)) + after
+
+
+def status_of(data):
+    """The status integers in save.dat by name, with their first elements, and its strings, with
+    their first element's length (the arrays are passed over in the file, never read)."""
+    entry = open_member(data / "save.dat", STATUS)
+    try:
+        variables = read_variables(entry) if entry else []
+    finally:
+        if entry:
+            entry.close()
+    return {name: value for kind, name, value in variables if kind in (INTEGER, STRING)}
+
+
+declared = [f"status str {name}" for name in ARRAYS]
+
+with tempfile.TemporaryDirectory() as work:
+    data = Path(work) / "claimed" / "data"
+    project(data, *declared, *[f"SetArray({name}, {CLAIMED})" for name in ARRAYS], "status int n", "n = 7")
+    lines = play(data, "four arrays claimed")
+    grown = (CLAIMED - 1) * STRING_BYTES
+    check(lines == [REFUSED.format(grown, "the status", line) for line in range(5, 9)],
+          f"each array is refused with its line: {lines}")
+    check(status_of(data).get("n") == 7, "the page goes on and the end writes the status")
+    project(data, *declared, "status int n", "status int m", "m = n + GetArraySize(a1)")
+    lines = play(data, "next start after the claim")
+    check(lines == [], f"the next start reads the status without a word: {lines}")
+    check(status_of(data).get("m") == 8, "the next start read n")
+
+    data = Path(work) / "claimed game" / "data"
+    games = [f"var str {name}" for name in ARRAYS]
+    first = [*games, *[f"SetArray({name}, {CLAIMED})" for name in ARRAYS], 'a1 = "kept"', "status str t"]
+    project(data, *first)
+    lines = play(data, "four game arrays claimed")
+    check(lines == [REFUSED.format(grown, "a saved game", line) for line in range(5, 9)],
+          f"each game array is refused with its line: {lines}")
+    project(data, *loading(first, [*games, "status str t"], ["t = a1"]))
+    lines = play(data, "the claimed game loaded")
+    check(lines == [] and status_of(data).get("t") == len("kept"),
+          f"the game saved after the refusals loads: {lines}")
+
+with tempfile.TemporaryDirectory() as work:
+    data = Path(work) / "allowed" / "data"
+    made = [f"SetArray({name}, {ALLOWED})" for name in ARRAYS] + [f'FillMem({name}, "{name[1]}")' for name in ARRAYS]
+    project(data, *declared, *made, f'a4[{ALLOWED - 1}] = "last"')
+    lines = play(data, "four arrays allowed")
+    check(lines == [], f"arrays the bound allows are made without a word: {lines}")
+    project(data, *declared, "status int n", "status str t",
+            "n = " + " + ".join(f"GetArraySize({name})" for name in ARRAYS),
+            f"t = a1[0] ++ a2[{ALLOWED // 2}] ++ a3[{ALLOWED - 1}] ++ a4[{ALLOWED - 1}]")
+    lines = play(data, "next start after the allowed arrays")
+    check(lines == [], f"the next start reads the status without a word: {lines}")
+    status = status_of(data)
+    check((status.get("n"), status.get("t")) == (4 * ALLOWED, len("123last")),
+          f"the next start read every array whole: {status}")
+
+with tempfile.TemporaryDirectory() as work:
+    data = Path(work) / "game" / "data"
+    games = [f"var str {name}" for name in ARRAYS]
+    made = [f"SetArray({name}, {ALLOWED})" for name in ARRAYS]
+    saved = made + [f'FillMem({name}, "{name[1]}")' for name in ARRAYS]
+    first = [*games, "status str t", *saved]
+    project(data, *first)
+    lines = play(data, "four game arrays saved")
+    check(lines == [], f"the game is saved without a word: {lines}")
+    # The next start makes arrays of its own before it loads, and reads the loaded ones into the
+    # status.
+    project(data, *loading(first, [*games, "status str t", *made],
+                           [f"t = a1[0] ++ a2[{ALLOWED // 2}] ++ a3[{ALLOWED - 1}] ++ a4[{ALLOWED - 1}]"]))
+    lines = play(data, "the game loaded")
+    check(lines == [], f"slot 1 loads without a word: {lines}")
+    check(status_of(data).get("t") == len("1234"), "the load brought back the saved arrays")
+
+finish()
