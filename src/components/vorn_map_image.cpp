@@ -236,8 +236,15 @@ void TVornMapImage::KeyRepeat() {
 
 TCustomDIBX* TVornMapImage::PrepareMask(TVornImageData& frame, TPreparedMask& prepared, bool keep_region_only) const {
   if (prepared.index == hovered_ && prepared.mask) return prepared.mask.get();
-  if (!prepared.mask) prepared.mask = std::make_unique<TDIBX>();
   const TRegion* region = hovered_ >= 0 && hovered_ < RegionCount() ? &Region(hovered_).region : nullptr;
+  // With no region to cut, the mask would be a copy of the frame's own: the frame draws with that,
+  // and a screen of map images holds no copy of each picture's size.
+  if (region == nullptr) {
+    prepared.mask.reset();
+    prepared.index = -1;
+    return nullptr;
+  }
+  if (!prepared.mask) prepared.mask = std::make_unique<TDIBX>();
   TCustomDIBX& picture = frame.Frame().Surface();
   BuildRegionMask(frame.GetMask(), picture.GetWidth(), picture.GetHeight(), region,
                   keep_region_only ? TRegionMaskMode::kOnlyThis : TRegionMaskMode::kHole, *prepared.mask);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,18 @@ namespace vorn {
 class EScriptError : public Exception {
  public:
   using Exception::Exception;
+};
+
+// A text past the size the player lets one hold, raised with the system's own "Out of memory":
+// the expression has no value, and where it was asked is told.
+class ETextTooLarge : public EScriptError {
+ public:
+  explicit ETextTooLarge(std::int64_t bytes) : EScriptError("Out of memory"), bytes_(bytes) {}
+  // What was asked for; negative when it passed what a count can hold.
+  std::int64_t Bytes() const { return bytes_; }
+
+ private:
+  std::int64_t bytes_;
 };
 
 // The system's message pattern with its one "%s" replaced by arg. Done by hand rather than with

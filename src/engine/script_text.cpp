@@ -33,7 +33,7 @@ std::string DigitsOf(std::uint64_t magnitude, int base) {
 }  // namespace
 
 void CheckTextSize(std::int64_t bytes) {
-  if (bytes < 0 || bytes > kMaxScriptTextBytes) throw EScriptError("Out of memory");
+  if (bytes < 0 || bytes > kMaxScriptTextBytes) throw ETextTooLarge(bytes);
 }
 
 std::string IntToStrDigits(std::int32_t n, std::string_view digits) {

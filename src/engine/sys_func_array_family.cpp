@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <numeric>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/call_man.h"
@@ -194,15 +196,42 @@ void IndexOfStr(Call call) {
   call.Result().SetAsInt(call.Arg(0).IndexOf(call.Str(1), case_sensitive, partial));
 }
 
+// Case-folded byte order stands in for the system's linguistic collation.
+bool TextBefore(std::string_view a, std::string_view b) { return Cp932CompareText(a, b) < 0; }
+
+// Sorts the order of a string array's elements rather than copies of them, then moves each cycle
+// of that order one step holding one text: a large array sorts within little more than its size.
+void SortHeldTexts(TCustomParam& v, std::int32_t count) {
+  std::vector<std::int32_t> order(static_cast<std::size_t>(count));
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::int32_t a, std::int32_t b) { return TextBefore(*v.HeldTextAt(a), *v.HeldTextAt(b)); });
+  for (std::int32_t start = 0; start < count; ++start) {
+    if (order[static_cast<std::size_t>(start)] == start) continue;
+    std::string first = *v.HeldTextAt(start);
+    std::int32_t at = start;
+    while (order[static_cast<std::size_t>(at)] != start) {
+      const std::int32_t from = order[static_cast<std::size_t>(at)];
+      v.TakeStrAt(at, std::string(*v.HeldTextAt(from)));
+      order[static_cast<std::size_t>(at)] = at;
+      at = from;
+    }
+    v.TakeStrAt(at, std::move(first));
+    order[static_cast<std::size_t>(at)] = at;
+  }
+}
+
 void SortStr(Call call) {
   TCustomParam& v = WholeValue(call, 0);
   const std::int32_t count = v.Count();
+  if (v.ParamType() == PT_STR && count > 0 && v.HeldTextAt(0) != nullptr) {
+    SortHeldTexts(v, count);
+    return;
+  }
   std::vector<std::string> texts;
   texts.reserve(static_cast<std::size_t>(count));
   for (std::int32_t i = 0; i < count; ++i) texts.push_back(v.GetStrAt(i));
-  // Case-folded byte order stands in for the system's linguistic collation.
-  std::stable_sort(texts.begin(), texts.end(),
-                   [](const std::string& a, const std::string& b) { return Cp932CompareText(a, b) < 0; });
+  std::stable_sort(texts.begin(), texts.end(), TextBefore);
   for (std::int32_t i = 0; i < count; ++i) v.SetStrAt(i, texts[static_cast<std::size_t>(i)]);
 }
 

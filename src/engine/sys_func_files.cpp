@@ -106,7 +106,7 @@ void OpenUrl(Call call) {
 }
 
 // A text that calls Calc on itself would otherwise recurse until the stack runs out; the call past
-// the bound fails as a text that does not compile.
+// the bound has no value, told where it was given.
 int g_calc_nesting = 0;
 
 struct CalcNesting {
@@ -135,7 +135,10 @@ bool RunCalc(const std::string& text) {
 }
 
 void Calc(Call call) {
-  if (g_calc_nesting >= kMaxCalcNesting) return;
+  if (g_calc_nesting >= kMaxCalcNesting) {
+    LogScriptMistake("Calc: nested more than " + std::to_string(kMaxCalcNesting) + " deep, no value");
+    return;
+  }
   const CalcNesting nesting;
   bool ran = false;
   try {

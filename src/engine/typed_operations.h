@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/custom_param.h"
+#include "engine/script_error.h"
 #include "foundation/vocabulary_codes.h"
 
 namespace vorn {
@@ -26,6 +27,8 @@ struct TOpeData;
 // An expression whose run is refused memory has no value, as for any error it meets; the refusal
 // is still told, in one line naming the running command.
 void TellRefusedExpression(const std::bad_alloc& refusal);
+// So is a text the expression asks for past the size one may hold.
+void TellRefusedText(const ETextTooLarge& refusal);
 
 class TTypedOperations {
  public:
@@ -45,6 +48,10 @@ class TTypedOperations {
       for (; step != end; ++step) step->run(*step, regs);
     } catch (const std::bad_alloc& e) {
       TellRefusedExpression(e);
+      error = e.what();
+      return step->operation;
+    } catch (const ETextTooLarge& e) {
+      TellRefusedText(e);
       error = e.what();
       return step->operation;
     } catch (const std::exception& e) {

@@ -18,6 +18,7 @@
 #include "foundation/errors.h"
 #include "foundation/log_line.h"
 #include "foundation/memory_gate.h"
+#include "foundation/script_faults.h"
 #include "foundation/script_location.h"
 #include "foundation/sjis.h"
 #include "foundation/stream_encoding.h"
@@ -425,6 +426,10 @@ void RunInOrder(std::vector<std::unique_ptr<TOpeData>>& operations, std::string&
       TellRefusedExpression(e);
       last_error = e.what();
       break;
+    } catch (const ETextTooLarge& e) {
+      TellRefusedText(e);
+      last_error = e.what();
+      break;
     } catch (const std::exception& e) {
       last_error = e.what();
       break;
@@ -440,6 +445,14 @@ bool EndsWithArg(const std::vector<std::unique_ptr<TOpeData>>& operations) {
 }  // namespace
 
 void FailArithmetic(const char* what) { throw EScriptError(what); }
+
+void TellRefusedText(const ETextTooLarge& refusal) {
+  std::string line = "the expression asks for a text ";
+  line += refusal.Bytes() < 0 ? std::string("larger than a count holds")
+                              : "of " + std::to_string(refusal.Bytes()) + " bytes";
+  line += ", past the " + std::to_string(kMaxParamElements) + " one may hold, and has no value";
+  LogScriptMistake(line);
+}
 
 void TellRefusedExpression(const std::bad_alloc& refusal) {
   const ScriptLocation* running = CurrentScriptLocation();

@@ -110,8 +110,10 @@ class TFontPixelManager {
   void Cover(TFontPixel& entry, const TRect& window);
   // ABC widths of a character as the measuring canvas gives them.
   gdi::AbcWidths MeasureAbc(std::uint16_t code, const std::string& face, std::uint8_t flags, std::int32_t size);
-  // The measuring canvas's font of that face, style and size: kept until another is asked for, so
-  // that the many labels of one style share one (opening a font reads its file).
+  // The measuring canvas's font of that face, style and size: the last kMeasureFonts asked for are
+  // kept, so that the many labels of one style share one and a text that changes between a few
+  // styles glyph by glyph opens each once (opening a font reads its file). The reference holds
+  // until the next call.
   const gdi::HFONT& MeasureFont(const std::string& face, std::uint8_t flags, std::int32_t size);
 
   int Count() const { return static_cast<int>(entries_.size()); }
@@ -142,11 +144,15 @@ class TFontPixelManager {
   gdi::OutlineMetrics metrics_;
   int selections_ = 0;
 
-  gdi::HFONT measureFont_;
-  bool measureSelected_ = false;
-  std::string measureFace_;
-  std::int32_t measureSize_ = 0;
-  std::uint8_t measureFlags_ = 0;
+  struct MeasureEntry {
+    std::string face;
+    std::uint8_t flags = 0;
+    std::int32_t size = 0;
+    gdi::HFONT font;
+  };
+  static constexpr std::size_t kMeasureFonts = 16;
+  // Newest first.
+  std::vector<MeasureEntry> measureFonts_;
 
   std::set<std::string> reportedFaces_;
 };

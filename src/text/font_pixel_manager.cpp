@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #include "foundation/errors.h"
 #include "foundation/font_list.h"
@@ -218,14 +219,17 @@ void TFontPixelManager::DropPixels(TFontPixel& entry) {
 }
 
 const gdi::HFONT& TFontPixelManager::MeasureFont(const std::string& face, std::uint8_t flags, std::int32_t size) {
-  if (!measureSelected_ || face != measureFace_ || size != measureSize_ || flags != measureFlags_) {
-    measureFont_ = gdi::CreateFontIndirect(GlyphFontRecord(face, flags, size));
-    measureFace_ = face;
-    measureSize_ = size;
-    measureFlags_ = flags;
-    measureSelected_ = true;
+  const auto found = std::find_if(measureFonts_.begin(), measureFonts_.end(), [&](const MeasureEntry& entry) {
+    return entry.size == size && entry.flags == flags && entry.face == face;
+  });
+  if (found != measureFonts_.end()) {
+    std::rotate(measureFonts_.begin(), found, found + 1);
+    return measureFonts_.front().font;
   }
-  return measureFont_;
+  MeasureEntry entry{face, flags, size, gdi::CreateFontIndirect(GlyphFontRecord(face, flags, size))};
+  if (measureFonts_.size() >= kMeasureFonts) measureFonts_.pop_back();
+  measureFonts_.insert(measureFonts_.begin(), std::move(entry));
+  return measureFonts_.front().font;
 }
 
 gdi::AbcWidths TFontPixelManager::MeasureAbc(std::uint16_t code, const std::string& face, std::uint8_t flags,

@@ -20,7 +20,16 @@ bounds, and a large case costs in proportion to a small one of the same kind
   text: 300,000 pieces took minutes);
 - text fields: a While loop makes thousands of Edit components in one font (5,000 held 2.6 GiB
   resident and 30 GB of address space, each field's face mapping the whole font file again: under
-  a 4 GB address-space limit the player ended with no status): each field costs little."""
+  a 4 GB address-space limit the player ended with no status): each field costs little;
+- map images: a While loop makes thousands of map images of one picture of 640 x 480 (6,000 held
+  1.8 GiB, each keeping its own copy of the picture's mask, and every later command was refused,
+  the game's save with them): each map image costs little, and the game is saved;
+- styles changing glyph by glyph: a message window's text of hundreds of thousands of glyphs, each
+  in another style or size than the one before (bold, italic, underlined in turn: 15 s for 300,000;
+  each glyph drawn opened its font's file again to measure it) costs about as much as the same
+  text in one style;
+- a sort: SortStr of an array of millions of texts (16,000,001 held 1 GiB: the sort copied every
+  text, and its merge buffer half as many again) adds little to what the array holds."""
 import shutil
 import struct
 import sys
@@ -28,7 +37,7 @@ import tempfile
 import wave
 from pathlib import Path
 
-from bounded_run import limits, measure_growth, run_bounded, sized
+from bounded_run import GROWTH_NOISE_SECONDS, limits, measure_growth, run_bounded, sized
 from checklist import check, finish
 from save_archive import read_members
 
@@ -214,8 +223,96 @@ def fields(work):
           f"({few_run.peak_resident_bytes >> 20} MiB with {few}, {many_run.peak_resident_bytes >> 20} MiB with {many})")
 
 
+MAPS_SCRIPT = """var int i
+status int n
+while i < {count}
+new MapImgNew SOURCE="pic.pel"
+calc i = i + 1
+end
+calc n = i
+"""
+
+
+def maps(work):
+    def run_at(size):
+        data = Path(work) / f"maps-{size}"
+        shutil.rmtree(data, ignore_errors=True)
+        script = Path(work) / f"maps-{size}.txt"
+        script.write_text(MAPS_SCRIPT.format(count=size))
+        tool("script", data, script)
+        done, lines = play(data, f"{size} map images")
+        check(lines == [], f"{size} map images: nothing to tell: {lines[:3]}")
+        members = dict(read_members((data / "save.dat").read_bytes())) if (data / "save.dat").exists() else {}
+        check("GAMESAVEDATA1" in members and status_integer("n", size) in members.get("STATUSSAVEDATA", b""),
+              f"{size} map images: the game is saved after them")
+        return done
+
+    few, many = 8, 5000
+    few_run, many_run = run_at(few), run_at(many)
+    if SANITIZED:
+        return
+    per_map = (many_run.peak_resident_bytes - few_run.peak_resident_bytes) / (many - few)
+    check(per_map < 64 * 1024,
+          f"a map image costs {per_map / 1024:.1f} KiB of peak resident size "
+          f"({few_run.peak_resident_bytes >> 20} MiB with {few}, {many_run.peak_resident_bytes >> 20} MiB with {many})")
+
+
+# (what, the text in one style, the same glyphs changing style glyph by glyph)
+STYLE_CASES = [
+    ("bold, italic and underlined in turn", "<B>a</B><B>b</B><B>c</B>", "<B>a</B><I>b</I><U>c</U>"),
+    ("three font sizes in turn", "<FONT%20SIZE=9>a<FONT%20SIZE=9>b<FONT%20SIZE=9>c",
+     "<FONT%20SIZE=8>a<FONT%20SIZE=9>b<FONT%20SIZE=10>c"),
+]
+
+
+def styles(work):
+    count = sized(30_000, SANITIZED)
+
+    def run_at(name, text):
+        data = Path(work) / f"styles-{name}"
+        shutil.rmtree(data, ignore_errors=True)
+        tool("make", data, "MesNew", 1, "WIDTH=600", "HEIGHT=400", f'TEXT=StringOfChar("{text}",{count})')
+        done, lines = play(data, f"{name}: {count} times three glyphs")
+        check(lines == [], f"{name}: nothing to tell: {lines[:3]}")
+        return done
+
+    base = run_at("one glyph", "a")
+    for what, same, changing in STYLE_CASES:
+        one, turns = run_at(f"{what} (one style)", same), run_at(what, changing)
+        work_one = max(one.cpu_seconds - base.cpu_seconds, GROWTH_NOISE_SECONDS)
+        work_turns = turns.cpu_seconds - base.cpu_seconds
+        check(work_turns <= 3 * work_one,
+              f"{what}: {work_turns:.2f} s of work, against {work_one:.2f} s in one style (at most three times that)")
+
+
+def sort(work):
+    count = sized(1_000_000, SANITIZED)
+
+    def run_at(name, sorting):
+        data = Path(work) / f"sort-{name}"
+        shutil.rmtree(data, ignore_errors=True)
+        expressions = ["var str a", "status str s", f'StringToArray(StringOfChar("b,a,", {count}), a, ",")']
+        expressions += ["SortStr(a)"] if sorting else []
+        expressions += ["s = a[0] ++ a[1] ++ a[GetArraySize(a) - 1]"]
+        tool("calc", data, *expressions)
+        done, lines = play(data, f"{name}: {count} pairs of texts")
+        check(lines == [], f"{name}: nothing to tell: {lines[:3]}")
+        status = dict(read_members((data / "save.dat").read_bytes())).get("STATUSSAVEDATA", b"")
+        shown = "aab" if sorting else "baa"
+        check(stored(shown) in status, f"{name}: the status holds {shown}")
+        return done
+
+    held, sorted_ = run_at("the split", False), run_at("the split sorted", True)
+    if SANITIZED:
+        return
+    added = sorted_.peak_resident_bytes - held.peak_resident_bytes
+    check(added < held.peak_resident_bytes / 3,
+          f"the sort adds {added >> 20} MiB of peak resident size to the {held.peak_resident_bytes >> 20} MiB "
+          f"the split holds (at most a third)")
+
+
 CASES = [("motions", motions), ("sounds", sounds), ("reading", reading), ("value", value), ("split", split),
-         ("fields", fields)]
+         ("fields", fields), ("maps", maps), ("styles", styles), ("sort", sort)]
 
 with tempfile.TemporaryDirectory() as work:
     for name, case in CASES:

@@ -92,6 +92,15 @@
 //                                     a project showing 田 at font size SIZE and border BORDER, HOW
 //                                     text, piled, piled-script, script or film
 //                                     (fixture/font_ceiling_project.h)
+//   hostile-save script DIR FILE     a project like make's whose pages are written from FILE, one
+//                                     command a line (%XX a byte, %20 a space): "calc EXPR", "var
+//                                     TYPE NAME", "status TYPE NAME", "new KIND PROPERTY=VALUE...",
+//                                     "while COND" ... "end", "if COND" ... ["else" ...] "fi" (the
+//                                     commands between indented), "jump INDEX COND", "call PAGE
+//                                     INDEX ARG...", "exit", "frame", "save SLOT", "load SLOT",
+//                                     "reset INDEX", "label NAME", and "page NAME" to start another
+//                                     page; the start page then plays two frames, saves the game in
+//                                     slot 1 and idles
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -747,6 +756,122 @@ void WriteReloadLoopProject(const std::string& dir, int count, const std::string
   start.WriteTo(dir, "start.vsb");
 }
 
+// A page's commands from the lines of a script file; the start page ends as WriteSavingPage's.
+void WriteScriptProject(const std::string& dir, const std::string& script_file) {
+  std::ifstream in(script_file);
+  if (!in) throw std::runtime_error("cannot read " + script_file);
+  WriteMadeProjectFile(dir);
+  WriteFile(dir + "pic.pel", vorn::fixture::demo::SolidPicture(kPictureWidth, kPictureHeight, kPictureColor));
+  WriteFile(dir + "blink.pel", vorn::fixture::demo::BlinkingPicture(kPictureWidth, kPictureHeight,
+                                                                   {kPictureColor, kBlinkColor}, kBlinkMs));
+  struct Page {
+    std::string name;
+    PageWriter writer{kPageVersion};
+    std::int32_t count = 0;
+    // The While commands still open: their index, to be patched at "end".
+    std::vector<std::pair<std::int32_t, std::string>> open;
+    std::vector<vorn::fixture::PageCommand> commands;
+    // The indent of the next command: the If blocks it is in.
+    std::int32_t depth = 0;
+  };
+  std::vector<Page> pages(1);
+  pages[0].name = "start.vsb";
+  struct Declaration {
+    std::string_view words;
+    std::uint8_t type;
+  };
+  constexpr Declaration kTypes[] = {{"int", vorn::PT_INT}, {"float", vorn::PT_FLOAT}, {"bool", vorn::PT_BOOL},
+                                    {"str", vorn::PT_STR}};
+  const auto type_of = [&](const std::string& word) {
+    for (const Declaration& d : kTypes) {
+      if (d.words == word) return d.type;
+    }
+    throw std::runtime_error("no type " + word);
+  };
+  for (std::string text; std::getline(in, text);) {
+    if (text.empty() || text[0] == '#') continue;
+    std::istringstream words(text);
+    std::string verb;
+    words >> verb;
+    std::string rest;
+    std::getline(words, rest);
+    if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+    if (verb == "page") {
+      pages.emplace_back();
+      pages.back().name = rest;
+      continue;
+    }
+    Page& page = pages.back();
+    const std::int32_t line = page.count + 1;
+    std::istringstream args(rest);
+    std::vector<std::string> fields;
+    for (std::string field; args >> field;) fields.push_back(Unpercent(field));
+    const auto field = [&](std::size_t i) {
+      if (i >= fields.size()) throw std::runtime_error("too few fields: " + text);
+      return fields[i];
+    };
+    if (verb == "calc") {
+      page.commands.push_back(flow::Calc(Unpercent(rest), 0, line));
+    } else if (verb == "var" || verb == "status") {
+      page.commands.push_back(flow::VarNew(field(1), type_of(field(0)), "", verb == "status" ? 3 : 0, 0, line));
+    } else if (verb == "new") {
+      std::map<int, std::string> slots;
+      for (std::size_t i = 1; i < fields.size(); ++i) slots.insert(PropertySlot(fields[i]));
+      page.commands.push_back(scene::Create(page.writer, CommandCode(field(0)), slots, line));
+    } else if (verb == "while") {
+      page.commands.push_back(flow::WhileInit("", 0, line));
+      page.open.emplace_back(page.count + 1, Unpercent(rest));
+      page.commands.push_back(flow::While("", 0, 0, line + 1));
+    } else if (verb == "end") {
+      if (page.open.empty()) throw std::runtime_error("end without while");
+      const auto [at, condition] = page.open.back();
+      page.open.pop_back();
+      page.commands[static_cast<std::size_t>(at)] = flow::While(condition, page.count + 1, 0, at + 1);
+      page.commands.push_back(flow::WhileLoop("", at, 0, line));
+    } else if (verb == "jump") {
+      page.commands.push_back(flow::Jump(page.name, std::stoi(field(0)), fields.size() > 1 ? field(1) : "1", 0, line));
+    } else if (verb == "call") {
+      std::vector<std::string_view> arguments;
+      for (std::size_t i = 2; i < fields.size(); ++i) arguments.push_back(fields[i]);
+      page.commands.push_back(flow::Call(field(0), std::stoi(field(1)), "", arguments, "1", 0, line));
+    } else if (verb == "exit") {
+      page.commands.push_back(flow::Exit("1", 0, line));
+    } else if (verb == "frame") {
+      page.commands.push_back(flow::EndFrame(line));
+    } else if (verb == "save") {
+      page.commands.push_back(scene::GameSave(field(0), page.name, page.count + 1, "\"script\"", line));
+    } else if (verb == "load") {
+      page.commands.push_back(scene::GameLoad(field(0), line));
+    } else if (verb == "reset") {
+      page.commands.push_back(scene::Reset(page.name, std::stoi(field(0)), line));
+    } else if (verb == "label") {
+      page.commands.push_back(flow::Label(rest, 0, line));
+    } else if (verb == "if") {
+      page.commands.push_back(flow::If(Unpercent(rest), 0, line));
+      page.commands.back().indent = page.depth++;
+    } else if (verb == "else" || verb == "fi") {
+      if (page.depth == 0) throw std::runtime_error(verb + " without if");
+      --page.depth;
+      if (verb == "fi") continue;
+      page.commands.push_back(flow::Else(0, line));
+      page.commands.back().indent = page.depth++;
+    } else {
+      throw std::runtime_error("no script command " + verb);
+    }
+    if (verb != "if" && verb != "else") page.commands.back().indent = page.depth;
+    page.count = static_cast<std::int32_t>(page.commands.size());
+  }
+  for (Page& page : pages) {
+    if (!page.open.empty()) throw std::runtime_error("while without end on " + page.name);
+    for (vorn::fixture::PageCommand& command : page.commands) page.writer.Add(std::move(command));
+    if (&page == &pages[0]) {
+      WriteSavingPage(dir, page.writer, page.count, 2, "\"script\"");
+    } else {
+      page.writer.WriteTo(dir, page.name);
+    }
+  }
+}
+
 void WriteMotionLoopProject(const std::string& dir, int count) {
   WriteMadeProjectFile(dir, {vorn::fixture::ProjectGlobal::Int("i", 0)});
   constexpr std::int32_t kLoop = 1;
@@ -913,7 +1038,7 @@ int main(int argc, char** argv) {
                  "       set-int DIR FROM TO [COUNT] | scene DIR FILE | sound DIR KIND | sound-seed DIR KIND FILE |\n"
                  "       font DIR text|piled|piled-script|script|film SIZE [BORDER] |\n"
                  "       nest DIR DEPTH | deepen DIR DEPTH | calc DIR EXPR... | spin DIR |\n"
-                 "       calc-vars DIR NAME,... EXPR...\n";
+                 "       calc-vars DIR NAME,... EXPR... | script DIR FILE\n";
     return 2;
   }
   std::string dir = args[1];
@@ -968,6 +1093,9 @@ int main(int argc, char** argv) {
     } else if (args[0] == "calc" && args.size() >= 3) {
       std::filesystem::create_directories(dir);
       WriteCalcProject(dir, {args.begin() + 2, args.end()});
+    } else if (args[0] == "script" && args.size() == 3) {
+      std::filesystem::create_directories(dir);
+      WriteScriptProject(dir, args[2]);
     } else if (args[0] == "spin" && args.size() == 2) {
       std::filesystem::create_directories(dir);
       WriteSpinProject(dir);

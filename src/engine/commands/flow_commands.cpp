@@ -1,5 +1,7 @@
 #include "engine/commands/flow_commands.h"
 
+#include <string>
+
 #include "engine/call_man.h"
 #include "engine/command_eval.h"
 #include "engine/command_families.h"
@@ -17,6 +19,9 @@ namespace {
 constexpr int kElseifCode = 1;
 constexpr int kElseCode = 2;
 constexpr std::uint8_t kLocalScope = 2;
+// A page that calls itself without end would hold frames until memory runs out; no story calls
+// anywhere near this deep.
+constexpr int kMaxCallDepth = 1 << 16;
 
 // Moves past the command's own block: every following command of a deeper level.
 void PassOverBlock(const TCommand& command, const TPage* page, std::int32_t& index) {
@@ -125,6 +130,11 @@ void TComCall::Execute(TCallMan& callman, TPage*& page, std::int32_t& index) {
   ++index;
   if (!YieldsTrue(Expr(0))) return;
   if (!TargetAvailable(PageName())) return;
+  if (callman.Stack().Count() >= kMaxCallDepth) {
+    LogScriptMistake("Call: calls nest at most " + std::to_string(kMaxCallDepth) + " deep, " + PageName() +
+                     " not called");
+    return;
+  }
   TArrayString arguments;
   for (std::size_t i = 1; i < Expressions().size(); ++i) {
     TVornParser* argument = Expressions()[i].get();

@@ -1,0 +1,97 @@
+#!/usr/bin/env python3
+"""Requests a page's expression makes past what the player lets one hold, through the whole player:
+each is refused in one line naming the page and the line that asked, the expression has no value,
+and the page goes on (its next line sets the status string s, which the end's save.dat holds).
+- a text that runs Calc on itself: the call past the nesting bound had no value and said nothing;
+- texts past the size one may hold, made by StringOfChar, StringReplace, IntToHex and
+  ArrayToString: each was passed over without a word;
+- a page that calls itself without end: its frames grew until memory ran out (500 MiB in 45 s of
+  processor time, and on). The call past the bound is refused, and the calls below it return.
+  (This one's line is on the calling page, and the status counts the calls made.)"""
+import struct
+import sys
+import tempfile
+from pathlib import Path
+
+from bounded_run import limits, run_bounded
+from checklist import check, finish
+from save_archive import read_members
+
+HEADLESS_RUN = sys.argv[1]
+HOSTILE_SAVE = sys.argv[2]
+SANITIZED = len(sys.argv) > 3 and sys.argv[3] == "1"
+SECONDS_ALLOWED, RESIDENT_BYTES_ALLOWED = limits(SANITIZED)
+FRAMES = 8
+TEXT_LIMIT = 1 << 24
+DECLARED = ["status str s", "var str t", "var str a"]
+TOO_LARGE = ("the expression asks for a text ", f", past the {TEXT_LIMIT} one may hold, and has no value")
+
+# (what, the expressions after the declarations, the last of them asks; its refusal's line starts
+# with the first text and ends with the second and the place)
+CASES = [
+    ("Calc of a text that runs Calc on itself", ['t = "Calc(t)"', "Calc(t)"],
+     ("Calc: nested more than 64 deep, no value", "")),
+    ("StringOfChar of 100,000 copies of 100,000",
+     ['t = StringOfChar(StringOfChar("a", 100000), 100000)'], (TOO_LARGE[0] + "of 10000000000 bytes", TOO_LARGE[1])),
+    ("StringReplace of a million characters by 10,000 each",
+     ['t = StringReplace(StringOfChar("a", 1000000), "a", StringOfChar("b", 10000), TRUE)'], TOO_LARGE),
+    ("IntToHex of 100,000,000 digits", ["t = IntToHex(1, 100000000)"], (TOO_LARGE[0] + "of 100000000 bytes", TOO_LARGE[1])),
+    ("ArrayToString of 20,000 elements joined by 1,000 characters",
+     ["SetArray(a, 20000)", 't = ArrayToString(a, StringOfChar("x", 1000))'], TOO_LARGE),
+]
+
+
+# A page that calls itself; the status n counts the pages entered, the start page's too.
+CALLING_ITSELF = """status int n
+calc n = 1
+call again.vsb 0
+page again.vsb
+calc n = n + 1
+call again.vsb 0
+"""
+CALL_DEPTH = 1 << 16
+
+
+def stored(text):
+    raw = text.encode("cp932")
+    return struct.pack("<i", len(raw)) + raw
+
+
+def status_member(data):
+    save = data / "save.dat"
+    if not save.exists():
+        return b""
+    return next((member for name, member in read_members(save.read_bytes()) if name == "STATUSSAVEDATA"), b"")
+
+
+with tempfile.TemporaryDirectory() as work:
+    for what, expressions, (start, end) in CASES:
+        data = Path(work) / what.split(" ")[0] / "data"
+        made = run_bounded([HOSTILE_SAVE, "calc", data, *DECLARED, *expressions, 's = "after"'], 60)
+        check(made.returncode == 0, f"{what}: the project is written ({made.stderr[-200:]})")
+        log = data.parent / "player.log"
+        done = run_bounded([HEADLESS_RUN, "--frames", FRAMES, "--log", log, data], SECONDS_ALLOWED)
+        check(done.within(SECONDS_ALLOWED, RESIDENT_BYTES_ALLOWED), f"{what}: within the bounds ({done.cost()})")
+        check(done.returncode == 0, f"{what}: plays on to its last frame (exit {done.returncode}, {done.stderr[-300:]})")
+        lines = log.read_text(encoding="utf-8").splitlines() if log.exists() else []
+        where = f" (start.vsb line {len(DECLARED) + len(expressions)})"
+        told = [line for line in lines if line.startswith(start) and line.endswith(end + where)]
+        check(len(told) == 1 and len(lines) == 1, f"{what}: refused in one line naming its place: {lines[:3]}")
+        check(stored("after") in status_member(data), f"{what}: the page goes on and its status is saved")
+
+    data = Path(work) / "calling" / "data"
+    script = Path(work) / "calling.txt"
+    script.write_text(CALLING_ITSELF)
+    made = run_bounded([HOSTILE_SAVE, "script", data, script], 60)
+    check(made.returncode == 0, f"a page calling itself: the project is written ({made.stderr[-200:]})")
+    log = data.parent / "player.log"
+    done = run_bounded([HEADLESS_RUN, "--frames", FRAMES, "--log", log, data], SECONDS_ALLOWED)
+    check(done.within(SECONDS_ALLOWED, RESIDENT_BYTES_ALLOWED), f"a page calling itself: within the bounds ({done.cost()})")
+    check(done.returncode == 0, f"a page calling itself: plays on to its last frame (exit {done.returncode})")
+    lines = log.read_text(encoding="utf-8").splitlines() if log.exists() else []
+    check(lines == [f"Call: calls nest at most {CALL_DEPTH} deep, again.vsb not called (again.vsb line 2)"],
+          f"a page calling itself: the deepest call is refused in one line: {lines[:3]}")
+    calls = struct.pack("<i", 1) + struct.pack("<i", CALL_DEPTH + 1)
+    check(calls in status_member(data), "a page calling itself: the calls return and the status is saved")
+
+finish()
