@@ -1,6 +1,10 @@
 #include "platform/text_field.h"
 
 #include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
 
 #include "platform/clipboard.h"
 #include "platform/clock.h"
@@ -25,6 +29,26 @@ bool IsWordSpace(char32_t c) { return c == U' ' || c == U'\t' || c == U'\u3000' 
 std::u32string ThroughCp932(std::string_view utf8) { return Utf8ToCodePoints(Cp932ToUtf8(Utf8ToCp932(utf8))); }
 
 std::int64_t Clamp64(std::int64_t v, std::int64_t lo, std::int64_t hi) { return std::max(lo, std::min(v, hi)); }
+
+// Fields of one face, height and style draw with one font: a font opens its face and keeps its
+// glyphs (some 14 KiB), which a scene of tens of thousands of fields paid for each. Fonts no field
+// uses any more are dropped from the list once they could be half of it.
+std::shared_ptr<TextFieldFont> SharedFont(const TextFieldFontSpec& spec) {
+  using Key = std::tuple<std::string, int, unsigned>;
+  static std::map<Key, std::weak_ptr<TextFieldFont>> fonts;
+  static std::size_t sweep_at = 16;
+  Key key{spec.face, spec.height, spec.style};
+  if (const auto found = fonts.find(key); found != fonts.end()) {
+    if (std::shared_ptr<TextFieldFont> font = found->second.lock()) return font;
+  }
+  auto font = std::make_shared<TextFieldFont>(spec);
+  if (fonts.size() >= sweep_at) {
+    std::erase_if(fonts, [](const auto& entry) { return entry.second.expired(); });
+    sweep_at = 2 * fonts.size() + 16;
+  }
+  fonts.insert_or_assign(std::move(key), font);
+  return font;
+}
 
 }  // namespace
 
@@ -154,7 +178,7 @@ std::size_t TextField::line_count() { return multi_line_ ? ShownLayout().size() 
 // ---- layout ----
 
 TextFieldFont& TextField::Font() {
-  if (font_ == nullptr) font_ = std::make_unique<TextFieldFont>(font_spec_);
+  if (font_ == nullptr) font_ = SharedFont(font_spec_);
   return *font_;
 }
 

@@ -141,7 +141,8 @@ class TextField {
   std::uint32_t text_color_ = 0;
   std::uint32_t back_color_ = 0xFFFFFF;
   TextFieldFontSpec font_spec_;
-  std::unique_ptr<TextFieldFont> font_;
+  // Shared with every other field of the same font (SharedFont, text_field.cpp).
+  std::shared_ptr<TextFieldFont> font_;
   TextFieldText text_;
   TextFieldLayout layout_;
   bool layout_valid_ = false;
