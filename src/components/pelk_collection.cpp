@@ -4,7 +4,6 @@
 #include <cassert>
 #include <exception>
 #include <limits>
-#include <new>
 #include <string>
 
 #include "components/component_area.h"
@@ -278,11 +277,9 @@ void TPelkCollection::RememberSpelling(std::string spelling, const std::string& 
   if (spellings_.size() >= 2 * items_.size() + 64) {
     std::erase_if(spellings_, [this](const auto& entry) { return !items_.contains(entry.second); });
   }
-  try {
-    spellings_.insert_or_assign(std::move(spelling), lookup);
-  } catch (const std::bad_alloc&) {
-    // Only a shortcut: the next acquire of the spelling resolves it again.
-  }
+  // The picture is made and about to be given out: a refusal now would leave it without a user.
+  const TRefusalsHeld held;
+  spellings_.insert_or_assign(std::move(spelling), lookup);
 }
 
 bool TPelkCollection::ReadPicture(const std::string& name, TStream& stream, std::uint32_t& identification_code) const {
