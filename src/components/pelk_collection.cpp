@@ -4,6 +4,7 @@
 #include <cassert>
 #include <exception>
 #include <limits>
+#include <string>
 
 #include "components/component_area.h"
 #include "components/picture_paint.h"
@@ -202,20 +203,32 @@ TPelkItem* TPelkCollection::Find(std::string_view key) const {
 }
 
 TPelkItem& TPelkCollection::Acquire(const void* user, const std::string& name, bool trimmed, bool mask) {
-  std::string lookup = LookupKey(name, trimmed, mask);
-  auto it = items_.find(lookup);
+  // Resolving what a name opens asks the file system several times: a scene of many images of one
+  // picture (a saved game's, a script's loop) asks it once while the picture is held.
+  std::string spelling = VariantKey(name, trimmed, mask);
+  auto it = items_.end();
+  if (const auto known = spellings_.find(spelling); known != spellings_.end()) {
+    it = items_.find(known->second);
+    // An idle picture is found again only through what the name opens now.
+    if (it != items_.end() && it->second->UserCount() == 0) it = items_.end();
+  }
   if (it == items_.end()) {
-    auto made = std::make_unique<TPelkItem>(*this, KeyOf(name, trimmed, mask), name, trimmed, mask);
-    TPelkItem& item = *made;
-    item.lookup_key_ = lookup;
-    it = items_.emplace(std::move(lookup), std::move(made)).first;
-    try {
-      Load(item);
-    } catch (...) {
-      // Nothing half-made stays behind: the next acquire tries again.
-      items_.erase(it);
-      throw;
+    std::string lookup = LookupKey(name, trimmed, mask);
+    it = items_.find(lookup);
+    if (it == items_.end()) {
+      auto made = std::make_unique<TPelkItem>(*this, KeyOf(name, trimmed, mask), name, trimmed, mask);
+      TPelkItem& item = *made;
+      item.lookup_key_ = lookup;
+      it = items_.emplace(std::move(lookup), std::move(made)).first;
+      try {
+        Load(item);
+      } catch (...) {
+        // Nothing half-made stays behind: the next acquire tries again.
+        items_.erase(it);
+        throw;
+      }
     }
+    RememberSpelling(std::move(spelling), it->first);
   }
   TPelkItem& item = *it->second;
   item.users_.insert(user);
@@ -258,6 +271,15 @@ void TPelkCollection::Trim() {
 void TPelkCollection::Free(TPelkItem& item) {
   LeaveIdle(item);
   items_.erase(item.lookup_key_);
+}
+
+void TPelkCollection::RememberSpelling(std::string spelling, const std::string& lookup) {
+  if (spellings_.size() >= 2 * items_.size() + 64) {
+    std::erase_if(spellings_, [this](const auto& entry) { return !items_.contains(entry.second); });
+  }
+  // The picture is made and about to be given out: a refusal now would leave it without a user.
+  const TRefusalsHeld held;
+  spellings_.insert_or_assign(std::move(spelling), lookup);
 }
 
 bool TPelkCollection::ReadPicture(const std::string& name, TStream& stream, std::uint32_t& identification_code) const {

@@ -197,12 +197,17 @@ class TPelkCollection {
   void LeaveIdle(TPelkItem& item);
   void Trim();
   void Free(TPelkItem& item);
+  void RememberSpelling(std::string spelling, const std::string& lookup);
   // Brings the bytes in use up to date with the item's users and size.
   void Count(TPelkItem& item);
 
   TVornBaseList* scene_;
   std::int64_t in_use_bytes_ = 0;
   std::unordered_map<std::string, std::unique_ptr<TPelkItem>> items_;
+  // Spellings already resolved (their variant key of the name as given) to the lookup key of an
+  // item: while that item has users, the same spelling finds it without asking the file system.
+  // Entries whose item has gone are dropped once they outnumber the items.
+  std::unordered_map<std::string, std::string> spellings_;
   std::list<TPelkItem*> idle_;
   std::int64_t idle_bytes_ = 0;
   bool cg_dither_ = false;

@@ -12,7 +12,7 @@ constexpr std::uint8_t kOpaque = 255;
 
 }  // namespace
 
-void BuildRegionMask(TCustomDIBX* source, int width, int height, const TRegion* region, TRegionMaskMode mode,
+bool BuildRegionMask(TCustomDIBX* source, int width, int height, const TRegion* region, TRegionMaskMode mode,
                      TDIBX& out) {
   if (source != nullptr) {
     width = source->GetWidth();
@@ -34,8 +34,8 @@ void BuildRegionMask(TCustomDIBX* source, int width, int height, const TRegion* 
       std::memset(row, kOpaque, static_cast<std::size_t>(width));
     }
   }
-  if (region == nullptr) return;
-  region->ForEachSpan(0, height, width, [&](std::int32_t y, std::int32_t x0, std::int32_t x1) {
+  if (region == nullptr) return true;
+  return region->ForEachSpan(0, height, width, [&](std::int32_t y, std::int32_t x0, std::int32_t x1) {
     std::uint8_t* to = out.Lock(x0, y);
     const auto count = static_cast<std::size_t>(x1 - x0);
     if (!only_region) {

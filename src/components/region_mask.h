@@ -17,8 +17,9 @@ enum class TRegionMaskMode {
 
 // Sizes `out` as 8 bits of the source's size (width x height when there is no source, which then
 // counts as fully opaque) and fills it. Without a region the source is copied as it is. Rows are
-// walked once; the region is asked only for the spans of those rows.
-void BuildRegionMask(TCustomDIBX* source, int width, int height, const TRegion* region, TRegionMaskMode mode,
+// walked once; the region is asked only for the spans of those rows. False when the region would
+// cost too much to walk (TRegion::kMaxSpanCrossings): the mask is then made as if it had no pixels.
+bool BuildRegionMask(TCustomDIBX* source, int width, int height, const TRegion* region, TRegionMaskMode mode,
                      TDIBX& out);
 
 }  // namespace vorn

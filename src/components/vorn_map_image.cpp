@@ -1,6 +1,8 @@
 #include "components/vorn_map_image.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "components/pelk_collection.h"
 #include "components/region_mask.h"
@@ -9,12 +11,14 @@
 #include "engine/param_collection.h"
 #include "engine/project.h"
 #include "foundation/array_string.h"
+#include "foundation/log_line.h"
 #include "foundation/stream.h"
 #include "foundation/stream_encoding.h"
 #include "foundation/vocabulary_codes.h"
 #include "foundation/vr_file_manager.h"
 #include "graphics/dibx.h"
 #include "platform/key_codes.h"
+#include "platform/text_converter.h"
 
 namespace vorn {
 
@@ -92,6 +96,7 @@ void TVornMapImage::SetMapSource(const std::string& value) {
   InvalidateRegionBox(hovered_);
   hovered_ = -1;
   regions_.clear();
+  told_unwalked_.clear();
   TProject* project = CurrentProject();
   if (project == nullptr || value.empty() || !project->CheckFile(value)) return;
   LoadUnlessUnreadable(value, [&] {
@@ -246,8 +251,18 @@ TCustomDIBX* TVornMapImage::PrepareMask(TVornImageData& frame, TPreparedMask& pr
   }
   if (!prepared.mask) prepared.mask = std::make_unique<TDIBX>();
   TCustomDIBX& picture = frame.Frame().Surface();
-  BuildRegionMask(frame.GetMask(), picture.GetWidth(), picture.GetHeight(), region,
-                  keep_region_only ? TRegionMaskMode::kOnlyThis : TRegionMaskMode::kHole, *prepared.mask);
+  const bool walked =
+      BuildRegionMask(frame.GetMask(), picture.GetWidth(), picture.GetHeight(), region,
+                      keep_region_only ? TRegionMaskMode::kOnlyThis : TRegionMaskMode::kHole, *prepared.mask);
+  if (!walked) {
+    told_unwalked_.resize(regions_.size());
+    if (!told_unwalked_[static_cast<std::size_t>(hovered_)]) {
+      told_unwalked_[static_cast<std::size_t>(hovered_)] = true;
+      LogLine("map " + platform::Cp932ToUtf8(map_source_) + ": region " + std::to_string(hovered_) +
+              " crosses the rows of its picture more than " + std::to_string(TRegion::kMaxSpanCrossings) +
+              " times and is not drawn");
+    }
+  }
   prepared.index = hovered_;
   return prepared.mask.get();
 }

@@ -122,6 +122,8 @@ class TVornMapImage : public TVornControl {
   TVornImageList pictures_;
   TVornImageList hovers_;
   std::vector<TMapRegion> regions_;
+  // Regions whose outline was too costly to draw as a hover, told once each (by index).
+  mutable std::vector<bool> told_unwalked_;
   int hovered_ = -1;
   std::vector<TPreparedMask> picture_masks_;
   std::vector<TPreparedMask> hover_masks_;

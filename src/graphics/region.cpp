@@ -136,11 +136,21 @@ bool TRegion::Contains(std::int32_t x, std::int32_t y) const {
   return false;
 }
 
-void TRegion::ForEachSpan(std::int32_t top, std::int32_t bottom, std::int32_t width, const TSpanVisitor& visit) const {
-  if (IsEmpty() || width <= 0) return;
+std::int64_t TRegion::CrossingsWithin(std::int32_t top, std::int32_t bottom) const {
+  std::int64_t crossings = 0;
+  for (const TEdge& edge : edges_) {
+    const std::int64_t first = std::max<std::int64_t>(edge.row_top, top);
+    const std::int64_t last = std::min<std::int64_t>(edge.row_bottom, bottom);
+    if (first < last) crossings += last - first;
+  }
+  return crossings;
+}
+
+bool TRegion::ForEachSpan(std::int32_t top, std::int32_t bottom, std::int32_t width, const TSpanVisitor& visit) const {
+  if (IsEmpty() || width <= 0) return true;
   const std::int64_t first = std::max<std::int64_t>(top, box_.top);
   const std::int64_t last = std::min<std::int64_t>(bottom, box_.bottom);
-  if (first >= last) return;
+  if (first >= last) return true;
   auto emit = [&](std::int64_t y, std::int64_t x0, std::int64_t x1) {
     x0 = std::max<std::int64_t>(x0, 0);
     x1 = std::min<std::int64_t>(x1, width);
@@ -149,20 +159,23 @@ void TRegion::ForEachSpan(std::int32_t top, std::int32_t bottom, std::int32_t wi
   switch (shape_) {
     case TShape::kRectangle:
       for (std::int64_t y = first; y < last; ++y) emit(y, left_, right_);
-      return;
+      return true;
     case TShape::kEllipse:
       for (std::int64_t y = first; y < last; ++y) {
         std::int64_t x0 = 0, x1 = 0;
         EllipseRow(y, x0, x1);
         emit(y, x0, x1);
       }
-      return;
+      return true;
     case TShape::kPolygon:
+      if (CrossingsWithin(static_cast<std::int32_t>(first), static_cast<std::int32_t>(last)) > kMaxSpanCrossings)
+        return false;
       PolygonSpans(first, last, width, visit);
-      return;
+      return true;
     case TShape::kEmpty:
-      return;
+      return true;
   }
+  return true;
 }
 
 void TRegion::PolygonSpans(std::int64_t top, std::int64_t bottom, std::int64_t width, const TSpanVisitor& visit) const {

@@ -37,10 +37,19 @@ class TRegion {
   TRect Box() const { return box_; }
   bool IsEmpty() const { return box_.left >= box_.right || box_.top >= box_.bottom; }
 
+  // A walk of a polygon's spans costs the rows walked times the edges crossing each: a few
+  // kilobytes of points whose edges all run the height of a tall picture cross its rows billions
+  // of times. An outline drawn by hand crosses them far fewer times than this.
+  static constexpr std::int64_t kMaxSpanCrossings = std::int64_t{1} << 22;
+  // How often the polygon's edges cross the centre lines of the rows [top, bottom) (0 for the
+  // other shapes, whose walks cost one step a row).
+  std::int64_t CrossingsWithin(std::int32_t top, std::int32_t bottom) const;
+
   // Calls visit(y, x0, x1) for each run [x0, x1) of region pixels in the rows [top, bottom) and
-  // the columns [0, width), row by row, left to right.
+  // the columns [0, width), row by row, left to right. A polygon whose edges cross those rows more
+  // than kMaxSpanCrossings times is not walked: false, and nothing visited.
   using TSpanVisitor = std::function<void(std::int32_t y, std::int32_t x0, std::int32_t x1)>;
-  void ForEachSpan(std::int32_t top, std::int32_t bottom, std::int32_t width, const TSpanVisitor& visit) const;
+  bool ForEachSpan(std::int32_t top, std::int32_t bottom, std::int32_t width, const TSpanVisitor& visit) const;
 
  private:
   // A polygon edge at doubled coordinates (pixel centres are then odd numbers), covering the

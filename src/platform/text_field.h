@@ -142,6 +142,7 @@ class TextField {
   std::uint32_t text_color_ = 0;
   std::uint32_t back_color_ = 0xFFFFFF;
   TextFieldFontSpec font_spec_;
+  // Shared with every other field of the same face, height and style (TextFieldHostState::SharedFont).
   std::shared_ptr<TextFieldFont> font_;
   TextFieldText text_;
   TextFieldLayout layout_;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "components/component_area.h"
 #include "components/pelk_collection.h"
 #include "components/vorn_base_list.h"
@@ -213,6 +215,30 @@ TEST_F(PelkCollection, SpellingsOfOneFileShareOneItemCountedOnceInTheScene) {
   for (int i = 0; i < 5; ++i) first.Release(&users[i]);
   EXPECT_EQ(world.scene->AreaBytes(), 0);
   EXPECT_EQ(world.scene->Holdings(), world.scene->RecountHoldings());
+}
+
+// Finding what a name opens asks the file system several times; a spelling already resolved to a
+// picture in use finds it without asking again (a saved scene of 75,000 images of one picture
+// asked 75,000 times: 12 s). The file taken away shows which answer each acquire got: the spelling
+// in use its picture, a spelling not seen yet nothing, and the first one, once its picture is
+// idle, nothing as well.
+TEST_F(PelkCollection, ASpellingOfAHeldPictureFindsItWithoutAskingTheFileSystemAgain) {
+  world.AddPicture("a.pel", {Solid(40, 30, Rgb(1, 2, 3))});
+  Start();
+  int users[3] = {};
+  TPelkItem& held = cache().Acquire(&users[0], "a.pel", false, false);
+  ASSERT_EQ(held.Width(), 40);
+  ASSERT_TRUE(std::filesystem::remove(world.engine.DataDir() + "a.pel"));
+  EXPECT_EQ(&cache().Acquire(&users[1], "a.pel", false, false), &held);
+  TPelkItem& other = cache().Acquire(&users[2], "./a.pel", false, false);
+  EXPECT_NE(&other, &held);
+  EXPECT_EQ(other.Width(), 8);  // the missing picture
+  other.Release(&users[2]);
+  held.Release(&users[0]);
+  held.Release(&users[1]);
+  TPelkItem& again = cache().Acquire(&users[0], "a.pel", false, false);
+  EXPECT_EQ(again.Width(), 8);
+  again.Release(&users[0]);
 }
 
 // A picture whose surfaces pass what the scene has left is the missing picture, told in one line;

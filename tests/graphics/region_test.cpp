@@ -167,6 +167,55 @@ TEST(Region, ExtremeCoordinatesStayExactAndCheap) {
   EXPECT_EQ(rows, 8);
 }
 
+// A zig-zag of an even number of edges, each running from row 0 to row `rows` - 1: every edge
+// crosses every row but the last; the closing edge runs along row 0, crossing none.
+TRegion ZigZag(int edges, std::int32_t rows) {
+  std::vector<TPoint> points;
+  for (int k = 0; k <= edges; ++k) points.push_back({k, k % 2 == 0 ? 0 : rows - 1});
+  return TRegion::Polygon(points);
+}
+
+TEST(Region, APolygonCrossingItsRowsTooOftenIsNotWalked) {
+  // Each walk costs the crossings of the rows asked; the bound lies between what a drawn outline
+  // takes and what a few kilobytes of points can claim over a tall picture.
+  const std::int32_t rows = 8193;
+  const auto per_edge = std::int64_t{rows} - 1;
+  const int most_edges = static_cast<int>(TRegion::kMaxSpanCrossings / per_edge) / 2 * 2;
+  struct Case {
+    const char* what;
+    int edges;
+    std::int32_t top, bottom;
+    bool walked;
+  };
+  const Case cases[] = {
+      {"edges at the bound over every row", most_edges, 0, rows, true},
+      {"two edges more over every row", most_edges + 2, 0, rows, false},
+      {"8,000 edges over every row", 8000, 0, rows, false},
+      {"8,000 edges over the rows a small picture asks", 8000, 0, 500, true},
+      {"8,000 edges over rows below them", 8000, rows, rows + 100, true},
+  };
+  for (const Case& c : cases) {
+    const TRegion region = ZigZag(c.edges, rows);
+    const std::int64_t crossings =
+        std::int64_t{c.edges} * (std::min(c.bottom, rows - 1) - std::min(c.top, rows - 1));
+    EXPECT_EQ(region.CrossingsWithin(c.top, c.bottom), crossings) << c.what;
+    std::int64_t spans = 0;
+    const bool walked = region.ForEachSpan(c.top, c.bottom, 1 << 14, [&](std::int32_t, std::int32_t, std::int32_t) {
+      ++spans;
+    });
+    EXPECT_EQ(walked, c.walked) << c.what;
+    if (!c.walked) {
+      EXPECT_EQ(spans, 0) << c.what;
+    } else if (c.top == 0) {
+      EXPECT_GT(spans, 0) << c.what;
+    }
+  }
+  // The other shapes cost a step a row, whatever their size.
+  EXPECT_EQ(TRegion::Ellipse(0, 0, 1 << 20, 1 << 20).CrossingsWithin(0, 1 << 20), 0);
+  EXPECT_TRUE(TRegion::Rectangle(0, 0, 9, 1 << 20).ForEachSpan(0, 1 << 20, 8, [](std::int32_t, std::int32_t,
+                                                                                 std::int32_t) {}));
+}
+
 // ---- region file ----
 
 using Bytes = std::vector<std::uint8_t>;

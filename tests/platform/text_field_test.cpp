@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/memory_gate.h"
 #include "platform/clipboard.h"
 #include "platform/cursors.h"
 #include "platform/headless_application.h"
@@ -357,6 +358,38 @@ TEST_F(TextFieldTest, TheCaretsLineIsKeptInView) {
 }
 
 // ---- drawing ----
+
+// A font opens its face and keeps its glyphs: fields of one face, height and style share one,
+// however many there are (a saved scene of 75,000 memos opened 75,000 faces: 1 GiB), and a field
+// of another height has its own. What the fonts of 200 fields hold, by the gate's count, with one
+// height and with 200.
+TEST_F(TextFieldTest, FieldsOfOneFontShareIt) {
+  if (!TAllocationDrill::GateActive()) GTEST_SKIP() << "the sanitizer's runtime owns the allocator";
+  const int kFields = 200;
+  // The font file's bytes, read while any face on it is open, are not the fonts' own.
+  std::unique_ptr<TextField> warm = Shown(false);
+  TextFieldFontSpec warm_spec = warm->font();
+  warm_spec.height = 9;
+  warm->SetFont(warm_spec);
+  warm->FontFaceKnown();
+  const auto fonts_hold = [&](int heights) {
+    std::vector<std::unique_ptr<TextField>> fields;
+    for (int i = 0; i < kFields; ++i) fields.push_back(Shown(i % 2 == 0));
+    const std::int64_t before = HeldBytes();
+    for (int i = 0; i < kFields; ++i) {
+      TextFieldFontSpec spec = fields[static_cast<std::size_t>(i)]->font();
+      spec.height = 10 + i % heights;
+      fields[static_cast<std::size_t>(i)]->SetFont(spec);
+      fields[static_cast<std::size_t>(i)]->FontFaceKnown();  // makes the field's font
+    }
+    return HeldBytes() - before;
+  };
+  const std::int64_t one_font = fonts_hold(1);
+  const std::int64_t own_fonts = fonts_hold(kFields);
+  EXPECT_GT(own_fonts, 0);
+  EXPECT_LT(10 * one_font, own_fonts) << one_font << " bytes for the fonts of fields of one font, " << own_fonts
+                                      << " for those of fields of a font each";
+}
 
 TEST_F(TextFieldTest, DrawingFillsTheBackgroundWithRedAndBlueSwappedAndInksInsideOnly) {
   auto field = Shown(false);
