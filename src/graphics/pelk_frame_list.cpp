@@ -83,6 +83,14 @@ TDIBSurface& TPelkFrame::Composite() {
   return *composite_;
 }
 
+void TPelkFrame::ConvertTo(int bitCount, bool dither) {
+  if (plain_ && plainAlpha_ < 0 && bitCount >= 24) {
+    plain_->ConvertTo(bitCount, 0, dither);
+    return;
+  }
+  Composite().ConvertTo(bitCount, 0, dither);
+}
+
 int TPelkFrame::Width() const { return plain_ ? plainWidth_ : composite_->Width(); }
 
 int TPelkFrame::Height() const { return plain_ ? plainHeight_ : composite_->Height(); }

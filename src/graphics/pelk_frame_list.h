@@ -43,6 +43,10 @@ class TPelkFrame {
   // palette, without making them: what a picture no layer covers holds costs nothing until the
   // composite is asked for, and AssignTo fills the surface instead of copying.
   void SetPlain(std::unique_ptr<TDIBSurface> sample, int width, int height);
+  // The composite's pixels to bitCount bits (ConvertTo of TDIBSurface). A plain frame without an
+  // alpha plane stays plain where the conversion maps each pixel on its own (24 and 32 bits): a
+  // frame all of one pixel converts to a frame all of its converted pixel.
+  void ConvertTo(int bitCount, bool dither);
   // Gives a frame without alpha plane one: 255, and 0 where the pixel equals the transparent
   // pixel value (when that is >= 0). A plain frame's plane is one level, made with the composite.
   void MakeAlphaFromKey();
