@@ -43,6 +43,8 @@ class TPelkFrame {
   // palette, without making them: what a picture no layer covers holds costs nothing until the
   // composite is asked for, and AssignTo fills the surface instead of copying.
   void SetPlain(std::unique_ptr<TDIBSurface> sample, int width, int height);
+  // The 1 x 1 sample a plain frame repeats, while its composite is not made; null otherwise.
+  TDIBSurface* PlainSample() { return plain_.get(); }
   // The composite's pixels to bitCount bits (ConvertTo of TDIBSurface). A plain frame without an
   // alpha plane stays plain where the conversion maps each pixel on its own (24 and 32 bits): a
   // frame all of one pixel converts to a frame all of its converted pixel.

@@ -22,10 +22,11 @@ namespace vorn {
 namespace {
 
 constexpr char kFadesEvenly[] = "the screen fades evenly";
-// What a mask picture may hold: its frame's surfaces a pixel, and for each stored byte the planes
-// it inflates to (at most 1032 bytes a byte) with the layer surfaces made of them.
+// What a mask picture may hold: its frame's composite with its alpha plane a pixel, and for each
+// stored byte the planes it decodes to with the layer surfaces made of them (a JPEG plane at most
+// 8192 pixels a stored byte, a zlib one 1032 bytes).
 constexpr std::int64_t kMaskFrameBytesPerPixel = 8;
-constexpr std::int64_t kMaskBytesPerStoredByte = 2 * 1032;
+constexpr std::int64_t kMaskBytesPerStoredByte = 8192 * 8;
 
 // Once per file and cause, with the command that started the transition.
 void Complain(const std::string& name, FileFault fault, const std::string& reason = {}) {
@@ -42,13 +43,17 @@ std::vector<std::uint8_t> PictureGreys(TStream& stream, std::uint32_t code, bool
     reason = "it holds no frame";
     return {};
   }
-  TDIBSurface& picture = frames.GetFrame(0).Composite();
-  pictureWidth = picture.Width();
-  pictureHeight = picture.Height();
+  TPelkFrame& frame = frames.GetFrame(0);
+  pictureWidth = frame.Width();
+  pictureHeight = frame.Height();
   if (pictureWidth <= 0 || pictureHeight <= 0) {
     reason = "its frame is empty";
     return {};
   }
+  // A frame no layer draws on is its one pixel everywhere: read from that pixel, it costs what its
+  // bytes hold, not a surface of the size its header claims.
+  TDIBSurface* const sample = frame.PlainSample();
+  TDIBSurface& picture = sample != nullptr ? *sample : frame.Composite();
   if (invert) picture.Negative();
   columns = std::min(columns, pictureWidth);
   rows = std::min(rows, pictureHeight);
@@ -57,7 +62,7 @@ std::vector<std::uint8_t> PictureGreys(TStream& stream, std::uint32_t code, bool
   for (int y = 0; y < rows; ++y)
     for (int x = 0; x < columns; ++x) {
       std::uint8_t r = 0, g = 0, b = 0;
-      picture.PixelToRGB8(picture.GetPixel(x, y), true, r, g, b);
+      picture.PixelToRGB8(sample != nullptr ? picture.GetPixel(0, 0) : picture.GetPixel(x, y), true, r, g, b);
       greys[at++] = static_cast<std::uint8_t>(MaskGrey(r, g, b));
     }
   return greys;
