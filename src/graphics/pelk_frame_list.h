@@ -46,8 +46,8 @@ class TPelkFrame {
   // The 1 x 1 sample a plain frame repeats, while its composite is not made; null otherwise.
   TDIBSurface* PlainSample() { return plain_.get(); }
   // The composite's pixels to bitCount bits (ConvertTo of TDIBSurface). A plain frame without an
-  // alpha plane stays plain where the conversion maps each pixel on its own (24 and 32 bits): a
-  // frame all of one pixel converts to a frame all of its converted pixel.
+  // alpha plane stays plain where a frame all of one pixel converts to a frame all of one pixel
+  // (24 and 32 bits; 15 and 16 bits for a colour they hold exactly).
   void ConvertTo(int bitCount, bool dither);
   // Gives a frame without alpha plane one: 255, and 0 where the pixel equals the transparent
   // pixel value (when that is >= 0). A plain frame's plane is one level, made with the composite.

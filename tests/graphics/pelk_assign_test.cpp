@@ -177,7 +177,8 @@ TEST(TPelkFrameAssign, AFrameNoLayerCoversConvertsAsItsMadeComposite) {
   const Case cases[] = {
       {32, 32, 0x00336699}, {24, 32, 0x00336699}, {32, 24, 0x00FF8041}, {16, 32, 0x00FF8040},
       {15, 24, 0x0080C0FF}, {8, 32, 0x00F0E0D0}, {4, 24, 0x00C0C0C0}, {32, 16, 0x00FF8041},
-      {24, 16, 0x00123457}, {24, 8, 0x00808080},
+      {24, 16, 0x00123457}, {24, 16, 0x00408020}, {32, 16, 0x00F8FCF8}, {24, 15, 0x00081018},
+      {24, 15, 0x00081418}, {8, 16, 0x00F0E0D0}, {16, 16, 0x00FF8040}, {24, 8, 0x00808080},
   };
   const auto pel = [](const Case& c, int width, int height) {
     fixture::PelFixtureImage image;
@@ -219,14 +220,17 @@ TEST(TPelkFrameAssign, AFrameNoLayerCoversConvertsAsItsMadeComposite) {
   }
   if (!TAllocationDrill::GateActive()) return;
   // 4096 x 4096 pixels of one colour: the conversion asks for no block of the frame's size.
-  const std::vector<std::uint8_t> large = pel({24, 32, 0x00336699}, 4096, 4096);
-  TPelkFrameList list;
-  TMemoryStream stream(large);
-  list.LoadFromStream(stream, false, false);
-  ASSERT_EQ(list.Count(), 1);
-  WatchLargestAllocation();
-  list.GetFrame(0).ConvertTo(32, true);
-  EXPECT_LT(LargestAllocationSeen(), std::size_t{1} << 20);
+  for (const Case& c : {Case{24, 32, 0x00336699}, Case{24, 16, 0x00408020}}) {
+    SCOPED_TRACE("4096 x 4096 to " + std::to_string(c.targetDepth) + " bits");
+    const std::vector<std::uint8_t> large = pel(c, 4096, 4096);
+    TPelkFrameList list;
+    TMemoryStream stream(large);
+    list.LoadFromStream(stream, false, false);
+    ASSERT_EQ(list.Count(), 1);
+    WatchLargestAllocation();
+    list.GetFrame(0).ConvertTo(c.targetDepth, true);
+    EXPECT_LT(LargestAllocationSeen(), std::size_t{1} << 20);
+  }
 }
 
 }  // namespace
