@@ -23,14 +23,11 @@ constexpr std::string_view kUnaryContext = "=+-*/%&^|[(,<>";
 constexpr std::string_view kNoLeftOperand = "+-*/%|&^=[(<>";
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
-// What compiling may hold for each character of the text: every level of nesting holds its own
-// copy of the part it compiles with that part's tokens (a few dozen bytes a character), and an
-// operation with its operand names is made for at most one character. Beside that, the small
-// state every compile has whatever its text.
-constexpr std::int64_t kCompileBytesPerLevelChar = 32;
-constexpr std::int64_t kCompileBytesPerOperationChar = 256;
-constexpr std::int64_t kCompileBytesPerChar =
-    TBuildVornParser::kMaxNesting * kCompileBytesPerLevelChar + kCompileBytesPerOperationChar;
+// What compiling may hold for each character of the text: its copies, its tokens and the
+// operations made of it come to about 120 bytes a character in the costliest shapes (strings one
+// after another, nesting 200 deep, calls inside calls, indices); the rest is room. Beside that,
+// the small state every compile has whatever its text.
+constexpr std::int64_t kCompileBytesPerChar = 512;
 constexpr std::int64_t kCompileBytesBeside = std::int64_t{1} << 20;
 
 [[noreturn]] void SyntaxError() { throw EScriptError(std::string(texts::kSyntaxError)); }
