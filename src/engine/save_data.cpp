@@ -41,8 +41,9 @@ constexpr std::size_t kStatusHeaderBytes = 9;
 constexpr std::int64_t kStatusWritingBytes = 2 * static_cast<std::int64_t>(kArchiveStoreAboveBytes) + (16 << 20);
 
 // What the status entry's values hold for each byte that stores them: an element of an array of
-// strings saved in four bytes holds a string and its place in the array.
-constexpr std::int64_t kHeldBytesPerStatusByte = 32;
+// strings saved in four bytes holds a string (8 a byte), a variable of a short name saved in about
+// twenty holds its item and its place in the look-ups (14 a byte); the rest is room.
+constexpr std::int64_t kHeldBytesPerStatusByte = 64;
 constexpr std::int64_t kStatusReadingBytesBeside = std::int64_t{16} << 20;
 // The most a byte of a compressed entry inflates to.
 constexpr std::int64_t kMostInflatedPerByte = 1032;
