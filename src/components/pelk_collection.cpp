@@ -312,7 +312,7 @@ bool TPelkCollection::Decode(const TPelkItem& item, TPelkFrameList& list) const 
       const int bits = PictureBitCount(scene_);
       for (int i = 0; i < list.Count(); ++i) {
         TPelkFrame& frame = list.GetFrame(i);
-        if (frame.HasAlpha() || frame.TransparentColor < 0) frame.Composite().ConvertTo(bits, 0, true);
+        if (frame.HasAlpha() || frame.TransparentColor < 0) frame.ConvertTo(bits, true);
       }
     }
     return true;

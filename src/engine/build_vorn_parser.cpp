@@ -23,6 +23,13 @@ constexpr std::string_view kUnaryContext = "=+-*/%&^|[(,<>";
 constexpr std::string_view kNoLeftOperand = "+-*/%|&^=[(<>";
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
+// What compiling may hold for each character of the text: its copies, its tokens and the
+// operations made of it come to about 120 bytes a character in the costliest shapes (strings one
+// after another, nesting 200 deep, calls inside calls, indices); the rest is room. Beside that,
+// the small state every compile has whatever its text.
+constexpr std::int64_t kCompileBytesPerChar = 512;
+constexpr std::int64_t kCompileBytesBeside = std::int64_t{1} << 20;
+
 [[noreturn]] void SyntaxError() { throw EScriptError(std::string(texts::kSyntaxError)); }
 
 // Byte offsets where characters start: a trail byte is never syntax, whatever ASCII it equals.
@@ -255,11 +262,16 @@ TBuildOpeData& TBuildVornParser::Append(std::uint8_t op, std::string target, std
 void TBuildVornParser::Compile(std::string_view text) {
   // Token offsets are 32 bits.
   if (text.size() > std::numeric_limits<std::uint32_t>::max() / 4) throw EScriptError("expression too long");
-  const TMemoryScope compiling(TMemoryScopeKind::kExpression);
   const std::size_t first = operations_.size();
   depth_ = 0;
-  Build(std::string(text));
-  EliminateCopies(first);
+  WithinScope(
+      TMemoryScopeKind::kExpression,
+      ScopeBudget(static_cast<std::int64_t>(text.size()), kCompileBytesPerChar, kCompileBytesBeside),
+      [&] {
+        Build(std::string(text));
+        EliminateCopies(first);
+      },
+      [] { throw EMemoryBudget(); });
 }
 
 void TBuildVornParser::Build(std::string text) {

@@ -272,28 +272,35 @@ bool TCallMan::PageStep(bool& waiting) {
     }
     // Whatever the command finds wrong on its way is told with its page and line.
     ScopedScriptLocation running(page_->GetName(), command->Line());
-    // What the commands of this step ask for is theirs to hold, within one request's budget.
-    const TMemoryScope request(TMemoryScopeKind::kCommand);
-    if (!entered_) {
-      command->Enter(*this);
-      entered_ = true;
+    const auto step = [&] {
+      if (!entered_) {
+        command->Enter(*this);
+        entered_ = true;
+      }
+      run_flag_ = command->GetRunFlag();
+      waiting = command->IsWaiting();
+      // The command works on copies: a command that raises part way leaves the program counter
+      // where it was, so the same command is tried again.
+      TPage* page = page_;
+      std::int32_t index = index_;
+      command->Execute(*this, page, index);
+      // A command that restarted the script through the interpreter leaves its arguments alone.
+      if (page != before_page || index != before_index) {
+        page_ = page;
+        index_ = index;
+      }
+      if (page_ != before_page || index_ != before_index) entered_ = false;
+      // A command that leaves no page (Exit, Break or Continue to -1) ends the page.
+      if (!page_) return true;
+      if (!waiting && page_ == before_page) RunComputing(running);
+      return false;
+    };
+    // What the commands of this step ask for is theirs to hold. A command may read anything a game
+    // holds (a picture, a table, a saved game and its scene), each in its own scope inside this
+    // one: together they are bounded by what the process may hold.
+    if (WithinScope(TMemoryScopeKind::kCommand, kMaxHeldBytes, step, []() -> bool { throw EMemoryBudget(); })) {
+      return true;
     }
-    run_flag_ = command->GetRunFlag();
-    waiting = command->IsWaiting();
-    // The command works on copies: a command that raises part way leaves the program counter
-    // where it was, so the same command is tried again.
-    TPage* page = page_;
-    std::int32_t index = index_;
-    command->Execute(*this, page, index);
-    // A command that restarted the script through the interpreter leaves its arguments alone.
-    if (page != before_page || index != before_index) {
-      page_ = page;
-      index_ = index;
-    }
-    if (page_ != before_page || index_ != before_index) entered_ = false;
-    // A command that leaves no page (Exit, Break or Continue to -1) ends the page.
-    if (!page_) return true;
-    if (!waiting && page_ == before_page) RunComputing(running);
   } catch (const EPageError& error) {
     // The page that cannot be read has told its fault with its own name and line.
     step_raised_ = true;

@@ -6,6 +6,12 @@
 #include "foundation/stream_encoding.h"
 
 namespace vorn {
+namespace {
+
+// What a table's name and its fields hold for each byte that stores them.
+constexpr std::int64_t kTableBytesPerStoredByte = 16;
+
+}  // namespace
 
 int TDBManager::IndexOfTable(std::string_view name) const {
   for (std::size_t i = 0; i < tables_.size(); ++i) {
@@ -170,33 +176,42 @@ void TDBManager::SaveToStream(TStream& stream, std::uint8_t status) const {
 }
 
 void TDBManager::LoadFromStream(TStream& stream, std::uint8_t status) {
-  const TMemoryScope loading(TMemoryScopeKind::kTable);
-  const std::int32_t version = ReadIntFromStream(stream);
-  const std::int32_t n = ReadIntFromStream(stream);
-  // A table takes at least 18 bytes with its kind byte: an empty name, no fields and no records.
-  if (n < 0 || n > stream.Remaining() / 18) throw EDBError("Table data is damaged: bad table count");
-  std::vector<std::unique_ptr<TDBTable>> loaded;
-  loaded.reserve(static_cast<std::size_t>(n));
-  for (std::int32_t i = 0; i < n; ++i) {
-    (void)ReadByteFromStream(stream);
-    auto table = std::make_unique<TDBTable>();
-    table->LoadFromStream(stream, version);
-    loaded.push_back(std::move(table));
-  }
-  std::string current_name;
-  if (status == 0) current_name = ReadStrFromStream(stream);
-  // With the tables of the other kind that stay: all of them together are held to the bound.
-  std::int64_t bytes = 0;
-  for (const auto& t : loaded) bytes += t->HeldBytes();
-  for (const auto& t : tables_) {
-    if (t->Status() != status) bytes += t->HeldBytes();
-  }
-  if (bytes > kMaxDBTableBytes) throw EDBError("Table data is damaged: the tables pass what they may hold together");
+  // The records of the tables read may hold what all tables may hold together, their cells'
+  // blocks as much again at most; names and fields cost in proportion to the bytes that describe
+  // them. A refusal is the entry's damage, told where the entry is read.
+  const auto read = [&] {
+    const std::int32_t version = ReadIntFromStream(stream);
+    const std::int32_t n = ReadIntFromStream(stream);
+    // A table takes at least 18 bytes with its kind byte: an empty name, no fields and no records.
+    if (n < 0 || n > stream.Remaining() / 18) throw EDBError("Table data is damaged: bad table count");
+    std::vector<std::unique_ptr<TDBTable>> loaded;
+    loaded.reserve(static_cast<std::size_t>(n));
+    for (std::int32_t i = 0; i < n; ++i) {
+      (void)ReadByteFromStream(stream);
+      auto table = std::make_unique<TDBTable>();
+      table->LoadFromStream(stream, version);
+      loaded.push_back(std::move(table));
+    }
+    std::string current_name;
+    if (status == 0) current_name = ReadStrFromStream(stream);
+    // With the tables of the other kind that stay: all of them together are held to the bound.
+    std::int64_t bytes = 0;
+    for (const auto& t : loaded) bytes += t->HeldBytes();
+    for (const auto& t : tables_) {
+      if (t->Status() != status) bytes += t->HeldBytes();
+    }
+    if (bytes > kMaxDBTableBytes) throw EDBError("Table data is damaged: the tables pass what they may hold together");
 
-  std::erase_if(tables_, [status](const std::unique_ptr<TDBTable>& t) { return t->Status() == status; });
-  for (auto& t : loaded) Add(std::move(t));
-  current_ = loaded.empty() ? -1 : Count() - 1;
-  if (status == 0) current_ = IndexOfTable(current_name);
+    // Nothing below may be refused half way: the list has its room before any table leaves it.
+    tables_.reserve(tables_.size() + loaded.size());
+    std::erase_if(tables_, [status](const std::unique_ptr<TDBTable>& t) { return t->Status() == status; });
+    for (auto& t : loaded) Add(std::move(t));
+    current_ = loaded.empty() ? -1 : Count() - 1;
+    if (status == 0) current_ = IndexOfTable(current_name);
+  };
+  WithinScope(TMemoryScopeKind::kTable,
+              ScopeBudget(stream.Remaining(), kTableBytesPerStoredByte, 2 * kMaxDBTableBytes), read,
+              [] { throw EMemoryBudget(); });
 }
 
 }  // namespace vorn

@@ -35,6 +35,28 @@ constexpr char kStatusHeaderTag[] = "Status";
 constexpr std::size_t kStatusHeaderTagBytes = 6;
 constexpr std::size_t kStatusHeaderBytes = 9;
 
+// Writing an entry holds its first bytes and their compressed copy, and past them passes what it
+// is given on: what it holds does not grow with the status. Beside that, the directory of
+// save.dat and the buffers that carry the other entries over.
+constexpr std::int64_t kStatusWritingBytes = 2 * static_cast<std::int64_t>(kArchiveStoreAboveBytes) + (16 << 20);
+
+// What the status entry's values hold for each byte that stores them: an element of an array of
+// strings saved in four bytes holds a string (8 a byte), a variable of a short name saved in about
+// twenty holds its item and its place in the look-ups (14 a byte); the rest is room.
+constexpr std::int64_t kHeldBytesPerStatusByte = 64;
+constexpr std::int64_t kStatusReadingBytesBeside = std::int64_t{16} << 20;
+// The most a byte of a compressed entry inflates to.
+constexpr std::int64_t kMostInflatedPerByte = 1032;
+
+// What reading a status entry stored in `stored_bytes` may hold: the stored bytes, what they
+// inflate to (at most kMaxSaveEntryBytes) twice while it grows, and the values made of that.
+std::int64_t StatusReadingBytes(std::uint64_t stored_bytes, bool stored_as_is) {
+  const std::int64_t stored = static_cast<std::int64_t>(std::min<std::uint64_t>(stored_bytes, kMaxSaveEntryBytes));
+  const std::int64_t entry =
+      stored_as_is ? stored : std::min(kMaxSaveEntryBytes, ScopeBudget(stored, kMostInflatedPerByte));
+  return ScopeBudget(entry, 2 + kHeldBytesPerStatusByte, stored + kStatusReadingBytesBeside);
+}
+
 TSaveData* g_current = nullptr;
 
 // The slot of a member name "GAMESAVEDATA<slot>", or -1 when the rest is no non-negative number.
@@ -337,9 +359,15 @@ bool TSaveData::LoadGame(std::int32_t slot) {
     OpenArchive(archive);
     if (archive.FindFile(name)) {
       found = true;
-      const TMemoryScope loading(TMemoryScopeKind::kSavedGame);
-      ReadEntry(archive, name, entry);
-      ReadGameEntry(entry);
+      // A saved game brings a scene back: its pictures, films and movies are read in their own
+      // scopes inside this one, and a scene may hold as much as the process may.
+      WithinScope(
+          TMemoryScopeKind::kSavedGame, kMaxHeldBytes,
+          [&] {
+            ReadEntry(archive, name, entry);
+            ReadGameEntry(entry);
+          },
+          [] { throw EMemoryBudget(); });
     }
   } catch (const std::exception& error) {
     StopFlag = true;
@@ -426,13 +454,24 @@ void TSaveData::SaveStatusAtEnd() {
   // a scope; refused memory there, it is made once more outside every scope, where only the system
   // can refuse, with the first try's blocks given back.
   try {
-    const TMemoryScope writing(TMemoryScopeKind::kSavedGame);
-    WriteStatus();
-    return;
-  } catch (const std::bad_alloc& error) {
-    const bool gate = dynamic_cast<const EMemoryBudget*>(&error) != nullptr;
+    bool system_refused = false;
+    const bool written = WithinScope(
+        TMemoryScopeKind::kSavedGame, kStatusWritingBytes,
+        [&] {
+          try {
+            WriteStatus();
+          } catch (const EMemoryBudget&) {
+            throw;
+          } catch (const std::bad_alloc&) {
+            system_refused = true;
+            throw;
+          }
+          return true;
+        },
+        [] { return false; });
+    if (written) return;
     LogLine("save.dat: the status at the end asks for " +
-            (gate ? ErrorText(error) : std::string("more memory than the system gives the player")) +
+            (system_refused ? std::string("more memory than the system gives the player") : ErrorText(EMemoryBudget())) +
             "; it is written again outside every request");
   } catch (const std::exception& error) {
     LogLine("save.dat: status not saved: " + ErrorText(error));
@@ -472,10 +511,15 @@ void TSaveData::ReadStatusFrom(TVrFileCollection& archive) {
   if (!archive.FindFile(kStatusEntryName)) return;
   std::string failure;
   try {
-    const TMemoryScope loading(TMemoryScopeKind::kSavedGame);
-    TMemoryStream entry;
-    ReadEntry(archive, kStatusEntryName, entry);
-    ReadStatusEntry(entry);
+    const TVrFile* member = archive.FindFile(kStatusEntryName);
+    WithinScope(
+        TMemoryScopeKind::kSavedGame, StatusReadingBytes(member->size, member->stored != 0),
+        [&] {
+          TMemoryStream entry;
+          ReadEntry(archive, kStatusEntryName, entry);
+          ReadStatusEntry(entry);
+        },
+        [] { throw EMemoryBudget(); });
     return;
   } catch (const ESaveFileError&) {
     throw;

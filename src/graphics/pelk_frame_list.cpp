@@ -83,6 +83,33 @@ TDIBSurface& TPelkFrame::Composite() {
   return *composite_;
 }
 
+namespace {
+
+// Whether converting a frame all of the sample's pixel gives a frame all of one pixel. Conversions
+// to 24 and 32 bits map each pixel on its own; dithering to 15 or 16 bits spreads each pixel's
+// rounding to its neighbours, which only a colour the target holds exactly does not have. To fewer
+// bits a palette is made, and such a frame is converted whole.
+bool ConvertsToOnePixel(TDIBSurface& sample, int bitCount, bool dither) {
+  if (bitCount >= 24) return true;
+  if (bitCount != 15 && bitCount != 16) return false;
+  const int depth = sample.GetBitCount();
+  if (!dither || (depth != 24 && depth != 32)) return true;
+  std::uint8_t red = 0, green = 0, blue = 0;
+  sample.PixelToRGB8(sample.GetPixel(0, 0), true, red, green, blue);
+  const int green_mask = bitCount == 16 ? 3 : 7;
+  return (red & 7) == 0 && (green & green_mask) == 0 && (blue & 7) == 0;
+}
+
+}  // namespace
+
+void TPelkFrame::ConvertTo(int bitCount, bool dither) {
+  if (plain_ && plainAlpha_ < 0 && !plain_->GetEmpty() && ConvertsToOnePixel(*plain_, bitCount, dither)) {
+    plain_->ConvertTo(bitCount, 0, dither);
+    return;
+  }
+  Composite().ConvertTo(bitCount, 0, dither);
+}
+
 int TPelkFrame::Width() const { return plain_ ? plainWidth_ : composite_->Width(); }
 
 int TPelkFrame::Height() const { return plain_ ? plainHeight_ : composite_->Height(); }

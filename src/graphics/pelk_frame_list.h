@@ -43,6 +43,12 @@ class TPelkFrame {
   // palette, without making them: what a picture no layer covers holds costs nothing until the
   // composite is asked for, and AssignTo fills the surface instead of copying.
   void SetPlain(std::unique_ptr<TDIBSurface> sample, int width, int height);
+  // The 1 x 1 sample a plain frame repeats, while its composite is not made; null otherwise.
+  TDIBSurface* PlainSample() { return plain_.get(); }
+  // The composite's pixels to bitCount bits (ConvertTo of TDIBSurface). A plain frame without an
+  // alpha plane stays plain where a frame all of one pixel converts to a frame all of one pixel
+  // (24 and 32 bits; 15 and 16 bits for a colour they hold exactly).
+  void ConvertTo(int bitCount, bool dither);
   // Gives a frame without alpha plane one: 255, and 0 where the pixel equals the transparent
   // pixel value (when that is >= 0). A plain frame's plane is one level, made with the composite.
   void MakeAlphaFromKey();

@@ -11,6 +11,9 @@ namespace {
 
 constexpr std::int32_t kSilentAttenuation = -10000;
 constexpr double kMaxGain = 1 << 30;
+// What a decoder takes while a whole sound is read through it: its state and one step of its
+// conversion.
+constexpr std::int64_t kDecodingBytesBeside = std::int64_t{4} << 20;
 
 std::int16_t Clamp16(std::int64_t value) {
   return static_cast<std::int16_t>(std::clamp<std::int64_t>(value, -32768, 32767));
@@ -65,25 +68,33 @@ std::shared_ptr<const ResidentSound> LibrarySound::DecodeWhole(SoundDecoder& dec
   // As the decoding thread decodes a sound for the ring, from its start in chunks.
   constexpr std::size_t kChunkFrames = 4096;
   std::int64_t frame = 0;
-  try {
-    const TMemoryScope decoding(TMemoryScopeKind::kSound);
-    resident->samples.reserve(static_cast<std::size_t>(total) * platform::kAudioChannels * factor);
-    std::vector<std::uint8_t> buffer(kChunkFrames * platform::kAudioBytesPerFrame * static_cast<std::size_t>(factor));
+  const std::size_t resident_samples = static_cast<std::size_t>(total) * platform::kAudioChannels * factor;
+  const std::size_t buffer_bytes = kChunkFrames * platform::kAudioBytesPerFrame * static_cast<std::size_t>(factor);
+  // The samples counted above, one chunk, and beside them what the decoder reads with.
+  const auto budget = static_cast<std::int64_t>(resident_samples * sizeof(std::int16_t) + buffer_bytes) +
+                      kDecodingBytesBeside;
+  const auto decode = [&] {
+    resident->samples.reserve(resident_samples);
+    std::vector<std::uint8_t> buffer(buffer_bytes);
     decoder.SetPosition(0);
     while (true) {
       const std::size_t frames = decoder.Read(buffer.data(), kChunkFrames * frame_bytes) / frame_bytes;
       if (frames == 0) break;
       const std::size_t samples = ConvertInPlace(conversion, buffer.data(), frames * frame_bytes);
-      if (resident->samples.size() + samples > most_samples) {
-        decoder.SetPosition(0);
-        return nullptr;
-      }
+      if (resident->samples.size() + samples > most_samples) return false;
       const auto* pcm = reinterpret_cast<const std::int16_t*>(buffer.data());
       resident->samples.insert(resident->samples.end(), pcm, pcm + samples);
       frame += static_cast<std::int64_t>(frames);
     }
-  } catch (const std::exception&) {
+    return true;
+  };
+  try {
     // Refused memory or a failing decoder: the sound is decoded as it plays instead, as any other.
+    if (!WithinScope(TMemoryScopeKind::kSound, budget, decode, [] { return false; })) {
+      decoder.SetPosition(0);
+      return nullptr;
+    }
+  } catch (const std::exception&) {
     decoder.SetPosition(0);
     return nullptr;
   }

@@ -16,6 +16,11 @@ namespace vorn {
 namespace {
 
 constexpr std::int32_t kWaveSilentVolume = -5000;
+// What opening a sound holds whatever its file's size: the decoder's state and one step of the
+// conversion to the mixer's format; the rest is read as it plays.
+constexpr std::int64_t kOpenedSoundBytes = std::int64_t{4} << 20;
+// What the allocator may give beyond a block's asked size.
+constexpr std::int64_t kBlockRoundingBytes = 4096;
 
 std::int64_t RoundHalfEven(double value) { return static_cast<std::int64_t>(std::nearbyint(value)); }
 
@@ -145,13 +150,19 @@ TOggWaveItem::TOggWaveItem(TOggManager& manager, const std::string& name) : TCus
   // Bytes that hold no sound leave an empty sound, as the library's own playing does: a refusal
   // would stop the script at its command for good (the interpreter runs a raising command again).
   try {
-    const TMemoryScope decoding(TMemoryScopeKind::kSound);
-    decoder_ = std::make_unique<TOggStream>(manager.library(), *source_, is_ogg_);
+    const bool opened = WithinScope(
+        TMemoryScopeKind::kSound, kOpenedSoundBytes,
+        [&] {
+          decoder_ = std::make_unique<TOggStream>(manager.library(), *source_, is_ogg_);
+          return true;
+        },
+        [] { return false; });
+    if (!opened) {
+      decoder_.reset();
+      manager.ReportUnreadable(name);
+      return;
+    }
   } catch (const ESoundDataError&) {
-    manager.ReportUnreadable(name);
-    return;
-  } catch (const std::bad_alloc&) {
-    decoder_.reset();
     manager.ReportUnreadable(name);
     return;
   }
@@ -262,13 +273,15 @@ std::unique_ptr<TStream> TOggManager::OpenSource(const std::string& name, std::s
   const std::int64_t size = file->Size();
   if (size > kMostSharedBytes) return file;
   auto bytes = std::make_shared<std::vector<std::uint8_t>>();
-  try {
-    const TMemoryScope reading(TMemoryScopeKind::kSound);
-    bytes->resize(static_cast<std::size_t>(size));
-  } catch (const std::bad_alloc&) {
-    // Refused a copy, the item still plays from the file.
-    return file;
-  }
+  // Refused a copy, the item still plays from the file.
+  const bool copied = WithinScope(
+      TMemoryScopeKind::kSound, ScopeBudget(size, 1, kBlockRoundingBytes),
+      [&] {
+        bytes->resize(static_cast<std::size_t>(size));
+        return true;
+      },
+      [] { return false; });
+  if (!copied) return file;
   bytes->resize(file->Read(bytes->data(), bytes->size()));
   std::shared_ptr<const std::vector<std::uint8_t>> held = std::move(bytes);
   shared_[name] = held;

@@ -17,6 +17,9 @@ namespace {
 constexpr std::uint32_t kVideoMessage = 0x682;
 // How often the posting thread looks at the overlays, in milliseconds of the clock.
 constexpr std::uint32_t kPostStepMs = 10;
+// What opening a movie holds through the gate whatever its size: the readers' and decoders' own
+// state. Its frames are reserved as it decodes them, and the container's index is the library's.
+constexpr std::int64_t kOpenedMovieBytes = std::int64_t{16} << 20;
 
 }  // namespace
 
@@ -27,8 +30,7 @@ VornHandle TVornMediaLibrary::vornVidmanAdd(const char* path, void* stream, bool
   std::unique_ptr<FrameSource> sound;
   if (stream != nullptr) {
     std::string refused;
-    try {
-      const TMemoryScope opening(TMemoryScopeKind::kMovie);
+    const auto open = [&] {
       std::shared_ptr<ByteSource> bytes = CallbackByteSource(args_.callbacks, stream);
       video = LibavVideoDecoder::Open(bytes, &refused);
       if (refused.empty()) {
@@ -36,11 +38,12 @@ VornHandle TVornMediaLibrary::vornVidmanAdd(const char* path, void* stream, bool
         sound = OpenLibavAudioSource(bytes, video_frames);
         if (!sound && video) sound = SilenceSource(video_frames);
       }
-    } catch (const std::bad_alloc&) {
+    };
+    WithinScope(TMemoryScopeKind::kMovie, kOpenedMovieBytes, open, [&] {
       video.reset();
       sound.reset();
       refused = "it asks for more memory than the player gives one movie";
-    }
+    });
     if (!refused.empty()) {
       // Damaged as far as the player goes: neither its pictures nor its sound are played.
       video.reset();

@@ -14,6 +14,7 @@
 #include "foundation/stream.h"
 #include "foundation/vr_file_manager.h"
 #include "graphics/pelk_frame_list.h"
+#include "graphics/picture_limits.h"
 #include "platform/text_converter.h"
 
 namespace vorn {
@@ -21,6 +22,11 @@ namespace vorn {
 namespace {
 
 constexpr char kFadesEvenly[] = "the screen fades evenly";
+// What a mask picture may hold: its frame's composite with its alpha plane a pixel, and for each
+// stored byte the planes it decodes to with the layer surfaces made of them (a JPEG plane at most
+// 8192 pixels a stored byte, a zlib one 1032 bytes).
+constexpr std::int64_t kMaskFrameBytesPerPixel = 8;
+constexpr std::int64_t kMaskBytesPerStoredByte = 8192 * 8;
 
 // Once per file and cause, with the command that started the transition.
 void Complain(const std::string& name, FileFault fault, const std::string& reason = {}) {
@@ -37,13 +43,17 @@ std::vector<std::uint8_t> PictureGreys(TStream& stream, std::uint32_t code, bool
     reason = "it holds no frame";
     return {};
   }
-  TDIBSurface& picture = frames.GetFrame(0).Composite();
-  pictureWidth = picture.Width();
-  pictureHeight = picture.Height();
+  TPelkFrame& frame = frames.GetFrame(0);
+  pictureWidth = frame.Width();
+  pictureHeight = frame.Height();
   if (pictureWidth <= 0 || pictureHeight <= 0) {
     reason = "its frame is empty";
     return {};
   }
+  // A frame no layer draws on is its one pixel everywhere: read from that pixel, it costs what its
+  // bytes hold, not a surface of the size its header claims.
+  TDIBSurface* const sample = frame.PlainSample();
+  TDIBSurface& picture = sample != nullptr ? *sample : frame.Composite();
   if (invert) picture.Negative();
   columns = std::min(columns, pictureWidth);
   rows = std::min(rows, pictureHeight);
@@ -52,7 +62,7 @@ std::vector<std::uint8_t> PictureGreys(TStream& stream, std::uint32_t code, bool
   for (int y = 0; y < rows; ++y)
     for (int x = 0; x < columns; ++x) {
       std::uint8_t r = 0, g = 0, b = 0;
-      picture.PixelToRGB8(picture.GetPixel(x, y), true, r, g, b);
+      picture.PixelToRGB8(sample != nullptr ? picture.GetPixel(0, 0) : picture.GetPixel(x, y), true, r, g, b);
       greys[at++] = static_cast<std::uint8_t>(MaskGrey(r, g, b));
     }
   return greys;
@@ -120,8 +130,13 @@ MadeOffsets MakeOffsets(std::vector<std::uint8_t> file, std::uint32_t code, bool
   int pictureWidth = 0, pictureHeight = 0;
   // A file that is there but cannot be read must not stop the transition: the flip that starts
   // it would raise again at every step.
-  try {
-    const TMemoryScope decoding(TMemoryScopeKind::kPicture);
+  // Only the first frame is read, at most kMaxPicturePixels whatever the file claims; its layers
+  // hold what their compressed bytes inflate to. Beside it, a grey and an offset a screen pixel.
+  const std::int64_t screen = std::int64_t{width} * height;
+  const std::int64_t budget =
+      ScopeBudget(static_cast<std::int64_t>(file.size()), kMaskBytesPerStoredByte,
+                  kMaxPicturePixels * kMaskFrameBytesPerPixel + screen * (1 + sizeof(std::int16_t)));
+  const auto make = [&] {
     TMemoryStream stream(file);
     greys = PictureGreys(stream, code, invert, width, height, pictureWidth, pictureHeight, made.reason);
     if (!greys.empty()) {
@@ -134,10 +149,13 @@ MadeOffsets MakeOffsets(std::vector<std::uint8_t> file, std::uint32_t code, bool
         for (int x = 0; x < width; ++x) made.offsets[at++] = static_cast<std::int16_t>(row[x % columns] - 255);
       }
     }
-  } catch (const std::bad_alloc& error) {
-    made.offsets.clear();
-    made.reason = ErrorText(error);
-    made.lasting = false;
+  };
+  try {
+    WithinScope(TMemoryScopeKind::kPicture, budget, make, [&] {
+      made.offsets.clear();
+      made.reason = ErrorText(EMemoryBudget());
+      made.lasting = false;
+    });
   } catch (const std::exception& error) {
     made.offsets.clear();
     made.reason = ErrorText(error);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fixture/pel_fixture.h"
+#include "foundation/memory_gate.h"
 #include "foundation/stream.h"
 #include "graphics/dibx.h"
 #include "graphics/pelk_frame_list.h"
@@ -161,6 +162,74 @@ TEST(TPelkFrameAssign, AFrameNoLayerCoversShowsAsItsMadeBackground) {
     TDIBSurface& composite = plain.GetFrame(0).Composite();
     ASSERT_EQ(composite.Width(), 37);
     EXPECT_EQ(composite.GetPixel(36, 4), made.GetFrame(0).Composite().GetPixel(0, 0));
+  }
+}
+
+// A frame no layer covers converted (as a picture dithered to the screen's depth is) gives the
+// pixels its composite made at full size and then converted gives, at every depth of frame and
+// target; where each pixel converts on its own, it does so without making the full-size composite.
+TEST(TPelkFrameAssign, AFrameNoLayerCoversConvertsAsItsMadeComposite) {
+  struct Case {
+    int frameDepth;
+    int targetDepth;
+    std::uint32_t background;
+  };
+  const Case cases[] = {
+      {32, 32, 0x00336699}, {24, 32, 0x00336699}, {32, 24, 0x00FF8041}, {16, 32, 0x00FF8040},
+      {15, 24, 0x0080C0FF}, {8, 32, 0x00F0E0D0}, {4, 24, 0x00C0C0C0}, {32, 16, 0x00FF8041},
+      {24, 16, 0x00123457}, {24, 16, 0x00408020}, {32, 16, 0x00F8FCF8}, {24, 15, 0x00081018},
+      {24, 15, 0x00081418}, {8, 16, 0x00F0E0D0}, {16, 16, 0x00FF8040}, {24, 8, 0x00808080},
+  };
+  const auto pel = [](const Case& c, int width, int height) {
+    fixture::PelFixtureImage image;
+    image.background = c.background;
+    fixture::PelFixtureFrame frame;
+    frame.width = width;
+    frame.height = height;
+    frame.depth = c.frameDepth;
+    if (c.frameDepth <= 8) {
+      for (int i = 0; i < (1 << c.frameDepth); ++i) {
+        const auto grey = static_cast<std::uint8_t>(i * 255 / ((1 << c.frameDepth) - 1));
+        frame.palette.insert(frame.palette.end(), {grey, grey, grey, 0});
+      }
+    }
+    image.frames.push_back(frame);
+    return fixture::WritePelFixture(image);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("frame " + std::to_string(c.frameDepth) + " bits to " + std::to_string(c.targetDepth));
+    const std::vector<std::uint8_t> file = pel(c, 37, 5);
+    TPelkFrameList plain;
+    TPelkFrameList made;
+    for (TPelkFrameList* list : {&plain, &made}) {
+      TMemoryStream stream(file);
+      list->LoadFromStream(stream, false, false);
+      ASSERT_EQ(list->Count(), 1);
+    }
+    made.GetFrame(0).Composite().ConvertTo(c.targetDepth, 0, true);
+    plain.GetFrame(0).ConvertTo(c.targetDepth, true);
+    EXPECT_EQ(plain.GetFrame(0).Width(), 37);
+    TDIBSurface& expected = made.GetFrame(0).Composite();
+    TDIBSurface& converted = plain.GetFrame(0).Composite();
+    ASSERT_EQ(converted.Width(), 37);
+    ASSERT_EQ(converted.Height(), 5);
+    ASSERT_EQ(converted.GetBitCount(), expected.GetBitCount());
+    for (int y = 0; y < 5; ++y) {
+      for (int x = 0; x < 37; ++x) ASSERT_EQ(converted.GetPixel(x, y), expected.GetPixel(x, y)) << x << ", " << y;
+    }
+  }
+  if (!TAllocationDrill::GateActive()) return;
+  // 4096 x 4096 pixels of one colour: the conversion asks for no block of the frame's size.
+  for (const Case& c : {Case{24, 32, 0x00336699}, Case{24, 16, 0x00408020}}) {
+    SCOPED_TRACE("4096 x 4096 to " + std::to_string(c.targetDepth) + " bits");
+    const std::vector<std::uint8_t> large = pel(c, 4096, 4096);
+    TPelkFrameList list;
+    TMemoryStream stream(large);
+    list.LoadFromStream(stream, false, false);
+    ASSERT_EQ(list.Count(), 1);
+    WatchLargestAllocation();
+    list.GetFrame(0).ConvertTo(c.targetDepth, true);
+    EXPECT_LT(LargestAllocationSeen(), std::size_t{1} << 20);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fixture/page_writer.h"
+#include "foundation/memory_gate.h"
 #include "foundation/script_faults.h"
 #include "foundation/script_location.h"
 #include "foundation/vocabulary_codes.h"
@@ -254,6 +255,39 @@ TEST_F(MaskPicture, OnePixelAndOversizedPictures) {
   EXPECT_EQ(Greys("dot.pel", false, 3, 2), (Row(6, 128)));
   EXPECT_EQ(Greys("rgby.pel", false, 2, 1), (Row{76, 150}));
   EXPECT_TRUE(log.Lines().empty());
+}
+
+// A frame no layer draws on is its background everywhere, its levels those of a layer of that
+// colour, inverted or not; one of 8192 x 8192 pixels in a hundred bytes costs no surface of its size.
+TEST_F(MaskPicture, AFrameNoLayerCoversIsItsBackgroundEverywhere) {
+  const auto layerless = [](int width, int height) {
+    fixture::PelFixtureImage image;
+    image.background = 0x00406080;
+    fixture::PelFixtureFrame frame;
+    frame.width = width;
+    frame.height = height;
+    image.frames.push_back(frame);
+    return fixture::WritePelFixture(image);
+  };
+  engine.AddFile("plain.pel", layerless(5, 3));
+  engine.AddFile("huge.pel", layerless(8192, 8192));
+  engine.AddFile("drawn.pel", Pel24(5, 3, std::vector<Rgb>(15, Rgb{0x40, 0x60, 0x80})));
+  engine.AddFile("drawn-swapped.pel", Pel24(5, 3, std::vector<Rgb>(15, Rgb{0x80, 0x60, 0x40})));
+  engine.Start();
+  test::LogRecorder log;
+  for (const bool invert : {false, true}) {
+    SCOPED_TRACE(invert ? "inverted" : "as it is");
+    const Row plain = Greys("plain.pel", invert, 7, 4);
+    ASSERT_EQ(plain.size(), 28u);
+    const Row drawn = Greys("drawn.pel", invert, 7, 4);
+    EXPECT_TRUE(plain == drawn || plain == Greys("drawn-swapped.pel", invert, 7, 4)) << plain[0] << " " << drawn[0];
+    EXPECT_EQ(Greys("huge.pel", invert, 7, 4), plain);
+  }
+  EXPECT_TRUE(log.Lines().empty());
+  if (!TAllocationDrill::GateActive()) return;
+  WatchLargestAllocation();
+  EXPECT_EQ(Greys("huge.pel", false, 3, 2).size(), 6u);
+  EXPECT_LT(LargestAllocationSeen(), std::size_t{1} << 20);
 }
 
 // What a mask gives is kept from one transition to the next, but by what the file holds: a file
