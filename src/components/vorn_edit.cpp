@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "components/component_area.h"
 #include "components/vorn_base_list.h"
 #include "foundation/font_size_ceiling.h"
 #include "foundation/log_line.h"
@@ -21,8 +20,6 @@ namespace {
 constexpr char kDefaultFace[] = "\x82\x6C\x82\x72\x20\x82\x6F\x83\x53\x83\x56\x83\x62\x83\x4E";  // ＭＳ Ｐゴシック
 constexpr std::int32_t kDefaultFontHeight = 12;
 constexpr std::int32_t kDefaultBackColor = 0xFFFFFF;
-// A pixel of the field's own drawing.
-constexpr std::int64_t kFieldPixelBytes = 4;
 
 std::unique_ptr<platform::TextField> MakeField(TVornBaseList* owner, bool multi_line) {
   if (owner != nullptr) return owner->TextFields().CreateField(multi_line);
@@ -64,26 +61,11 @@ void TVornCustomEdit::Destroying() {
 
 // ---- placement, focus and keys ----
 
-// The field draws through pixels of its own, made at its first paint: they hold the field's area
-// of the scene as other components' surfaces do (a saved game of 75,000 fields drew 1.5 GB of them
-// outside every request). A field refused its area keeps its size but has nothing to draw.
-bool TVornCustomEdit::HoldsArea() {
-  const std::int32_t width = GetWidth();
-  const std::int32_t height = GetHeight();
-  if (width == asked_width_ && height == asked_height_) return !AreaCharge().Refused();
-  asked_width_ = width;
-  asked_height_ = height;
-  const std::int64_t pixels = AreaPixels(width, height);
-  return AreaCharge().Ask(GetOwner(), "text field", LogText(GetName()), AreaText(width, height), pixels,
-                          PixelBytes(pixels, kFieldPixelBytes));
-}
-
 void TVornCustomEdit::Place() {
-  const bool held = HoldsArea();
-  field_->SetBounds(platform::Rect{GetScreenLeft(), GetScreenTop(), held ? GetWidth() : 0, held ? GetHeight() : 0});
+  field_->SetBounds(platform::Rect{GetScreenLeft(), GetScreenTop(), GetWidth(), GetHeight()});
   const bool shown = IsShowing();
   field_->SetVisible(shown);
-  if (shown && held && field_->enabled()) field_->TakeKeyboard();
+  if (shown && field_->enabled()) field_->TakeKeyboard();
 }
 
 void TVornCustomEdit::AfterSceneTick() {
@@ -91,7 +73,7 @@ void TVornCustomEdit::AfterSceneTick() {
 }
 
 void TVornCustomEdit::FocusGained() {
-  if (field_->visible() && !AreaCharge().Refused() && field_->enabled()) field_->TakeKeyboard();
+  if (field_->visible() && field_->enabled()) field_->TakeKeyboard();
 }
 
 void TVornCustomEdit::KeyboardTaken() {

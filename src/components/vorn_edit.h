@@ -74,13 +74,8 @@ class TVornCustomEdit : public TVornControl {
  private:
   void KeyDownInField(int key);
   void KeyboardTaken();
-  // Whether the field holds its area of the scene, asked again when its size has changed.
-  bool HoldsArea();
 
   std::unique_ptr<platform::TextField> field_;
-  // The size the area was last asked for.
-  std::int32_t asked_width_ = -1;
-  std::int32_t asked_height_ = -1;
   std::int32_t font_height_;
   std::int32_t font_color_ = 0;
   std::int32_t back_color_;

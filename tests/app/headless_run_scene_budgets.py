@@ -5,10 +5,10 @@ quarter of its count and at its count). What the components of a scene hold toge
 text, drawing) is bounded; a component asking for its part must not cost a walk over all the
 others, nor a refused one a line of its own.
 - saved games of one real record repeated thousands of times (save.dat deflated): message windows
-  of 400 x 300 pixels (the scene has room for some 900 of them), labels of "a" (all of them fit),
-  and waves of 10 x 100000 pixels (some 1,300 fit), fires of 400 x 300 (some 2,200), cinemas, memos
-  (the pixels a text field draws through: 134 of 1000 x 1000 fit) and menus beyond what the scene holds:
-  each loads with one line for all the components of a kind it made empty;
+  of 400 x 300 pixels (the scene has room for some 900 of them), labels of "a" and memos of
+  1000 x 1000 (all of them fit: a text field draws through pixels its host shares), and waves of
+  10 x 100000 pixels (some 1,300 fit), fires of 400 x 300 (some 2,200), cinemas and menus beyond
+  what the scene holds: each loads with one line for all the components of a kind it made empty;
 - a game page whose While loop makes thousands of labels of one character;
 - a film of four fires of 8192 x 8192 cells played in eight cinemas at once: the films in the
   cinemas' own scenes draw from the budgets of the scene holding the cinemas, so eight cost no
@@ -49,10 +49,10 @@ SAVES = [
     ("message windows", ["MesNew", "WIDTH=400", "HEIGHT=300", 'TEXT="a"'], 8000,
      made_empty("message window", "400 x 300 pixels"), 1000),
     ("labels", ["Caption", 'TEXT="a"'], 10000, None, 0),
+    ("memos", ["MemoNew", "WIDTH=1000", "HEIGHT=1000"], 8000, None, 0),
     ("waves", ["WaveNew", "WIDTH=10", "HEIGHT=100000"], 10000, made_empty("wave", "10 x 100000 pixels"), 2000),
     ("fires", ["FireNew", "ORIGWIDTH=400", "ORIGHEIGHT=300"], 6000, made_empty("fire", "400 x 300 pixels"), 2500),
     ("cinemas", ["Cinema", "WIDTH=400", "HEIGHT=300"], 8000, made_empty("cinema", "400 x 300 pixels"), 1500),
-    ("memos", ["MemoNew", "WIDTH=1000", "HEIGHT=1000"], 800, made_empty("text field", "1000 x 1000 pixels"), 140),
     ("menus", ["Menu", "FONTHEIGHT=400", 'TEXT="WWWW"'], 6000,
      re.compile(r"(\d+) menus \(the first x0: \d+ pixels of items\) are more than the scene has room for: made "
                 rf"empty {re.escape(LOADING)}"), 1000),

@@ -14,7 +14,6 @@
 #include "components/component_scene_parts.h"
 #include "components/drawn_control_fixture.h"
 #include "components/vorn_base_list.h"
-#include "components/vorn_edit.h"
 #include "components/vorn_fire.h"
 #include "components/vorn_label.h"
 #include "components/vorn_menu.h"
@@ -25,7 +24,6 @@
 #include "foundation/stream.h"
 #include "foundation/system_texts.h"
 #include "graphics/dibx_wave.h"
-#include "platform/text_field.h"
 #include "support/log_recorder.h"
 #include "support/scripted_rasteriser.h"
 #include "support/test_font_catalog.h"
@@ -151,16 +149,6 @@ const std::vector<Kind>& Kinds() {
        },
        "message window story: 8192 x 8193 pixels is too large: made empty",
        [](TVornControl& c) { return !dynamic_cast<TVornMes&>(c).Document().ColorSurface.IsEmpty(); }},
-      {"text field",
-       [](test::TDrawnWorld& w, bool beyond) {
-         auto* memo = w.Make<TVornMemo>();
-         memo->SetName("notes");
-         memo->SetWidth(beyond ? 8192 : 60);
-         memo->SetHeight(beyond ? 8193 : 40);
-       },
-       "text field notes: 8192 x 8193 pixels is too large: made empty",
-       // The field draws its part on the screen through pixels of that size.
-       [](TVornControl& c) { return !dynamic_cast<TVornMemo&>(c).Field().bounds().empty(); }},
   };
   return kinds;
 }
