@@ -111,9 +111,8 @@ class TFontPixelManager {
   // ABC widths of a character as the measuring canvas gives them.
   gdi::AbcWidths MeasureAbc(std::uint16_t code, const std::string& face, std::uint8_t flags, std::int32_t size);
   // The measuring canvas's font of that face, style and size: the last kMeasureFonts asked for are
-  // kept, so that the many labels of one style share one and a text that changes between a few
-  // styles glyph by glyph opens each once (opening a font reads its file). The reference holds
-  // until the next call.
+  // kept, so that the many labels of one style share one and a text that changes between many
+  // styles glyph by glyph makes each once. The reference holds until the next call.
   const gdi::HFONT& MeasureFont(const std::string& face, std::uint8_t flags, std::int32_t size);
 
   int Count() const { return static_cast<int>(entries_.size()); }
@@ -144,15 +143,24 @@ class TFontPixelManager {
   gdi::OutlineMetrics metrics_;
   int selections_ = 0;
 
-  struct MeasureEntry {
+  struct MeasureKey {
     std::string face;
     std::uint8_t flags = 0;
     std::int32_t size = 0;
+    friend bool operator==(const MeasureKey&, const MeasureKey&) = default;
+  };
+  struct MeasureKeyHash {
+    std::size_t operator()(const MeasureKey& key) const;
+  };
+  struct MeasureEntry {
+    MeasureKey key;
     gdi::HFONT font;
   };
-  static constexpr std::size_t kMeasureFonts = 16;
-  // Newest first.
-  std::vector<MeasureEntry> measureFonts_;
+  // A font costs its record and the size of its face (the face itself is shared): a text cycling
+  // over this many sizes and styles makes each once.
+  static constexpr std::size_t kMeasureFonts = 256;
+  std::list<MeasureEntry> measureFonts_;  // newest first
+  std::unordered_map<MeasureKey, std::list<MeasureEntry>::iterator, MeasureKeyHash> measureIndex_;
 
   std::set<std::string> reportedFaces_;
 };

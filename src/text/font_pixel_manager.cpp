@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 #include "foundation/errors.h"
@@ -218,17 +219,30 @@ void TFontPixelManager::DropPixels(TFontPixel& entry) {
   entry.part = TRect{};
 }
 
+std::size_t TFontPixelManager::MeasureKeyHash::operator()(const MeasureKey& key) const {
+  const std::size_t style = (static_cast<std::size_t>(static_cast<std::uint32_t>(key.size)) << 8) | key.flags;
+  return std::hash<std::string>{}(key.face) ^ (style * 0x9E3779B97F4A7C15ULL);
+}
+
 const gdi::HFONT& TFontPixelManager::MeasureFont(const std::string& face, std::uint8_t flags, std::int32_t size) {
-  const auto found = std::find_if(measureFonts_.begin(), measureFonts_.end(), [&](const MeasureEntry& entry) {
-    return entry.size == size && entry.flags == flags && entry.face == face;
-  });
-  if (found != measureFonts_.end()) {
-    std::rotate(measureFonts_.begin(), found, found + 1);
+  MeasureKey key{face, flags, size};
+  const auto found = measureIndex_.find(key);
+  if (found != measureIndex_.end()) {
+    measureFonts_.splice(measureFonts_.begin(), measureFonts_, found->second);
     return measureFonts_.front().font;
   }
-  MeasureEntry entry{face, flags, size, gdi::CreateFontIndirect(GlyphFontRecord(face, flags, size))};
-  if (measureFonts_.size() >= kMeasureFonts) measureFonts_.pop_back();
-  measureFonts_.insert(measureFonts_.begin(), std::move(entry));
+  gdi::HFONT font = gdi::CreateFontIndirect(GlyphFontRecord(face, flags, size));
+  if (measureFonts_.size() >= kMeasureFonts) {
+    measureIndex_.erase(measureFonts_.back().key);
+    measureFonts_.pop_back();
+  }
+  measureFonts_.push_front(MeasureEntry{key, std::move(font)});
+  try {
+    measureIndex_.emplace(std::move(key), measureFonts_.begin());
+  } catch (...) {
+    measureFonts_.pop_front();
+    throw;
+  }
   return measureFonts_.front().font;
 }
 

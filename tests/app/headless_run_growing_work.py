@@ -26,8 +26,9 @@ bounds, and a large case costs in proportion to a small one of the same kind
   the game's save with them): each map image costs little, and the game is saved;
 - styles changing glyph by glyph: a message window's text of hundreds of thousands of glyphs, each
   in another style or size than the one before (bold, italic, underlined in turn: 15 s for 300,000;
-  each glyph drawn opened its font's file again to measure it) costs about as much as the same
-  text in one style;
+  each glyph drawn opened its font's file again to measure it; twenty sizes in turn, more than the
+  measuring fonts kept: 20 s for 300,000, each change parsing the font's tables again) costs about
+  as much as the same text in one style;
 - a sort: SortStr of an array of millions of texts (16,000,001 held 1 GiB: the sort copied every
   text, and its merge buffer half as many again) adds little to what the array holds."""
 import shutil
@@ -257,28 +258,42 @@ def maps(work):
           f"({few_run.peak_resident_bytes >> 20} MiB with {few}, {many_run.peak_resident_bytes >> 20} MiB with {many})")
 
 
-# (what, the text in one style, the same glyphs changing style glyph by glyph)
+def font_runs(sizes, styles):
+    """One glyph in each of the sizes and styles in turn (a style is a tag, or none)."""
+    def run(size, style):
+        glyph = f"<{style}>a</{style}>" if style else "a"
+        return f"<FONT%20SIZE={size}>{glyph}</FONT>"
+    return "".join(run(size, style) for size in sizes for style in styles)
+
+
+# (what, the text in one style, the same glyphs changing style glyph by glyph, its glyphs). The measuring fonts
+# kept are fewer than the twenty sizes and the hundred styles: each change made a font again, and
+# each font made parsed its file's tables (a CJK font's take milliseconds).
 STYLE_CASES = [
-    ("bold, italic and underlined in turn", "<B>a</B><B>b</B><B>c</B>", "<B>a</B><I>b</I><U>c</U>"),
+    ("bold, italic and underlined in turn", "<B>a</B><B>b</B><B>c</B>", "<B>a</B><I>b</I><U>c</U>", 3),
     ("three font sizes in turn", "<FONT%20SIZE=9>a<FONT%20SIZE=9>b<FONT%20SIZE=9>c",
-     "<FONT%20SIZE=8>a<FONT%20SIZE=9>b<FONT%20SIZE=10>c"),
+     "<FONT%20SIZE=8>a<FONT%20SIZE=9>b<FONT%20SIZE=10>c", 3),
+    ("twenty font sizes in turn", font_runs([9] * 20, [""]), font_runs(range(8, 28), [""]), 20),
+    ("a hundred sizes and styles in turn", font_runs([9] * 25, ["B"] * 4), font_runs(range(8, 33), ["", "B", "I", "U"]), 100),
+    ("three hundred font sizes in turn", font_runs([9] * 300, [""]), font_runs(range(8, 308), [""]), 300),
 ]
 
 
 def styles(work):
-    count = sized(30_000, SANITIZED)
+    glyphs = sized(90_000, SANITIZED)
 
-    def run_at(name, text):
+    def run_at(name, text, count):
         data = Path(work) / f"styles-{name}"
         shutil.rmtree(data, ignore_errors=True)
         tool("make", data, "MesNew", 1, "WIDTH=600", "HEIGHT=400", f'TEXT=StringOfChar("{text}",{count})')
-        done, lines = play(data, f"{name}: {count} times three glyphs")
+        done, lines = play(data, f"{name}: {count} times {glyphs // count} glyphs")
         check(lines == [], f"{name}: nothing to tell: {lines[:3]}")
         return done
 
-    base = run_at("one glyph", "a")
-    for what, same, changing in STYLE_CASES:
-        one, turns = run_at(f"{what} (one style)", same), run_at(what, changing)
+    base = run_at("one glyph", "a", glyphs)
+    for what, same, changing, unit in STYLE_CASES:
+        count = glyphs // unit
+        one, turns = run_at(f"{what} (one style)", same, count), run_at(what, changing, count)
         work_one = max(one.cpu_seconds - base.cpu_seconds, GROWTH_NOISE_SECONDS)
         work_turns = turns.cpu_seconds - base.cpu_seconds
         check(work_turns <= 3 * work_one,

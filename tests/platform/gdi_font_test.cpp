@@ -393,6 +393,38 @@ TEST_F(BoxGlyphsTest, BoxesScaleWithTheCellHeight) {
   }
 }
 
+// Fonts of one face share it: each answers at its own size whichever was asked last, also after
+// another of them has gone.
+TEST_F(BoxGlyphsTest, FontsOfOneFaceAnswerAtTheirOwnSizeWhicheverWasAskedLast) {
+  struct Case {
+    int size;
+    std::uint32_t width;
+    std::int16_t advance;
+  };
+  const Case cases[] = {{8, 3, 5}, {16, 6, 10}, {32, 12, 20}};
+  std::vector<HFONT> fonts;
+  for (const Case& c : cases) fonts.push_back(CreateFontIndirect(Record(kFace, c.size)));
+  HFONT gone = CreateFontIndirect(Record(kFace, 64));
+  const auto expect = [&](std::size_t i) {
+    SCOPED_TRACE(cases[i].size);
+    GlyphMetrics gm;
+    std::vector<std::uint8_t> buffer;
+    GetGlyphOutline(*fonts[i], 'A', GGO_GRAY8_BITMAP, gm, buffer);
+    EXPECT_EQ(gm.gmBlackBoxX, cases[i].width);
+    EXPECT_EQ(gm.gmCellIncX, cases[i].advance);
+    AbcWidths abc;
+    ASSERT_TRUE(GetCharABCWidths(*fonts[i], 'A', abc));
+    EXPECT_EQ(abc.abcB, cases[i].width);
+  };
+  for (std::size_t i : {0, 2, 1, 0, 1, 2}) expect(i);
+  GlyphMetrics gm;
+  std::vector<std::uint8_t> buffer;
+  GetGlyphOutline(*gone, 'A', GGO_GRAY8_BITMAP, gm, buffer);
+  EXPECT_EQ(gm.gmCellIncX, 40);
+  gone.reset();
+  for (std::size_t i : {1, 0, 2}) expect(i);
+}
+
 TEST_F(BoxGlyphsTest, TextExtentSumsAdvancesOfSingleAndDoubleByteCodes) {
   HFONT font = CreateFontIndirect(Record(kFace, 16));
   TextSize size;

@@ -6,6 +6,7 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 #include FT_BITMAP_H
+#include FT_SIZES_H
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
@@ -69,6 +70,55 @@ FontBytes SharedFontBytes(const std::string& file) {
   return bytes;
 }
 
+// One parsed face per font file and face index, shared by every font opened on it: opening a face
+// parses its tables (a CJK font's take milliseconds), and a text changing size or style glyph by
+// glyph opened one a change. Each font has its own FT_Size on it, made active when the font loads
+// a glyph. The last few faces used stay open when no font holds them, so that fonts made and
+// dropped in turn do not open their face each time.
+class SharedFace {
+ public:
+  SharedFace(FT_Face face, FontBytes bytes) : bytes_(std::move(bytes)), face_(face) {}
+  ~SharedFace() { FT_Done_Face(face_); }
+  SharedFace(const SharedFace&) = delete;
+  SharedFace& operator=(const SharedFace&) = delete;
+  FT_Face Face() const { return face_; }
+
+ private:
+  // The face reads these until it is done.
+  FontBytes bytes_;
+  FT_Face face_;
+};
+
+using FacePtr = std::shared_ptr<SharedFace>;
+constexpr std::size_t kIdleFaces = 4;
+
+FacePtr OpenSharedFace(FT_Library library, const platform::FontFace& found) {
+  static std::mutex lock;
+  static std::map<std::pair<std::string, int>, std::weak_ptr<SharedFace>> open;
+  static std::vector<FacePtr> recent;  // newest first
+  const std::lock_guard<std::mutex> guard(lock);
+  std::weak_ptr<SharedFace>& slot = open[{found.file, found.index}];
+  FacePtr face = slot.lock();
+  if (face == nullptr) {
+    const FontBytes bytes = SharedFontBytes(found.file);
+    FT_Face made = nullptr;
+    if (bytes == nullptr ||
+        FT_New_Memory_Face(library, bytes->data(), static_cast<FT_Long>(bytes->size()), found.index, &made) != 0) {
+      return nullptr;
+    }
+    face = std::make_shared<SharedFace>(made, bytes);
+    slot = face;
+  }
+  const auto kept = std::find(recent.begin(), recent.end(), face);
+  if (kept != recent.end()) {
+    std::rotate(recent.begin(), kept, kept + 1);
+  } else {
+    if (recent.size() >= kIdleFaces) recent.pop_back();
+    recent.insert(recent.begin(), face);
+  }
+  return face;
+}
+
 std::int32_t Round(double value) { return static_cast<std::int32_t>(std::nearbyint(value)); }
 
 // Coverage 0..255 as one of `levels` grey levels, rounding half to even.
@@ -124,9 +174,9 @@ class BlankFont final : public RasterFont {
 
 class FreeTypeFont final : public RasterFont {
  public:
-  FreeTypeFont(FT_Face face, FontBytes bytes, const LogFont& record, double scale, std::int32_t size)
-      : bytes_(std::move(bytes)), face_(face), record_(record), scale_(scale), size_(size) {}
-  ~FreeTypeFont() override { FT_Done_Face(face_); }
+  FreeTypeFont(FacePtr shared, FT_Size pixels, const LogFont& record, double scale, std::int32_t size)
+      : shared_(std::move(shared)), face_(shared_->Face()), pixels_(pixels), record_(record), scale_(scale), size_(size) {}
+  ~FreeTypeFont() override { FT_Done_Size(pixels_); }
 
   bool Metrics(OutlineMetrics& out) override {
     const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face_, FT_SFNT_OS2));
@@ -351,6 +401,7 @@ class FreeTypeFont final : public RasterFont {
   bool Load(std::uint16_t code) {
     const char32_t unicode = Cp932CodeToUnicode(code);
     const FT_UInt index = unicode == 0 ? 0 : FT_Get_Char_Index(face_, unicode);
+    if (FT_Activate_Size(pixels_) != 0) return false;
     if (FT_Load_Glyph(face_, index, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0) return false;
     FT_GlyphSlot slot = face_->glyph;
     if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return false;
@@ -365,9 +416,9 @@ class FreeTypeFont final : public RasterFont {
     return true;
   }
 
-  // The face reads these until it is done.
-  FontBytes bytes_;
+  FacePtr shared_;
   FT_Face face_;
+  FT_Size pixels_;
   LogFont record_;
   double scale_;
   std::int32_t size_;
@@ -385,12 +436,12 @@ class FreeTypeRasteriser final : public GlyphRasteriser {
       }
     }
     FT_Library library = Library();
-    FT_Face face = nullptr;
-    const FontBytes bytes = found != nullptr && library != nullptr ? SharedFontBytes(found->file) : nullptr;
-    if (bytes == nullptr || FT_New_Memory_Face(library, bytes->data(), static_cast<FT_Long>(bytes->size()),
-                                               found->index, &face) != 0) {
+    const FacePtr shared = found != nullptr && library != nullptr ? OpenSharedFace(library, *found) : nullptr;
+    FT_Size pixels = nullptr;
+    if (shared == nullptr || FT_New_Size(shared->Face(), &pixels) != 0) {
       return std::make_unique<BlankFont>(asked, false);
     }
+    const FT_Face face = shared->Face();
     const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
     double cell = os2 != nullptr ? static_cast<double>(os2->usWinAscent) + os2->usWinDescent
                                  : static_cast<double>(face->ascender) - face->descender;
@@ -402,12 +453,17 @@ class FreeTypeRasteriser final : public GlyphRasteriser {
     const std::int32_t size =
         em_height ? static_cast<std::int32_t>(std::min<double>(std::nearbyint(cell * scale), INT32_MAX)) : asked;
     const auto em = static_cast<std::int64_t>(std::llround(scale * face->units_per_EM * 64));
-    if (size <= 0 || em <= 0 || em > kLargestEm26_6 ||
+    if (size <= 0 || em <= 0 || em > kLargestEm26_6 || FT_Activate_Size(pixels) != 0 ||
         FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(em), 72, 72) != 0) {
-      FT_Done_Face(face);
+      FT_Done_Size(pixels);
       return std::make_unique<BlankFont>(size, true);
     }
-    return std::make_unique<FreeTypeFont>(face, bytes, record, scale, size);
+    try {
+      return std::make_unique<FreeTypeFont>(shared, pixels, record, scale, size);
+    } catch (...) {
+      FT_Done_Size(pixels);
+      throw;
+    }
   }
 };
 
