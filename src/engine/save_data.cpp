@@ -14,6 +14,7 @@
 #include "engine/script_error.h"
 #include "foundation/archive.h"
 #include "foundation/log_line.h"
+#include "foundation/member_stream.h"
 #include "foundation/memory_gate.h"
 #include "foundation/replace_file.h"
 #include "foundation/script_location.h"
@@ -184,40 +185,40 @@ void TSaveData::OpenArchive(TVrFileCollection& archive) const {
   }
 }
 
-// Reading an entry back holds its bytes stored, inflated and the inflater's copy of them, then its
-// bytes and the state they make, which the writer's count holds to the entry's size: the scope it
-// is read in holds either, so what the player wrote it reads back.
-static_assert(3 * kMaxSaveEntryBytes <= kMaxScopeBytes && 2 * kMaxSaveEntryBytes <= kMaxScopeBytes);
+// Reading an entry back holds a piece of its bytes at a time and the state they make, which the
+// writer's count holds to the entry's size, beside the state it replaces: the scope it is read in
+// holds both, so what the player wrote it reads back.
+static_assert(2 * kMaxSaveEntryBytes <= kMaxScopeBytes);
 
-void TSaveData::ReadEntry(TVrFileCollection& archive, std::string_view name, TMemoryStream& out) const {
-  out.Clear();
+std::unique_ptr<TStream> TSaveData::ReadEntry(TVrFileCollection& archive, std::string_view name) const {
   const TVrFile* member = archive.FindFile(name);
   if (!member) Fail(std::string(name) + ": no such entry");
   if (member->broken_range) Fail(std::string(name) + ": entry ends before it starts");
   TZkBigStream* data = archive.DataStream();
-  if (member->size == 0 || !data) return;
+  if (member->size == 0 || !data) return std::make_unique<TMemoryStream>();
   const auto data_size = static_cast<std::uint64_t>(data->Size());
   if (member->offset > data_size || member->size > data_size - member->offset) {
     Fail(std::string(name) + ": entry lies past the end of the file");
   }
   if (!SaveEntryReadable(member->size)) Fail(std::string(name) + ": entry too large");
-  out.SetSize(static_cast<std::int64_t>(member->size));
-  data->SetPosition(static_cast<std::int64_t>(member->offset));
-  if (data->Read(out.Memory(), static_cast<std::size_t>(member->size)) != member->size) {
+  auto entry = std::make_unique<TMemberStream>(*data, member->offset, member->size, member->stored == 0);
+  // One pass over the entry before it is parsed: damage shows first, and a compressed entry's
+  // size is known to the parser's checks.
+  TMemberStream::Crcs crcs;
+  try {
+    crcs = entry->Scan(kMaxSaveEntryBytes);
+  } catch (const EDecompressionError& error) {
+    Fail(std::string(name) + ": " + error.what());
+  } catch (const EReadError&) {
     Fail(std::string(name) + ": entry is truncated");
   }
-  // Archives without CRCs carry 0; any other value must match, so damage shows before parsing.
+  // Archives without CRCs carry 0; any other value must match.
   const bool crc_of_stored = member->stored != 0 || member->crc_over_data != 1;
-  if (member->crc != 0 && crc_of_stored && ArchiveCRC(out) != member->crc) Fail(std::string(name) + ": CRC error");
-  if (member->stored == 0) {
-    try {
-      DecompressStream(out, kMaxSaveEntryBytes);
-    } catch (const Exception& error) {
-      Fail(std::string(name) + ": " + error.what());
-    }
-    if (member->crc != 0 && !crc_of_stored && ArchiveCRC(out) != member->crc) Fail(std::string(name) + ": CRC error");
+  if (member->crc != 0 && (crc_of_stored ? crcs.stored : crcs.content) != member->crc) {
+    Fail(std::string(name) + ": CRC error");
   }
-  out.SetPosition(0);
+  entry->SetPosition(0);
+  return entry;
 }
 
 void TSaveData::PutEntry(TVrFileCollection& archive, const std::string& name, const TSaveContent& write) const {
@@ -330,7 +331,6 @@ bool TSaveData::LoadGame(std::int32_t slot) {
   const std::string name = GameEntryName(slot);
   std::error_code ec;
   if (!std::filesystem::is_regular_file(ResolvedPath(), ec)) return false;
-  TMemoryStream entry;
   bool found = false;
   try {
     TVrFileCollection archive;
@@ -338,8 +338,8 @@ bool TSaveData::LoadGame(std::int32_t slot) {
     if (archive.FindFile(name)) {
       found = true;
       const TMemoryScope loading(TMemoryScopeKind::kSavedGame);
-      ReadEntry(archive, name, entry);
-      ReadGameEntry(entry);
+      const std::unique_ptr<TStream> entry = ReadEntry(archive, name);
+      ReadGameEntry(*entry);
     }
   } catch (const std::exception& error) {
     StopFlag = true;
@@ -473,9 +473,8 @@ void TSaveData::ReadStatusFrom(TVrFileCollection& archive) {
   std::string failure;
   try {
     const TMemoryScope loading(TMemoryScopeKind::kSavedGame);
-    TMemoryStream entry;
-    ReadEntry(archive, kStatusEntryName, entry);
-    ReadStatusEntry(entry);
+    const std::unique_ptr<TStream> entry = ReadEntry(archive, kStatusEntryName);
+    ReadStatusEntry(*entry);
     return;
   } catch (const ESaveFileError&) {
     throw;
@@ -615,10 +614,9 @@ void TSaveData::ReadSlotCaptionsFrom(TVrFileCollection& archive) {
     // An entry past the end of the file is told of at the start.
     if (slot < 0 || member.past_end) continue;
     try {
-      TMemoryStream entry;
-      ReadEntry(archive, name, entry);
-      ReadIntFromStream(entry);  // the version
-      captions_.push_back({slot, ReadStrFromStream(entry)});
+      const std::unique_ptr<TStream> entry = ReadEntry(archive, name);
+      ReadIntFromStream(*entry);  // the version
+      captions_.push_back({slot, ReadStrFromStream(*entry)});
     } catch (const std::exception& error) {
       // One damaged slot costs only that slot; loading it gives the message.
       LogLine("save.dat: " + LogText(name) + ": " + ErrorText(error));
