@@ -121,7 +121,12 @@ template <typename Element>
 void TTypedParam<Element>::SaveToStream(TStream& stream) const {
   WriteExtents(stream);
   WriteIntToStream(stream, static_cast<std::int32_t>(items_.size()));
-  for (const auto& item : items_) Element::Write(stream, item);
+  if constexpr (std::is_same_v<Element, param_detail::IntElement> && std::endian::native == std::endian::little) {
+    // Held as they are stored: the elements go out in one write.
+    stream.WriteBuffer(items_.data(), items_.size() * sizeof(Type));
+  } else {
+    for (const auto& item : items_) Element::Write(stream, item);
+  }
 }
 
 template <typename Element>
