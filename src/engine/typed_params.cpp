@@ -72,7 +72,9 @@ void TTypedParam<Element>::Resize(std::size_t n) {
   }
   if (bytes > 0) CheckSavedEntryGrowth(saved_, bytes);
   if (n > items_.capacity()) {
-    std::vector<Type> grown = param_detail::LargeRoom<Type>(n);
+    // Grown as the vector itself grows, to twice its size at least, so that growing by steps costs
+    // in proportion to the elements made.
+    std::vector<Type> grown = param_detail::LargeRoom<Type>(std::max(n, 2 * items_.size()));
     grown.insert(grown.end(), std::make_move_iterator(items_.begin()), std::make_move_iterator(items_.end()));
     grown.resize(n);
     items_.swap(grown);
