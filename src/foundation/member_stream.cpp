@@ -22,6 +22,13 @@ constexpr std::size_t kInputBytes = 256 * 1024;
 TMemberStream::TMemberStream(TStream& data, std::uint64_t offset, std::uint64_t stored_size, bool compressed)
     : data_(data), offset_(offset), stored_size_(stored_size), compressed_(compressed) {
   if (!compressed_) size_ = static_cast<std::int64_t>(stored_size_);
+  // A small entry takes a small piece; a compressed one may inflate to some times its bytes.
+  const std::uint64_t wanted = compressed_ ? std::max<std::uint64_t>(stored_size_, kInputBytes / 4) * 4 : stored_size_;
+  piece_capacity_ = static_cast<std::size_t>(std::clamp<std::uint64_t>(wanted, 1, kPieceBytes));
+}
+
+std::size_t TMemberStream::InputCapacity() const {
+  return static_cast<std::size_t>(std::clamp<std::uint64_t>(stored_size_, 1, kInputBytes));
 }
 
 TMemberStream::~TMemberStream() {
@@ -49,7 +56,7 @@ void TMemberStream::StartInflating() {
       if (started == Z_MEM_ERROR) throw platform::MemoryRefused();
       throw EDecompressionError("Decompression error");
     }
-    input_.reset(new std::uint8_t[kInputBytes]);
+    input_.reset(new std::uint8_t[InputCapacity()]);
   } else if (inflateReset(zlib_.get()) != Z_OK) {
     throw EDecompressionError("Decompression error");
   }
@@ -65,7 +72,7 @@ std::size_t TMemberStream::Inflate(std::uint8_t* into, std::size_t room) {
   while (produced < room && !ended_) {
     if (z.avail_in == 0) {
       z.next_in = input_.get();
-      z.avail_in = static_cast<uInt>(ReadStored(input_.get(), kInputBytes));
+      z.avail_in = static_cast<uInt>(ReadStored(input_.get(), InputCapacity()));
     }
     const std::size_t step = std::min<std::size_t>(room - produced, 1u << 30);
     z.next_out = into + produced;
@@ -88,12 +95,12 @@ std::size_t TMemberStream::Inflate(std::uint8_t* into, std::size_t room) {
 }
 
 TMemberStream::Crcs TMemberStream::Scan(std::int64_t max_inflated) {
-  if (!piece_) piece_.reset(new std::uint8_t[kPieceBytes]);
+  if (!piece_) piece_.reset(new std::uint8_t[piece_capacity_]);
   piece_size_ = 0;
   position_ = 0;
   Crcs crcs;
   stored_read_ = 0;
-  while (const std::size_t got = ReadStored(piece_.get(), kPieceBytes)) {
+  while (const std::size_t got = ReadStored(piece_.get(), piece_capacity_)) {
     crcs.stored = Crc32(crcs.stored, std::span<const std::uint8_t>(piece_.get(), got));
   }
   crcs.content = crcs.stored;
@@ -102,7 +109,7 @@ TMemberStream::Crcs TMemberStream::Scan(std::int64_t max_inflated) {
   const auto max_size = std::clamp<std::int64_t>(max_inflated, 1, kMaxInflatedSize);
   crcs.content = 0;
   StartInflating();
-  while (const std::size_t got = Inflate(piece_.get(), kPieceBytes)) {
+  while (const std::size_t got = Inflate(piece_.get(), piece_capacity_)) {
     inflated_ += static_cast<std::int64_t>(got);
     if (inflated_ > max_size) {
       throw EDecompressionError("Decompression error: the inflated data exceeds " + std::to_string(max_size) +
@@ -116,17 +123,17 @@ TMemberStream::Crcs TMemberStream::Scan(std::int64_t max_inflated) {
 
 bool TMemberStream::Fill() {
   if (position_ >= size_) return false;
-  if (!piece_) piece_.reset(new std::uint8_t[kPieceBytes]);
+  if (!piece_) piece_.reset(new std::uint8_t[piece_capacity_]);
   if (!compressed_) {
     stored_read_ = static_cast<std::uint64_t>(position_);
     piece_start_ = position_;
-    piece_size_ = ReadStored(piece_.get(), kPieceBytes);
+    piece_size_ = ReadStored(piece_.get(), piece_capacity_);
     return piece_size_ != 0;
   }
   if (!zlib_ || position_ < inflated_) StartInflating();
   while (position_ >= inflated_) {
     piece_start_ = inflated_;
-    piece_size_ = Inflate(piece_.get(), kPieceBytes);
+    piece_size_ = Inflate(piece_.get(), piece_capacity_);
     if (piece_size_ == 0) return false;
     inflated_ += static_cast<std::int64_t>(piece_size_);
   }
@@ -148,14 +155,14 @@ std::size_t TMemberStream::Read(void* buffer, std::size_t count) {
     // A piece or more goes straight into the caller's buffer.
     const auto want = static_cast<std::size_t>(std::min<std::int64_t>(
         static_cast<std::int64_t>(count - done), size_ - position_));
-    if (want >= kPieceBytes && !compressed_) {
+    if (want >= piece_capacity_ && !compressed_) {
       stored_read_ = static_cast<std::uint64_t>(position_);
       const std::size_t got = ReadStored(out + done, want);
       done += got;
       position_ += static_cast<std::int64_t>(got);
       continue;
     }
-    if (want >= kPieceBytes && zlib_ && position_ == inflated_) {
+    if (want >= piece_capacity_ && zlib_ && position_ == inflated_) {
       const std::size_t got = Inflate(out + done, want);
       if (got == 0) break;
       inflated_ += static_cast<std::int64_t>(got);

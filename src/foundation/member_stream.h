@@ -17,6 +17,7 @@ namespace vorn {
 
 class TMemberStream final : public TStream {
  public:
+  // The most of the member held at a time.
   static constexpr std::size_t kPieceBytes = 1 << 20;
 
   // The member's stored bytes lie at `offset` in `data`, which must outlive this stream and which
@@ -48,6 +49,7 @@ class TMemberStream final : public TStream {
   // The stored bytes from stored_read_ into the input piece.
   std::size_t ReadStored(std::uint8_t* into, std::size_t count);
   void StartInflating();
+  std::size_t InputCapacity() const;
   // Inflates up to `room` bytes into `into`; 0 at the end of the zlib data.
   std::size_t Inflate(std::uint8_t* into, std::size_t room);
 
@@ -61,6 +63,7 @@ class TMemberStream final : public TStream {
   std::unique_ptr<std::uint8_t[]> piece_;
   std::int64_t piece_start_ = 0;
   std::size_t piece_size_ = 0;
+  std::size_t piece_capacity_ = kPieceBytes;
   // Inflation: the stored bytes consumed so far and the content made so far.
   std::unique_ptr<z_stream_s> zlib_;
   std::unique_ptr<std::uint8_t[]> input_;
