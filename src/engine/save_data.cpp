@@ -201,21 +201,26 @@ std::unique_ptr<TStream> TSaveData::ReadEntry(TVrFileCollection& archive, std::s
     Fail(std::string(name) + ": entry lies past the end of the file");
   }
   if (!SaveEntryReadable(member->size)) Fail(std::string(name) + ": entry too large");
-  auto entry = std::make_unique<TMemberStream>(*data, member->offset, member->size, member->stored == 0);
-  // One pass over the entry before it is parsed: damage shows first, and a compressed entry's
-  // size is known to the parser's checks.
-  TMemberStream::Crcs crcs;
+  const bool compressed = member->stored == 0;
+  auto entry = std::make_unique<TMemberStream>(*data, member->offset, member->size, compressed);
+  // Passes over the entry before it is parsed: damage shows first, and a compressed entry's size
+  // is known to the parser's checks. Archives without CRCs carry 0; any other value must match.
+  const bool crc_of_stored = !compressed || member->crc_over_data != 1;
+  std::uint32_t stored_crc = 0;
   try {
-    crcs = entry->Scan(kMaxSaveEntryBytes);
-  } catch (const EDecompressionError& error) {
-    Fail(std::string(name) + ": " + error.what());
+    stored_crc = entry->ScanStored();
   } catch (const EReadError&) {
     Fail(std::string(name) + ": entry is truncated");
   }
-  // Archives without CRCs carry 0; any other value must match.
-  const bool crc_of_stored = member->stored != 0 || member->crc_over_data != 1;
-  if (member->crc != 0 && (crc_of_stored ? crcs.stored : crcs.content) != member->crc) {
-    Fail(std::string(name) + ": CRC error");
+  if (member->crc != 0 && crc_of_stored && stored_crc != member->crc) Fail(std::string(name) + ": CRC error");
+  if (compressed) {
+    std::uint32_t content_crc = 0;
+    try {
+      content_crc = entry->ScanInflated(kMaxSaveEntryBytes);
+    } catch (const Exception& error) {
+      Fail(std::string(name) + ": " + error.what());
+    }
+    if (member->crc != 0 && !crc_of_stored && content_crc != member->crc) Fail(std::string(name) + ": CRC error");
   }
   entry->SetPosition(0);
   return entry;

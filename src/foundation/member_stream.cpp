@@ -94,20 +94,24 @@ std::size_t TMemberStream::Inflate(std::uint8_t* into, std::size_t room) {
   return produced;
 }
 
-TMemberStream::Crcs TMemberStream::Scan(std::int64_t max_inflated) {
+std::uint32_t TMemberStream::ScanStored() {
   if (!piece_) piece_.reset(new std::uint8_t[piece_capacity_]);
   piece_size_ = 0;
   position_ = 0;
-  Crcs crcs;
   stored_read_ = 0;
+  std::uint32_t crc = 0;
   while (const std::size_t got = ReadStored(piece_.get(), piece_capacity_)) {
-    crcs.stored = Crc32(crcs.stored, std::span<const std::uint8_t>(piece_.get(), got));
+    crc = Crc32(crc, std::span<const std::uint8_t>(piece_.get(), got));
   }
-  crcs.content = crcs.stored;
-  if (!compressed_) return crcs;
+  return crc;
+}
 
+std::uint32_t TMemberStream::ScanInflated(std::int64_t max_inflated) {
+  if (!piece_) piece_.reset(new std::uint8_t[piece_capacity_]);
+  piece_size_ = 0;
+  position_ = 0;
   const auto max_size = std::clamp<std::int64_t>(max_inflated, 1, kMaxInflatedSize);
-  crcs.content = 0;
+  std::uint32_t crc = 0;
   StartInflating();
   while (const std::size_t got = Inflate(piece_.get(), piece_capacity_)) {
     inflated_ += static_cast<std::int64_t>(got);
@@ -115,10 +119,10 @@ TMemberStream::Crcs TMemberStream::Scan(std::int64_t max_inflated) {
       throw EDecompressionError("Decompression error: the inflated data exceeds " + std::to_string(max_size) +
                                 " bytes");
     }
-    crcs.content = Crc32(crcs.content, std::span<const std::uint8_t>(piece_.get(), got));
+    crc = Crc32(crc, std::span<const std::uint8_t>(piece_.get(), got));
   }
   size_ = inflated_;
-  return crcs;
+  return crc;
 }
 
 bool TMemberStream::Fill() {

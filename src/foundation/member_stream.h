@@ -25,16 +25,13 @@ class TMemberStream final : public TStream {
   TMemberStream(TStream& data, std::uint64_t offset, std::uint64_t stored_size, bool compressed);
   ~TMemberStream() override;
 
-  // Passes over the whole member once, before it is read: the CRC-32 of its stored bytes and of
-  // its content, and for a compressed member its inflated size. Corrupt or truncated zlib data,
-  // or more than max_inflated bytes inflated, raise EDecompressionError worded as
-  // DecompressStream's; stored bytes missing from the data raise EReadError. Until it has run a
-  // compressed member has size 0.
-  struct Crcs {
-    std::uint32_t stored = 0;
-    std::uint32_t content = 0;
-  };
-  Crcs Scan(std::int64_t max_inflated);
+  // Passes over the member's stored bytes before it is read: their CRC-32. Stored bytes missing
+  // from the data raise EReadError.
+  std::uint32_t ScanStored();
+  // Then for a compressed member, inflates it once: the CRC-32 of its content, and its size. Corrupt
+  // or truncated zlib data, or more than max_inflated bytes inflated, raise EDecompressionError
+  // worded as DecompressStream's. Until it has run a compressed member has size 0.
+  std::uint32_t ScanInflated(std::int64_t max_inflated);
 
   std::size_t Read(void* buffer, std::size_t count) override;
   std::size_t Write(const void*, std::size_t) override { return 0; }

@@ -65,10 +65,11 @@ TEST(MemberStream, ReadsTheContentHoweverItIsRead) {
       const Bytes stored = compressed ? Packed(content) : content;
       Member member(stored);
       TMemberStream stream(member.data, member.offset, member.size, compressed);
-      const TMemberStream::Crcs crcs = stream.Scan(kMaxInflatedSize);
       const std::string what = std::to_string(size) + (compressed ? " compressed" : " stored");
-      EXPECT_EQ(crcs.stored, ZlibCrc(stored)) << what;
-      EXPECT_EQ(crcs.content, ZlibCrc(content)) << what;
+      EXPECT_EQ(stream.ScanStored(), ZlibCrc(stored)) << what;
+      if (compressed) {
+        EXPECT_EQ(stream.ScanInflated(kMaxInflatedSize), ZlibCrc(content)) << what;
+      }
       ASSERT_EQ(stream.Size(), static_cast<std::int64_t>(size)) << what;
 
       for (const std::size_t step : {std::size_t{7}, 2 * kPiece + 1}) {
@@ -131,7 +132,8 @@ TEST(MemberStream, DamagedDataIsRefusedAsAWholeInflationRefusesIt) {
     TMemberStream stream(member.data, member.offset, member.size, true);
     std::string error_text;
     try {
-      stream.Scan(c.max_inflated);
+      stream.ScanStored();
+      stream.ScanInflated(c.max_inflated);
     } catch (const EDecompressionError& error) {
       error_text = error.what();
     }
@@ -147,7 +149,7 @@ TEST(MemberStream, StoredBytesMissingFromTheDataAreARefusal) {
   const Bytes content = Content(5000);
   Member member(content);
   TMemberStream stream(member.data, member.offset, member.size + 2 * member.offset, false);
-  EXPECT_THROW(stream.Scan(kMaxInflatedSize), EReadError);
+  EXPECT_THROW(stream.ScanStored(), EReadError);
 }
 
 }  // namespace
