@@ -14,6 +14,7 @@
 #include "engine/script_error.h"
 #include "foundation/archive.h"
 #include "foundation/log_line.h"
+#include "foundation/member_stream.h"
 #include "foundation/memory_gate.h"
 #include "foundation/replace_file.h"
 #include "foundation/script_location.h"
@@ -48,8 +49,8 @@ constexpr std::int64_t kStatusReadingBytesBeside = std::int64_t{16} << 20;
 // The most a byte of a compressed entry inflates to.
 constexpr std::int64_t kMostInflatedPerByte = 1032;
 
-// What reading a status entry stored in `stored_bytes` may hold: the stored bytes, what they
-// inflate to (at most kMaxSaveEntryBytes) twice while it grows, and the values made of that.
+// What reading a status entry stored in `stored_bytes` may hold: the pieces it is read in and the
+// values made of what it inflates to (at most kMaxSaveEntryBytes).
 std::int64_t StatusReadingBytes(std::uint64_t stored_bytes, bool stored_as_is) {
   const std::int64_t stored = static_cast<std::int64_t>(std::min<std::uint64_t>(stored_bytes, kMaxSaveEntryBytes));
   const std::int64_t entry =
@@ -206,40 +207,45 @@ void TSaveData::OpenArchive(TVrFileCollection& archive) const {
   }
 }
 
-// Reading an entry back holds its bytes stored, inflated and the inflater's copy of them, then its
-// bytes and the state they make, which the writer's count holds to the entry's size: the scope it
-// is read in holds either, so what the player wrote it reads back.
-static_assert(3 * kMaxSaveEntryBytes <= kMaxScopeBytes && 2 * kMaxSaveEntryBytes <= kMaxScopeBytes);
+// Reading an entry back holds a piece of its bytes at a time and the state they make, which the
+// writer's count holds to the entry's size, beside the state it replaces: the scope it is read in
+// holds both, so what the player wrote it reads back.
+static_assert(2 * kMaxSaveEntryBytes <= kMaxScopeBytes);
 
-void TSaveData::ReadEntry(TVrFileCollection& archive, std::string_view name, TMemoryStream& out) const {
-  out.Clear();
+std::unique_ptr<TStream> TSaveData::ReadEntry(TVrFileCollection& archive, std::string_view name) const {
   const TVrFile* member = archive.FindFile(name);
   if (!member) Fail(std::string(name) + ": no such entry");
   if (member->broken_range) Fail(std::string(name) + ": entry ends before it starts");
   TZkBigStream* data = archive.DataStream();
-  if (member->size == 0 || !data) return;
+  if (member->size == 0 || !data) return std::make_unique<TMemoryStream>();
   const auto data_size = static_cast<std::uint64_t>(data->Size());
   if (member->offset > data_size || member->size > data_size - member->offset) {
     Fail(std::string(name) + ": entry lies past the end of the file");
   }
   if (!SaveEntryReadable(member->size)) Fail(std::string(name) + ": entry too large");
-  out.SetSize(static_cast<std::int64_t>(member->size));
-  data->SetPosition(static_cast<std::int64_t>(member->offset));
-  if (data->Read(out.Memory(), static_cast<std::size_t>(member->size)) != member->size) {
+  const bool compressed = member->stored == 0;
+  auto entry = std::make_unique<TMemberStream>(*data, member->offset, member->size, compressed);
+  // Passes over the entry before it is parsed: damage shows first, and a compressed entry's size
+  // is known to the parser's checks. Archives without CRCs carry 0; any other value must match.
+  const bool crc_of_stored = !compressed || member->crc_over_data != 1;
+  std::uint32_t stored_crc = 0;
+  try {
+    stored_crc = entry->ScanStored();
+  } catch (const EReadError&) {
     Fail(std::string(name) + ": entry is truncated");
   }
-  // Archives without CRCs carry 0; any other value must match, so damage shows before parsing.
-  const bool crc_of_stored = member->stored != 0 || member->crc_over_data != 1;
-  if (member->crc != 0 && crc_of_stored && ArchiveCRC(out) != member->crc) Fail(std::string(name) + ": CRC error");
-  if (member->stored == 0) {
+  if (member->crc != 0 && crc_of_stored && stored_crc != member->crc) Fail(std::string(name) + ": CRC error");
+  if (compressed) {
+    std::uint32_t content_crc = 0;
     try {
-      DecompressStream(out, kMaxSaveEntryBytes);
+      content_crc = entry->ScanInflated(kMaxSaveEntryBytes);
     } catch (const Exception& error) {
       Fail(std::string(name) + ": " + error.what());
     }
-    if (member->crc != 0 && !crc_of_stored && ArchiveCRC(out) != member->crc) Fail(std::string(name) + ": CRC error");
+    if (member->crc != 0 && !crc_of_stored && content_crc != member->crc) Fail(std::string(name) + ": CRC error");
   }
-  out.SetPosition(0);
+  entry->SetPosition(0);
+  return entry;
 }
 
 void TSaveData::PutEntry(TVrFileCollection& archive, const std::string& name, const TSaveContent& write) const {
@@ -352,7 +358,6 @@ bool TSaveData::LoadGame(std::int32_t slot) {
   const std::string name = GameEntryName(slot);
   std::error_code ec;
   if (!std::filesystem::is_regular_file(ResolvedPath(), ec)) return false;
-  TMemoryStream entry;
   bool found = false;
   try {
     TVrFileCollection archive;
@@ -364,8 +369,8 @@ bool TSaveData::LoadGame(std::int32_t slot) {
       WithinScope(
           TMemoryScopeKind::kSavedGame, kMaxHeldBytes,
           [&] {
-            ReadEntry(archive, name, entry);
-            ReadGameEntry(entry);
+            const std::unique_ptr<TStream> entry = ReadEntry(archive, name);
+            ReadGameEntry(*entry);
           },
           [] { throw EMemoryBudget(); });
     }
@@ -515,9 +520,8 @@ void TSaveData::ReadStatusFrom(TVrFileCollection& archive) {
     WithinScope(
         TMemoryScopeKind::kSavedGame, StatusReadingBytes(member->size, member->stored != 0),
         [&] {
-          TMemoryStream entry;
-          ReadEntry(archive, kStatusEntryName, entry);
-          ReadStatusEntry(entry);
+          const std::unique_ptr<TStream> entry = ReadEntry(archive, kStatusEntryName);
+          ReadStatusEntry(*entry);
         },
         [] { throw EMemoryBudget(); });
     return;
@@ -659,10 +663,9 @@ void TSaveData::ReadSlotCaptionsFrom(TVrFileCollection& archive) {
     // An entry past the end of the file is told of at the start.
     if (slot < 0 || member.past_end) continue;
     try {
-      TMemoryStream entry;
-      ReadEntry(archive, name, entry);
-      ReadIntFromStream(entry);  // the version
-      captions_.push_back({slot, ReadStrFromStream(entry)});
+      const std::unique_ptr<TStream> entry = ReadEntry(archive, name);
+      ReadIntFromStream(*entry);  // the version
+      captions_.push_back({slot, ReadStrFromStream(*entry)});
     } catch (const std::exception& error) {
       // One damaged slot costs only that slot; loading it gives the message.
       LogLine("save.dat: " + LogText(name) + ": " + ErrorText(error));

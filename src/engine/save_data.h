@@ -171,8 +171,9 @@ class TSaveData {
   TSavedSceneParts& SceneParts();
   // Opens save.dat; an unreadable archive raises ESaveFileError. A missing file: no members.
   void OpenArchive(TVrFileCollection& archive) const;
-  // The member's inflated bytes, bounded and checked against its CRC; raises on damage.
-  void ReadEntry(TVrFileCollection& archive, std::string_view name, TMemoryStream& out) const;
+  // The member's inflated bytes, bounded and checked against its CRC, read from save.dat as they
+  // are parsed (the archive must stay open meanwhile); raises on damage.
+  std::unique_ptr<TStream> ReadEntry(TVrFileCollection& archive, std::string_view name) const;
   // Replaces the member by the entry `write` makes when the archive is written, carrying every
   // other member over but the damage the copy kept at the start holds.
   void PutEntry(TVrFileCollection& archive, const std::string& name, const TSaveContent& write) const;

@@ -1,5 +1,7 @@
 #include "engine/typed_params.h"
 
+#include <bit>
+#include <iterator>
 #include <typeinfo>
 
 #include "engine/saved_entry_bound.h"
@@ -7,6 +9,7 @@
 #include "foundation/errors.h"
 #include "foundation/stream_encoding.h"
 #include "foundation/system_texts.h"
+#include "platform/large_pages.h"
 
 namespace vorn {
 namespace param_detail {
@@ -22,6 +25,20 @@ void FlagElement::Write(TStream& stream, const Type& v) { WriteByteToStream(stre
 FlagElement::Type FlagElement::Read(TStream& stream) { return ReadByteFromStream(stream) != 0 ? 1 : 0; }
 void StrElement::Write(TStream& stream, const Type& v) { WriteStrToStream(stream, v); }
 StrElement::Type StrElement::Read(TStream& stream) { return ReadStrFromStream(stream); }
+
+namespace {
+
+// Room for n elements, the whole 2 MiB pages of a large block asked to be huge pages: writing
+// the elements the first time then takes a page fault per 2 MiB rather than per 4 KiB.
+template <typename Type>
+std::vector<Type> LargeRoom(std::size_t n) {
+  std::vector<Type> items;
+  items.reserve(n);
+  platform::AdviseLargePages(items.data(), n * sizeof(Type));
+  return items;
+}
+
+}  // namespace
 
 }  // namespace param_detail
 
@@ -54,7 +71,16 @@ void TTypedParam<Element>::Resize(std::size_t n) {
     bytes = -static_cast<std::int64_t>(items_.size() - n) * Element::kCountedBytes;
   }
   if (bytes > 0) CheckSavedEntryGrowth(saved_, bytes);
-  items_.resize(n);
+  if (n > items_.capacity()) {
+    // Grown as the vector itself grows, to twice its size at least, so that growing by steps costs
+    // in proportion to the elements made.
+    std::vector<Type> grown = param_detail::LargeRoom<Type>(std::max(n, 2 * items_.size()));
+    grown.insert(grown.end(), std::make_move_iterator(items_.begin()), std::make_move_iterator(items_.end()));
+    grown.resize(n);
+    items_.swap(grown);
+  } else {
+    items_.resize(n);
+  }
   saved_.AddOwn(bytes);
 }
 
@@ -97,7 +123,12 @@ template <typename Element>
 void TTypedParam<Element>::SaveToStream(TStream& stream) const {
   WriteExtents(stream);
   WriteIntToStream(stream, static_cast<std::int32_t>(items_.size()));
-  for (const auto& item : items_) Element::Write(stream, item);
+  if constexpr (std::is_same_v<Element, param_detail::IntElement> && std::endian::native == std::endian::little) {
+    // Held as they are stored: the elements go out in one write.
+    stream.WriteBuffer(items_.data(), items_.size() * sizeof(Type));
+  } else {
+    for (const auto& item : items_) Element::Write(stream, item);
+  }
 }
 
 template <typename Element>
@@ -128,8 +159,17 @@ void TTypedParam<Element>::LoadElements(TStream& stream) {
     product *= extent;
     if (product > count) throw EReadError("extents larger than the elements stored in a value");
   }
-  std::vector<Type> items(static_cast<std::size_t>(count));
-  for (auto& item : items) item = Element::Read(stream);
+  std::vector<Type> items = param_detail::LargeRoom<Type>(static_cast<std::size_t>(count));
+  items.resize(static_cast<std::size_t>(count));
+  if constexpr (std::is_same_v<Element, param_detail::IntElement> && std::endian::native == std::endian::little) {
+    // Stored as they are held: the elements are read straight into place.
+    stream.ReadBuffer(items.data(), items.size() * sizeof(Type));
+  } else if constexpr (std::is_same_v<Element, param_detail::FlagElement>) {
+    stream.ReadBuffer(items.data(), items.size());
+    for (auto& item : items) item = item != 0 ? 1 : 0;
+  } else {
+    for (auto& item : items) item = Element::Read(stream);
+  }
   // What was saved in an entry that read fits where it is loaded: a load is never refused here.
   saved_.SetOwn(CountedBytes(items));
   items_ = std::move(items);

@@ -240,13 +240,13 @@ std::uint32_t ArchiveCRC(TStream& stream) {
   }
   stream.SetPosition(0);
   std::vector<std::uint8_t> piece(kCrcPieceBytes);
-  uLong crc = crc32(0L, Z_NULL, 0);
+  std::uint32_t crc = 0;
   for (;;) {
     const std::size_t got = stream.Read(piece.data(), piece.size());
     if (got == 0) break;
-    crc = crc32(crc, piece.data(), static_cast<uInt>(got));
+    crc = Crc32(crc, std::span<const std::uint8_t>(piece.data(), got));
   }
-  return static_cast<std::uint32_t>(crc);
+  return crc;
 }
 
 std::uint32_t DosFileTime(const std::string& system_name) {

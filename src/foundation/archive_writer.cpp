@@ -4,9 +4,11 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <span>
 #include <vector>
 
 #include "foundation/archive.h"
+#include "foundation/crc32.h"
 #include "foundation/errors.h"
 #include "foundation/host_names.h"
 #include "foundation/shuffle_bag.h"
@@ -23,16 +25,7 @@ void WriteU32(TStream& stream, std::uint32_t value) {
 }
 
 std::uint32_t Crc(const TMemoryStream& data) {
-  uLong crc = crc32(0L, Z_NULL, 0);
-  const std::uint8_t* p = data.Memory();
-  std::uint64_t left = static_cast<std::uint64_t>(data.Size());
-  while (left > 0) {
-    const auto piece = static_cast<uInt>(std::min<std::uint64_t>(left, 1u << 30));
-    crc = crc32(crc, p, piece);
-    p += piece;
-    left -= piece;
-  }
-  return static_cast<std::uint32_t>(crc);
+  return Crc32(std::span<const std::uint8_t>(data.Memory(), static_cast<std::size_t>(data.Size())));
 }
 
 void Compress(const TMemoryStream& data, TMemoryStream& packed) {
@@ -95,14 +88,7 @@ class TMadeMemberSink final : public TStream {
 
  private:
   static std::uint32_t MoreCrc(std::uint32_t crc, const std::uint8_t* p, std::uint64_t left) {
-    uLong value = crc;
-    while (left > 0) {
-      const auto piece = static_cast<uInt>(std::min<std::uint64_t>(left, 1u << 30));
-      value = crc32(value, p, piece);
-      p += piece;
-      left -= piece;
-    }
-    return static_cast<std::uint32_t>(value);
+    return Crc32(crc, std::span<const std::uint8_t>(p, static_cast<std::size_t>(left)));
   }
   TStream& out_;
   TMemoryStream held_;

@@ -11,7 +11,12 @@ may take (bounded_run):
   are written at the end and the next start reads them back: its page finds their sizes and
   elements there and keeps them in the status it writes;
 - four game string arrays of 1,900,000 elements are saved in slot 1; the next start makes four such
-  arrays of its own and loads slot 1 over them: the load finds the saved elements, without a word."""
+  arrays of its own and loads slot 1 over them: the load finds the saved elements, without a word;
+- the status and a saved game each as large as the bound allows in integers, four arrays of
+  15,000,000: the next start reads the status, makes eight such arrays and loads the game within
+  the limits, and a start that reads only that status holds it once, not once more as the bytes it
+  was read from (the entry was read whole into memory before it was parsed, 22.7 s and 700 MB).
+  The sanitizer builds, whose shadow memory grows with what is held, check the limits only."""
 import sys
 import tempfile
 from pathlib import Path
@@ -33,6 +38,11 @@ REFUSED = ("a value growing by {} bytes would take {} past the 256 MiB an entry 
 CLAIMED = 8_000_000
 STRING_BYTES = 32
 ALLOWED = sized(1_900_000, SANITIZED, 4)
+# Integers at the bound: four arrays of them take 229 MiB of an entry.
+INTEGERS = sized(15_000_000, SANITIZED, 4)
+# What a start reading a status of integers may hold beyond a start without one, as a share of the
+# status entry's size: the values it made, the piece of the file it reads through, malloc's rounding.
+HELD_SHARE = 1.25
 
 
 def project(data, *expressions):
@@ -40,14 +50,16 @@ def project(data, *expressions):
     check(done.returncode == 0, f"the page of {data.name} is written: {done.stderr[-200:]}")
 
 
-def play(data, what):
-    """Plays the project: its log lines."""
+def play(data, what, runs=None):
+    """Plays the project: its log lines (and its run appended to `runs`)."""
     log = data.parent / f"{what}.log"
     done = run_bounded([HEADLESS_RUN, "--frames", FRAMES, "--log", log, data], SECONDS_ALLOWED)
     check(done.returncode == 0 and "message box:" not in done.stderr,
           f"{what}: the run ends well ({done.returncode}, {done.stderr[-300:]})")
     check(done.within(SECONDS_ALLOWED, RESIDENT_BYTES_ALLOWED), f"{what}: {done.cost()}")
     check(not list(data.glob("save.dat.damaged*")), f"{what}: nothing is set aside as damaged")
+    if runs is not None:
+        runs.append(done)
     return log_lines(log)
 
 
@@ -129,5 +141,33 @@ with tempfile.TemporaryDirectory() as work:
     lines = play(data, "the game loaded")
     check(lines == [], f"slot 1 loads without a word: {lines}")
     check(status_of(data).get("t") == len("1234"), "the load brought back the saved arrays")
+
+with tempfile.TemporaryDirectory() as work:
+    data = Path(work) / "integers" / "data"
+    games = ["g1", "g2", "g3", "g4"]
+    declared_integers = [f"status int {name}" for name in ARRAYS] + [f"var int {name}" for name in games]
+    made = [f"SetArray({name}, {INTEGERS})" for name in ARRAYS + games]
+    first = [*declared_integers, "status int n", *made, f"a4[{INTEGERS - 1}] = 5", f"g4[{INTEGERS - 1}] = 6"]
+    project(data, *first)
+    lines = play(data, "status and game of integers saved")
+    check(lines == [], f"the status and the game are written without a word: {lines}")
+    entry_bytes = 4 * 4 * INTEGERS
+    project(data, *loading(first, [*declared_integers, "status int n", *made],
+                           [f"n = a4[{INTEGERS - 1}] * 10 + g4[{INTEGERS - 1}]"]))
+    lines = play(data, "status read, arrays made, game loaded")
+    check(lines == [] and status_of(data).get("n") == 56, f"the start read the status and loaded the game: {lines}")
+
+    reading = [*declared_integers, "status int n", "n = GetArraySize(a1)"]
+    runs = []
+    project(data, *reading)
+    play(data, "status of integers read", runs)
+    check(status_of(data).get("n") == INTEGERS, "the start read the arrays of the status")
+    fresh = Path(work) / "fresh" / "data"
+    project(fresh, *reading)
+    play(fresh, "no status to read", runs)
+    if not SANITIZED:
+        held = runs[0].peak_resident_bytes - runs[1].peak_resident_bytes
+        check(held < HELD_SHARE * entry_bytes,
+              f"a start reading a status of {entry_bytes >> 20} MiB holds {held >> 20} MiB more than one without")
 
 finish()

@@ -295,6 +295,33 @@ TEST(Params, LoadReplacesWholesaleAndAcceptsMoreElementsThanTheExtentsName) {
   EXPECT_EQ(value.GetIntAt(2), 3);
 }
 
+// Elements read back as the setters keep them: integers as stored, any non-zero flag byte as 1.
+TEST(Params, LoadedElementsReadAsTheSettersKeepThem) {
+  TMemoryStream ints(std::vector<std::uint8_t>{0, 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF,
+                                               0x78, 0x56, 0x34, 0x12});
+  TParamInt int_value;
+  int_value.LoadFromStream(ints);
+  EXPECT_EQ(int_value.Items(), (std::vector<std::int32_t>{1, -2, 0x12345678}));
+  TMemoryStream flags(std::vector<std::uint8_t>{0, 0, 0, 0, 4, 0, 0, 0, 0, 7, 1, 0x80});
+  TParamFlag flag_value;
+  flag_value.LoadFromStream(flags);
+  EXPECT_EQ(flag_value.Items(), (std::vector<std::uint8_t>{0, 1, 1, 1}));
+  EXPECT_EQ(Saved(flag_value), (std::vector<std::uint8_t>{0, 0, 0, 0, 4, 0, 0, 0, 0, 1, 1, 1}));
+}
+
+// A value grown one element at a time moves its elements a few times, not at every step.
+TEST(Params, GrowingByStepsMovesTheElementsRarely) {
+  TParamInt value;
+  int moves = 0;
+  const std::int32_t* at = value.Items().data();
+  for (std::int32_t n = 1; n <= 4096; ++n) {
+    value.SetCount(n);
+    if (value.Items().data() != at) ++moves;
+    at = value.Items().data();
+  }
+  EXPECT_LE(moves, 16);
+}
+
 TEST(Params, LoadRefusesExtentsBeyondTheStoredElements) {
   // A copy of the value would cost what its extents multiply to: 16,777,216 strings of one that
   // was stored would be half a gigabyte from a few bytes.

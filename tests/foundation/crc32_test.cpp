@@ -1,6 +1,7 @@
 #include "foundation/crc32.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <string_view>
 #include <vector>
@@ -26,6 +27,17 @@ TEST(Crc32, MatchesTheCheckValueAndTheArchiveStreamCrc) {
     pieces.WriteBuffer(bytes.data(), bytes.size());
     EXPECT_EQ(Crc32(bytes), ArchiveCRC(pieces)) << size;
     EXPECT_EQ(pieces.Position(), static_cast<std::int64_t>(size));
+  }
+}
+
+// Bytes given in parts give the CRC of them whole, which is zlib's.
+TEST(Crc32, OfBytesInPartsIsZlibsOfThemWhole) {
+  std::vector<std::uint8_t> bytes((std::size_t{1} << 20) + 77);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>((i * 7919) >> 3);
+  const auto zlib = static_cast<std::uint32_t>(crc32(crc32(0L, Z_NULL, 0), bytes.data(), static_cast<uInt>(bytes.size())));
+  for (const std::size_t cut : {std::size_t{0}, std::size_t{1}, std::size_t{4096} + 5, bytes.size()}) {
+    const std::span<const std::uint8_t> all(bytes);
+    EXPECT_EQ(Crc32(Crc32(0, all.first(cut)), all.subspan(cut)), zlib) << cut;
   }
 }
 
