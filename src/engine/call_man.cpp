@@ -55,6 +55,11 @@ void TStack::Clear() {
   held = 0;
 }
 
+std::int64_t TStack::HeldBytes() const {
+  const std::string* result = return_value ? return_value->HeldText() : nullptr;
+  return arguments.Bytes() + (result ? static_cast<std::int64_t>(result->size()) : 0);
+}
+
 void TStack::MoveFrom(TStack& other) {
   page_name = std::move(other.page_name);
   index = other.index;
@@ -72,7 +77,7 @@ TStack& TStackList::Push() {
   // The frame under the new top is filled by now and stays as it is until it is the top again.
   if (!frames_.empty()) {
     TStack& below = *frames_.back();
-    below.held = below.arguments.Bytes();
+    below.held = below.HeldBytes();
     held_below_top_ += below.held;
   }
   frames_.push_back(std::move(frame));
@@ -109,8 +114,8 @@ void TStackList::Clear() {
   TellDepth();
 }
 
-std::int64_t TStackList::ArgumentBytes() const {
-  return held_below_top_ + (frames_.empty() ? 0 : frames_.back()->arguments.Bytes());
+std::int64_t TStackList::HeldBytes() const {
+  return held_below_top_ + (frames_.empty() ? 0 : frames_.back()->HeldBytes());
 }
 
 void TStackList::ForgetHeld(TStack& frame) {

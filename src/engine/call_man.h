@@ -50,10 +50,13 @@ struct TStack {
   bool run_flag = false;
   std::unique_ptr<TMemoryStream> state;
   std::unique_ptr<TCustomParam> return_value;
-  // What its arguments held when a frame was pushed over it (0 while it is the top).
+  // What its arguments and return value held when a frame was pushed over it (0 while it is the
+  // top).
   std::int64_t held = 0;
 
   void Clear();
+  // The characters its arguments and its return value hold now.
+  std::int64_t HeldBytes() const;
   void MoveFrom(TStack& other);
 };
 
@@ -70,9 +73,9 @@ class TStackList {
   TStack& Top() { return *frames_.back(); }
   TStack& Get(int index) { return *frames_.at(static_cast<std::size_t>(index)); }
   TStack& Spare() { return spare_; }
-  // The characters the frames' arguments hold together: a call passes its arguments on to every
-  // frame it nests under, so this is what deep calls with large arguments cost.
-  std::int64_t ArgumentBytes() const;
+  // The characters the frames' arguments and return values hold together: what deep calls with
+  // large arguments or results cost.
+  std::int64_t HeldBytes() const;
 
  private:
   void ForgetHeld(TStack& frame);

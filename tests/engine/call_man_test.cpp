@@ -900,9 +900,9 @@ TEST_F(CallManTest, ANewCallFreesTheEventsOfEveryLevelAtOnceWhateverTheSavedLeve
   EXPECT_EQ(scene_.queue.Count(), 4000);
 }
 
-// The frames' arguments are counted once each, whatever way a frame leaves: a count that drifts
-// refuses calls a story may make, or lets deep calls hold what it should refuse.
-TEST(StackListTest, ArgumentBytesFollowEveryWayAFrameLeaves) {
+// The frames' arguments and results are counted once each, whatever way a frame leaves: a count
+// that drifts refuses calls a story may make, or lets deep calls hold what it should refuse.
+TEST(StackListTest, HeldBytesFollowEveryWayAFrameLeaves) {
   const auto push = [](TStackList& stack, std::size_t length) {
     TStack& frame = stack.Push();
     frame.arguments.Add(std::string(length, 'x'));
@@ -922,15 +922,21 @@ TEST(StackListTest, ArgumentBytesFollowEveryWayAFrameLeaves) {
       {"cleared", [](TStackList& stack) { stack.Clear(); }, 0},
       {"popped and pushed again", [&push](TStackList& stack) { stack.Pop(), push(stack, 1000); }, 1 + 10 + 1000},
       {"the top's arguments changed", [](TStackList& stack) { stack.Top().arguments.Clear(); }, 1 + 10},
+      {"the top's result set",
+       [](TStackList& stack) {
+         stack.Top().return_value = CreateParamByType(PT_STR);
+         stack.Top().return_value->SetAsString(std::string(1000, 'r'));
+       },
+       1 + 10 + 100 + 1000},
   };
   for (const Case& c : cases) {
     TStackList stack;
     for (std::size_t length : {1, 10, 100}) push(stack, length);
     c.change(stack);
-    EXPECT_EQ(stack.ArgumentBytes(), c.held) << c.what;
+    EXPECT_EQ(stack.HeldBytes(), c.held) << c.what;
     // What is pushed next counts the top as it is now.
     push(stack, 0);
-    EXPECT_EQ(stack.ArgumentBytes(), c.held) << c.what << ", one more frame";
+    EXPECT_EQ(stack.HeldBytes(), c.held) << c.what << ", one more frame";
   }
 }
 

@@ -22,9 +22,9 @@ constexpr std::uint8_t kLocalScope = 2;
 // A page that calls itself without end would hold frames until memory runs out; no story calls
 // anywhere near this deep.
 constexpr int kMaxCallDepth = 1 << 16;
-// What the arguments of every call in progress may hold together: each frame keeps its own, so a
-// page that calls itself with a long text would otherwise hold it once per level.
-constexpr std::int64_t kMaxCallArgumentBytes = std::int64_t{64} << 20;
+// What the arguments and return values of every call in progress may hold together: each frame
+// keeps its own, so a page that calls itself with a long text would otherwise hold it once a level.
+constexpr std::int64_t kMaxCallHeldBytes = std::int64_t{64} << 20;
 
 // Moves past the command's own block: every following command of a deeper level.
 void PassOverBlock(const TCommand& command, const TPage* page, std::int32_t& index) {
@@ -153,9 +153,9 @@ void TComCall::Execute(TCallMan& callman, TPage*& page, std::int32_t& index) {
       arguments.Add(text);
     }
   }
-  if (arguments.Bytes() + callman.Arguments().Bytes() + callman.Stack().ArgumentBytes() > kMaxCallArgumentBytes) {
-    LogScriptMistake("Call: the arguments of the calls in progress would hold more than " +
-                     std::to_string(kMaxCallArgumentBytes >> 20) + " MiB, " + PageName() + " not called");
+  if (arguments.Bytes() + callman.Arguments().Bytes() + callman.Stack().HeldBytes() > kMaxCallHeldBytes) {
+    LogScriptMistake("Call: the arguments and results of the calls in progress would hold more than " +
+                     std::to_string(kMaxCallHeldBytes >> 20) + " MiB, " + PageName() + " not called");
     return;
   }
   // The page is fetched before anything else changes: a page that cannot be loaded leaves no
