@@ -52,6 +52,12 @@ void TStack::Clear() {
   run_flag = false;
   state.reset();
   return_value.reset();
+  held = 0;
+}
+
+std::int64_t TStack::HeldBytes() const {
+  const std::string* result = return_value ? return_value->HeldText() : nullptr;
+  return arguments.Bytes() + (result ? static_cast<std::int64_t>(result->size()) : 0);
 }
 
 void TStack::MoveFrom(TStack& other) {
@@ -59,7 +65,7 @@ void TStack::MoveFrom(TStack& other) {
   index = other.index;
   entered = other.entered;
   return_name = std::move(other.return_name);
-  arguments.Assign(other.arguments);
+  arguments.Assign(std::move(other.arguments));
   sender = other.sender;
   run_flag = other.run_flag;
   state = std::move(other.state);
@@ -67,7 +73,14 @@ void TStack::MoveFrom(TStack& other) {
 }
 
 TStack& TStackList::Push() {
-  frames_.push_back(std::make_unique<TStack>());
+  auto frame = std::make_unique<TStack>();
+  // The frame under the new top is filled by now and stays as it is until it is the top again.
+  if (!frames_.empty()) {
+    TStack& below = *frames_.back();
+    below.held = below.HeldBytes();
+    held_below_top_ += below.held;
+  }
+  frames_.push_back(std::move(frame));
   TellDepth();
   return *frames_.back();
 }
@@ -77,20 +90,37 @@ TStack& TStackList::Pop() {
   spare_.Clear();
   spare_.MoveFrom(*frames_.back());
   frames_.pop_back();
+  if (!frames_.empty()) ForgetHeld(*frames_.back());
   TellDepth();
   return spare_;
 }
 
 bool TStackList::Remove(int index) {
   if (index < 0 || index >= Count()) return false;
-  frames_.erase(frames_.begin() + index);
+  const auto at = frames_.begin() + index;
+  if (index + 1 < Count()) {
+    ForgetHeld(**at);
+  } else if (index > 0) {
+    ForgetHeld(**(at - 1));
+  }
+  frames_.erase(at);
   TellDepth();
   return true;
 }
 
 void TStackList::Clear() {
   frames_.clear();
+  held_below_top_ = 0;
   TellDepth();
+}
+
+std::int64_t TStackList::HeldBytes() const {
+  return held_below_top_ + (frames_.empty() ? 0 : frames_.back()->HeldBytes());
+}
+
+void TStackList::ForgetHeld(TStack& frame) {
+  held_below_top_ -= frame.held;
+  frame.held = 0;
 }
 
 void TStackList::TellDepth() const {
@@ -461,7 +491,7 @@ int TCallMan::Step() {
   index_ = frame.index;
   entered_ = frame.entered;
   run_flag_ = frame.run_flag;
-  arguments_.Assign(frame.arguments);
+  arguments_.Assign(std::move(frame.arguments));
   sender_ = frame.sender;
   if (frame.state && page_->Contains(index_)) {
     frame.state->SetPosition(0);
@@ -520,7 +550,7 @@ bool TCallMan::DispatchEvent(std::int32_t level) {
   frame.page_name = page_ ? page_->GetName() : std::string();
   frame.index = saved_index;
   frame.entered = saved_entered;
-  frame.arguments.Assign(arguments_);
+  frame.arguments.Assign(std::move(arguments_));
   frame.sender = sender_;
   frame.run_flag = run_flag_;
   frame.state = std::move(state);

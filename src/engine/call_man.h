@@ -50,8 +50,13 @@ struct TStack {
   bool run_flag = false;
   std::unique_ptr<TMemoryStream> state;
   std::unique_ptr<TCustomParam> return_value;
+  // What its arguments and return value held when a frame was pushed over it (0 while it is the
+  // top).
+  std::int64_t held = 0;
 
   void Clear();
+  // The characters its arguments and its return value hold now.
+  std::int64_t HeldBytes() const;
   void MoveFrom(TStack& other);
 };
 
@@ -68,13 +73,19 @@ class TStackList {
   TStack& Top() { return *frames_.back(); }
   TStack& Get(int index) { return *frames_.at(static_cast<std::size_t>(index)); }
   TStack& Spare() { return spare_; }
+  // The characters the frames' arguments and return values hold together: what deep calls with
+  // large arguments or results cost.
+  std::int64_t HeldBytes() const;
 
  private:
+  void ForgetHeld(TStack& frame);
   // The variable collection scopes locals by the depth.
   void TellDepth() const;
 
   std::vector<std::unique_ptr<TStack>> frames_;
   TStack spare_;
+  // The sum of `held` of every frame under the top.
+  std::int64_t held_below_top_ = 0;
 };
 
 // A plain event queue for running without the components (tests, tools).

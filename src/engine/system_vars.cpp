@@ -541,6 +541,19 @@ std::string TParamSystem::GetStrAt(std::int32_t i) const {
   return Read(HasElements(number_) ? i : -1).AsString();
 }
 
+const std::string* TParamSystem::HeldText() const {
+  if (Forwards()) return Forward<const std::string*>(nullptr, [](TCustomParam& t) { return t.HeldText(); });
+  return nullptr;
+}
+
+const std::string* TParamSystem::HeldTextAt(std::int32_t i) const {
+  if (Forwards()) return Forward<const std::string*>(nullptr, [i](TCustomParam& t) { return t.HeldTextAt(i); });
+  if (number_ != svParamStr) return nullptr;
+  TCallMan* call_man = CurrentCallMan();
+  if (call_man == nullptr || i < 0 || i >= call_man->ArgCount()) return nullptr;
+  return &call_man->Arguments().Get(i);
+}
+
 void TParamSystem::SetStrAt(std::int32_t i, std::string_view s) {
   if (Forwards()) {
     Forward<int>(0, [i, s](TCustomParam& t) { return t.SetStrAt(i, s), 0; });

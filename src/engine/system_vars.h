@@ -98,6 +98,9 @@ class TParamSystem final : public TCustomParam {
   void SetBoolAt(std::int32_t i, bool b) override;
   std::string GetStrAt(std::int32_t i) const override;
   void SetStrAt(std::int32_t i, std::string_view s) override;
+  // "@ParamStr" reads the call's arguments where they are, "@Result" and "@Temp" their target.
+  const std::string* HeldText() const override;
+  const std::string* HeldTextAt(std::int32_t i) const override;
   std::int32_t DimCount() const override;
   std::int32_t DimSize(std::int32_t d) const override;
   void SetDims(std::span<const std::int32_t> extents) override;

@@ -12,6 +12,12 @@ const std::string& TArrayString::Get(int index) const {
   return items_[static_cast<std::size_t>(index)];
 }
 
+std::int64_t TArrayString::Bytes() const {
+  std::int64_t bytes = 0;
+  for (const std::string& item : items_) bytes += static_cast<std::int64_t>(item.size());
+  return bytes;
+}
+
 void TArrayString::Set(int index, std::string_view text) {
   if (index < 0 || index >= GetCount()) ThrowListIndexError(index);
   items_[static_cast<std::size_t>(index)] = std::string(text);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "foundation/stream.h"
@@ -13,6 +15,8 @@ namespace vorn {
 class TArrayString {
  public:
   void Add(std::string_view text) { items_.emplace_back(text); }
+  void Add(const char* text) { items_.emplace_back(text); }
+  void Add(std::string&& text) { items_.push_back(std::move(text)); }
   void Clear() { items_.clear(); }
   int GetCount() const { return static_cast<int>(items_.size()); }
   int Count() const { return GetCount(); }
@@ -20,6 +24,13 @@ class TArrayString {
   const std::string& operator[](int index) const { return Get(index); }
   void Set(int index, std::string_view text);
   void Assign(const TArrayString& other) { items_ = other.items_; }
+  // Takes the strings over: `other` is left empty.
+  void Assign(TArrayString&& other) noexcept {
+    items_ = std::move(other.items_);
+    other.items_.clear();
+  }
+  // The characters its strings hold together.
+  std::int64_t Bytes() const;
   const std::vector<std::string>& Items() const { return items_; }
 
   void SaveToStream(TStream& stream) const;

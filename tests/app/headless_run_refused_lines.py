@@ -7,7 +7,12 @@ and the page goes on (its next line sets the status string s, which the end's sa
   ArrayToString: each was passed over without a word;
 - a page that calls itself without end: its frames grew until memory ran out (500 MiB in 45 s of
   processor time, and on). The call past the bound is refused, and the calls below it return.
-  (This one's line is on the calling page, and the status counts the calls made.)"""
+  (This one's line is on the calling page, and the status counts the calls made.)
+- the same page passing on a text of 1,000,000 characters, as one argument or as 16 of 62,500: each
+  frame kept its own copies (several made per call), 21 s and 1 GiB before a call was refused; and
+  setting its result to such a text before calling itself: 1 GiB, then 196 refusals. The calls'
+  arguments and results hold at most 64 MiB together: the call past that is refused in one line,
+  the others return."""
 import struct
 import sys
 import tempfile
@@ -41,15 +46,37 @@ CASES = [
 ]
 
 
-# A page that calls itself; the status n counts the pages entered, the start page's too.
-CALLING_ITSELF = """status int n
-calc n = 1
-call again.vsb 0
-page again.vsb
-calc n = n + 1
-call again.vsb 0
-"""
 CALL_DEPTH = 1 << 16
+MILLION = 1_000_000
+HELD = "Call: the arguments and results of the calls in progress would hold more than 64 MiB, again.vsb not called"
+
+
+def calling_itself(pieces, result=False):
+    """A page that calls itself passing on the arguments it was given: `pieces` texts of a million
+    characters together (none without pieces), or setting its result to such a text. The status n
+    counts the pages entered, the start page's too."""
+    declared = "var str t\n"
+    if pieces or result:
+        declared += f'calc t = StringOfChar("x", {MILLION // max(pieces, 1)})\n'
+    given = " t" * pieces
+    passed = "".join(f" @ParamStr[{i}]" for i in range(pieces))
+    returned = " str\ncalc @Result = t" if result else ""
+    return (f"{declared}status int n\ncalc n = 1\ncall again.vsb 0{given}\n"
+            f"page again.vsb{returned}\ncalc n = n + 1\ncall again.vsb 0{passed}\n")
+
+
+# (what, the page, the refusal's line, the pages entered): with a million characters a call, the
+# one that would take the calls past 64 MiB is refused. A call's arguments count from the call on,
+# the called page's result only once that page has set it: one call more.
+HELD_CALLS = (64 << 20) // MILLION + 1
+CALLS = [
+    ("a page calling itself", calling_itself(0),
+     f"Call: calls nest at most {CALL_DEPTH} deep, again.vsb not called (again.vsb line 2)", CALL_DEPTH + 1),
+    ("a page calling itself with a long argument", calling_itself(1), HELD + " (again.vsb line 2)", HELD_CALLS),
+    ("a page calling itself with 16 arguments", calling_itself(16), HELD + " (again.vsb line 2)", HELD_CALLS),
+    ("a page calling itself with a long result", calling_itself(0, result=True), HELD + " (again.vsb line 3)",
+     HELD_CALLS + 1),
+]
 
 
 def stored(text):
@@ -79,19 +106,19 @@ with tempfile.TemporaryDirectory() as work:
         check(len(told) == 1 and len(lines) == 1, f"{what}: refused in one line naming its place: {lines[:3]}")
         check(stored("after") in status_member(data), f"{what}: the page goes on and its status is saved")
 
-    data = Path(work) / "calling" / "data"
-    script = Path(work) / "calling.txt"
-    script.write_text(CALLING_ITSELF)
-    made = run_bounded([HOSTILE_SAVE, "script", data, script], 60)
-    check(made.returncode == 0, f"a page calling itself: the project is written ({made.stderr[-200:]})")
-    log = data.parent / "player.log"
-    done = run_bounded([HEADLESS_RUN, "--frames", FRAMES, "--log", log, data], SECONDS_ALLOWED)
-    check(done.within(SECONDS_ALLOWED, RESIDENT_BYTES_ALLOWED), f"a page calling itself: within the bounds ({done.cost()})")
-    check(done.returncode == 0, f"a page calling itself: plays on to its last frame (exit {done.returncode})")
-    lines = log.read_text(encoding="utf-8").splitlines() if log.exists() else []
-    check(lines == [f"Call: calls nest at most {CALL_DEPTH} deep, again.vsb not called (again.vsb line 2)"],
-          f"a page calling itself: the deepest call is refused in one line: {lines[:3]}")
-    calls = struct.pack("<i", 1) + struct.pack("<i", CALL_DEPTH + 1)
-    check(calls in status_member(data), "a page calling itself: the calls return and the status is saved")
+    for number, (what, page, refused, entered) in enumerate(CALLS):
+        data = Path(work) / f"calling-{number}" / "data"
+        script = Path(work) / f"calling-{number}.txt"
+        script.write_text(page)
+        made = run_bounded([HOSTILE_SAVE, "script", data, script], 60)
+        check(made.returncode == 0, f"{what}: the project is written ({made.stderr[-200:]})")
+        log = data.parent / "player.log"
+        done = run_bounded([HEADLESS_RUN, "--frames", FRAMES, "--log", log, data], SECONDS_ALLOWED)
+        check(done.within(SECONDS_ALLOWED, RESIDENT_BYTES_ALLOWED), f"{what}: within the bounds ({done.cost()})")
+        check(done.returncode == 0, f"{what}: plays on to its last frame (exit {done.returncode})")
+        lines = log.read_text(encoding="utf-8").splitlines() if log.exists() else []
+        check(lines == [refused], f"{what}: the deepest call is refused in one line: {lines[:3]}")
+        calls = struct.pack("<i", 1) + struct.pack("<i", entered)
+        check(calls in status_member(data), f"{what}: the calls return and the status is saved")
 
 finish()

@@ -900,5 +900,45 @@ TEST_F(CallManTest, ANewCallFreesTheEventsOfEveryLevelAtOnceWhateverTheSavedLeve
   EXPECT_EQ(scene_.queue.Count(), 4000);
 }
 
+// The frames' arguments and results are counted once each, whatever way a frame leaves: a count
+// that drifts refuses calls a story may make, or lets deep calls hold what it should refuse.
+TEST(StackListTest, HeldBytesFollowEveryWayAFrameLeaves) {
+  const auto push = [](TStackList& stack, std::size_t length) {
+    TStack& frame = stack.Push();
+    frame.arguments.Add(std::string(length, 'x'));
+  };
+  struct Case {
+    const char* what;
+    std::function<void(TStackList&)> change;
+    std::int64_t held;
+  };
+  const Case cases[] = {
+      {"as pushed", [](TStackList&) {}, 1 + 10 + 100},
+      {"the top popped", [](TStackList& stack) { stack.Pop(); }, 1 + 10},
+      {"all popped", [](TStackList& stack) { stack.Pop(), stack.Pop(), stack.Pop(); }, 0},
+      {"the bottom removed", [](TStackList& stack) { stack.Remove(0); }, 10 + 100},
+      {"the middle removed", [](TStackList& stack) { stack.Remove(1); }, 1 + 100},
+      {"the top removed", [](TStackList& stack) { stack.Remove(2); }, 1 + 10},
+      {"cleared", [](TStackList& stack) { stack.Clear(); }, 0},
+      {"popped and pushed again", [&push](TStackList& stack) { stack.Pop(), push(stack, 1000); }, 1 + 10 + 1000},
+      {"the top's arguments changed", [](TStackList& stack) { stack.Top().arguments.Clear(); }, 1 + 10},
+      {"the top's result set",
+       [](TStackList& stack) {
+         stack.Top().return_value = CreateParamByType(PT_STR);
+         stack.Top().return_value->SetAsString(std::string(1000, 'r'));
+       },
+       1 + 10 + 100 + 1000},
+  };
+  for (const Case& c : cases) {
+    TStackList stack;
+    for (std::size_t length : {1, 10, 100}) push(stack, length);
+    c.change(stack);
+    EXPECT_EQ(stack.HeldBytes(), c.held) << c.what;
+    // What is pushed next counts the top as it is now.
+    push(stack, 0);
+    EXPECT_EQ(stack.HeldBytes(), c.held) << c.what << ", one more frame";
+  }
+}
+
 }  // namespace
 }  // namespace vorn

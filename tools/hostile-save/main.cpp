@@ -98,8 +98,8 @@
 //                                     "while COND" ... "end", "if COND" ... ["else" ...] "fi" (the
 //                                     commands between indented), "jump INDEX COND", "call PAGE
 //                                     INDEX ARG...", "exit", "frame", "save SLOT", "load SLOT",
-//                                     "reset INDEX", "label NAME", and "page NAME" to start another
-//                                     page; the start page then plays two frames, saves the game in
+//                                     "reset INDEX", "label NAME", and "page NAME [TYPE]" to start
+//                                     another page (returning a value of TYPE); the start page then plays two frames, saves the game in
 //                                     slot 1 and idles
 #include <algorithm>
 #include <cstddef>
@@ -797,8 +797,13 @@ void WriteScriptProject(const std::string& dir, const std::string& script_file) 
     std::getline(words, rest);
     if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
     if (verb == "page") {
+      std::istringstream named(rest);
+      std::string name;
+      std::string result;
+      named >> name >> result;
       pages.emplace_back();
-      pages.back().name = rest;
+      pages.back().name = name;
+      if (!result.empty()) pages.back().writer = PageWriter(kPageVersion, type_of(result));
       continue;
     }
     Page& page = pages.back();

@@ -22,6 +22,9 @@ constexpr std::uint8_t kLocalScope = 2;
 // A page that calls itself without end would hold frames until memory runs out; no story calls
 // anywhere near this deep.
 constexpr int kMaxCallDepth = 1 << 16;
+// What the arguments and return values of every call in progress may hold together: each frame
+// keeps its own, so a page that calls itself with a long text would otherwise hold it once a level.
+constexpr std::int64_t kMaxCallHeldBytes = std::int64_t{64} << 20;
 
 // Moves past the command's own block: every following command of a deeper level.
 void PassOverBlock(const TCommand& command, const TPage* page, std::int32_t& index) {
@@ -137,10 +140,23 @@ void TComCall::Execute(TCallMan& callman, TPage*& page, std::int32_t& index) {
   }
   TArrayString arguments;
   for (std::size_t i = 1; i < Expressions().size(); ++i) {
-    TVornParser* argument = Expressions()[i].get();
-    argument->Execute();
     // An argument without a value is left out: the later ones move up.
-    if (const TCustomParam* value = argument->Result()) arguments.Add(value->GetAsString());
+    const TCustomParam* value = Expressions()[i]->ResultOfRun();
+    if (value == nullptr) continue;
+    // The frame's copy is the only one made: the value's own text is copied once, one made to
+    // be read is taken over.
+    std::string scratch;
+    const std::string_view text = TextOf(*value, scratch);
+    if (text.data() == scratch.data()) {
+      arguments.Add(std::move(scratch));
+    } else {
+      arguments.Add(text);
+    }
+  }
+  if (arguments.Bytes() + callman.Arguments().Bytes() + callman.Stack().HeldBytes() > kMaxCallHeldBytes) {
+    LogScriptMistake("Call: the arguments and results of the calls in progress would hold more than " +
+                     std::to_string(kMaxCallHeldBytes >> 20) + " MiB, " + PageName() + " not called");
+    return;
   }
   // The page is fetched before anything else changes: a page that cannot be loaded leaves no
   // frame behind (one whose bytes are no page then ends the game).
@@ -152,8 +168,8 @@ void TComCall::Execute(TCallMan& callman, TPage*& page, std::int32_t& index) {
   frame.return_name = ReturnName();
   frame.run_flag = callman.RunFlag();
   frame.sender = callman.Sender();
-  frame.arguments.Assign(callman.Arguments());
-  callman.Arguments().Assign(arguments);
+  frame.arguments.Assign(std::move(callman.Arguments()));
+  callman.Arguments().Assign(std::move(arguments));
   // A result type that names no plain value gives the frame no return value.
   std::unique_ptr<TCustomParam> slot = CreateParamByType(target->ResultType());
   if (slot && slot->AsReference() == nullptr) frame.return_value = std::move(slot);
