@@ -23,8 +23,7 @@ from pathlib import Path
 
 from bounded_run import limits, log_lines, run_bounded, sized
 from checklist import check, finish
-from save_archive import open_member
-from status_entry import INTEGER, STATUS, STRING, read_variables
+from status_entry import INTEGER, STRING, saved_status
 
 HEADLESS_RUN = sys.argv[1]
 HOSTILE_SAVE = sys.argv[2]
@@ -74,12 +73,7 @@ def loading(first, before, after):
 def status_of(data):
     """The status integers in save.dat by name, with their first elements, and its strings, with
     their first element's length (the arrays are passed over in the file, never read)."""
-    entry = open_member(data / "save.dat", STATUS)
-    try:
-        variables = read_variables(entry) if entry else []
-    finally:
-        if entry:
-            entry.close()
+    variables = saved_status(data / "save.dat")
     return {name: value for kind, name, value in variables if kind in (INTEGER, STRING)}
 
 

@@ -20,8 +20,7 @@ from pathlib import Path
 
 from bounded_run import GROWTH_NOISE_SECONDS, limits, measure_growth, run_bounded
 from checklist import check, finish
-from save_archive import open_member
-from status_entry import INTEGER, STATUS, STRING, read_variables
+from status_entry import INTEGER, STRING, saved_status
 
 HEADLESS_RUN = sys.argv[1]
 HOSTILE_SAVE = sys.argv[2]
@@ -61,12 +60,7 @@ def status_of(data, *integers):
     """What the status in save.dat holds: the lengths of s and t, and whether it holds each of the
     (name, value) status integers. The strings are passed over in the file, never read: a player
     forked while this script held them (or the memory they took) would count them in its peak."""
-    entry = open_member(data / "save.dat", STATUS)
-    try:
-        variables = read_variables(entry) if entry else []
-    finally:
-        if entry:
-            entry.close()
+    variables = saved_status(data / "save.dat")
     strings = {name: value for kind, name, value in variables if kind == STRING}
     held = {(name, value) for kind, name, value in variables if kind == INTEGER}
     return strings.get("s"), strings.get("t"), [integer in held for integer in integers]

@@ -3,7 +3,7 @@ header, then its variables (type, name, value, and the status flag, a reserved b
 and the local flag), then what the player writes after them."""
 import struct
 
-from save_archive import read_members, stream_of, write_members
+from save_archive import open_member, read_members, stream_of, write_members
 
 STATUS = "STATUSSAVEDATA"
 HEADER = b"Status103"
@@ -79,6 +79,17 @@ def read_variables(entry):
         take(len(TRAILER))
         variables.append((kind, name, value))
     return variables
+
+
+def saved_status(save):
+    """The status variables of a save.dat, read where they lie in the file (no entry: none)."""
+    entry = open_member(save, STATUS)
+    if not entry:
+        return []
+    try:
+        return read_variables(entry)
+    finally:
+        entry.close()
 
 
 def strip_status(save):
