@@ -279,15 +279,7 @@ class FreeTypeFont final : public RasterFont {
     }
     // The window's top left becomes the bitmap's corner, as in GlyphWindow.
     FT_Outline_Translate(&slot->outline, -(box.xMin + window.left) * 64, (std::int64_t{window.top} + window.height - box.yMax) * 64);
-    FT_Bitmap bitmap;
-    FT_Bitmap_Init(&bitmap);
-    bitmap.rows = static_cast<unsigned>(window.height);
-    bitmap.width = static_cast<unsigned>(window.width);
-    bitmap.pitch = window.width;
-    bitmap.buffer = levels.data();
-    bitmap.num_grays = 256;
-    bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
-    if (FT_Outline_Get_Bitmap(Library(), &slot->outline, &bitmap) != 0) {
+    if (!OutlineCoverage(slot->outline, window, levels.data())) {
       levels.clear();
       return false;
     }
@@ -299,6 +291,20 @@ class FreeTypeFont final : public RasterFont {
     if (!Load(code)) return false;
     out = static_cast<std::int32_t>((face_->glyph->advance.x + 32) >> 6);
     return true;
+  }
+
+  // Grey coverage of an outline already moved so the window's top left is the bitmap's corner,
+  // into `buffer` of window.width x window.height levels.
+  static bool OutlineCoverage(FT_Outline& outline, const PixelWindow& window, std::uint8_t* buffer) {
+    FT_Bitmap bitmap;
+    FT_Bitmap_Init(&bitmap);
+    bitmap.rows = static_cast<unsigned>(window.height);
+    bitmap.width = static_cast<unsigned>(window.width);
+    bitmap.pitch = window.width;
+    bitmap.buffer = buffer;
+    bitmap.num_grays = 256;
+    bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
+    return FT_Outline_Get_Bitmap(Library(), &outline, &bitmap) == 0;
   }
 
   bool GlyphWindow(std::uint16_t code, PixelWindow& window, std::vector<std::uint8_t>& coverage) override {
@@ -322,15 +328,7 @@ class FreeTypeFont final : public RasterFont {
     // row of its bitmap is the top one.
     FT_Outline_Translate(&outline, -left * 64, bottom * 64);
     coverage.assign(static_cast<std::size_t>(window.width) * static_cast<std::size_t>(window.height), 0);
-    FT_Bitmap bitmap;
-    FT_Bitmap_Init(&bitmap);
-    bitmap.rows = static_cast<unsigned>(window.height);
-    bitmap.width = static_cast<unsigned>(window.width);
-    bitmap.pitch = window.width;
-    bitmap.buffer = coverage.data();
-    bitmap.num_grays = 256;
-    bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
-    if (FT_Outline_Get_Bitmap(Library(), &outline, &bitmap) != 0) {
+    if (!OutlineCoverage(outline, window, coverage.data())) {
       coverage.clear();
       return false;
     }
