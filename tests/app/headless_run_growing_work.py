@@ -38,7 +38,7 @@ import tempfile
 import wave
 from pathlib import Path
 
-from bounded_run import GROWTH_NOISE_SECONDS, limits, measure_growth, run_bounded, sized
+from bounded_run import GROWTH_NOISE_SECONDS, GROWTH_NOISE_SHARE, limits, measure_growth, run_bounded, sized
 from checklist import check, finish
 from save_archive import read_members
 
@@ -296,7 +296,9 @@ def styles(work):
     for what, same, changing, unit, times in STYLE_CASES:
         count = glyphs // unit
         one, turns = run_at(f"{what} (one style)", same, count), run_at(what, changing, count)
-        work_one = max(one.cpu_seconds - base.cpu_seconds, GROWTH_NOISE_SECONDS)
+        # The noise of a run grows with it, as in measure_growth: under the sanitizers the
+        # one-style work is below what the base run's own time varies by.
+        work_one = max(one.cpu_seconds - base.cpu_seconds, GROWTH_NOISE_SECONDS, GROWTH_NOISE_SHARE * base.cpu_seconds)
         work_turns = turns.cpu_seconds - base.cpu_seconds
         check(work_turns <= times * work_one,
               f"{what}: {work_turns:.2f} s of work, against {work_one:.2f} s in one style (at most {times} times that)")
