@@ -28,8 +28,24 @@
 #include "platform/process_memory.h"
 #include "text/font_pixel.h"
 
+// A sanitizer's shadow memory and quarantine are no player's base: its builds keep the gate's cap
+// at what the player may hold, as the tests that measure them allow for.
+#if defined(__SANITIZE_ADDRESS__)
+#define VORN_SANITIZED_BASE 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VORN_SANITIZED_BASE 1
+#endif
+#endif
+
 namespace vorn {
 namespace {
+
+#ifdef VORN_SANITIZED_BASE
+constexpr bool kCapFromBase = false;
+#else
+constexpr bool kCapFromBase = true;
+#endif
 
 constexpr platform::Size kDesignClientSize{640, 502};
 constexpr std::string_view kDesignCaption = "VornPlayer";
@@ -107,7 +123,7 @@ int RunMainWindow(platform::Platform& platform, const std::vector<std::string>& 
         window->Show();
         // The game's first page runs next: what the process holds now beside the gate is its base,
         // and the gate's cap leaves room for it within what the player may hold.
-        if (const std::optional<std::int64_t> resident = platform::ResidentBytes()) {
+        if (const std::optional<std::int64_t> resident = platform::ResidentBytes(); resident && kCapFromBase) {
           SetHeldBytesCap(HeldBytesCapBeside(*resident));
         }
         // What leaves the loop as an exception ends the run in order rather than losing the status.

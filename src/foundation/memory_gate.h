@@ -55,8 +55,8 @@ inline constexpr std::int64_t kMaxHeldBytes = std::int64_t{1} << 30;
 // What the gate cannot see and the process comes to hold after the cap is set (fonts read as files,
 // malloc's own bookkeeping and free pages it keeps, threads' stacks and arenas).
 inline constexpr std::int64_t kUnseenMarginBytes = std::int64_t{48} << 20;
-// The cap is never set below this, however large the base it is measured against (a sanitizer's
-// shadow memory): a base that large is no real player's.
+// The cap is never set below this, however large the base it is measured against: a base that
+// large is no real player's, and a game must still run.
 inline constexpr std::int64_t kMinHeldBytesCap = std::int64_t{1} << 29;
 
 // What the process holds through operator new, gated blocks and reservations now (0 where the gate
