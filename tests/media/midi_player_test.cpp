@@ -160,6 +160,20 @@ TEST_F(MidiPlayer, ASeekPastManyResetsPausesOnceForThem) {
   EXPECT_EQ(clock_.TimeGetTime() - before, 10u);
 }
 
+TEST_F(MidiPlayer, SongsPastTheMostOpenAtOnceStaySilentToldOnce) {
+  ForgetScriptFaults();
+  test::LogRecorder log;
+  const std::string path = File("many.mid", kSong);
+  std::vector<TDMediaItem*> items;
+  for (std::size_t i = 0; i < TMidiManager::kMostSongs + 10; ++i) items.push_back(manager_.Add(path));
+  EXPECT_EQ(std::count(items.begin(), items.end(), nullptr), 10);
+  ASSERT_EQ(log.Lines().size(), 1U);
+  EXPECT_NE(log.Lines()[0].find("many.mid not played: more than 256 MIDI sounds are open at once"), std::string::npos)
+      << log.Lines()[0];
+  manager_.Remove(items[0]);
+  EXPECT_NE(manager_.Add(path), nullptr);
+}
+
 TEST_F(MidiPlayer, RepeatRestartsAtTheFirstEventWithAllNotesOff) {
   TMidiItem& item = Add(kSong);
   item.Play();
