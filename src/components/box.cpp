@@ -58,6 +58,10 @@ TRect TVornBox::OpaqueRect() const {
   return GetScreenRect();
 }
 
+bool TVornBox::DrawsOwnPixels() const {
+  return DrawsAtOpacity(alpha_) && (GetColor() >= 0 || (border_width_ > 0 && border_color_ >= 0));
+}
+
 // What it draws is cut to its rectangle, and its children are.
 bool TVornBox::PaintExtent(TRect& extent) const {
   extent = GetScreenRect();

@@ -47,6 +47,7 @@ class TVornBox : public TVornControl {
   // A fill at full opacity without a border.
   TRect OpaqueRect() const override;
   bool PaintExtent(TRect& extent) const override;
+  bool DrawsOwnPixels() const override;
 
  protected:
   void SaveClassFields(TStream& stream) const override;

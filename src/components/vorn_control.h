@@ -177,6 +177,9 @@ class TVornControl : public TVornComponent {
   // A rectangle the control's own drawing and its children's stay within, where the kind knows
   // one (false: anywhere in the drawing rectangle its parent gives it).
   virtual bool PaintExtent(TRect& /*extent*/) const { return false; }
+  // Whether its own paint draws anything in the paint walk (a text field's host draws it apart, a
+  // label without text draws nothing), so that its rectangle counts toward the paint's bound.
+  virtual bool DrawsOwnPixels() const { return true; }
   // Whether its paint does more than draw (takes a movie's picture), so that it runs even where
   // none of it would show.
   virtual bool PaintsWhenCovered() const { return false; }

@@ -111,6 +111,11 @@ TRect TVornCustomImage::OpaqueRect() const {
   return screen;
 }
 
+bool TVornCustomImage::DrawsOwnPixels() const {
+  TCustomDIBX* image = GetImage();
+  return image != nullptr && !image->IsEmpty() && DrawsAtOpacity(alpha_);
+}
+
 // Unturned, the picture and the children stay within the control's rectangle.
 bool TVornCustomImage::PaintExtent(TRect& extent) const {
   if (AngleByte() != 0) return false;

@@ -55,6 +55,7 @@ class TVornCustomImage : public TVornControl {
   // The picture copied whole at full opacity, unturned, without a mask, a key colour or pieces.
   TRect OpaqueRect() const override;
   bool PaintExtent(TRect& extent) const override;
+  bool DrawsOwnPixels() const override;
   bool Tick() override;
   void ReleaseSurfaces() override;
   void RestoreSurfaces() override;
