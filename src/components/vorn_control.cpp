@@ -547,7 +547,7 @@ bool PaintWorkAllows(const TVornControl& child, const TRect& drawing) {
   TPaintWork* work = g_paint_work;
   if (work == nullptr) return true;
   if (work->undrawn == 0) {
-    const std::int64_t pixels = child.DrawsOwnPixels() ? OwnPixels(child, drawing) : 0;
+    const std::int64_t pixels = child.DrawsOwnPixels() && !child.IsMadeEmpty() ? OwnPixels(child, drawing) : 0;
     if (pixels <= work->left) {
       work->left -= pixels;
       return true;

@@ -14,6 +14,7 @@
 #include "components/paint_cover.h"
 #include "components/vorn_base_list.h"
 #include "components/vorn_custom_image.h"
+#include "components/vorn_fire.h"
 #include "components/vorn_tile.h"
 #include "foundation/script_location.h"
 #include "graphics/memory_dibx.h"
@@ -321,12 +322,22 @@ INSTANTIATE_TEST_SUITE_P(Depths, CoveredPaintPixels, ::testing::Values(32, 16));
 TEST_F(CoveredPaint, APaintDrawsAsManyPixelsAsItsFigureAndTellsOfTheRest) {
   const TRect whole{0, 0, kWidth, kHeight};
   const std::int64_t screen = std::int64_t{kWidth} * kHeight;
+  // Made empty, a fire over the whole layer draws nothing and costs nothing.
+  {
+    const test::LogRecorder told_apart;
+    auto* fire = Make<TVornFire>(nullptr, whole);
+    fire->SetName("a fire");
+    fire->SetOrigWidth(65536);
+    fire->SetOrigHeight(32768);
+    ASSERT_TRUE(fire->IsMadeEmpty());
+  }
   {
     // Added colour: each box draws, whatever lies under it. Painted in the order of their names.
     const ScopedScriptLocation at("start.vsb", 7);
     for (int i = 0; i < 6; ++i) Box(nullptr, whole, 0x010203, 300)->SetName("added" + std::to_string(i));
   }
   test::LogRecorder log;
+  scene.Tick();
   for (int paint = 0; paint < 2; ++paint) {
     const TScenePaintWork work(3 * screen + screen / 2);
     PaintAll();
