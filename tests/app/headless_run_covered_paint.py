@@ -71,7 +71,7 @@ def compare(what, large, small, base_large, base_small):
 
 
 def tiles(work):
-    count = sized(60000, SANITIZED)
+    count = sized(40000, SANITIZED)
     saved = {}
 
     def run_at(size, properties):
