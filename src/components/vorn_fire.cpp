@@ -32,10 +32,28 @@ std::int32_t ZoomedSize(std::int32_t size, std::int32_t zoom) {
 // padding are small beside them.
 constexpr std::int64_t kCellBytes = 2;
 
+// A heat table follows from the power alone, and takes a thousand powers to make: each is made
+// once, not once for every fire.
+const std::array<std::uint8_t, 1024>& CreationHeatTable() {
+  static const std::array<std::uint8_t, 1024> table = TVornFire::BuildHeatTable(TVornFire::kCreationStrength);
+  return table;
+}
+
+const std::array<std::uint8_t, 1024>& HeatTableOfPower(std::int32_t power) {
+  static std::array<std::array<std::uint8_t, 1024>, 256> tables{};
+  static std::array<bool, 256> made{};
+  const auto at = static_cast<std::size_t>(power);
+  if (!made[at]) {
+    tables[at] = TVornFire::BuildHeatTable(TVornFire::StrengthOfPower(power));
+    made[at] = true;
+  }
+  return tables[at];
+}
+
 }  // namespace
 
 TVornFire::TVornFire(TVornBaseList* owner)
-    : TVornControl(owner), buffer_(std::make_unique<TDIBX>()), heat_(BuildHeatTable(kCreationStrength)) {
+    : TVornControl(owner), buffer_(std::make_unique<TDIBX>()), heat_(CreationHeatTable()) {
   buffer_->SetSize(8, 8, 8);
   buffer_->ColorKey = kColdCell;
 }
@@ -69,13 +87,14 @@ std::array<std::uint32_t, 256> TVornFire::ColourTable(int bit_count) {
 void TVornFire::SetPower(std::int32_t value) {
   if (value == power_) return;
   power_ = std::clamp<std::int32_t>(value, 0, 255);
-  heat_ = BuildHeatTable(StrengthOfPower(power_));
+  heat_ = HeatTableOfPower(power_);
 }
 
 void TVornFire::AskCells() {
   const std::int64_t cells = AreaPixels(orig_width_, orig_height_);
-  AreaCharge().Ask(GetOwner(), "fire", LogText(GetName()), AreaText(orig_width_, orig_height_), cells,
-                   PixelBytes(cells, kCellBytes));
+  // Every cell is worked out again at each step.
+  AreaCharge().AskWithWork(GetOwner(), "fire", LogText(GetName()), AreaText(orig_width_, orig_height_), cells,
+                           PixelBytes(cells, kCellBytes), cells);
 }
 
 void TVornFire::SetOrigWidth(std::int32_t value) {
