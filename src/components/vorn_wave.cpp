@@ -32,7 +32,8 @@ std::int64_t NonZero(std::int32_t value) { return value == 0 ? 1 : value; }
 std::int32_t RowOffset(double value) {
   constexpr double kLimit = 9223372036854775808.0;
   if (!(value >= -kLimit && value < kLimit)) return 0;
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(static_cast<std::int64_t>(value))));
+  const auto truncated = static_cast<std::int64_t>(value);
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(truncated)));
 }
 
 std::int32_t Saturate(std::int64_t value) {

@@ -54,7 +54,8 @@ def play(data, log, what, frames):
     """A bounded run of the player; the run and its log's lines."""
     log.unlink(missing_ok=True)
     ran = run_bounded([HEADLESS_RUN, "--frames", frames, "--log", log, data], SECONDS_ALLOWED)
-    check(ran.within(SECONDS_ALLOWED, RESIDENT_BYTES_ALLOWED), f"{what}, {frames} frames: within the bounds ({ran.cost()})")
+    check(ran.within(SECONDS_ALLOWED, RESIDENT_BYTES_ALLOWED),
+          f"{what}, {frames} frames: within the bounds ({ran.cost()})")
     check(ran.returncode == 0 and "message box:" not in ran.stderr,
           f"{what}, {frames} frames: plays on to its last frame (exit {ran.returncode}, {ran.stderr[-300:]})")
     return ran, (log.read_text(encoding="utf-8").splitlines() if log.exists() else [])

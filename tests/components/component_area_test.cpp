@@ -324,7 +324,8 @@ TEST_F(ComponentAreaTest, FiresAndWavesTogetherWorkThroughNoMoreThanTheScenesFra
   EXPECT_TRUE(Find("pond").IsMadeEmpty());
   EXPECT_EQ(w.Scene().TickWork(), kMaxSceneTickWork);
   ASSERT_EQ(log.Lines().size(), 4u);
-  EXPECT_EQ(log.Lines()[2], "fire f2" + size + " is more than the scene works through in a frame: made empty (saved game)");
+  EXPECT_EQ(log.Lines()[2],
+            "fire f2" + size + " is more than the scene works through in a frame: made empty (saved game)");
 
   // Freed, the work is had again; a wave taller than any layer counts the rows it may work out.
   fire(0).DeleteObject();
