@@ -27,14 +27,15 @@ ONLY = sys.argv[4] if len(sys.argv) > 4 else ""
 SECONDS_ALLOWED, RESIDENT_BYTES_ALLOWED = limits(SANITIZED)
 SAVE_BYTES_ALLOWED = 64 * 1024
 FEW_FRAMES = 4
-MANY_FRAMES = 64
+# Fewer under the sanitizers, which run the same work several times slower.
+MANY_FRAMES = 24 if SANITIZED else 64
 # The larger count's frames may cost this many times the smaller's: without a bound they cost the
 # ratio of counts (eight); the larger count's components made empty still cost a little each.
 FRAME_WORK_RATIO_ALLOWED = 4
 LOADING = "(loading saved game 1)"
 
-# (what, `hostile-save make` arguments of the one component, the smaller and the larger count, the
-# start of the one line the load tells)
+# (what, `hostile-save make` arguments of the one component, the smaller count (past what a frame
+# works through: 1,024 fires, 546 waves) and the larger, the start of the one line the load tells)
 CASES = [
     ("fires", ["FireNew", "ORIGWIDTH=64", "ORIGHEIGHT=64", "ZOOMX=256", "ZOOMY=256"], 2048, 16384,
      "fires (the first x0: 64 x 64 pixels) are more than the scene works through in a frame: made empty"),
@@ -64,7 +65,7 @@ def play(data, log, what, frames):
 for what, made, small, large, told in CASES:
     if ONLY and ONLY != what:
         continue
-    small, large = sized(small, SANITIZED), sized(large, SANITIZED)
+    large = sized(large, SANITIZED)
     print(f"--- {what}: {small} and {large} in a saved game")
     with tempfile.TemporaryDirectory() as work:
         saved = Path(work) / "saved"
