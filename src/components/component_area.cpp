@@ -61,17 +61,27 @@ std::string TextWithinRoom(const std::string& text, std::int64_t room, std::int6
 
 bool TAreaCharge::Ask(const TVornBaseList* scene, std::string_view kind, std::string_view name,
                       std::string_view size, std::int64_t pixels, std::int64_t bytes, const ScriptLocation* asked_at) {
+  return AskWithWork(scene, kind, name, size, pixels, bytes, 0, asked_at);
+}
+
+bool TAreaCharge::AskWithWork(const TVornBaseList* scene, std::string_view kind, std::string_view name,
+                              std::string_view size, std::int64_t pixels, std::int64_t bytes, std::int64_t work,
+                              const ScriptLocation* asked_at) {
   const bool was_refused = refused_;
   bytes_.SetOwn(0);
+  work_.SetOwn(0);
   const char* beyond = nullptr;
   if (pixels > kMaxComponentPixels) {
     beyond = "too large";
   } else if (scene != nullptr && bytes > kMaxSceneAreaBytes - scene->BudgetAreaBytes()) {
     beyond = "more than the scene has room for";
+  } else if (scene != nullptr && work > kMaxSceneTickWork - scene->BudgetTickWork()) {
+    beyond = "more than the scene works through in a frame";
   }
   refused_ = beyond != nullptr;
   if (!refused_) {
     bytes_.SetOwn(bytes);
+    work_.SetOwn(work);
     return true;
   }
   std::string place;

@@ -22,6 +22,12 @@ class TVornBaseList;
 
 // What the components of one scene may hold together, in bytes: a real game never comes near it.
 inline constexpr std::int64_t kMaxSceneAreaBytes = std::int64_t{1} << 29;
+// What the components of one scene may work through together at each frame, in fire cells: some
+// thirteen screens of 640 x 480 all in flames, a few milliseconds a frame. Memory alone bounds
+// nothing here: the cells the area budget allows would take a second a frame.
+inline constexpr std::int64_t kMaxSceneTickWork = std::int64_t{1} << 22;
+// A wave's row costs a sine: about as much as this many fire cells.
+inline constexpr std::int64_t kWaveRowWork = 16;
 // A pixel of rendered text: a colour surface of at most 32 bits and an 8-bit alpha surface.
 inline constexpr std::int64_t kTextPixelBytes = 5;
 
@@ -66,14 +72,23 @@ class TAreaCharge {
   // place, with the number of components when there are more than one.
   bool Ask(const TVornBaseList* scene, std::string_view kind, std::string_view name, std::string_view size,
            std::int64_t pixels, std::int64_t bytes, const ScriptLocation* asked_at = CurrentScriptLocation());
+  // The same for a kind that also works through its area at each frame (a fire's cells, a wave's
+  // rows): `work` must fit too, within what the scene's other components leave of
+  // kMaxSceneTickWork; granted, the charge holds it as well.
+  bool AskWithWork(const TVornBaseList* scene, std::string_view kind, std::string_view name, std::string_view size,
+                   std::int64_t pixels, std::int64_t bytes, std::int64_t work,
+                   const ScriptLocation* asked_at = CurrentScriptLocation());
   bool Refused() const { return refused_; }
   std::int64_t Bytes() const { return bytes_.Own(); }
+  std::int64_t Work() const { return work_.Own(); }
   // The bytes as a running total, which the scene's total adds up while the component is in its
-  // list; a cinema's nested scene adds its own to it.
+  // list; a cinema's nested scene adds its own to it. The work likewise.
   TRunningTotal& Total() { return bytes_; }
+  TRunningTotal& WorkTotal() { return work_; }
 
  private:
   TRunningTotal bytes_;
+  TRunningTotal work_;
   bool refused_ = false;
   // Where the last refusal told was asked.
   std::string told_at_;

@@ -107,6 +107,7 @@ void TVornBaseList::JoinTotals(TVornObject* object) {
   control->area_.Total().JoinTo(&area_total_);
   control->ink_total_.JoinTo(&ink_total_);
   control->text_total_.JoinTo(&text_total_);
+  control->area_.WorkTotal().JoinTo(&tick_total_);
 }
 
 void TVornBaseList::LeaveTotals(TVornObject* object) {
@@ -115,12 +116,14 @@ void TVornBaseList::LeaveTotals(TVornObject* object) {
   control->area_.Total().JoinTo(nullptr);
   control->ink_total_.JoinTo(nullptr);
   control->text_total_.JoinTo(nullptr);
+  control->area_.WorkTotal().JoinTo(nullptr);
 }
 
 void TVornBaseList::DrawFromBudgetsOf(TVornControl* holder) {
   area_total_.JoinTo(holder != nullptr ? &holder->area_.Total() : nullptr);
   ink_total_.JoinTo(holder != nullptr ? &holder->ink_total_ : nullptr);
   text_total_.JoinTo(holder != nullptr ? &holder->text_total_ : nullptr);
+  tick_total_.JoinTo(holder != nullptr ? &holder->area_.WorkTotal() : nullptr);
 }
 
 TVornBaseList::THoldings TVornBaseList::RecountHoldings() const {
@@ -133,11 +136,13 @@ TVornBaseList::THoldings TVornBaseList::RecountHoldings() const {
     sum.area_bytes += control->area_.Bytes();
     sum.ink_work += control->InkWork();
     sum.text_characters += control->TextCharacters();
+    sum.tick_work += control->area_.Work();
     if (const TVornBaseList* nested = control->NestedScene()) {
       const THoldings inner = nested->RecountHoldings();
       sum.area_bytes += inner.area_bytes;
       sum.ink_work += inner.ink_work;
       sum.text_characters += inner.text_characters;
+      sum.tick_work += inner.tick_work;
     }
   }
   return sum;

@@ -326,24 +326,28 @@ class TVornBaseList : public TVornComponent, public TScriptScene, public TScript
   void SetPictureBytes(std::int64_t bytes) { picture_total_.SetOwn(bytes); }
   std::int64_t InkWork() const { return ink_total_.Sum(); }
   std::int64_t TextCharacters() const { return text_total_.Sum(); }
+  // What its components work through at each frame (TAreaCharge::AskWithWork), in fire cells.
+  std::int64_t TickWork() const { return tick_total_.Sum(); }
   // The same of the scene whose budgets this one draws from: a cinema's nested scene draws from
   // the budgets of the scene that holds the cinema (and so on out); any other scene from its own.
   std::int64_t BudgetAreaBytes() const { return area_total_.GrandSum(); }
   std::int64_t BudgetInkWork() const { return ink_total_.GrandSum(); }
   std::int64_t BudgetTextCharacters() const { return text_total_.GrandSum(); }
+  std::int64_t BudgetTickWork() const { return tick_total_.GrandSum(); }
   // Makes the scene draw from the budgets of the holder's scene: its totals become part of the
   // holder's (null: of none). A cinema does this with its nested scene.
   void DrawFromBudgetsOf(TVornControl* holder);
-  // The three totals counted afresh over every listed control, nested scenes included: what the
+  // The totals counted afresh over every listed control, nested scenes included: what the
   // running totals must always equal.
   struct THoldings {
     std::int64_t area_bytes = 0;
     std::int64_t ink_work = 0;
     std::int64_t text_characters = 0;
+    std::int64_t tick_work = 0;
     friend bool operator==(const THoldings&, const THoldings&) = default;
   };
   THoldings RecountHoldings() const;
-  THoldings Holdings() const { return {AreaBytes(), InkWork(), TextCharacters()}; }
+  THoldings Holdings() const { return {AreaBytes(), InkWork(), TextCharacters(), TickWork()}; }
   void ReleaseSurfaces() override;
   void RestoreSurfaces() override;
 
@@ -436,6 +440,7 @@ class TVornBaseList : public TVornComponent, public TScriptScene, public TScript
   TRunningTotal area_total_;
   TRunningTotal ink_total_;
   TRunningTotal text_total_;
+  TRunningTotal tick_total_;
   // Joined to area_total_: SetPictureBytes.
   TRunningTotal picture_total_;
   // A freed object leaves an empty slot, closed by the next reader of positions or at once outside

@@ -32,13 +32,50 @@ std::int32_t ZoomedSize(std::int32_t size, std::int32_t zoom) {
 // padding are small beside them.
 constexpr std::int64_t kCellBytes = 2;
 
+// A heat table follows from the power alone, and takes a thousand powers to make: each is made
+// once, not once for every fire.
+const std::array<std::uint8_t, 1024>& CreationHeatTable() {
+  static const std::array<std::uint8_t, 1024> table = TVornFire::BuildHeatTable(TVornFire::kCreationStrength);
+  return table;
+}
+
+const std::array<std::uint8_t, 1024>& HeatTableOfPower(std::int32_t power) {
+  static std::array<std::array<std::uint8_t, 1024>, 256> tables{};
+  static std::array<bool, 256> made{};
+  const auto at = static_cast<std::size_t>(power);
+  if (!made[at]) {
+    tables[at] = TVornFire::BuildHeatTable(TVornFire::StrengthOfPower(power));
+    made[at] = true;
+  }
+  return tables[at];
+}
+
+// Entry v + kClampBias is the cell a value v becomes: at least 16. Values down to -8 (a heat of 0
+// less the largest random entry) stay inside the table.
+constexpr int kClampBias = 8;
+
+const std::array<std::uint8_t, 256 + kClampBias>& ClampTable() {
+  static const std::array<std::uint8_t, 256 + kClampBias> table = [] {
+    std::array<std::uint8_t, 256 + kClampBias> made{};
+    for (int v = -kClampBias; v < 256; ++v) {
+      const int cell = std::max(v, int{TVornFire::kColdCell});
+      made[static_cast<std::size_t>(v + kClampBias)] = static_cast<std::uint8_t>(cell);
+    }
+    return made;
+  }();
+  return table;
+}
+
+const std::array<std::uint32_t, 256>& ColoursOfDepth(int bit_count) {
+  static const std::array<std::uint32_t, 256> colours32 = TVornFire::ColourTable(32);
+  static const std::array<std::uint32_t, 256> colours16 = TVornFire::ColourTable(16);
+  return bit_count == 32 ? colours32 : colours16;
+}
+
 }  // namespace
 
 TVornFire::TVornFire(TVornBaseList* owner)
-    : TVornControl(owner), buffer_(std::make_unique<TDIBX>()), heat_(BuildHeatTable(kCreationStrength)) {
-  buffer_->SetSize(8, 8, 8);
-  buffer_->ColorKey = kColdCell;
-}
+    : TVornControl(owner), heat_(&CreationHeatTable()) {}
 
 TVornFire::~TVornFire() = default;
 
@@ -69,13 +106,14 @@ std::array<std::uint32_t, 256> TVornFire::ColourTable(int bit_count) {
 void TVornFire::SetPower(std::int32_t value) {
   if (value == power_) return;
   power_ = std::clamp<std::int32_t>(value, 0, 255);
-  heat_ = BuildHeatTable(StrengthOfPower(power_));
+  heat_ = &HeatTableOfPower(power_);
 }
 
 void TVornFire::AskCells() {
   const std::int64_t cells = AreaPixels(orig_width_, orig_height_);
-  AreaCharge().Ask(GetOwner(), "fire", LogText(GetName()), AreaText(orig_width_, orig_height_), cells,
-                   PixelBytes(cells, kCellBytes));
+  // Every cell is worked out again at each step.
+  AreaCharge().AskWithWork(GetOwner(), "fire", LogText(GetName()), AreaText(orig_width_, orig_height_), cells,
+                           PixelBytes(cells, kCellBytes), cells);
 }
 
 void TVornFire::SetOrigWidth(std::int32_t value) {
@@ -120,7 +158,8 @@ void TVornFire::UpdateSize() {
 }
 
 void TVornFire::DropTables() {
-  buffer_->SetSize(0, 0, 8);
+  // The buffer is made at the first initialisation: until then there are no cells to show.
+  buffer_.reset();
   random_.clear();
   column_wrap_.clear();
   row_wrap_.clear();
@@ -137,6 +176,8 @@ void TVornFire::Initialise() {
   if (w <= 0 || h <= 0 || IsMadeEmpty()) return;
   const std::int64_t cells = std::int64_t{w} * h;
   try {
+    buffer_ = std::make_unique<TDIBX>();
+    buffer_->ColorKey = kColdCell;
     buffer_->SetSize(w, h, 8);
     random_.resize(static_cast<std::size_t>(cells));
     column_wrap_.resize(2 * static_cast<std::size_t>(w));
@@ -153,9 +194,6 @@ void TVornFire::Initialise() {
   for (std::uint8_t& entry : random_) entry = static_cast<std::uint8_t>(Random(kRandomRange));
   for (std::size_t i = 0; i < column_wrap_.size(); ++i) column_wrap_[i] = static_cast<std::int32_t>(i % w);
   for (std::size_t i = 0; i < row_wrap_.size(); ++i) row_wrap_[i] = static_cast<std::int32_t>(i % h);
-  for (int v = -kClampBias; v < 256; ++v) {
-    clamp_[static_cast<std::size_t>(v + kClampBias)] = static_cast<std::uint8_t>(std::max(v, int{kColdCell}));
-  }
   for (int y = 0; y < h; ++y) std::fill_n(buffer_->Lock(0, y), w, kColdCell);
 }
 
@@ -173,6 +211,8 @@ void TVornFire::Step() {
   for (int y = std::max(0, h - kHotRows); y < h; ++y) std::fill_n(buffer_->Lock(0, y), w, kHotCell);
   if (w < 3 || h < 3) return;
   const std::int32_t* column = column_wrap_.data() + column_phase_;
+  const std::array<std::uint8_t, 1024>& heat = *heat_;
+  const std::array<std::uint8_t, 256 + kClampBias>& clamp = ClampTable();
   for (int y = 0; y <= h - 3; ++y) {
     std::uint8_t* row = buffer_->Lock(0, y);
     const std::uint8_t* below = buffer_->Lock(0, y + 1);
@@ -180,8 +220,8 @@ void TVornFire::Step() {
     const std::uint8_t* random = random_.data() + static_cast<std::ptrdiff_t>(row_wrap_[static_cast<std::size_t>(row_phase_ + y + 1)]) * w;
     for (int x = 1; x <= w - 2; ++x) {
       const int sum = row[x] + below[x - 1] + below[x + 1] + below2[x];
-      const int value = heat_[static_cast<std::size_t>(sum)] - random[column[x]];
-      row[x] = clamp_[static_cast<std::size_t>(value + kClampBias)];
+      const int value = heat[static_cast<std::size_t>(sum)] - random[column[x]];
+      row[x] = clamp[static_cast<std::size_t>(value + kClampBias)];
     }
   }
 }
@@ -205,18 +245,15 @@ void TVornFire::Paint() {
   if (surface != nullptr && HasBuffer()) {
     const int bits = surface->GetBitCount();
     if (bits == 15 || bits == 16 || bits == 32) {
-      if (bits != table_bit_count_) {
-        colours_ = ColourTable(bits);
-        table_bit_count_ = bits;
-      }
+      const std::array<std::uint32_t, 256>& colours = ColoursOfDepth(bits);
       const TRect whole{0, 0, buffer_->GetWidth(), buffer_->GetHeight()};
       const std::int32_t left = GetScreenLeft();
       const std::int32_t top = GetScreenTop();
       if (zoom_x_ == 256 && zoom_y_ == 256) {
-        surface->DrawTableAdd(left, top, *buffer_, whole, kDrawThreshold, false, false, 255, colours_.data());
+        surface->DrawTableAdd(left, top, *buffer_, whole, kDrawThreshold, false, false, 255, colours.data());
       } else {
         const TRect dest{left, top, Wrap32(std::int64_t{left} + GetWidth()), Wrap32(std::int64_t{top} + GetHeight())};
-        surface->StretchDrawTableAdd(dest, *buffer_, whole, kDrawThreshold, false, false, 255, colours_.data());
+        surface->StretchDrawTableAdd(dest, *buffer_, whole, kDrawThreshold, false, false, 255, colours.data());
       }
     }
   }

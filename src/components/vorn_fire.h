@@ -56,7 +56,7 @@ class TVornFire : public TVornControl {
   // Empty until the first tick, and while the size cannot be held.
   bool HasBuffer() const { return !random_.empty(); }
   std::uint8_t Cell(int x, int y) const;
-  const std::array<std::uint8_t, 1024>& HeatTable() const { return heat_; }
+  const std::array<std::uint8_t, 1024>& HeatTable() const { return *heat_; }
   std::int32_t ColumnPhase() const { return column_phase_; }
   std::int32_t RowPhase() const { return row_phase_; }
   const std::vector<std::uint8_t>& RandomTable() const { return random_; }
@@ -90,19 +90,14 @@ class TVornFire : public TVornControl {
   std::vector<std::uint8_t> random_;
   std::vector<std::int32_t> column_wrap_;
   std::vector<std::int32_t> row_wrap_;
-  // Entry v + kClampBias is the cell a value v becomes: at least 16. Values down to -8 (a heat
-  // of 0 less the largest random entry) stay inside the table.
-  static constexpr int kClampBias = 8;
-  std::array<std::uint8_t, 256 + kClampBias> clamp_{};
-  std::array<std::uint8_t, 1024> heat_{};
+  // The tables follow from the power and the depth alone: every fire reads the one made for them.
+  const std::array<std::uint8_t, 1024>* heat_ = nullptr;
   std::int32_t column_phase_ = 0;
   std::int32_t row_phase_ = 0;
   bool running_ = false;
   std::string on_idle_;
   std::uint8_t paused_ = 0;
   std::int64_t accumulated_ms_ = 0;
-  int table_bit_count_ = 0;
-  std::array<std::uint32_t, 256> colours_{};
 };
 
 }  // namespace vorn

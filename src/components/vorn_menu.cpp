@@ -169,7 +169,7 @@ bool TVornMenu::Tick() {
     case kDeleting: {
       TVornBaseList* scene = GetOwner();
       return scene == nullptr ||
-             (scene->Events().FindEvent(this, PR_ONCLOSING) < 0 && scene->Events().FindEvent(this, PR_ONCLOSED) < 0);
+             (!scene->Events().HasEvent(this, PR_ONCLOSING) && !scene->Events().HasEvent(this, PR_ONCLOSED));
     }
     default:
       break;

@@ -336,7 +336,7 @@ bool TVornMes::Tick() {
     return false;
   }
   TVornBaseList* scene = GetOwner();
-  if (scene != nullptr && scene->Events().FindEvent(this, PR_ONPLAYSTART) >= 0) return false;
+  if (scene != nullptr && scene->Events().HasEvent(this, PR_ONPLAYSTART)) return false;
   TWdPage* page = CurrentPage();
   if (page == nullptr) return false;
   PlaceDocument();

@@ -19,10 +19,22 @@ namespace {
 constexpr std::int32_t kFirstVersionWithIdle = 104;
 constexpr std::int64_t kPhaseUnits = 256;
 constexpr std::int64_t kRowBytes = sizeof(std::int32_t);
+// The most rows a wave works out at a frame: those on its layer, up to far more than any screen
+// has. What it works through is charged by them, not by its height.
+constexpr std::int64_t kMostRowsWorked = 8192;
 
 // A saved game may hold 0 for the delay or the wavelength; the arithmetic uses 1 then, while
 // scripts still read back the 0 that was saved.
 std::int64_t NonZero(std::int32_t value) { return value == 0 ? 1 : value; }
+
+// FloatToInt of a double, without its passage through long double: the same value, at a fraction
+// of the cost a row.
+std::int32_t RowOffset(double value) {
+  constexpr double kLimit = 9223372036854775808.0;
+  if (!(value >= -kLimit && value < kLimit)) return 0;
+  const auto truncated = static_cast<std::int64_t>(value);
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(truncated)));
+}
 
 std::int32_t Saturate(std::int64_t value) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
@@ -45,8 +57,9 @@ void TVornWave::SizeSurface() {
   // One offset per row, also where the width is zero; a wave made empty has no rows and shows
   // nothing.
   const std::int64_t rows = std::max(GetHeight(), 0);
-  if (AreaCharge().Ask(GetOwner(), "wave", LogText(GetName()), AreaText(GetWidth(), GetHeight()),
-                       AreaPixels(std::max(GetWidth(), 1), rows), rows * kRowBytes)) {
+  if (AreaCharge().AskWithWork(GetOwner(), "wave", LogText(GetName()), AreaText(GetWidth(), GetHeight()),
+                               AreaPixels(std::max(GetWidth(), 1), rows), rows * kRowBytes,
+                               std::min(rows, kMostRowsWorked) * kWaveRowWork)) {
     surface_->SetSize(GetWidth(), GetHeight(), 0);
   } else {
     surface_->SetSize(0, 0, 0);
@@ -56,16 +69,17 @@ void TVornWave::SizeSurface() {
 
 // Rows off the layer never show, so only those on it are worked out: a wave far taller than the
 // screen costs a frame no more than one of the screen's height. Rows that come onto the layer are
-// worked out for the current phase at the next tick.
+// worked out for the current phase at the next tick. A layer taller than kMostRowsWorked keeps the
+// rows below them unshifted.
 TVornWave::RowRange TVornWave::RowsOnLayer() const {
   const std::size_t count = surface_->Offsets().size();
   TCustomDIBX* layer = LayerSurface();
-  if (layer == nullptr) return {0, count};
+  if (layer == nullptr) return {0, std::min(count, static_cast<std::size_t>(kMostRowsWorked))};
   const std::int64_t top = surface_->Origin().y;
   const std::int64_t first = std::clamp<std::int64_t>(-top, 0, static_cast<std::int64_t>(count));
   const std::int64_t end =
       std::clamp<std::int64_t>(std::int64_t{layer->GetHeight()} - top, first,
-                               static_cast<std::int64_t>(count));
+                               std::min(static_cast<std::int64_t>(count), first + kMostRowsWorked));
   return {static_cast<std::size_t>(first), static_cast<std::size_t>(end)};
 }
 
@@ -123,7 +137,7 @@ bool TVornWave::Tick() {
   std::vector<std::int32_t>& offsets = surface_->Offsets();
   for (std::size_t i = rows.first; i < rows.end; ++i) {
     const double angle = start + 2.0 * std::numbers::pi * static_cast<double>(i) / wave_len;
-    const std::int32_t offset = FloatToInt(std::nearbyint(amp_ * std::sin(angle)));
+    const std::int32_t offset = RowOffset(std::nearbyint(amp_ * std::sin(angle)));
     if (offset != offsets[i]) {
       offsets[i] = offset;
       changed = true;

@@ -282,6 +282,11 @@ void TFilmManager::ComputeTiming() const {
   for (auto it = tracks_.rbegin(); it != tracks_.rend(); ++it) {
     if ((*it)->parent_ != nullptr) (*it)->parent_->cached_follower_ = it->get();
   }
+  wipe_last_ticks_.clear();
+  for (const auto& track : tracks_) {
+    if (track->GetTypeId() == kWipeTrack) wipe_last_ticks_.push_back(track->cached_start_ + track->length_ - 1);
+  }
+  std::sort(wipe_last_ticks_.begin(), wipe_last_ticks_.end());
   timing_valid_ = true;
 }
 
@@ -340,11 +345,9 @@ TCustomFrameList* TFilmManager::GetActiveWipe(std::int32_t t, int& parity) const
 }
 
 int TFilmManager::GetPageParity(std::int32_t t) const {
-  int parity = 0;
-  for (const auto& track : tracks_) {
-    if (track->GetTypeId() == kWipeTrack && t >= track->GetEnd() - 1) parity ^= 1;
-  }
-  return parity;
+  EnsureTiming();
+  const auto ended = std::upper_bound(wipe_last_ticks_.begin(), wipe_last_ticks_.end(), std::int64_t{t});
+  return static_cast<int>((ended - wipe_last_ticks_.begin()) & 1);
 }
 
 void TFilmManager::Apply() {

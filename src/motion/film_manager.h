@@ -77,7 +77,8 @@ class TFilmManager {
   // The last active transition track at t (none when none is) and the page parity counted by the
   // transition tracks that have ended (their last tick included) and are not active.
   TCustomFrameList* GetActiveWipe(std::int32_t t, int& parity) const;
-  // The parity counted by every transition track whose last tick is at or before t.
+  // The parity counted by every transition track whose last tick is at or before t: every track
+  // asks it at each frame, so it is read from the last ticks kept in order with the timing.
   int GetPageParity(std::int32_t t) const;
   // The transition is created anew at the next SetTime (the transition track's setters call it).
   void ForgetPreviousWipe() { previous_wipe_ = nullptr; }
@@ -174,6 +175,8 @@ class TFilmManager {
   ScriptLocation started_at_;
   mutable bool timing_valid_ = false;
   mutable std::uint64_t timing_pass_ = 0;
+  // The last ticks of the transition tracks, in order: made with the timing.
+  mutable std::vector<std::int64_t> wipe_last_ticks_;
   mutable bool short_read_ = false;
 };
 

@@ -6,13 +6,14 @@ text, drawing) is bounded; a component asking for its part must not cost a walk 
 others, nor a refused one a line of its own.
 - saved games of one real record repeated thousands of times (save.dat deflated): message windows
   of 400 x 300 pixels (the scene has room for some 900 of them), labels of "a" and memos of
-  1000 x 1000 (all of them fit: a text field draws through pixels its host shares), and waves of
-  10 x 100000 pixels (some 1,300 fit), fires of 400 x 300 (some 2,200), cinemas and menus beyond
-  what the scene holds: each loads with one line for all the components of a kind it made empty;
+  1000 x 1000 (all of them fit: a text field draws through pixels its host shares), cinemas and
+  menus beyond what the scene holds, and waves of 10 x 100000 pixels and fires of 400 x 300 beyond
+  what the scene works through in a frame (32 waves, a wave working out only the rows a layer may
+  show, and 34 fires fit): each loads with one line for all the components of a kind it made empty;
 - a game page whose While loop makes thousands of labels of one character;
-- a film of four fires of 8192 x 8192 cells played in eight cinemas at once: the films in the
+- a film of four fires of 512 x 512 cells played in eight cinemas at once: the films in the
   cinemas' own scenes draw from the budgets of the scene holding the cinemas, so eight cost no
-  more than one scene."""
+  more than one scene: it works through 16 of the 32 fires in a frame."""
 import re
 import shutil
 import subprocess
@@ -37,10 +38,13 @@ SAVE_BYTES_ALLOWED = 64 * 1024
 SMALL_SHARE = 4
 
 
-def made_empty(kind, size):
+def made_empty(kind, size, beyond="has room for"):
     """One line for all the components of the kind the load made empty, the first named x0."""
-    return re.compile(rf"(\d+) {kind}s \(the first x0: {re.escape(size)}\) are more than the scene has room for: "
+    return re.compile(rf"(\d+) {kind}s \(the first x0: {re.escape(size)}\) are more than the scene {beyond}: "
                       rf"made empty {re.escape(LOADING)}")
+
+
+WORKS = "works through in a frame"
 
 
 # (what, `hostile-save make` arguments of the one component, how many of it the save holds, the
@@ -50,8 +54,8 @@ SAVES = [
      made_empty("message window", "400 x 300 pixels"), 1000),
     ("labels", ["Caption", 'TEXT="a"'], 10000, None, 0),
     ("memos", ["MemoNew", "WIDTH=1000", "HEIGHT=1000"], 8000, None, 0),
-    ("waves", ["WaveNew", "WIDTH=10", "HEIGHT=100000"], 10000, made_empty("wave", "10 x 100000 pixels"), 2000),
-    ("fires", ["FireNew", "ORIGWIDTH=400", "ORIGHEIGHT=300"], 6000, made_empty("fire", "400 x 300 pixels"), 2500),
+    ("waves", ["WaveNew", "WIDTH=10", "HEIGHT=100000"], 10000, made_empty("wave", "10 x 100000 pixels", WORKS), 32),
+    ("fires", ["FireNew", "ORIGWIDTH=400", "ORIGHEIGHT=300"], 6000, made_empty("fire", "400 x 300 pixels", WORKS), 34),
     ("cinemas", ["Cinema", "WIDTH=400", "HEIGHT=300"], 8000, made_empty("cinema", "400 x 300 pixels"), 1500),
     ("menus", ["Menu", "FONTHEIGHT=400", 'TEXT="WWWW"'], 6000,
      re.compile(r"(\d+) menus \(the first x0: \d+ pixels of items\) are more than the scene has room for: made "
@@ -132,16 +136,16 @@ if len(sys.argv) <= 4 or sys.argv[4] == "a game page":
         growth("a game page's labels", count, loop)
 
 if len(sys.argv) <= 4 or sys.argv[4] == "cinemas of fires":
-    print("--- a film of four fires of 8192 x 8192 cells in eight cinemas")
+    print("--- a film of four fires of 512 x 512 cells in eight cinemas")
     with tempfile.TemporaryDirectory() as work:
         data = Path(work) / "data"
-        check(tool(HOSTILE_SAVE, "cinema-fires", data, 8, 4, 8192), "the game is written")
+        check(tool(HOSTILE_SAVE, "cinema-fires", data, 8, 4, 512), "the game is written")
         _, told = play(data, Path(work) / "player.log", "fires in cinemas", frames=3)
-        fires = [entry for entry in told if re.fullmatch(r"fire .*: 8192 x 8192 pixels is more than the scene has room "
-                                                         r"for: made empty \(film fires\.vmn, started at start\.vsb "
-                                                         r"line \d\)", entry)]
-        # The scene holding the cinemas has room for three of the 32 fires.
-        check(len(fires) >= 28 and len(fires) == len(told), f"the fires beyond the scene's room are made empty: "
+        fires = [entry for entry in told if re.fullmatch(r"fire .*: 512 x 512 pixels is more than the scene works "
+                                                         r"through in a frame: made empty \(film fires\.vmn, started at "
+                                                         r"start\.vsb line \d\)", entry)]
+        # The scene holding the cinemas works through 16 of the 32 fires.
+        check(len(fires) == 16 and len(fires) == len(told), f"the fires beyond the scene's work are made empty: "
                                                             f"{len(fires)} of {told[:3]}")
 
 finish()

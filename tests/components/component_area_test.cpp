@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -279,6 +280,75 @@ TEST_F(ComponentAreaTest, ManyComponentsJustUnderTheBoundStayWithinTheScenesBudg
   Find("m0").DeleteObject();
   Find("m2").SetHeight(8190);
   EXPECT_FALSE(Find("m2").IsMadeEmpty());
+}
+
+// What fires and waves work through at each frame is the scene's to bound, however little memory
+// it takes: fires beyond it are made empty with one line naming the command (or the saved game),
+// a wave counts the rows it works out, not its height, and work freed is work to be had again.
+TEST_F(ComponentAreaTest, FiresAndWavesTogetherWorkThroughNoMoreThanTheScenesFrame) {
+  test::LogRecorder log;
+  // Three fires of half the scene's work each: the third is beyond it.
+  for (int i = 0; i < 3; ++i) {
+    const ScopedScriptLocation running("start.vsb", 4);
+    auto* fire = w.Make<TVornFire>();
+    fire->SetName("f" + std::to_string(i));
+    fire->SetOrigWidth(2048);
+    fire->SetOrigHeight(static_cast<std::int32_t>(kMaxSceneTickWork / 2 / 2048));
+  }
+  auto* wave = w.Make<TVornWave>();
+  wave->SetName("pond");
+  {
+    const ScopedScriptLocation running("start.vsb", 6);
+    wave->SetWidth(40);
+    wave->SetHeight(100);
+  }
+  Run();
+  const auto fire = [this](int i) -> TVornFire& { return dynamic_cast<TVornFire&>(Find("f" + std::to_string(i))); };
+  EXPECT_TRUE(fire(0).HasBuffer());
+  EXPECT_TRUE(fire(1).HasBuffer());
+  EXPECT_TRUE(fire(2).IsMadeEmpty());
+  EXPECT_FALSE(fire(2).HasBuffer());
+  EXPECT_TRUE(wave->IsMadeEmpty());
+  EXPECT_EQ(w.Scene().TickWork(), kMaxSceneTickWork);
+  const std::string size = ": 2048 x " + std::to_string(kMaxSceneTickWork / 2 / 2048) + " pixels";
+  const std::vector<std::string> told = {
+      "fire f2" + size + " is more than the scene works through in a frame: made empty (start.vsb line 4)",
+      "wave pond: 40 x 100 pixels is more than the scene works through in a frame: made empty (start.vsb line 6)"};
+  EXPECT_EQ(log.Lines(), told);
+
+  // A saved game of them loads to the same, its refusals told as the saved game's.
+  SaveAndLoad();
+  Run();
+  EXPECT_TRUE(fire(0).HasBuffer());
+  EXPECT_TRUE(fire(2).IsMadeEmpty());
+  EXPECT_TRUE(Find("pond").IsMadeEmpty());
+  EXPECT_EQ(w.Scene().TickWork(), kMaxSceneTickWork);
+  ASSERT_EQ(log.Lines().size(), 4u);
+  EXPECT_EQ(log.Lines()[2],
+            "fire f2" + size + " is more than the scene works through in a frame: made empty (saved game)");
+
+  // Freed, the work is had again; a wave taller than any layer counts the rows it may work out.
+  fire(0).DeleteObject();
+  auto& pond = dynamic_cast<TVornWave&>(Find("pond"));
+  pond.SetHeight(1000000);
+  EXPECT_FALSE(pond.IsMadeEmpty());
+  EXPECT_EQ(w.Scene().TickWork(), kMaxSceneTickWork / 2 + 8192 * kWaveRowWork);
+  fire(2).SetOrigHeight(16);
+  EXPECT_FALSE(fire(2).IsMadeEmpty());
+  EXPECT_EQ(w.Scene().TickWork(), kMaxSceneTickWork / 2 + 8192 * kWaveRowWork + 2048 * 16);
+}
+
+// A wave on no layer, however tall, works out no more rows at a tick than it is charged for.
+TEST_F(ComponentAreaTest, AWaveOnNoLayerWorksOutNoMoreRowsThanItIsChargedFor) {
+  auto* wave = CreateObject<TVornWave>(w.Scene());
+  wave->SetWidth(10);
+  wave->SetHeight(100000);
+  ASSERT_FALSE(wave->IsMadeEmpty());
+  wave->Tick();
+  const std::vector<std::int32_t>& offsets = wave->RowSurface().Offsets();
+  ASSERT_EQ(offsets.size(), 100000u);
+  EXPECT_NE(std::count(offsets.begin(), offsets.begin() + 8192, 0), 8192);
+  EXPECT_EQ(std::count(offsets.begin() + 8192, offsets.end(), 0), 100000 - 8192);
 }
 
 // What the components of a scene hold of text together: a label, a message window and a menu

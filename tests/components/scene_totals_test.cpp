@@ -51,6 +51,7 @@ class SceneTotalsTest : public ::testing::Test {
     EXPECT_EQ(running.area_bytes, counted.area_bytes) << step;
     EXPECT_EQ(running.ink_work, counted.ink_work) << step;
     EXPECT_EQ(running.text_characters, counted.text_characters) << step;
+    EXPECT_EQ(running.tick_work, counted.tick_work) << step;
   }
   void SaveAndLoad() {
     TComponentSceneParts parts(Scene());
@@ -124,17 +125,20 @@ TEST_F(SceneTotalsTest, TheRunningTotalsEqualACountAfterEveryChange) {
   std::int64_t most_text = 0;
   std::int64_t most_ink = 0;
   std::int64_t most_area = 0;
+  std::int64_t most_work = 0;
   for (const auto& [step, change] : steps) {
     change();
     ExpectTotalsMatch(step);
     most_text = std::max(most_text, Scene().TextCharacters());
     most_ink = std::max(most_ink, Scene().InkWork());
     most_area = std::max(most_area, Scene().AreaBytes());
+    most_work = std::max(most_work, Scene().TickWork());
   }
   // The steps did make the scene hold something of each; the reset left nothing.
   EXPECT_GT(most_text, 0);
   EXPECT_GT(most_ink, 0);
   EXPECT_GT(most_area, 0);
+  EXPECT_GT(most_work, 0);
   EXPECT_EQ(Scene().Holdings(), TVornBaseList::THoldings{});
 }
 
@@ -233,6 +237,33 @@ TEST_F(SceneTotalsTest, ANestedSceneDrawsFromTheBudgetsOfTheSceneHoldingIt) {
   nested.DrawFromBudgetsOf(nullptr);
   EXPECT_EQ(Scene().Holdings(), Scene().RecountHoldings());
   EXPECT_EQ(nested.BudgetAreaBytes(), nested.AreaBytes());
+}
+
+// The fires of a nested scene work through what the scene holding it leaves of a frame's work.
+TEST_F(SceneTotalsTest, ANestedScenesFiresWorkWithinWhatTheSceneHoldingItLeaves) {
+  test::LogRecorder log;
+  auto* holder = w.Make<TVornLabel>();
+  auto* outer = w.Make<TVornFire>();
+  outer->SetOrigWidth(2048);
+  outer->SetOrigHeight(static_cast<std::int32_t>(kMaxSceneTickWork / 2048 - 1));
+  ASSERT_FALSE(outer->IsMadeEmpty());
+  TVornBaseList nested;
+  nested.DrawFromBudgetsOf(holder);
+  auto* inner = CreateObject<TVornFire>(nested);
+  inner->SetName("inner");
+  inner->SetParent(nested.ActiveLayer());
+  inner->SetOrigWidth(64);
+  inner->SetOrigHeight(33);
+  EXPECT_TRUE(inner->IsMadeEmpty());
+  EXPECT_EQ(log.Lines(), (std::vector<std::string>{"fire inner: 64 x 33 pixels is more than the scene works through "
+                                                   "in a frame: made empty"}));
+  inner->SetOrigHeight(32);
+  EXPECT_FALSE(inner->IsMadeEmpty());
+  EXPECT_EQ(Scene().TickWork(), kMaxSceneTickWork);
+  EXPECT_EQ(Scene().TickWork(), Scene().RecountHoldings().tick_work + nested.RecountHoldings().tick_work);
+  nested.DrawFromBudgetsOf(nullptr);
+  EXPECT_EQ(Scene().TickWork(), kMaxSceneTickWork - 64 * 32);
+  EXPECT_EQ(nested.BudgetTickWork(), 64 * 32);
 }
 
 }  // namespace

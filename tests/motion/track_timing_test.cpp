@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -131,6 +132,45 @@ TEST(TrackTiming, KeyIndexReadsTheDurationsOnceNotAtEveryFrame) {
   track.AddFrame(std::make_unique<TCountedFrame>(track, 1, reads));
   track.SetLoopPeriod(kFrames + 1);
   EXPECT_EQ(track.KeyIndexAt(kFrames), kFrames);
+}
+
+// A track of a given kind that counts how often its kind is read.
+class TKindCountedTrack final : public TCustomFrameList {
+ public:
+  TKindCountedTrack(TFilmManager& film, std::uint8_t kind, std::int64_t& reads)
+      : TCustomFrameList(film), kind_(kind), reads_(reads) {}
+  std::uint8_t GetTypeId() const override {
+    ++reads_;
+    return kind_;
+  }
+
+ private:
+  std::uint8_t kind_;
+  std::int64_t& reads_;
+};
+
+TEST(TrackTiming, PageParityIsNotAWalkOfTheTracksAtEveryAsk) {
+  // Every track asks the page parity at each frame it is drawn: a film of many tracks must not
+  // walk them all for each.
+  TFilmManager film;
+  constexpr int kTracks = 1000;
+  std::int64_t reads = 0;
+  for (int i = 0; i < kTracks; ++i) {
+    TCustomFrameList* track =
+        film.AddTrack(std::make_unique<TKindCountedTrack>(film, i % 10 == 0 ? kWipeTrack : 0, reads));
+    track->SetStart(i);
+    track->SetLength(5);
+  }
+  for (std::int32_t t = -1; t < kTracks + 10; ++t) {
+    // The transitions start at 0, 10, 20, ... and their last ticks are 4 later.
+    const int ended = t < 4 ? 0 : std::min((t - 4) / 10 + 1, kTracks / 10);
+    ASSERT_EQ(film.GetPageParity(t), ended % 2) << t;
+  }
+  EXPECT_LE(reads, 3 * kTracks);
+  // A track moved later counts from its new last tick.
+  film.GetTrack(0)->SetStart(5000);
+  EXPECT_EQ(film.GetPageParity(kTracks + 10), (kTracks / 10 - 1) % 2);
+  EXPECT_EQ(film.GetPageParity(5004), (kTracks / 10) % 2);
 }
 
 struct InterpolateCase {
