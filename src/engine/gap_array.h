@@ -112,6 +112,7 @@ class TGapArray {
 
  private:
   std::size_t Room() const { return slots_.size() - size_; }
+  static std::ptrdiff_t Offset(std::size_t slot) { return static_cast<std::ptrdiff_t>(slot); }
   std::size_t Wrap(std::size_t slot) const { return slot >= slots_.size() ? slot - slots_.size() : slot; }
   // Elements before the room start at head_; those after it follow the room.
   std::size_t Slot(std::size_t i) const { return Wrap(head_ + i + (i >= front_ ? Room() : 0)); }
@@ -124,26 +125,38 @@ class TGapArray {
       front_ = at;
       return;
     }
-    // Steps forward pass the element after the room, steps back the one before it; round the ring
-    // the element after the last is the first.
+    // Forward, the elements after the room move to its start; back, those before it to its end.
+    // Round the ring the element after the last is the first. They move a run of contiguous slots
+    // at a time.
+    const std::size_t capacity = slots_.size();
     const std::size_t forward = at >= front_ ? at - front_ : size_ - front_ + at;
     if (forward <= size_ - forward) {
-      for (std::size_t k = 0; k < forward; ++k) {
+      for (std::size_t left = forward; left > 0;) {
         if (front_ == size_) {
           head_ = Wrap(head_ + size_);
           front_ = 0;
         }
-        slots_[Wrap(head_ + front_)] = std::move(slots_[Wrap(head_ + front_ + room)]);
-        ++front_;
+        const std::size_t from = Wrap(head_ + front_ + room);
+        const std::size_t to = Wrap(head_ + front_);
+        const std::size_t run = std::min({left, size_ - front_, capacity - from, capacity - to});
+        std::move(slots_.begin() + Offset(from), slots_.begin() + Offset(from + run), slots_.begin() + Offset(to));
+        front_ += run;
+        left -= run;
       }
     } else {
-      for (std::size_t k = forward; k < size_; ++k) {
+      for (std::size_t left = size_ - forward; left > 0;) {
         if (front_ == 0) {
           head_ = Wrap(head_ + room);
           front_ = size_;
         }
-        --front_;
-        slots_[Wrap(head_ + front_ + room)] = std::move(slots_[Wrap(head_ + front_)]);
+        // One past the last element before the room, and one past where it goes.
+        const std::size_t from_end = Wrap(head_ + front_ - 1) + 1;
+        const std::size_t to_end = Wrap(head_ + front_ - 1 + room) + 1;
+        const std::size_t run = std::min({left, front_, from_end, to_end});
+        std::move_backward(slots_.begin() + Offset(from_end - run), slots_.begin() + Offset(from_end),
+                           slots_.begin() + Offset(to_end));
+        front_ -= run;
+        left -= run;
       }
     }
     // `at` of 0 and of size() are one place in the ring; the elements keep their order from head_.
