@@ -15,8 +15,18 @@
 
 namespace vorn {
 
-// MakeRoom(capacity) returns an empty vector with room reserved for that many elements.
-template <typename T, std::vector<T> (*MakeRoom)(std::size_t)>
+// An empty vector with room reserved for n elements.
+template <typename T>
+std::vector<T> PlainRoom(std::size_t n) {
+  std::vector<T> items;
+  items.reserve(n);
+  return items;
+}
+
+// MakeRoom(capacity) returns an empty vector with room reserved for that many elements. Where
+// every insert, erase and size is a multiple of some k, so is every slot an element i * k takes,
+// and the k elements from it lie in contiguous slots.
+template <typename T, std::vector<T> (*MakeRoom)(std::size_t) = &PlainRoom<T>>
 class TGapArray {
  public:
   TGapArray() = default;
@@ -36,6 +46,8 @@ class TGapArray {
     head_ = 0;
     front_ = size_;
   }
+
+  void Clear() { Assign({}); }
 
   // Makes `count` elements, each T{}, at `at` (0..size()): those from `at` on come after them.
   void Insert(std::size_t at, std::size_t count) {
@@ -69,8 +81,8 @@ class TGapArray {
   // costs in proportion to the elements made.
   void Reserve(std::size_t n) {
     if (n <= slots_.size()) return;
-    std::vector<T> grown = MakeRoom(std::max(n, 2 * size_));
-    const std::size_t capacity = grown.capacity();
+    const std::size_t capacity = std::max(n, 2 * size_);
+    std::vector<T> grown = MakeRoom(capacity);
     ForEachRun([&grown](std::span<T> run) {
       for (T& item : run) grown.push_back(std::move(item));
     });

@@ -1,14 +1,13 @@
 #!/usr/bin/env python3
-"""Work a page asks of arrays and texts, repeated in a While loop, through the whole player on one
+"""Work a page asks of arrays and tables, repeated in a While loop, through the whole player on one
 core, each page a few kilobytes: every run plays to its last frame within its bounds with the
 right values in the status, and a large count costs in proportion to a small one of the same run
 (bounded_run.measure_growth).
 - array edits at the front: 200,000 InsertArray at index 0 took past 60 s (each moved every
   element after it), and DeleteArray at index 0 as much; an insert and a delete at one index in
   the middle of a large array, repeated, likewise;
-- text edits: Insert of a character at the front of a text and Delete of its first character,
-  repeated until the text is hundreds of thousands of characters long or empty, copied the whole
-  text several times each (200,000 took past 20 s)."""
+- table records deleted at the front: DBDelete of the first record of a table of 200,000 took
+  33 s (each moved every record after it, its packed bytes and its wide fields' cells)."""
 import sys
 import tempfile
 from pathlib import Path
@@ -67,18 +66,23 @@ calc i = i + 1
 end
 calc s = a[{n} / 2] ++ "," ++ a[{n} / 2 + 1] ++ "," ++ IntToStr(GetArraySize(a))
 """, lambda n: f"{n - 1},x,{n}"),
-    ("text_front", "Insert and Delete at the front of a text",
-     """while i < {n}
-calc Insert("x", t, 1)
+    ("table_front", "DBDelete of a table's first record",
+     """calc DBCreateTable("t", FALSE)
+calc DBAddField("n", 1)
+calc DBAddField("f", 4, 200)
+while i < {n}
+calc DBInsert(i, IntToStr(i))
 calc i = i + 1
 end
-calc n = Length(t)
-calc t = "y" ++ t
-while Length(t) > 1
-calc Delete(t, 1, 1)
+calc i = 1
+while i < {n}
+calc DBSetRecNo(0)
+calc DBDelete()
+calc i = i + 1
 end
-calc s = t ++ "," ++ IntToStr(n)
-""", lambda n: f"x,{n}"),
+calc DBSetRecNo(0)
+calc s = IntToStr(DBGetInt("n")) ++ "," ++ DBGetStr("f") ++ "," ++ IntToStr(DBRecordCount())
+""", lambda n: f"{n - 1},{n - 1},1"),
 ]
 
 

@@ -10,13 +10,6 @@
 namespace vorn {
 namespace {
 
-template <typename T>
-std::vector<T> PlainRoom(std::size_t n) {
-  std::vector<T> items;
-  items.reserve(n);
-  return items;
-}
-
 // Counts every element it moves or copies.
 struct Counted {
   static inline std::int64_t moves = 0;
@@ -37,8 +30,8 @@ struct Counted {
   }
 };
 
-using Texts = TGapArray<std::string, &PlainRoom<std::string>>;
-using CountedArray = TGapArray<Counted, &PlainRoom<Counted>>;
+using Texts = TGapArray<std::string>;
+using CountedArray = TGapArray<Counted>;
 
 std::vector<std::string> InOrder(const Texts& array) {
   std::vector<std::string> items;
