@@ -162,6 +162,26 @@ bool Compare(std::uint8_t op, const Value& a, const Value& b) {
   }
 }
 
+// "V = V ++ x" adds x to V's text where V holds it, instead of copying V into the join and the
+// join back into V: a text grown a piece at a time costs what the pieces add. Only for a plain
+// string variable of one element, where both ways leave the same value.
+template <typename Operands>
+bool JoinOntoOperand(const TOpeData& operation, const Operands& in) {
+  if (!operation.joins_onto_operand || operation.references.empty() || operation.references[0].position != 0) {
+    return false;
+  }
+  TParamCollection* params = CurrentParams();
+  TParamCollectionItem* item =
+      params != nullptr ? params->FindParamFolded(operation.references[0].reference->FoldedName()) : nullptr;
+  if (item == nullptr || item->IsSystem()) return false;
+  auto* text = dynamic_cast<TParamStr*>(&item->Value());
+  if (text == nullptr || text->Count() != 1 || !text->Extents().empty()) return false;
+  std::string b_made;
+  text->AppendText(TextOf(in.At(1), b_made));
+  operation.joined_in_place = true;
+  return true;
+}
+
 template <typename Operands>
 void Evaluate(const TOpeData& operation, TParamCollectionItem& item, const Operands& in) {
   TCustomParam& target = item.Value();
@@ -220,6 +240,7 @@ void Evaluate(const TOpeData& operation, TParamCollectionItem& item, const Opera
       return;
     }
     case ocComboStr: {
+      if (JoinOntoOperand(operation, in)) return;
       // The operands are read where they are held and the result made once, at its length.
       std::string a_made;
       std::string b_made;
@@ -419,9 +440,10 @@ void LinkReferences(TOpeData& operation, Find&& find) {
 // an expression that fails simply has no value, and what it assigned so far stays.
 template <typename Step>
 void RunInOrder(std::vector<std::unique_ptr<TOpeData>>& operations, std::string& last_error, Step&& step) {
-  for (auto& operation : operations) {
+  for (std::size_t i = 0; i < operations.size(); ++i) {
+    TOpeData& operation = *operations[i];
     try {
-      step(*operation);
+      step(operation);
     } catch (const std::bad_alloc& e) {
       TellRefusedExpression(e);
       last_error = e.what();
@@ -433,6 +455,11 @@ void RunInOrder(std::vector<std::unique_ptr<TOpeData>>& operations, std::string&
     } catch (const std::exception& e) {
       last_error = e.what();
       break;
+    }
+    // A join made in place has its copy back made too.
+    if (operation.joined_in_place) {
+      operation.joined_in_place = false;
+      ++i;
     }
   }
 }
@@ -485,6 +512,7 @@ void TVornParser::Clear() {
 }
 
 void TVornParser::ForgetTyped() {
+  joins_marked_ = false;
   typed_result_ = nullptr;
   typed_generation_ = 0;
   seen_generation_ = 0;
@@ -832,7 +860,37 @@ const TCustomParam* TVornParser::ResultOfRun() {
   return result_.get();
 }
 
+void TVornParser::MarkJoinsOntoOperand() {
+  joins_marked_ = true;
+  // How many times each temporary is read and written in the whole list.
+  std::vector<int> reads(own_temps_.size());
+  std::vector<int> writes(own_temps_.size());
+  for (const auto& operation : operations_) {
+    for (const TReferenceOperand& reference : operation->references) {
+      if (reference.slot >= 0) ++reads[static_cast<std::size_t>(reference.slot)];
+    }
+    if (operation->target_slot >= 0) ++writes[static_cast<std::size_t>(operation->target_slot)];
+  }
+  for (std::size_t i = 0; i < operations_.size(); ++i) {
+    TOpeData& join = *operations_[i];
+    join.joins_onto_operand = false;
+    if (join.op != ocComboStr || join.operands.size() != 2 || join.target_slot < 0 || i + 1 == operations_.size()) {
+      continue;
+    }
+    const TOpeData& copy = *operations_[i + 1];
+    const auto temp = static_cast<std::size_t>(join.target_slot);
+    const bool joined_once = reads[temp] == 1 && writes[temp] == 1;
+    const bool variable_first = !join.references.empty() && join.references[0].position == 0 &&
+                                join.references[0].slot < 0;
+    const bool copied_back = copy.op == ocTo && copy.operands.size() == 1 && copy.target_slot < 0 &&
+                             copy.references.size() == 1 && copy.references[0].slot == join.target_slot;
+    join.joins_onto_operand = joined_once && variable_first && copied_back &&
+                              copy.folded_target.text == join.references[0].reference->FoldedName().text;
+  }
+}
+
 void TVornParser::Execute() {
+  if (!joins_marked_) MarkJoinsOntoOperand();
   result_item_ = nullptr;
   result_.reset();
   last_error_.clear();

@@ -79,6 +79,12 @@ struct TOpeData {
   // operand (the literals' filled in once), else none.
   std::vector<TOperandSource> sources;
   bool reads_directly = false;
+
+  // A join "temporary = V ++ x" whose temporary only the next operation reads, copying it into V:
+  // the join may add x to V's text in place, and then says so in `joined_in_place` so that the
+  // copy is passed over.
+  bool joins_onto_operand = false;
+  mutable bool joined_in_place = false;
 };
 
 // Runs system function `index` with its arguments and writes the result into target. The real
@@ -174,10 +180,13 @@ class TVornParser {
   void RunCompiled();
   void HandOutCompiledResult(std::size_t reached);
   void ForgetTyped();
+  // Marks the joins that may add to their variable in place (TOpeData::joins_onto_operand).
+  void MarkJoinsOntoOperand();
   std::unique_ptr<TTypedOperations> typed_;
   std::uint64_t typed_generation_ = 0;
   std::uint64_t seen_generation_ = 0;
   bool typed_ok_ = false;
+  bool joins_marked_ = false;
   // The value of "____arg" as the typed run last prepared it, of the class its result takes.
   TCustomParam* typed_result_ = nullptr;
 

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""Work a page asks of arrays and tables, repeated in a While loop, through the whole player on one
+"""Work a page asks of arrays, texts and tables, repeated in a While loop, through the whole player on one
 core, each page a few kilobytes: every run plays to its last frame within its bounds with the
 right values in the status, and a large count costs in proportion to a small one of the same run
 (bounded_run.measure_growth).
 - array edits at the front: 200,000 InsertArray at index 0 took past 60 s (each moved every
   element after it), and DeleteArray at index 0 as much; an insert and a delete at one index in
   the middle of a large array, repeated, likewise;
+- a text grown a character at a time: "s = s ++ x" 200,000 times took 9.7 s (each made a copy of
+  s joined to x, then copied that back into s);
 - table records deleted at the front: DBDelete of the first record of a table of 200,000 took
   33 s (each moved every record after it, its packed bytes and its wide fields' cells)."""
 import sys
@@ -33,7 +35,8 @@ var int i
 var int n
 """
 
-# (name, what, the page after the declarations for a count N, the status text s it leaves)
+# (name, what, the page after the declarations for a count N, the status text s it leaves; %25 is
+# the page's "%")
 CASES = [
     ("insert_front", "InsertArray at the front",
      """while i < {n}
@@ -66,6 +69,12 @@ calc i = i + 1
 end
 calc s = a[{n} / 2] ++ "," ++ a[{n} / 2 + 1] ++ "," ++ IntToStr(GetArraySize(a))
 """, lambda n: f"{n - 1},x,{n}"),
+    ("text_append", "a text grown a character at a time",
+     """while i < {n}
+calc s = s ++ IntToStr(i %25 10)
+calc i = i + 1
+end
+""", lambda n: "".join(str(i % 10) for i in range(n))),
     ("table_front", "DBDelete of a table's first record",
      """calc DBCreateTable("t", FALSE)
 calc DBAddField("n", 1)
@@ -107,7 +116,8 @@ def run_case(work, name, what, page, expected, count):
         check(lines == [], f"{what}, {size} times: nothing to tell: {lines[:3]}")
         save = data / "save.dat"
         status = dict(read_members(save.read_bytes())).get("STATUSSAVEDATA", b"") if save.exists() else b""
-        check(stored(expected(size)) in status, f"{what}, {size} times: the status holds {expected(size)!r}")
+        shown = expected(size) if len(expected(size)) < 40 else f"{expected(size)[:20]}... ({len(expected(size))} characters)"
+        check(stored(expected(size)) in status, f"{what}, {size} times: the status holds {shown!r}")
         return done
 
     grown = measure_growth(run_at, count // SMALL_SHARE, count, base=4)
