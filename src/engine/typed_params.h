@@ -201,9 +201,12 @@ class TTypedParam : public TCustomParam {
   void AppendText(std::string_view s)
     requires(kText)
   {
-    std::string& slot = First();
-    Grow(param_detail::CountedTextBytes(slot.size() + s.size()) - param_detail::CountedTextBytes(slot.size()));
-    slot.append(s);
+    // Every member is made where the classes are instantiated, this one too.
+    if constexpr (kText) {
+      Type& slot = First();
+      Grow(param_detail::CountedTextBytes(slot.size() + s.size()) - param_detail::CountedTextBytes(slot.size()));
+      slot.append(s);
+    }
   }
   // A scalar write of an element value, as SetAsInt and the other scalar writes make it.
   [[gnu::always_inline]] void SetFirst(const Type& v)
