@@ -162,23 +162,28 @@ bool Compare(std::uint8_t op, const Value& a, const Value& b) {
   }
 }
 
-// "V = V ++ x" adds x to V's text where V holds it, instead of copying V into the join and the
-// join back into V: a text grown a piece at a time costs what the pieces add. Only for a plain
-// string variable of one element, where both ways leave the same value.
+// The plain string variable of one element the item holds, else null: a text that a scalar
+// write and an addition in place leave alike.
+TParamStr* PlainText(TParamCollectionItem* item) {
+  if (item == nullptr || item->IsSystem()) return nullptr;
+  auto* text = dynamic_cast<TParamStr*>(&item->Value());
+  return text != nullptr && text->Count() == 1 && text->Extents().empty() ? text : nullptr;
+}
+
+// "V = V ++ x ++ y ..." joins x, y, ... without V and adds them to V's text where V holds it,
+// instead of copying V into each join and the last back into V: a text grown a piece at a time
+// costs what the pieces add. Nothing else runs between the join that reads V and the copy, so V
+// is what it was when the join read it.
 template <typename Operands>
-bool JoinOntoOperand(const TOpeData& operation, const Operands& in) {
-  if (!operation.joins_onto_operand || operation.references.empty() || operation.references[0].position != 0) {
+bool JoinWithoutVariable(const TOpeData& operation, TCustomParam& target, const Operands& in) {
+  if (operation.joined_until_copy == 0) return false;
+  TParamCollection* params = CurrentParams();
+  if (params == nullptr || PlainText(params->FindParamFolded(operation.references[0].reference->FoldedName())) == nullptr) {
     return false;
   }
-  TParamCollection* params = CurrentParams();
-  TParamCollectionItem* item =
-      params != nullptr ? params->FindParamFolded(operation.references[0].reference->FoldedName()) : nullptr;
-  if (item == nullptr || item->IsSystem()) return false;
-  auto* text = dynamic_cast<TParamStr*>(&item->Value());
-  if (text == nullptr || text->Count() != 1 || !text->Extents().empty()) return false;
   std::string b_made;
-  text->AppendText(TextOf(in.At(1), b_made));
-  operation.joined_in_place = true;
+  target.SetAsString(TextOf(in.At(1), b_made));
+  operation.joined_without_variable = true;
   return true;
 }
 
@@ -188,6 +193,14 @@ void Evaluate(const TOpeData& operation, TParamCollectionItem& item, const Opera
   switch (operation.op) {
     case ocTo: {
       const auto& a = in.At(0);
+      if (operation.adds_to_target) {
+        operation.adds_to_target = false;
+        if (TParamStr* text = PlainText(&item)) {
+          std::string made;
+          text->AppendText(TextOf(a, made));
+          return;
+        }
+      }
       switch (target.ParamType()) {
         case PT_INT:
           target.SetAsInt(a.GetAsInt());
@@ -240,7 +253,7 @@ void Evaluate(const TOpeData& operation, TParamCollectionItem& item, const Opera
       return;
     }
     case ocComboStr: {
-      if (JoinOntoOperand(operation, in)) return;
+      if (JoinWithoutVariable(operation, target, in)) return;
       // The operands are read where they are held and the result made once, at its length.
       std::string a_made;
       std::string b_made;
@@ -440,6 +453,8 @@ void LinkReferences(TOpeData& operation, Find&& find) {
 // an expression that fails simply has no value, and what it assigned so far stays.
 template <typename Step>
 void RunInOrder(std::vector<std::unique_ptr<TOpeData>>& operations, std::string& last_error, Step&& step) {
+  // The copy that adds what joins left their variable out of, while it is still to run.
+  TOpeData* adding = nullptr;
   for (std::size_t i = 0; i < operations.size(); ++i) {
     TOpeData& operation = *operations[i];
     try {
@@ -456,12 +471,14 @@ void RunInOrder(std::vector<std::unique_ptr<TOpeData>>& operations, std::string&
       last_error = e.what();
       break;
     }
-    // A join made in place has its copy back made too.
-    if (operation.joined_in_place) {
-      operation.joined_in_place = false;
-      ++i;
+    if (&operation == adding) adding = nullptr;
+    if (operation.joined_without_variable) {
+      operation.joined_without_variable = false;
+      adding = operations[i + operation.joined_until_copy].get();
+      adding->adds_to_target = true;
     }
   }
+  if (adding != nullptr) adding->adds_to_target = false;
 }
 
 // Whether the list hands its value out: its last operation copies into "____arg".
@@ -871,21 +888,31 @@ void TVornParser::MarkJoinsOntoOperand() {
     }
     if (operation->target_slot >= 0) ++writes[static_cast<std::size_t>(operation->target_slot)];
   }
+  const auto once = [&](int slot) {
+    return slot >= 0 && reads[static_cast<std::size_t>(slot)] == 1 && writes[static_cast<std::size_t>(slot)] == 1;
+  };
+  const auto joins = [](const TOpeData& operation) {
+    return operation.op == ocComboStr && operation.operands.size() == 2 && !operation.references.empty() &&
+           operation.references[0].position == 0;
+  };
   for (std::size_t i = 0; i < operations_.size(); ++i) {
     TOpeData& join = *operations_[i];
-    join.joins_onto_operand = false;
-    if (join.op != ocComboStr || join.operands.size() != 2 || join.target_slot < 0 || i + 1 == operations_.size()) {
-      continue;
+    join.joined_until_copy = 0;
+    if (!joins(join) || join.references[0].slot >= 0 || !once(join.target_slot)) continue;
+    // Joins in a row, each reading the one before's temporary first.
+    std::size_t last = i;
+    while (last + 1 < operations_.size()) {
+      const TOpeData& next = *operations_[last + 1];
+      if (!joins(next) || next.references[0].slot != operations_[last]->target_slot || !once(next.target_slot)) break;
+      ++last;
     }
-    const TOpeData& copy = *operations_[i + 1];
-    const auto temp = static_cast<std::size_t>(join.target_slot);
-    const bool joined_once = reads[temp] == 1 && writes[temp] == 1;
-    const bool variable_first = !join.references.empty() && join.references[0].position == 0 &&
-                                join.references[0].slot < 0;
+    if (last + 1 == operations_.size()) continue;
+    const TOpeData& copy = *operations_[last + 1];
     const bool copied_back = copy.op == ocTo && copy.operands.size() == 1 && copy.target_slot < 0 &&
-                             copy.references.size() == 1 && copy.references[0].slot == join.target_slot;
-    join.joins_onto_operand = joined_once && variable_first && copied_back &&
-                              copy.folded_target.text == join.references[0].reference->FoldedName().text;
+                             copy.references.size() == 1 && copy.references[0].slot == operations_[last]->target_slot;
+    if (copied_back && copy.folded_target.text == join.references[0].reference->FoldedName().text) {
+      join.joined_until_copy = last + 1 - i;
+    }
   }
 }
 

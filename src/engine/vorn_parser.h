@@ -80,11 +80,14 @@ struct TOpeData {
   std::vector<TOperandSource> sources;
   bool reads_directly = false;
 
-  // A join "temporary = V ++ x" whose temporary only the next operation reads, copying it into V:
-  // the join may add x to V's text in place, and then says so in `joined_in_place` so that the
-  // copy is passed over.
-  bool joins_onto_operand = false;
-  mutable bool joined_in_place = false;
+  // A join "T = V ++ x" that starts joins in a row ("T2 = T ++ y", ...) whose last temporary the
+  // operation after them copies into V, each temporary read only by the next: then T may hold x
+  // alone (and says so in `joined_without_variable`), and the copy adds the last temporary to V
+  // where V holds its text (`adds_to_target`). The operations from the join to the copy number
+  // `joined_until_copy`; 0 where the join is no such start.
+  std::size_t joined_until_copy = 0;
+  mutable bool joined_without_variable = false;
+  mutable bool adds_to_target = false;
 };
 
 // Runs system function `index` with its arguments and writes the result into target. The real
@@ -180,7 +183,7 @@ class TVornParser {
   void RunCompiled();
   void HandOutCompiledResult(std::size_t reached);
   void ForgetTyped();
-  // Marks the joins that may add to their variable in place (TOpeData::joins_onto_operand).
+  // Marks the joins that may leave their variable out (TOpeData::joined_until_copy).
   void MarkJoinsOntoOperand();
   std::unique_ptr<TTypedOperations> typed_;
   std::uint64_t typed_generation_ = 0;

@@ -6,8 +6,8 @@ right values in the status, and a large count costs in proportion to a small one
 - array edits at the front: 200,000 InsertArray at index 0 took past 60 s (each moved every
   element after it), and DeleteArray at index 0 as much; an insert and a delete at one index in
   the middle of a large array, repeated, likewise;
-- a text grown a character at a time: "s = s ++ x" 200,000 times took 9.7 s (each made a copy of
-  s joined to x, then copied that back into s);
+- a text grown a piece at a time: "s = s ++ x" 200,000 times took 9.7 s (each made a copy of s
+  joined to x, then copied that back into s), "s = s ++ x ++ y" past 39 s;
 - table records deleted at the front: DBDelete of the first record of a table of 200,000 took
   33 s (each moved every record after it, its packed bytes and its wide fields' cells)."""
 import sys
@@ -69,12 +69,14 @@ calc i = i + 1
 end
 calc s = a[{n} / 2] ++ "," ++ a[{n} / 2 + 1] ++ "," ++ IntToStr(GetArraySize(a))
 """, lambda n: f"{n - 1},x,{n}"),
-    ("text_append", "a text grown a character at a time",
+    ("text_append", "texts grown a piece at a time",
      """while i < {n}
 calc s = s ++ IntToStr(i %25 10)
+calc t = t ++ "a" ++ IntToStr(i %25 10) ++ "b"
 calc i = i + 1
 end
-""", lambda n: "".join(str(i % 10) for i in range(n))),
+calc s = s ++ "," ++ IntToStr(Length(t)) ++ "," ++ Copy(t, Length(t) - 5, 6)
+""", lambda n: "".join(str(i % 10) for i in range(n)) + f",{3 * n},a{(n - 2) % 10}ba{(n - 1) % 10}b"),
     ("table_front", "DBDelete of a table's first record",
      """calc DBCreateTable("t", FALSE)
 calc DBAddField("n", 1)

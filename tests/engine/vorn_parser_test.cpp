@@ -872,9 +872,10 @@ TEST(VornParser, ElementReferenceToAFreedArrayReadsAsUnresolved) {
 
 }  // namespace
 
-// "V = V ++ x" adds x where V holds its text: with room already made, a join onto a text of
-// megabytes takes no new block (a copy of it would pass the scope's budget). Where V is not a
-// plain text of one element, or the join is read again, the join is made and copied as written.
+// "V = V ++ x" (and "V = V ++ x ++ y") adds to V where V holds its text: with room already made,
+// a join onto a text of megabytes takes no new block (a copy of it would pass the scope's budget).
+// Where V is not a plain text of one element, a join is read again, or another operation runs
+// between, the joins are made and copied as written.
 TEST(VornParser, AJoinCopiedBackIntoItsVariableAddsInPlace) {
   TParamCollection params;
   auto& s = Declare(params, "s", PT_STR);
@@ -898,6 +899,16 @@ TEST(VornParser, AJoinCopiedBackIntoItsVariableAddsInPlace) {
   };
   const Case cases[] = {
       {"onto itself", {{ocComboStr, "____0", {V("t"), V("t")}}, {ocTo, "t", {V("____0")}}}, "t", "abab"},
+      {"joins in a row",
+       {{ocComboStr, "____0", {V("t"), S("c")}}, {ocComboStr, "____1", {V("____0"), S("d")}}, {ocTo, "t", {V("____1")}}},
+       "t", "abcd"},
+      {"joins in a row reading the variable again",
+       {{ocComboStr, "____0", {V("t"), S("c")}}, {ocComboStr, "____1", {V("____0"), V("t")}}, {ocTo, "t", {V("____1")}}},
+       "t", "abcab"},
+      {"joins with another operation between",
+       {{ocComboStr, "____0", {V("t"), S("c")}}, {ocTo, "t", {S("z")}}, {ocComboStr, "____1", {V("____0"), V("t")}},
+        {ocTo, "t", {V("____1")}}},
+       "t", "abcz"},
       {"an array's first element, the array made one text",
        {{ocComboStr, "____0", {V("m"), S("x")}}, {ocTo, "m", {V("____0")}}}, "m", "m0x"},
       {"an integer", {{ocComboStr, "____0", {V("n"), S("2")}}, {ocTo, "n", {V("____0")}}}, "n", "42"},
