@@ -73,6 +73,14 @@ class TCustomParam {
   virtual void SaveToStream(TStream& stream) const;
   virtual void LoadFromStream(TStream& stream);
   virtual void DropDims() {}
+  // Puts the elements of source, as this value's type reads them, before element at (0..Count()),
+  // all or none: a text that would take the entry the value is saved in past its bound is refused
+  // before anything changes. The extents are left for the caller. False, with nothing changed, for
+  // a value that holds no elements of its own.
+  virtual bool InsertElementsFrom(std::int32_t, const TCustomParam&) { return false; }
+  // Takes count elements away from at (at + count <= Count()); the extents are left for the caller.
+  // False, with nothing changed, as above.
+  virtual bool EraseElements(std::int32_t, std::int32_t) { return false; }
   // First element (as text) that matches: partial = contains; else exact when case-sensitive,
   // else equal ignoring case. -1 when none does.
   virtual std::int32_t IndexOf(std::string_view text, bool case_sensitive, bool partial) const;

@@ -296,13 +296,14 @@ void TDBTable::UpdateBytes() {
   held_.SetOwn(HeldCost(count_, cell_bytes_));
 }
 
+// A record's bytes lie together: records come and go whole.
 std::uint8_t* TDBTable::PackedAt(int r, int f) {
-  return packed_.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(packed_width_) +
+  return &packed_[static_cast<std::size_t>(r) * static_cast<std::size_t>(packed_width_)] +
          places_[static_cast<std::size_t>(f)].at;
 }
 
 const std::uint8_t* TDBTable::PackedAt(int r, int f) const {
-  return packed_.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(packed_width_) +
+  return &packed_[static_cast<std::size_t>(r) * static_cast<std::size_t>(packed_width_)] +
          places_[static_cast<std::size_t>(f)].at;
 }
 
@@ -363,18 +364,18 @@ bool TDBTable::ColumnAdded(std::uint8_t field_type, std::int32_t size) {
   if (!Fits(count_, record_size, held)) return false;
   if (column) {
     places_.push_back(Place{true, static_cast<std::int32_t>(columns_.size())});
-    columns_.emplace_back(static_cast<std::size_t>(count_));
+    columns_.emplace_back(std::vector<std::string>(static_cast<std::size_t>(count_)));
   } else {
     const auto old_width = static_cast<std::size_t>(packed_width_);
     const std::size_t new_width = old_width + static_cast<std::size_t>(size);
     if (count_ > 0 && old_width > 0) {
       std::vector<std::uint8_t> wider(static_cast<std::size_t>(count_) * new_width, 0);
       for (std::size_t r = 0; r < static_cast<std::size_t>(count_); ++r) {
-        std::copy_n(packed_.data() + r * old_width, old_width, wider.data() + r * new_width);
+        std::copy_n(&packed_[r * old_width], old_width, wider.data() + r * new_width);
       }
-      packed_ = std::move(wider);
+      packed_.Assign(std::move(wider));
     } else {
-      packed_.assign(static_cast<std::size_t>(count_) * new_width, 0);
+      packed_.Assign(std::vector<std::uint8_t>(static_cast<std::size_t>(count_) * new_width, 0));
     }
     places_.push_back(Place{false, packed_width_});
     packed_width_ = static_cast<std::int32_t>(new_width);
@@ -389,9 +390,8 @@ void TDBTable::ColumnDeleted(int i) {
   const Place gone = places_[static_cast<std::size_t>(i)];
   const std::int32_t size = fields_.Field(i).size;
   if (gone.column) {
-    for (const std::string& cell : columns_[static_cast<std::size_t>(gone.at)]) {
-      cell_bytes_ -= static_cast<std::int64_t>(cell.size());
-    }
+    columns_[static_cast<std::size_t>(gone.at)].ForEach(
+        [this](const std::string& cell) { cell_bytes_ -= static_cast<std::int64_t>(cell.size()); });
     columns_.erase(columns_.begin() + gone.at);
   } else {
     const auto old_width = static_cast<std::size_t>(packed_width_);
@@ -399,12 +399,12 @@ void TDBTable::ColumnDeleted(int i) {
     const auto before = static_cast<std::size_t>(gone.at);
     std::vector<std::uint8_t> narrower(static_cast<std::size_t>(count_) * new_width);
     for (std::size_t r = 0; r < static_cast<std::size_t>(count_); ++r) {
-      const std::uint8_t* from = packed_.data() + r * old_width;
+      const std::uint8_t* from = &packed_[r * old_width];
       std::uint8_t* to = narrower.data() + r * new_width;
       std::copy_n(from, before, to);
       std::copy_n(from + before + static_cast<std::size_t>(size), new_width - before, to + before);
     }
-    packed_ = std::move(narrower);
+    packed_.Assign(std::move(narrower));
     packed_width_ = static_cast<std::int32_t>(new_width);
   }
   for (Place& place : places_) {
@@ -418,7 +418,7 @@ void TDBTable::ColumnDeleted(int i) {
 void TDBTable::FieldsCleared() {
   places_.clear();
   columns_.clear();
-  packed_.clear();
+  packed_.Clear();
   packed_width_ = 0;
   cell_bytes_ = 0;
   bytes_.SetOwn(SavedCost(count_, 0));
@@ -428,8 +428,8 @@ void TDBTable::FieldsCleared() {
 bool TDBTable::Append() {
   const std::int64_t count = std::int64_t{count_} + 1;
   if (!Fits(count, fields_.RecordSize(), HeldCost(count, cell_bytes_))) return false;
-  packed_.resize(packed_.size() + static_cast<std::size_t>(packed_width_), 0);
-  for (auto& column : columns_) column.emplace_back();
+  packed_.Resize(packed_.size() + static_cast<std::size_t>(packed_width_));
+  for (auto& column : columns_) column.Resize(column.size() + 1);
   ++count_;
   current_ = count_ - 1;
   UpdateBytes();
@@ -441,8 +441,8 @@ bool TDBTable::AppendCopyOf(const TDBTable& source, int r) {
   if (source.packed_width_ != packed_width_ || source.columns_.size() != columns_.size()) return false;
   // Taken first: the source may be this table, whose buffers move as it grows.
   const auto width = static_cast<std::size_t>(packed_width_);
-  const std::uint8_t* from = source.packed_.data() + static_cast<std::size_t>(r) * width;
-  const std::vector<std::uint8_t> packed(from, from + width);
+  std::vector<std::uint8_t> packed(width);
+  if (width > 0) std::copy_n(&source.packed_[static_cast<std::size_t>(r) * width], width, packed.data());
   std::vector<std::string> cells;
   cells.reserve(columns_.size());
   std::int64_t text = 0;
@@ -453,8 +453,8 @@ bool TDBTable::AppendCopyOf(const TDBTable& source, int r) {
   const std::int64_t count = std::int64_t{count_} + 1;
   if (!Fits(count, fields_.RecordSize(), HeldCost(count, cell_bytes_ + text))) return false;
   if (!Append()) return false;
-  std::copy(packed.begin(), packed.end(), packed_.data() + static_cast<std::size_t>(current_) * width);
-  for (std::size_t k = 0; k < columns_.size(); ++k) columns_[k].back() = std::move(cells[k]);
+  if (width > 0) std::copy(packed.begin(), packed.end(), &packed_[static_cast<std::size_t>(current_) * width]);
+  for (std::size_t k = 0; k < columns_.size(); ++k) columns_[k][columns_[k].size() - 1] = std::move(cells[k]);
   cell_bytes_ += text;
   UpdateBytes();
   return true;
@@ -462,11 +462,12 @@ bool TDBTable::AppendCopyOf(const TDBTable& source, int r) {
 
 bool TDBTable::Delete() {
   if (current_ < 0) return false;
-  const auto width = static_cast<std::ptrdiff_t>(packed_width_);
-  packed_.erase(packed_.begin() + current_ * width, packed_.begin() + (current_ + 1) * width);
+  const auto width = static_cast<std::size_t>(packed_width_);
+  const auto at = static_cast<std::size_t>(current_);
+  packed_.Erase(at * width, width);
   for (auto& column : columns_) {
-    cell_bytes_ -= static_cast<std::int64_t>(column[static_cast<std::size_t>(current_)].size());
-    column.erase(column.begin() + current_);
+    cell_bytes_ -= static_cast<std::int64_t>(column[at].size());
+    column.Erase(at, 1);
   }
   --count_;
   if (current_ >= count_) current_ = count_ - 1;
@@ -708,8 +709,8 @@ bool TDBTable::LoadTsv(const std::vector<std::string>& lines) {
     fields_.Clear();
     return false;
   }
-  packed_.reserve(static_cast<std::size_t>(rows) * static_cast<std::size_t>(packed_width_));
-  for (auto& column : columns_) column.reserve(static_cast<std::size_t>(rows));
+  packed_.Reserve(static_cast<std::size_t>(rows) * static_cast<std::size_t>(packed_width_));
+  for (auto& column : columns_) column.Reserve(static_cast<std::size_t>(rows));
   std::string unescaped;
   for (std::size_t l = 1; l < lines.size(); ++l) {
     if (lines[l].empty()) continue;
@@ -733,8 +734,8 @@ void TDBTable::Clear() {
 }
 
 void TDBTable::ClearRecords() {
-  packed_.clear();
-  for (auto& column : columns_) column.clear();
+  packed_.Clear();
+  for (auto& column : columns_) column.Clear();
   cell_bytes_ = 0;
   count_ = 0;
   current_ = -1;
@@ -748,7 +749,9 @@ void TDBTable::SaveToStream(TStream& stream) const {
   WriteIntToStream(stream, RecordCount());
   if (columns_.empty()) {
     // Then the packed records are the saved ones, byte for byte.
-    if (!packed_.empty()) stream.WriteBuffer(packed_.data(), static_cast<std::int64_t>(packed_.size()));
+    packed_.ForEachRun([&stream](std::span<const std::uint8_t> run) {
+      stream.WriteBuffer(run.data(), static_cast<std::int64_t>(run.size()));
+    });
   } else {
     for (int r = 0; r < count_; ++r) {
       for (int f = 0; f < fields_.Count(); ++f) {
@@ -784,11 +787,11 @@ void TDBTable::LoadFromStream(TStream& stream, std::int32_t) {
                    " bytes in \"" + name_ + "\" pass what the tables may hold");
   }
   const auto width = static_cast<std::size_t>(packed_width_);
-  packed_.resize(static_cast<std::size_t>(count) * width);
-  if (columns_.empty()) {
-    if (!packed_.empty()) stream.ReadBuffer(packed_.data(), static_cast<std::int64_t>(packed_.size()));
-  } else {
-    for (auto& column : columns_) column.resize(static_cast<std::size_t>(count));
+  std::vector<std::uint8_t> packed(static_cast<std::size_t>(count) * width);
+  if (columns_.empty() && !packed.empty()) stream.ReadBuffer(packed.data(), static_cast<std::int64_t>(packed.size()));
+  packed_.Assign(std::move(packed));
+  if (!columns_.empty()) {
+    for (auto& column : columns_) column.Resize(static_cast<std::size_t>(count));
     std::string cell;
     for (int r = 0; r < count; ++r) {
       for (int f = 0; f < fields_.Count(); ++f) {
@@ -887,15 +890,15 @@ void TDBTable::Sort(const TCustomParam* names, const TCustomParam* descending) {
   std::sort(order.begin(), order.end(), compare);
   const auto width = static_cast<std::size_t>(packed_width_);
   std::vector<std::uint8_t> packed(packed_.size());
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    std::copy_n(packed_.data() + static_cast<std::size_t>(order[i]) * width, width, packed.data() + i * width);
+  for (std::size_t i = 0; i < order.size() && width > 0; ++i) {
+    std::copy_n(&packed_[static_cast<std::size_t>(order[i]) * width], width, packed.data() + i * width);
   }
-  packed_ = std::move(packed);
+  packed_.Assign(std::move(packed));
   for (auto& column : columns_) {
     std::vector<std::string> sorted;
     sorted.reserve(column.size());
     for (const int i : order) sorted.push_back(std::move(column[static_cast<std::size_t>(i)]));
-    column = std::move(sorted);
+    column.Assign(std::move(sorted));
   }
 }
 

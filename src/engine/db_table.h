@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/extended_float.h"
+#include "engine/gap_array.h"
 #include "foundation/errors.h"
 #include "foundation/int_list.h"
 #include "foundation/running_total.h"
@@ -201,8 +202,10 @@ class TDBTable {
   TDBFieldList fields_{this};
   std::vector<Place> places_;
   std::int32_t packed_width_ = 0;
-  std::vector<std::uint8_t> packed_;
-  std::vector<std::vector<std::string>> columns_;
+  // Both keep their free room where records were last added or deleted: deleting (or adding)
+  // records one after another at one place moves only the records between.
+  TGapArray<std::uint8_t> packed_;
+  std::vector<TGapArray<std::string>> columns_;
   int count_ = 0;
   int current_ = -1;
   // The bytes of text the cells of the wide fields hold.

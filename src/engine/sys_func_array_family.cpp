@@ -264,6 +264,13 @@ void AddArray(Call call) {
   call.Result().SetAsInt(na + nb);
 }
 
+// Raises the extent error SetOneDim would for count, before anything changes.
+void CheckOneDim(std::int64_t count) {
+  if (count > 0 && count <= kMaxParamElements) return;
+  const std::int32_t extents[] = {static_cast<std::int32_t>(std::clamp<std::int64_t>(count, -1, std::numeric_limits<std::int32_t>::max()))};
+  throw EScriptError(ExtentErrorText(extents));
+}
+
 void InsertArray(Call call) {
   TCustomParam& dst = WholeValue(call, 0);
   const TCustomParam& src = call.Arg(2);
@@ -274,6 +281,13 @@ void InsertArray(Call call) {
     return;
   }
   const std::int32_t pos = std::clamp(call.Int(1), 0, na);
+  // Only the elements between the value's free room and pos move, not all those after pos.
+  CheckOneDim(std::int64_t{na} + nb);
+  if (dst.InsertElementsFrom(pos, src)) {
+    SetOneDim(dst, std::int64_t{na} + nb);
+    call.Result().SetAsInt(na + nb);
+    return;
+  }
   const auto inserted = Snapshot(dst, src);
   SetOneDim(dst, std::int64_t{na} + nb);
   for (std::int32_t i = na + nb - 1; i >= pos + nb; --i) CopyElement(dst, i, dst, i - nb);
@@ -293,6 +307,15 @@ void DeleteArray(Call call) {
   if (pos >= n) pos = std::int64_t{n} - 1;
   std::int64_t count = call.Int(2);
   if (pos + count > n) count = n - pos;
+  if (count >= 0 && pos >= 0) {
+    const std::int64_t kept = std::int64_t{n} - count;
+    CheckOneDim(kept);
+    if (v.EraseElements(static_cast<std::int32_t>(pos), static_cast<std::int32_t>(count))) {
+      SetOneDim(v, kept);
+      call.Result().SetAsInt(static_cast<std::int32_t>(kept));
+      return;
+    }
+  }
   // A negative count reaches past the end while moving and raises the index error there.
   for (std::int64_t i = pos; i <= std::int64_t{n} - count - 1; ++i) {
     if (i + count < 0 || i + count >= n || i >= n) {

@@ -609,6 +609,14 @@ void TParamSystem::DropDims() {
   if (Forwards()) Forward<int>(0, [](TCustomParam& t) { return t.DropDims(), 0; });
 }
 
+bool TParamSystem::InsertElementsFrom(std::int32_t at, const TCustomParam& source) {
+  return Forwards() && Forward(false, [&](TCustomParam& t) { return t.InsertElementsFrom(at, source); });
+}
+
+bool TParamSystem::EraseElements(std::int32_t at, std::int32_t count) {
+  return Forwards() && Forward(false, [&](TCustomParam& t) { return t.EraseElements(at, count); });
+}
+
 std::int32_t TParamSystem::IndexOf(std::string_view text, bool case_sensitive, bool partial) const {
   if (Forwards()) {
     return Forward(std::int32_t{-1},

@@ -110,6 +110,8 @@ class TParamSystem final : public TCustomParam {
   void FillStr(std::string_view s) override;
   void CopyMem(const TCustomParam& other) override;
   void DropDims() override;
+  bool InsertElementsFrom(std::int32_t at, const TCustomParam& source) override;
+  bool EraseElements(std::int32_t at, std::int32_t count) override;
   std::int32_t IndexOf(std::string_view text, bool case_sensitive, bool partial) const override;
 
  private:

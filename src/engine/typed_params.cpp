@@ -26,10 +26,8 @@ FlagElement::Type FlagElement::Read(TStream& stream) { return ReadByteFromStream
 void StrElement::Write(TStream& stream, const Type& v) { WriteStrToStream(stream, v); }
 StrElement::Type StrElement::Read(TStream& stream) { return ReadStrFromStream(stream); }
 
-namespace {
-
-// Room for n elements, the whole 2 MiB pages of a large block asked to be huge pages: writing
-// the elements the first time then takes a page fault per 2 MiB rather than per 4 KiB.
+// The whole 2 MiB pages of a large block are asked to be huge pages: writing the elements the
+// first time then takes a page fault per 2 MiB rather than per 4 KiB.
 template <typename Type>
 std::vector<Type> LargeRoom(std::size_t n) {
   std::vector<Type> items;
@@ -38,7 +36,24 @@ std::vector<Type> LargeRoom(std::size_t n) {
   return items;
 }
 
-}  // namespace
+template std::vector<IntElement::Type> LargeRoom(std::size_t n);
+template std::vector<FloatElement::Type> LargeRoom(std::size_t n);
+template std::vector<FlagElement::Type> LargeRoom(std::size_t n);
+template std::vector<StrElement::Type> LargeRoom(std::size_t n);
+
+// Element j of source as an element of class Element reads it.
+template <typename Element>
+typename Element::Type ReadElement(const TCustomParam& source, std::int32_t j) {
+  if constexpr (std::is_same_v<Element, IntElement>) {
+    return source.GetIntAt(j);
+  } else if constexpr (std::is_same_v<Element, FloatElement>) {
+    return source.GetFloatAt(j);
+  } else if constexpr (std::is_same_v<Element, FlagElement>) {
+    return Element::FromBool(source.GetBoolAt(j));
+  } else {
+    return source.GetStrAt(j);
+  }
+}
 
 }  // namespace param_detail
 
@@ -71,16 +86,7 @@ void TTypedParam<Element>::Resize(std::size_t n) {
     bytes = -static_cast<std::int64_t>(items_.size() - n) * Element::kCountedBytes;
   }
   if (bytes > 0) CheckSavedEntryGrowth(saved_, bytes);
-  if (n > items_.capacity()) {
-    // Grown as the vector itself grows, to twice its size at least, so that growing by steps costs
-    // in proportion to the elements made.
-    std::vector<Type> grown = param_detail::LargeRoom<Type>(std::max(n, 2 * items_.size()));
-    grown.insert(grown.end(), std::make_move_iterator(items_.begin()), std::make_move_iterator(items_.end()));
-    grown.resize(n);
-    items_.swap(grown);
-  } else {
-    items_.resize(n);
-  }
+  items_.Resize(n);
   saved_.AddOwn(bytes);
 }
 
@@ -88,8 +94,36 @@ template <typename Element>
 void TTypedParam<Element>::Replace(std::vector<Type> items) {
   const std::int64_t bytes = CountedBytes(items) - saved_.Own();
   if (bytes > 0) CheckSavedEntryGrowth(saved_, bytes);
-  items_ = std::move(items);
+  items_.Assign(std::move(items));
   saved_.AddOwn(bytes);
+}
+
+template <typename Element>
+bool TTypedParam<Element>::InsertElementsFrom(std::int32_t at, const TCustomParam& source) {
+  const std::int32_t count = source.Count();
+  if (at < 0 || static_cast<std::size_t>(at) > items_.size() || count <= 0) return count == 0;
+  // Read out first: the source may be this value.
+  std::vector<Type> added;
+  added.reserve(static_cast<std::size_t>(count));
+  for (std::int32_t j = 0; j < count; ++j) added.push_back(param_detail::ReadElement<Element>(source, j));
+  const std::int64_t bytes = CountedBytes(added);
+  if (bytes > 0) CheckSavedEntryGrowth(saved_, bytes);
+  items_.Insert(static_cast<std::size_t>(at), added.size());
+  for (std::size_t j = 0; j < added.size(); ++j) items_[static_cast<std::size_t>(at) + j] = std::move(added[j]);
+  saved_.AddOwn(bytes);
+  return true;
+}
+
+template <typename Element>
+bool TTypedParam<Element>::EraseElements(std::int32_t at, std::int32_t count) {
+  if (at < 0 || count < 0 || static_cast<std::size_t>(at) + static_cast<std::size_t>(count) > items_.size()) {
+    return false;
+  }
+  std::int64_t bytes = 0;
+  for (std::int32_t k = 0; k < count; ++k) bytes -= Element::CountedBytes(items_[static_cast<std::size_t>(at + k)]);
+  items_.Erase(static_cast<std::size_t>(at), static_cast<std::size_t>(count));
+  saved_.AddOwn(bytes);
+  return true;
 }
 
 template <typename Element>
@@ -104,7 +138,7 @@ void TTypedParam<Element>::SetCount(std::int32_t n) {
 template <typename Element>
 void TTypedParam<Element>::Assign(const TCustomParam& other) {
   const auto* same = dynamic_cast<const TTypedParam<Element>*>(&other);
-  if (same != nullptr && same != this) Replace(same->items_);
+  if (same != nullptr && same != this) Replace(same->items_.Copy());
   TCustomParam::Assign(other);
 }
 
@@ -115,7 +149,7 @@ void TTypedParam<Element>::CopyMem(const TCustomParam& other) {
   if (same == this) return;
   std::vector<std::int32_t> extents(static_cast<std::size_t>(other.DimCount()));
   for (std::size_t d = 0; d < extents.size(); ++d) extents[d] = other.DimSize(static_cast<std::int32_t>(d));
-  Replace(same->items_);
+  Replace(same->items_.Copy());
   dims_ = std::move(extents);
 }
 
@@ -124,10 +158,10 @@ void TTypedParam<Element>::SaveToStream(TStream& stream) const {
   WriteExtents(stream);
   WriteIntToStream(stream, static_cast<std::int32_t>(items_.size()));
   if constexpr (std::is_same_v<Element, param_detail::IntElement> && std::endian::native == std::endian::little) {
-    // Held as they are stored: the elements go out in one write.
-    stream.WriteBuffer(items_.data(), items_.size() * sizeof(Type));
+    // Held as they are stored: the elements go out a run of slots at a time.
+    items_.ForEachRun([&stream](std::span<const Type> run) { stream.WriteBuffer(run.data(), run.size_bytes()); });
   } else {
-    for (const auto& item : items_) Element::Write(stream, item);
+    items_.ForEach([&stream](const Type& item) { Element::Write(stream, item); });
   }
 }
 
@@ -172,7 +206,7 @@ void TTypedParam<Element>::LoadElements(TStream& stream) {
   }
   // What was saved in an entry that read fits where it is loaded: a load is never refused here.
   saved_.SetOwn(CountedBytes(items));
-  items_ = std::move(items);
+  items_.Assign(std::move(items));
 }
 
 template <typename Element>
@@ -187,13 +221,19 @@ template class TTypedParam<param_detail::FloatElement>;
 template class TTypedParam<param_detail::FlagElement>;
 template class TTypedParam<param_detail::StrElement>;
 
-void TParamInt::FillInt(std::int32_t v) { std::fill(items_.begin(), items_.end(), v); }
-void TParamFloat::FillFloat(TExtended x) { std::fill(items_.begin(), items_.end(), x); }
-void TParamFlag::FillBool(bool b) { std::fill(items_.begin(), items_.end(), b ? 1 : 0); }
+void TParamInt::FillInt(std::int32_t v) {
+  items_.ForEachRun([v](std::span<Type> run) { std::fill(run.begin(), run.end(), v); });
+}
+void TParamFloat::FillFloat(TExtended x) {
+  items_.ForEachRun([x](std::span<Type> run) { std::fill(run.begin(), run.end(), x); });
+}
+void TParamFlag::FillBool(bool b) {
+  items_.ForEachRun([b](std::span<Type> run) { std::fill(run.begin(), run.end(), b ? 1 : 0); });
+}
 void TParamStr::FillStr(std::string_view s) {
   const auto count = static_cast<std::int64_t>(items_.size());
   Grow(count * param_detail::CountedTextBytes(s.size()) - saved_.Own());
-  for (auto& item : items_) item.assign(s);
+  items_.ForEach([s](std::string& item) { item.assign(s); });
 }
 
 }  // namespace vorn

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/custom_param.h"
+#include "engine/gap_array.h"
 #include "engine/number_text.h"
 
 namespace vorn {
@@ -113,6 +114,10 @@ struct StrElement {
 // Raises "配列の添字が不正です".
 [[noreturn]] void ThrowBadIndex();
 
+// Room for n elements, large blocks asked to be huge pages (made for the four element types).
+template <typename Type>
+std::vector<Type> LargeRoom(std::size_t n);
+
 }  // namespace param_detail
 
 template <typename Element>
@@ -121,7 +126,7 @@ class TTypedParam : public TCustomParam {
   using Type = typename Element::Type;
   static constexpr bool kText = std::is_same_v<Type, std::string>;
 
-  TTypedParam() : items_(1) { saved_.SetOwn(Element::CountedBytes(items_[0])); }
+  TTypedParam() : items_(std::vector<Type>(1)) { saved_.SetOwn(Element::CountedBytes(items_[0])); }
 
   std::int32_t Count() const override { return static_cast<std::int32_t>(items_.size()); }
   void SetCount(std::int32_t n) override;
@@ -178,10 +183,12 @@ class TTypedParam : public TCustomParam {
   void SaveToStream(TStream& stream) const override;
   void LoadFromStream(TStream& stream) override;
   void DropDims() override;
+  bool InsertElementsFrom(std::int32_t at, const TCustomParam& source) override;
+  bool EraseElements(std::int32_t at, std::int32_t count) override;
   TRunningTotal* SavedSize() override { return &saved_; }
 
   // Read only: every change of an element goes through the setters, which count what it takes.
-  const std::vector<Type>& Items() const { return items_; }
+  const auto& Items() const { return items_; }
   // Element i, raising as GetIntAt and the other element reads do for an index out of range.
   const Type& At(std::int32_t i) const { return items_[Checked(i)]; }
   // Element i to write in place; only for elements of one size (a text changes what it takes).
@@ -189,6 +196,17 @@ class TTypedParam : public TCustomParam {
     requires(!kText)
   {
     return items_[Checked(i)];
+  }
+  // Adds s to the end of the one text of a scalar string value, counted as PutText counts it.
+  void AppendText(std::string_view s)
+    requires(kText)
+  {
+    // Every member is made where the classes are instantiated, this one too.
+    if constexpr (kText) {
+      Type& slot = First();
+      Grow(param_detail::CountedTextBytes(slot.size() + s.size()) - param_detail::CountedTextBytes(slot.size()));
+      slot.append(s);
+    }
   }
   // A scalar write of an element value, as SetAsInt and the other scalar writes make it.
   [[gnu::always_inline]] void SetFirst(const Type& v)
@@ -237,7 +255,7 @@ class TTypedParam : public TCustomParam {
   // What the elements count toward their entry, summed from scratch.
   static std::int64_t CountedBytes(const std::vector<Type>& items);
 
-  std::vector<Type> items_;
+  TGapArray<Type, &param_detail::LargeRoom<Type>> items_;
   TRunningTotal saved_;
 };
 

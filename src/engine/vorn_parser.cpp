@@ -162,12 +162,45 @@ bool Compare(std::uint8_t op, const Value& a, const Value& b) {
   }
 }
 
+// The plain string variable of one element the item holds, else null: a text that a scalar
+// write and an addition in place leave alike.
+TParamStr* PlainText(TParamCollectionItem* item) {
+  if (item == nullptr || item->IsSystem()) return nullptr;
+  auto* text = dynamic_cast<TParamStr*>(&item->Value());
+  return text != nullptr && text->Count() == 1 && text->Extents().empty() ? text : nullptr;
+}
+
+// "V = V ++ x ++ y ..." joins x, y, ... without V and adds them to V's text where V holds it,
+// instead of copying V into each join and the last back into V: a text grown a piece at a time
+// costs what the pieces add. Nothing else runs between the join that reads V and the copy, so V
+// is what it was when the join read it.
+template <typename Operands>
+bool JoinWithoutVariable(const TOpeData& operation, TCustomParam& target, const Operands& in) {
+  if (operation.joined_until_copy == 0) return false;
+  TParamCollection* params = CurrentParams();
+  if (params == nullptr || PlainText(params->FindParamFolded(operation.references[0].reference->FoldedName())) == nullptr) {
+    return false;
+  }
+  std::string b_made;
+  target.SetAsString(TextOf(in.At(1), b_made));
+  operation.joined_without_variable = true;
+  return true;
+}
+
 template <typename Operands>
 void Evaluate(const TOpeData& operation, TParamCollectionItem& item, const Operands& in) {
   TCustomParam& target = item.Value();
   switch (operation.op) {
     case ocTo: {
       const auto& a = in.At(0);
+      if (operation.adds_to_target) {
+        operation.adds_to_target = false;
+        if (TParamStr* text = PlainText(&item)) {
+          std::string made;
+          text->AppendText(TextOf(a, made));
+          return;
+        }
+      }
       switch (target.ParamType()) {
         case PT_INT:
           target.SetAsInt(a.GetAsInt());
@@ -220,6 +253,7 @@ void Evaluate(const TOpeData& operation, TParamCollectionItem& item, const Opera
       return;
     }
     case ocComboStr: {
+      if (JoinWithoutVariable(operation, target, in)) return;
       // The operands are read where they are held and the result made once, at its length.
       std::string a_made;
       std::string b_made;
@@ -419,9 +453,12 @@ void LinkReferences(TOpeData& operation, Find&& find) {
 // an expression that fails simply has no value, and what it assigned so far stays.
 template <typename Step>
 void RunInOrder(std::vector<std::unique_ptr<TOpeData>>& operations, std::string& last_error, Step&& step) {
-  for (auto& operation : operations) {
+  // The copy that adds what joins left their variable out of, while it is still to run.
+  TOpeData* adding = nullptr;
+  for (std::size_t i = 0; i < operations.size(); ++i) {
+    TOpeData& operation = *operations[i];
     try {
-      step(*operation);
+      step(operation);
     } catch (const std::bad_alloc& e) {
       TellRefusedExpression(e);
       last_error = e.what();
@@ -434,7 +471,14 @@ void RunInOrder(std::vector<std::unique_ptr<TOpeData>>& operations, std::string&
       last_error = e.what();
       break;
     }
+    if (&operation == adding) adding = nullptr;
+    if (operation.joined_without_variable) {
+      operation.joined_without_variable = false;
+      adding = operations[i + operation.joined_until_copy].get();
+      adding->adds_to_target = true;
+    }
   }
+  if (adding != nullptr) adding->adds_to_target = false;
 }
 
 // Whether the list hands its value out: its last operation copies into "____arg".
@@ -485,6 +529,7 @@ void TVornParser::Clear() {
 }
 
 void TVornParser::ForgetTyped() {
+  joins_marked_ = false;
   typed_result_ = nullptr;
   typed_generation_ = 0;
   seen_generation_ = 0;
@@ -832,7 +877,47 @@ const TCustomParam* TVornParser::ResultOfRun() {
   return result_.get();
 }
 
+void TVornParser::MarkJoinsOntoOperand() {
+  joins_marked_ = true;
+  // How many times each temporary is read and written in the whole list.
+  std::vector<int> reads(own_temps_.size());
+  std::vector<int> writes(own_temps_.size());
+  for (const auto& operation : operations_) {
+    for (const TReferenceOperand& reference : operation->references) {
+      if (reference.slot >= 0) ++reads[static_cast<std::size_t>(reference.slot)];
+    }
+    if (operation->target_slot >= 0) ++writes[static_cast<std::size_t>(operation->target_slot)];
+  }
+  const auto once = [&](int slot) {
+    return slot >= 0 && reads[static_cast<std::size_t>(slot)] == 1 && writes[static_cast<std::size_t>(slot)] == 1;
+  };
+  const auto joins = [](const TOpeData& operation) {
+    return operation.op == ocComboStr && operation.operands.size() == 2 && !operation.references.empty() &&
+           operation.references[0].position == 0;
+  };
+  for (std::size_t i = 0; i < operations_.size(); ++i) {
+    TOpeData& join = *operations_[i];
+    join.joined_until_copy = 0;
+    if (!joins(join) || join.references[0].slot >= 0 || !once(join.target_slot)) continue;
+    // Joins in a row, each reading the one before's temporary first.
+    std::size_t last = i;
+    while (last + 1 < operations_.size()) {
+      const TOpeData& next = *operations_[last + 1];
+      if (!joins(next) || next.references[0].slot != operations_[last]->target_slot || !once(next.target_slot)) break;
+      ++last;
+    }
+    if (last + 1 == operations_.size()) continue;
+    const TOpeData& copy = *operations_[last + 1];
+    const bool copied_back = copy.op == ocTo && copy.operands.size() == 1 && copy.target_slot < 0 &&
+                             copy.references.size() == 1 && copy.references[0].slot == operations_[last]->target_slot;
+    if (copied_back && copy.folded_target.text == join.references[0].reference->FoldedName().text) {
+      join.joined_until_copy = last + 1 - i;
+    }
+  }
+}
+
 void TVornParser::Execute() {
+  if (!joins_marked_) MarkJoinsOntoOperand();
   result_item_ = nullptr;
   result_.reset();
   last_error_.clear();

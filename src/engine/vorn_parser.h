@@ -79,6 +79,15 @@ struct TOpeData {
   // operand (the literals' filled in once), else none.
   std::vector<TOperandSource> sources;
   bool reads_directly = false;
+
+  // A join "T = V ++ x" that starts joins in a row ("T2 = T ++ y", ...) whose last temporary the
+  // operation after them copies into V, each temporary read only by the next: then T may hold x
+  // alone (and says so in `joined_without_variable`), and the copy adds the last temporary to V
+  // where V holds its text (`adds_to_target`). The operations from the join to the copy number
+  // `joined_until_copy`; 0 where the join is no such start.
+  std::size_t joined_until_copy = 0;
+  mutable bool joined_without_variable = false;
+  mutable bool adds_to_target = false;
 };
 
 // Runs system function `index` with its arguments and writes the result into target. The real
@@ -174,10 +183,13 @@ class TVornParser {
   void RunCompiled();
   void HandOutCompiledResult(std::size_t reached);
   void ForgetTyped();
+  // Marks the joins that may leave their variable out (TOpeData::joined_until_copy).
+  void MarkJoinsOntoOperand();
   std::unique_ptr<TTypedOperations> typed_;
   std::uint64_t typed_generation_ = 0;
   std::uint64_t seen_generation_ = 0;
   bool typed_ok_ = false;
+  bool joins_marked_ = false;
   // The value of "____arg" as the typed run last prepared it, of the class its result takes.
   TCustomParam* typed_result_ = nullptr;
 

@@ -301,11 +301,11 @@ TEST(Params, LoadedElementsReadAsTheSettersKeepThem) {
                                                0x78, 0x56, 0x34, 0x12});
   TParamInt int_value;
   int_value.LoadFromStream(ints);
-  EXPECT_EQ(int_value.Items(), (std::vector<std::int32_t>{1, -2, 0x12345678}));
+  EXPECT_EQ(int_value.Items().Copy(), (std::vector<std::int32_t>{1, -2, 0x12345678}));
   TMemoryStream flags(std::vector<std::uint8_t>{0, 0, 0, 0, 4, 0, 0, 0, 0, 7, 1, 0x80});
   TParamFlag flag_value;
   flag_value.LoadFromStream(flags);
-  EXPECT_EQ(flag_value.Items(), (std::vector<std::uint8_t>{0, 1, 1, 1}));
+  EXPECT_EQ(flag_value.Items().Copy(), (std::vector<std::uint8_t>{0, 1, 1, 1}));
   EXPECT_EQ(Saved(flag_value), (std::vector<std::uint8_t>{0, 0, 0, 0, 4, 0, 0, 0, 0, 1, 1, 1}));
 }
 
@@ -313,11 +313,11 @@ TEST(Params, LoadedElementsReadAsTheSettersKeepThem) {
 TEST(Params, GrowingByStepsMovesTheElementsRarely) {
   TParamInt value;
   int moves = 0;
-  const std::int32_t* at = value.Items().data();
+  std::size_t room = value.Items().capacity();
   for (std::int32_t n = 1; n <= 4096; ++n) {
     value.SetCount(n);
-    if (value.Items().data() != at) ++moves;
-    at = value.Items().data();
+    if (value.Items().capacity() != room) ++moves;
+    room = value.Items().capacity();
   }
   EXPECT_LE(moves, 16);
 }

@@ -137,7 +137,7 @@ template <typename Element>
 std::int64_t Recount(const TCustomParam& value) {
   const auto& typed = dynamic_cast<const TTypedParam<Element>&>(value);
   std::int64_t bytes = 0;
-  for (const auto& item : typed.Items()) bytes += Element::CountedBytes(item);
+  typed.Items().ForEach([&bytes](const auto& item) { bytes += Element::CountedBytes(item); });
   return bytes;
 }
 

@@ -11,6 +11,7 @@
 #include "engine/typed_params.h"
 #include "fixture/oplist_writer.h"
 #include "foundation/errors.h"
+#include "foundation/memory_gate.h"
 #include "foundation/system_texts.h"
 #include "foundation/vocabulary.h"
 
@@ -870,3 +871,68 @@ TEST(VornParser, ElementReferenceToAFreedArrayReadsAsUnresolved) {
 }
 
 }  // namespace
+
+// "V = V ++ x" (and "V = V ++ x ++ y") adds to V where V holds its text: with room already made,
+// a join onto a text of megabytes takes no new block (a copy of it would pass the scope's budget).
+// Where V is not a plain text of one element, a join is read again, or another operation runs
+// between, the joins are made and copied as written.
+TEST(VornParser, AJoinCopiedBackIntoItsVariableAddsInPlace) {
+  TParamCollection params;
+  auto& s = Declare(params, "s", PT_STR);
+  constexpr std::size_t kLong = std::size_t{4} << 20;
+  s.SetAsString(std::string(kLong, 'a'));
+  const std::vector<OpRecord> join = {{ocComboStr, "____0", {V("s"), S("b")}}, {ocTo, "s", {V("____0")}}};
+  auto parser = Load(join);
+  parser->Execute();
+  {
+    TMemoryScope scope(TMemoryScopeKind::kCommand, 1 << 20);
+    for (int i = 0; i < 100; ++i) parser->Execute();
+    EXPECT_EQ(parser->LastError(), "");
+  }
+  EXPECT_EQ(s.GetAsString(), std::string(kLong, 'a') + std::string(101, 'b'));
+
+  struct Case {
+    const char* what;
+    std::vector<OpRecord> list;
+    const char* variable;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"onto itself", {{ocComboStr, "____0", {V("t"), V("t")}}, {ocTo, "t", {V("____0")}}}, "t", "abab"},
+      {"joins in a row",
+       {{ocComboStr, "____0", {V("t"), S("c")}}, {ocComboStr, "____1", {V("____0"), S("d")}}, {ocTo, "t", {V("____1")}}},
+       "t", "abcd"},
+      {"joins in a row reading the variable again",
+       {{ocComboStr, "____0", {V("t"), S("c")}}, {ocComboStr, "____1", {V("____0"), V("t")}}, {ocTo, "t", {V("____1")}}},
+       "t", "abcab"},
+      {"joins with another operation between",
+       {{ocComboStr, "____0", {V("t"), S("c")}}, {ocTo, "t", {S("z")}}, {ocComboStr, "____1", {V("____0"), V("t")}},
+        {ocTo, "t", {V("____1")}}},
+       "t", "abcz"},
+      {"an array's first element, the array made one text",
+       {{ocComboStr, "____0", {V("m"), S("x")}}, {ocTo, "m", {V("____0")}}}, "m", "m0x"},
+      {"an integer", {{ocComboStr, "____0", {V("n"), S("2")}}, {ocTo, "n", {V("____0")}}}, "n", "42"},
+      {"the join read again",
+       {{ocComboStr, "____0", {V("t"), S("c")}}, {ocTo, "t", {V("____0")}}, {ocTo, "u", {V("____0")}}}, "u", "abc"},
+      {"through a reference", {{ocComboStr, "____0", {V("r"), S("y")}}, {ocTo, "r", {V("____0")}}}, "t", "aby"},
+      {"into another variable", {{ocComboStr, "____0", {V("t"), S("z")}}, {ocTo, "u", {V("____0")}}}, "t", "ab"},
+  };
+  for (const Case& c : cases) {
+    TParamCollection set;
+    Declare(set, "t", PT_STR).SetAsString("ab");
+    Declare(set, "u", PT_STR);
+    Declare(set, "n", PT_INT).SetAsInt(4);
+    auto& m = Declare(set, "m", PT_STR);
+    const std::int32_t dims[] = {3};
+    m.SetDims(dims);
+    m.SetStrAt(0, "m0");
+    m.SetStrAt(1, "m1");
+    auto& r = Declare(set, "r", PT_NONE);
+    static_cast<TParamVar&>(r.Value()).Link(set.FindParam("t"));
+    Load(c.list)->Execute();
+    EXPECT_EQ(set.FindParam(c.variable)->GetAsString(), c.expected) << c.what;
+    if (std::string(c.variable) == "m") {
+      EXPECT_EQ(m.Count(), 1) << c.what;
+    }
+  }
+}

@@ -1,0 +1,137 @@
+#!/usr/bin/env python3
+"""Work a page asks of arrays, texts and tables, repeated in a While loop, through the whole player on one
+core, each page a few kilobytes: every run plays to its last frame within its bounds with the
+right values in the status, and a large count costs in proportion to a small one of the same run
+(bounded_run.measure_growth).
+- array edits at the front: 200,000 InsertArray at index 0 took past 60 s (each moved every
+  element after it), and DeleteArray at index 0 as much; an insert and a delete at one index in
+  the middle of a large array, repeated, likewise;
+- a text grown a piece at a time: "s = s ++ x" 200,000 times took 9.7 s (each made a copy of s
+  joined to x, then copied that back into s), "s = s ++ x ++ y" past 39 s;
+- table records deleted at the front: DBDelete of the first record of a table of 200,000 took
+  33 s (each moved every record after it, its packed bytes and its wide fields' cells)."""
+import sys
+import tempfile
+from pathlib import Path
+
+from bounded_run import limits, measure_growth, run_bounded, sized
+from checklist import check, finish
+from save_archive import read_members
+
+HEADLESS_RUN = sys.argv[1]
+HOSTILE_SAVE = sys.argv[2]
+SANITIZED = len(sys.argv) > 3 and sys.argv[3] == "1"
+ONLY = sys.argv[4] if len(sys.argv) > 4 else ""
+SECONDS_ALLOWED, RESIDENT_BYTES_ALLOWED = limits(SANITIZED)
+FRAMES = 8
+# The small run of a growth holds this share of the large one's count.
+SMALL_SHARE = 4
+
+# The page's start: the status text the run's result is written to, and the variables it uses.
+DECLARED = """status str s
+var str a
+var str t
+var int i
+var int n
+"""
+
+# (name, what, the page after the declarations for a count N, the status text s it leaves; %25 is
+# the page's "%")
+CASES = [
+    ("insert_front", "InsertArray at the front",
+     """while i < {n}
+calc InsertArray(a, 0, IntToStr(i))
+calc i = i + 1
+end
+calc s = a[0] ++ "," ++ a[GetArraySize(a) - 2] ++ "," ++ IntToStr(GetArraySize(a))
+""", lambda n: f"{n - 1},0,{n + 1}"),
+    ("delete_front", "DeleteArray at the front",
+     """calc SetArray(a, {n})
+while i < {n}
+calc a[i] = IntToStr(i)
+calc i = i + 1
+end
+calc i = 1
+while i < {n}
+calc DeleteArray(a, 0, 1)
+calc i = i + 1
+end
+calc s = a[0] ++ "," ++ IntToStr(GetArraySize(a))
+""", lambda n: f"{n - 1},1"),
+    ("edit_middle", "InsertArray and DeleteArray at one index in the middle",
+     """calc SetArray(a, {n})
+calc FillMem(a, "x")
+calc a[{n} / 2] = "m"
+while i < {n}
+calc InsertArray(a, {n} / 2, IntToStr(i))
+calc DeleteArray(a, {n} / 2 + 1, 1)
+calc i = i + 1
+end
+calc s = a[{n} / 2] ++ "," ++ a[{n} / 2 + 1] ++ "," ++ IntToStr(GetArraySize(a))
+""", lambda n: f"{n - 1},x,{n}"),
+    ("text_append", "texts grown a piece at a time",
+     """while i < {n}
+calc s = s ++ IntToStr(i %25 10)
+calc t = t ++ "a" ++ IntToStr(i %25 10) ++ "b"
+calc i = i + 1
+end
+calc s = s ++ "," ++ IntToStr(Length(t)) ++ "," ++ Copy(t, Length(t) - 5, 6)
+""", lambda n: "".join(str(i % 10) for i in range(n)) + f",{3 * n},a{(n - 2) % 10}ba{(n - 1) % 10}b"),
+    ("table_front", "DBDelete of a table's first record",
+     """calc DBCreateTable("t", FALSE)
+calc DBAddField("n", 1)
+calc DBAddField("f", 4, 200)
+while i < {n}
+calc DBInsert(i, IntToStr(i))
+calc i = i + 1
+end
+calc i = 1
+while i < {n}
+calc DBSetRecNo(0)
+calc DBDelete()
+calc i = i + 1
+end
+calc DBSetRecNo(0)
+calc s = IntToStr(DBGetInt("n")) ++ "," ++ DBGetStr("f") ++ "," ++ IntToStr(DBRecordCount())
+""", lambda n: f"{n - 1},{n - 1},1"),
+]
+
+
+def stored(text):
+    raw = text.encode("cp932")
+    return len(raw).to_bytes(4, "little") + raw
+
+
+def run_case(work, name, what, page, expected, count):
+    def run_at(size):
+        data = Path(work) / f"{name}-{size}"
+        script = Path(work) / f"{name}-{size}.txt"
+        script.write_text(DECLARED + page.format(n=size))
+        made = run_bounded([HOSTILE_SAVE, "script", data, script], 60)
+        check(made.returncode == 0, f"{what}: hostile-save script: {made.stderr[-300:]}")
+        log = Path(work) / f"{name}-{size}.log"
+        done = run_bounded([HEADLESS_RUN, "--frames", FRAMES, "--log", log, data], SECONDS_ALLOWED)
+        check(done.within(SECONDS_ALLOWED, RESIDENT_BYTES_ALLOWED), f"{what}, {size} times: within the bounds ({done.cost()})")
+        check(done.returncode == 0, f"{what}, {size} times: plays on to its last frame (exit {done.returncode}, "
+                                    f"{done.stderr[-300:]})")
+        lines = log.read_text(encoding="utf-8").splitlines() if log.exists() else []
+        check(lines == [], f"{what}, {size} times: nothing to tell: {lines[:3]}")
+        save = data / "save.dat"
+        status = dict(read_members(save.read_bytes())).get("STATUSSAVEDATA", b"") if save.exists() else b""
+        shown = expected(size) if len(expected(size)) < 40 else f"{expected(size)[:20]}... ({len(expected(size))} characters)"
+        check(stored(expected(size)) in status, f"{what}, {size} times: the status holds {shown!r}")
+        return done
+
+    grown = measure_growth(run_at, count // SMALL_SHARE, count, base=4)
+    check(grown.linear(), f"{what}: the cost grows with the count ({grown.describe()})")
+
+
+with tempfile.TemporaryDirectory() as work:
+    count = sized(160_000, SANITIZED)
+    for name, what, page, expected in CASES:
+        if ONLY and ONLY != name:
+            continue
+        print(f"--- {name}")
+        run_case(work, name, what, page, expected, count)
+
+finish()
