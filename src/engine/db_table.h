@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/extended_float.h"
@@ -265,6 +266,11 @@ class TDBManager {
   TRunningTotal held_;
   std::vector<std::unique_ptr<TDBTable>> tables_;
   int current_ = -1;
+  // The tables' places by the hash of their folded names, in list order; made again after a table
+  // leaves the list. A name looked for through every table made each DBCreateTable of a loop cost
+  // the number of tables.
+  mutable std::unordered_map<std::uint32_t, std::vector<int>> places_;
+  mutable bool places_stale_ = false;
 };
 
 }  // namespace vorn
