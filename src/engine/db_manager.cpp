@@ -15,31 +15,47 @@ constexpr std::int64_t kTableBytesPerStoredByte = 16;
 
 int TDBManager::IndexOfTable(std::string_view name) const {
   if (places_stale_) {
-    std::unordered_map<std::uint32_t, std::vector<int>> places;
+    std::unordered_map<std::uint32_t, std::vector<const TDBTable*>> places;
     for (std::size_t i = 0; i < tables_.size(); ++i) {
-      places[Cp932FoldedHash(tables_[i]->Name())].push_back(static_cast<int>(i));
+      tables_[i]->place_ = static_cast<int>(i);
+      places[Cp932FoldedHash(tables_[i]->Name())].push_back(tables_[i].get());
     }
     places_ = std::move(places);
     places_stale_ = false;
   }
   const auto found = places_.find(Cp932FoldedHash(name));
   if (found == places_.end()) return -1;
-  for (const int i : found->second) {
-    if (Cp932SameText(tables_[static_cast<std::size_t>(i)]->Name(), name)) return i;
+  // Tables of one name (a saved game's): the first listed.
+  int first = -1;
+  for (const TDBTable* table : found->second) {
+    if ((first < 0 || table->place_ < first) && Cp932SameText(table->Name(), name)) first = table->place_;
   }
-  return -1;
+  return first;
 }
 
 void TDBManager::Add(std::unique_ptr<TDBTable> table) {
   table->JoinTotals(&held_, true);
-  // The place is taken first: a refusal leaves the list and its places as they were.
-  if (!places_stale_) places_[Cp932FoldedHash(table->Name())].push_back(Count());
+  table->place_ = Count();
+  // The place is taken first: a refusal leaves the list as it was, and the places made again.
+  if (!places_stale_) places_[Cp932FoldedHash(table->Name())].push_back(table.get());
   try {
     tables_.push_back(std::move(table));
   } catch (...) {
     places_stale_ = true;
     throw;
   }
+}
+
+void TDBManager::Forget(std::size_t place) {
+  if (!places_stale_) {
+    const TDBTable* gone = tables_[place].get();
+    if (const auto found = places_.find(Cp932FoldedHash(gone->Name())); found != places_.end()) {
+      std::erase(found->second, gone);
+      if (found->second.empty()) places_.erase(found);
+    }
+  }
+  tables_.erase(tables_.begin() + static_cast<std::ptrdiff_t>(place));
+  for (std::size_t i = place; i < tables_.size(); ++i) tables_[i]->place_ = static_cast<int>(i);
 }
 
 int TDBManager::CreateTable(std::string_view name, std::int32_t status) {
@@ -52,10 +68,7 @@ int TDBManager::CreateTable(std::string_view name, std::int32_t status) {
 bool TDBManager::DeleteTable(std::string_view name) {
   const std::string remembered = current_ >= 0 ? Table(current_).Name() : std::string();
   const int i = IndexOfTable(name);
-  if (i >= 0) {
-    tables_.erase(tables_.begin() + i);
-    places_stale_ = true;
-  }
+  if (i >= 0) Forget(static_cast<std::size_t>(i));
   current_ = remembered.empty() ? -1 : IndexOfTable(remembered);
   return i >= 0;
 }

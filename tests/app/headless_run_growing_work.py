@@ -36,8 +36,8 @@ bounds, and a large case costs in proportion to a small one of the same kind
   makes a message window of the name the last one bore (the older one is renamed and stays), tens
   of thousands of times (20,000 took 24 s: each name a child lost or changed sorted all its
   parent's children again at the next child made);
-- tables: a While loop makes tens of thousands of tables of distinct names (100,000 took 38 s: each
-  name was looked for through every table made);
+- tables: a While loop makes tens of thousands of tables of distinct names, and another deletes them
+  (100,000 made took 38 s: each name was looked for through every table made);
 - a sort: SortStr of an array of millions of texts (16,000,001 held 1 GiB: the sort copied every
   text, and its merge buffer half as many again) adds little to what the array holds."""
 import shutil
@@ -297,6 +297,134 @@ def font_runs(sizes, styles):
 # (a CJK font's take milliseconds); now the fonts of a face share it. Past the 256 measuring fonts
 # kept, each change makes a font again: a size on the shared face, which three hundred sizes pay.
 STYLE_CASES = [
+    ("bold, italic and underlined in turn", "<B>a</B><B>b</B><B>c</B>", "<B>a</B><I>b</I><U>c</U>", 3, 3),
+    ("three font sizes in turn", "<FONT%20SIZE=9>a<FONT%20SIZE=9>b<FONT%20SIZE=9>c",
+     "<FONT%20SIZE=8>a<FONT%20SIZE=9>b<FONT%20SIZE=10>c", 3, 3),
+    ("twenty font sizes in turn", font_runs([9] * 20, [""]), font_runs(range(8, 28), [""]), 20, 3),
+    ("a hundred sizes and styles in turn", font_runs([9] * 25, ["B"] * 4), font_runs(range(8, 33), ["", "B", "I", "U"]), 100,
+     3),
+    ("three hundred font sizes in turn", font_runs([9] * 300, [""]), font_runs(range(8, 308), [""]), 300, 10),
+]
+
+
+def styles(work):
+    glyphs = sized(90_000, SANITIZED)
+
+    def run_at(name, text, count):
+        data = Path(work) / f"styles-{name}"
+        shutil.rmtree(data, ignore_errors=True)
+        tool("make", data, "MesNew", 1, "WIDTH=600", "HEIGHT=400", f'TEXT=StringOfChar("{text}",{count})')
+        done, lines = play(data, f"{name}: {count} times {glyphs // count} glyphs")
+        check(lines == [], f"{name}: nothing to tell: {lines[:3]}")
+        return done
+
+    base = run_at("one glyph", "a", glyphs)
+    for what, same, changing, unit, times in STYLE_CASES:
+        count = glyphs // unit
+        one, turns = run_at(f"{what} (one style)", same, count), run_at(what, changing, count)
+        # The noise of a run grows with it, as in measure_growth: under the sanitizers the
+        # one-style work is below what the base run's own time varies by.
+        work_one = max(one.cpu_seconds - base.cpu_seconds, GROWTH_NOISE_SECONDS, GROWTH_NOISE_SHARE * base.cpu_seconds)
+        work_turns = turns.cpu_seconds - base.cpu_seconds
+        check(work_turns <= times * work_one,
+              f"{what}: {work_turns:.2f} s of work, against {work_one:.2f} s in one style (at most {times} times that)")
+
+
+def sort(work):
+    count = sized(1_000_000, SANITIZED)
+
+    def run_at(name, sorting):
+        data = Path(work) / f"sort-{name}"
+        shutil.rmtree(data, ignore_errors=True)
+        expressions = ["var str a", "status str s", f'StringToArray(StringOfChar("b,a,", {count}), a, ",")']
+        expressions += ["SortStr(a)"] if sorting else []
+        expressions += ["s = a[0] ++ a[1] ++ a[GetArraySize(a) - 1]"]
+        tool("calc", data, *expressions)
+        done, lines = play(data, f"{name}: {count} pairs of texts")
+        check(lines == [], f"{name}: nothing to tell: {lines[:3]}")
+        status = dict(read_members((data / "save.dat").read_bytes())).get("STATUSSAVEDATA", b"")
+        shown = "aab" if sorting else "baa"
+        check(stored(shown) in status, f"{name}: the status holds {shown}")
+        return done
+
+    held, sorted_ = run_at("the split", False), run_at("the split sorted", True)
+    if SANITIZED:
+        return
+    added = sorted_.peak_resident_bytes - held.peak_resident_bytes
+    check(added < held.peak_resident_bytes / 3,
+          f"the sort adds {added >> 20} MiB of peak resident size to the {held.peak_resident_bytes >> 20} MiB "
+          f"the split holds (at most a third)")
+
+
+CHURN_SCRIPTS = {
+    "deleted images": """status int n
+while n < {count}
+new ImgNew NAME="p" SOURCE="pic.pel"
+raw ObjDel e:"p"
+calc n = n + 1
+end
+""",
+    "windows of one name": """status int n
+while n < {count}
+new MesNew NAME="m" WIDTH=8 HEIGHT=8 TEXT="a"
+calc n = n + 1
+end
+""",
+}
+
+
+def churn(work):
+    count = sized(40_000, SANITIZED)
+    for what, script in CHURN_SCRIPTS.items():
+        def run_at(size, what=what, script=script):
+            data = Path(work) / f"churn-{size}"
+            shutil.rmtree(data, ignore_errors=True)
+            source = Path(work) / f"churn-{size}.txt"
+            source.write_text(script.format(count=size))
+            tool("script", data, source)
+            done, lines = play(data, f"{what}: {size}")
+            check(lines == [], f"{what}: {size}: nothing to tell: {lines[:3]}")
+            return done
+
+        grows(what, run_at, count)
+
+
+TABLES_SCRIPT = """status int n
+status int m
+while n < {count}
+calc DBCreateTable("t" ++ IntToStr(n), TRUE)
+calc n = n + 1
+end
+calc m = DBSetActive("T0") + DBSetActive("t" ++ IntToStr(n - 1)) + DBSetActive("t" ++ IntToStr(n))
+while n > 1
+calc n = n - 1
+calc DBDeleteTable("t" ++ IntToStr(n))
+end
+calc n = DBSetActive("t1") * 10 + DBSetActive("t0")
+"""
+
+
+def tables(work):
+    count = sized(80_000, SANITIZED)
+
+    def run_at(size):
+        data = Path(work) / f"tables-{size}"
+        shutil.rmtree(data, ignore_errors=True)
+        source = Path(work) / f"tables-{size}.txt"
+        source.write_text(TABLES_SCRIPT.format(count=size))
+        tool("script", data, source)
+        done, lines = play(data, f"{size} tables")
+        check(lines == [], f"{size} tables: nothing to tell: {lines[:3]}")
+        members = dict(read_members((data / "save.dat").read_bytes())) if (data / "save.dat").exists() else {}
+        status = members.get("STATUSSAVEDATA", b"")
+        check(status_integer("m", 2) in status and status_integer("n", 1) in status,
+              f"{size} tables: the first and the last are found by name, then only the first is left")
+        return done
+
+    grows("tables of distinct names made and deleted", run_at, count)
+
+
+CASES = [
     ("bold, italic and underlined in turn", "<B>a</B><B>b</B><B>c</B>", "<B>a</B><I>b</I><U>c</U>", 3, 3),
     ("three font sizes in turn", "<FONT%20SIZE=9>a<FONT%20SIZE=9>b<FONT%20SIZE=9>c",
      "<FONT%20SIZE=8>a<FONT%20SIZE=9>b<FONT%20SIZE=10>c", 3, 3),
