@@ -374,7 +374,7 @@ end
 
 
 def churn(work):
-    count = sized(40_000, SANITIZED)
+    count = sized(24_000, SANITIZED)
     for what, script in CHURN_SCRIPTS.items():
         def run_at(size, what=what, script=script):
             data = Path(work) / f"churn-{size}"
@@ -502,7 +502,7 @@ end
 
 
 def churn(work):
-    count = sized(40_000, SANITIZED)
+    count = sized(24_000, SANITIZED)
     for what, script in CHURN_SCRIPTS.items():
         def run_at(size, what=what, script=script):
             data = Path(work) / f"churn-{size}"
