@@ -277,6 +277,18 @@ void TVornBaseList::UnindexName(TVornObject* object) {
 }
 
 void TVornBaseList::LowerNameHint(const std::string& freed) {
+  if (const std::size_t cut = freed.rfind('_'); cut != std::string::npos && cut > 0 && !rename_hints_.empty()) {
+    if (const std::int64_t number = SuffixNumber(std::string_view(freed).substr(cut + 1)); number != 0) {
+      if (const auto hint = rename_hints_.find(freed.substr(0, cut)); hint != rename_hints_.end() && number < hint->second) {
+        // Down to 2 it says nothing: gone, so that the hints of a scene that went go with it.
+        if (number <= 2) {
+          rename_hints_.erase(hint);
+        } else {
+          hint->second = number;
+        }
+      }
+    }
+  }
   // Only a name of the form prefix + number below that prefix's hint makes the hint wrong. Clearing
   // every hint instead would make each later automatic name search again from 0 (quadratic when
   // a saved game renames object after object).
@@ -361,11 +373,17 @@ void TVornBaseList::RenameClashingBearer(const std::string& name, const TVornObj
       break;
     }
   }
+  // The numbers below the base's hint are taken: a loop making component after component of one
+  // name would otherwise try each earlier rename's number again, the square of their count.
+  const auto hint = rename_hints_.find(base);
+  const bool from_hint = hint == rename_hints_.end() ? number == 2 : number <= hint->second;
+  if (hint != rename_hints_.end() && number < hint->second) number = hint->second;
   std::string candidate;
   for (;; ++number) {
     candidate = base + "_" + std::to_string(number);
     if (!IsNameTaken(candidate)) break;
   }
+  if (from_hint) rename_hints_[base] = number;
   other->StoreName(std::move(candidate));
 }
 

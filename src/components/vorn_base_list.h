@@ -460,6 +460,8 @@ class TVornBaseList : public TVornComponent, public TScriptScene, public TScript
   std::unordered_map<std::string, std::vector<TVornObject*>> names_;
   // Lowest number of each automatic-name prefix below which every name is known to be taken.
   std::unordered_map<std::string, std::int64_t> free_name_hints_;
+  // Per base of a renamed bearer's name: every base + "_" + number from 2 below it is taken.
+  std::unordered_map<std::string, std::int64_t> rename_hints_;
   std::vector<TObjectHandle> pending_deletes_;
   std::unordered_set<TObjectId> pending_ids_;
   std::int32_t display_scale_ = 100;

@@ -114,6 +114,13 @@ class TVornControl : public TVornComponent {
   void ChildOrderChanged(std::ptrdiff_t index);
   // A child's name changed: the order may be stale until the next sort.
   void ChildRenamed() { children_sorted_ = false; }
+  // The child at that index, in children sorted before its name changed, was renamed: it alone
+  // moves, and the children are sorted again.
+  void ChildRenamedAt(std::ptrdiff_t index) {
+    children_sorted_ = true;
+    ChildOrderChanged(index);
+  }
+  bool ChildrenSorted() const { return children_sorted_; }
   // Strict weak order of siblings: screen copy last, system names first, then priority plus
   // sub-priority, then the names' bytes.
   static bool ChildBefore(const TVornControl* a, const TVornControl* b);

@@ -18,7 +18,15 @@ void TVornObject::Create(std::unique_ptr<TVornObject> self) {
 }
 
 void TVornObject::StoreName(std::string name) {
-  if (TVornControl* parent = GetParent()) parent->ChildRenamed();
+  TVornControl* parent = GetParent();
+  TVornControl* self = AsControl();
+  // Found by the old name, before it changes; the child alone moves after it, as a priority change
+  // moves it. Sorting every child again at the next child made would cost a loop that makes and
+  // deletes (or renames) components the square of their number.
+  const std::ptrdiff_t at =
+      parent != nullptr && self != nullptr && parent->ChildrenSorted() ? parent->ChildIndex(self) : -1;
+  // Stale until the child has moved: a refusal on the way leaves it to the next sort.
+  if (parent != nullptr) parent->ChildRenamed();
   name_rank_ = name == kScreenCopyName ? TNameRank::kScreenCopy
                : IsSystemName(name)     ? TNameRank::kSystem
                                         : TNameRank::kOrdinary;
@@ -29,6 +37,7 @@ void TVornObject::StoreName(std::string name) {
   } else {
     name_ = std::move(name);
   }
+  if (at >= 0) parent->ChildRenamedAt(at);
 }
 
 void TVornObject::SetName(const std::string& name) {

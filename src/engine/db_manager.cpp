@@ -14,15 +14,48 @@ constexpr std::int64_t kTableBytesPerStoredByte = 16;
 }  // namespace
 
 int TDBManager::IndexOfTable(std::string_view name) const {
-  for (std::size_t i = 0; i < tables_.size(); ++i) {
-    if (Cp932SameText(tables_[i]->Name(), name)) return static_cast<int>(i);
+  if (places_stale_) {
+    std::unordered_map<std::uint32_t, std::vector<const TDBTable*>> places;
+    for (std::size_t i = 0; i < tables_.size(); ++i) {
+      tables_[i]->place_ = static_cast<int>(i);
+      places[Cp932FoldedHash(tables_[i]->Name())].push_back(tables_[i].get());
+    }
+    places_ = std::move(places);
+    places_stale_ = false;
   }
-  return -1;
+  const auto found = places_.find(Cp932FoldedHash(name));
+  if (found == places_.end()) return -1;
+  // Tables of one name (a saved game's): the first listed.
+  int first = -1;
+  for (const TDBTable* table : found->second) {
+    if ((first < 0 || table->place_ < first) && Cp932SameText(table->Name(), name)) first = table->place_;
+  }
+  return first;
 }
 
 void TDBManager::Add(std::unique_ptr<TDBTable> table) {
   table->JoinTotals(&held_, true);
-  tables_.push_back(std::move(table));
+  table->place_ = Count();
+  // The place is taken first: a refusal leaves the list as it was, and the places made again.
+  if (!places_stale_) places_[Cp932FoldedHash(table->Name())].push_back(table.get());
+  try {
+    tables_.push_back(std::move(table));
+  } catch (...) {
+    places_stale_ = true;
+    throw;
+  }
+}
+
+void TDBManager::Forget(std::size_t place) {
+  if (!places_stale_) {
+    const TDBTable* gone = tables_[place].get();
+    if (const auto found = places_.find(Cp932FoldedHash(gone->Name())); found != places_.end()) {
+      std::erase(found->second, gone);
+      if (found->second.empty()) places_.erase(found);
+    }
+  }
+  tables_.erase(tables_.begin() + static_cast<std::ptrdiff_t>(place));
+  for (std::size_t i = place; i < tables_.size(); ++i) tables_[i]->place_ = static_cast<int>(i);
 }
 
 int TDBManager::CreateTable(std::string_view name, std::int32_t status) {
@@ -35,7 +68,7 @@ int TDBManager::CreateTable(std::string_view name, std::int32_t status) {
 bool TDBManager::DeleteTable(std::string_view name) {
   const std::string remembered = current_ >= 0 ? Table(current_).Name() : std::string();
   const int i = IndexOfTable(name);
-  if (i >= 0) tables_.erase(tables_.begin() + i);
+  if (i >= 0) Forget(static_cast<std::size_t>(i));
   current_ = remembered.empty() ? -1 : IndexOfTable(remembered);
   return i >= 0;
 }
@@ -155,11 +188,13 @@ bool TDBManager::AppendRecordsFrom(std::string_view source, std::span<const std:
 void TDBManager::ClearGameTables() {
   current_ = -1;
   std::erase_if(tables_, [](const std::unique_ptr<TDBTable>& t) { return t->Status() == 0; });
+  places_stale_ = true;
 }
 
 void TDBManager::Clear() {
   tables_.clear();
   current_ = -1;
+  places_stale_ = true;
 }
 
 void TDBManager::SaveToStream(TStream& stream, std::uint8_t status) const {
@@ -205,6 +240,7 @@ void TDBManager::LoadFromStream(TStream& stream, std::uint8_t status) {
     // Nothing below may be refused half way: the list has its room before any table leaves it.
     tables_.reserve(tables_.size() + loaded.size());
     std::erase_if(tables_, [status](const std::unique_ptr<TDBTable>& t) { return t->Status() == status; });
+    places_stale_ = true;
     for (auto& t : loaded) Add(std::move(t));
     current_ = loaded.empty() ? -1 : Count() - 1;
     if (status == 0) current_ = IndexOfTable(current_name);

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/extended_float.h"
@@ -173,6 +174,9 @@ class TDBTable {
   void Sort(const TCustomParam* names, const TCustomParam* descending);
 
  private:
+  friend class TDBManager;
+  // Where the manager lists the table.
+  int place_ = -1;
   // Where a field's bytes are held: at `at` in each packed record, or in column `at`.
   struct Place {
     bool column = false;
@@ -263,11 +267,18 @@ class TDBManager {
 
  private:
   void Add(std::unique_ptr<TDBTable> table);
+  // Takes the table at that place out of the list.
+  void Forget(std::size_t place);
 
   // What all tables' records hold; declared before the tables, which leave it as they go.
   TRunningTotal held_;
   std::vector<std::unique_ptr<TDBTable>> tables_;
   int current_ = -1;
+  // The tables by the hash of their folded names; made again after tables leave the list together.
+  // A name looked for through every table made each DBCreateTable of a loop cost the number of
+  // tables.
+  mutable std::unordered_map<std::uint32_t, std::vector<const TDBTable*>> places_;
+  mutable bool places_stale_ = false;
 };
 
 }  // namespace vorn

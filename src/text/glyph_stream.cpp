@@ -134,13 +134,21 @@ class GlyphStreamReader {
     return static_cast<G&>(*document_.AddGlyph(std::make_unique<G>(&document_)));
   }
 
+  // The glyphs of one link, stored one after the other, share its target again.
+  void ReadLink(TStream& stream, TWdGlyph& glyph) {
+    std::string link = ReadStrFromStream(stream);
+    if (link.empty()) return;
+    if (last_link_ == nullptr || *last_link_ != link) last_link_ = std::make_shared<const std::string>(std::move(link));
+    glyph.ShareLink(last_link_);
+  }
+
   void ReadGlyph(TStream& stream, std::int32_t version) {
     // The top bit of the kind byte carries nothing.
     const int kind = ReadByteFromStream(stream) & 0x7F;
     switch (kind) {
       case kGlyphChar: {
         auto& ch = Add<TWdChar>();
-        ch.SetLink(ReadStrFromStream(stream));
+        ReadLink(stream, ch);
         ch.SetWait(ReadIntFromStream(stream));
         std::uint8_t code[2];
         stream.ReadBuffer(code, sizeof code);
@@ -176,7 +184,7 @@ class GlyphStreamReader {
         var->AdoptDecoration(Style(stream));
         if (version >= kVarWaitLinkVersion) {
           var->SetWait(ReadIntFromStream(stream));
-          var->SetLink(ReadStrFromStream(stream));
+          ReadLink(stream, *var);
         }
         if (version >= kVarTextVersion) {
           var->SetExpressionText(ReadStrFromStream(stream));
@@ -188,7 +196,7 @@ class GlyphStreamReader {
       }
       case kGlyphImage: {
         auto& img = Add<TWdImg>();
-        img.SetLink(ReadStrFromStream(stream));
+        ReadLink(stream, img);
         img.SetWait(ReadIntFromStream(stream));
         img.SetFileName(ReadStrFromStream(stream));
         img.SetAlign(ReadByteFromStream(stream));
@@ -201,6 +209,7 @@ class GlyphStreamReader {
   }
 
   TZkWord& document_;
+  TLinkText last_link_;
   const int first_glyph_;
   std::vector<TDecorate*> table_;
   bool done_ = false;
@@ -260,7 +269,7 @@ void TWdOpeVar::SaveToStream(TStream& stream) const {
   WriteKind(stream, kGlyphVar);
   WriteIntToStream(stream, StyleIndex(document_, style_.Record()));
   WriteIntToStream(stream, wait_);
-  WriteStrToStream(stream, link_);
+  WriteStrToStream(stream, GetLink());
   WriteStrToStream(stream, Trimmed(expression_text_));
 }
 

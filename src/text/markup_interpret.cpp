@@ -80,7 +80,7 @@ void MarkupInterpreter::Text(const std::string& text) {
     auto& ch = Emit<TWdChar>();
     ch.SetCode(code);
     ch.AdoptDecoration(style.Record());
-    ch.SetLink(state_.link);
+    ch.ShareLink(state_.link);
     ch.SetWait(state_.wait.Top());
     i += length;
   }
@@ -101,10 +101,10 @@ void MarkupInterpreter::Tag(const TTag& tag) {
     case kTagA: {
       std::string href = tag.AttrValue("HREF", "");
       if (href.empty()) throw Exception(std::string(texts::kLinkHrefMissing));
-      state_.link = UnescapeString(href);
+      state_.link = std::make_shared<const std::string>(UnescapeString(href));
       break;
     }
-    case kTagEndA: state_.link.clear(); break;
+    case kTagEndA: state_.link.reset(); break;
     case kTagB: state_.style |= kStyleBold; break;
     case kTagEndB: state_.style &= static_cast<std::uint8_t>(~kStyleBold); break;
     case kTagI: state_.style |= kStyleItalic; break;
@@ -155,7 +155,7 @@ void MarkupInterpreter::Tag(const TTag& tag) {
       auto var = std::make_unique<TWdOpeVar>(&doc_);
       var->SetExpressionText(name);
       var->SetDecoration(StyleOf(state_));
-      var->SetLink(state_.link);
+      var->ShareLink(state_.link);
       var->SetWait(state_.wait.Top());
       doc_.AddGlyph(std::move(var));
       break;
@@ -168,7 +168,7 @@ void MarkupInterpreter::Tag(const TTag& tag) {
       img.SetAlign(tag.AttrAlign({kAlignCenter, kAlignTop, kAlignBottom}, kAlignBottom));
       img.SetNoBreak(state_.no_break);
       img.SetRuby(state_.ruby);
-      img.SetLink(state_.link);
+      img.ShareLink(state_.link);
       img.SetWait(state_.wait.Top());
       break;
     }

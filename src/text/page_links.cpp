@@ -109,13 +109,13 @@ void TWdPage::SetHoverLink(std::int32_t x, std::int32_t y) {
   TWdGlyph* found = nullptr;
   if (x >= 0 && y >= 0) found = HitTest(x, y);
   if (found != nullptr) {
-    const std::string link = found->GetLink();
+    const std::string& link = found->GetLink();
     if (link.empty()) {
       found = nullptr;
     } else {
       for (int index = doc.IndexOf(found); index > 0; --index) {
         TWdGlyph* previous = doc.GetGlyph(index - 1);
-        if (previous->GetLink() != link) break;
+        if (!SameLink(*previous, link)) break;
         found = previous;
       }
     }
@@ -130,10 +130,10 @@ void TWdPage::SetHoverLink(std::int32_t x, std::int32_t y) {
 // pixels would grow darker at every switch), draws them again and marks them for the screen.
 void TWdPage::SwitchGroup(TWdGlyph* first, bool hover) {
   TZkWord& doc = *document_;
-  const std::string link = first->GetLink();
+  const std::string& link = first->GetLink();
   std::vector<TWdGlyph*> glyphs;
   for (FollowingGlyphs walk(doc, first); TWdGlyph* g = walk.Current(); walk.Next()) {
-    if (g->GetLink() != link) {
+    if (!SameLink(*g, link)) {
       glyphs.push_back(g);
       break;
     }
@@ -157,10 +157,10 @@ void TWdPage::SwitchGroup(TWdGlyph* first, bool hover) {
 std::string TWdPage::GetHoverLinkText() const {
   if (hover_ == nullptr) return {};
   const TZkWord& doc = *document_;
-  const std::string link = hover_->GetLink();
+  const std::string& link = hover_->GetLink();
   std::string text;
   for (FollowingGlyphs walk(doc, hover_); const TWdGlyph* g = walk.Current(); walk.Next()) {
-    if (g->GetLink() != link) break;
+    if (!SameLink(*g, link)) break;
     if (g->GetKind() == kGlyphChar) text += g->GetText();
   }
   return text;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,8 @@ struct TTagValList {
   std::uint8_t style = 0;
   bool no_break = false;
   std::string ruby;
-  std::string link;
+  // Shared by the glyphs of the link (TLinkText).
+  std::shared_ptr<const std::string> link;
 };
 
 }  // namespace vorn

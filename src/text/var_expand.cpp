@@ -148,7 +148,7 @@ std::vector<std::unique_ptr<TWdGlyph>> TWdOpeVar::MakeValueGlyphs() {
     } else if (length == 2 || lead >= 32) {
       auto ch = std::make_unique<TWdVarChar>(&document);
       ch->AdoptDecoration(style.Record());
-      ch->SetLink(link_);
+      ch->ShareLink(link_);
       ch->SetWait(wait_);
       ch->SetCode(length == 2 ? static_cast<std::uint16_t>(lead << 8 | static_cast<std::uint8_t>(value[i + 1])) : lead);
       glyph = std::move(ch);

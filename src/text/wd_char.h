@@ -14,8 +14,9 @@ class TWdReal : public TWdGlyph {
   using TWdGlyph::TWdGlyph;
 
   bool IsVisibleGlyph() const override { return true; }
-  std::string GetLink() const override { return link_; }
-  void SetLink(const std::string& link) override { link_ = link; }
+  const std::string& GetLink() const override { return link_ ? *link_ : TWdGlyph::GetLink(); }
+  const TLinkText& SharedLink() const override { return link_; }
+  void ShareLink(TLinkText link) override { link_ = std::move(link); }
   bool GetHover() const override { return hover_; }
   void SetHover(bool flag) override { hover_ = flag; }
   std::int32_t GetOpacity() const override { return opacity_; }
@@ -26,7 +27,7 @@ class TWdReal : public TWdGlyph {
   void Assign(const TWdGlyph& source) override;
 
  private:
-  std::string link_;
+  TLinkText link_;
   bool hover_ = false;
   std::int32_t opacity_ = 255;
   std::int32_t wait_ = 0;

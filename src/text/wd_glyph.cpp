@@ -20,6 +20,21 @@ const std::string& TWdGlyph::GetRuby() const {
   return kNone;
 }
 
+const std::string& TWdGlyph::GetLink() const {
+  static const std::string kNone;
+  return kNone;
+}
+
+const TLinkText& TWdGlyph::SharedLink() const {
+  static const TLinkText kNone;
+  return kNone;
+}
+
+bool SameLink(const TWdGlyph& a, const std::string& link) {
+  const std::string& own = a.GetLink();
+  return &own == &link || own == link;
+}
+
 bool SameRuby(const TWdGlyph& a, const TWdGlyph& b) {
   const std::string& first = a.GetRuby();
   const std::string& second = b.GetRuby();

@@ -13,6 +13,10 @@ class TZkWord;
 class TWdPage;
 class TStream;
 
+// A link's target: the glyphs of one link share it, so that a long target costs once, and its
+// glyphs are told apart from another link's by the pointer before the text.
+using TLinkText = std::shared_ptr<const std::string>;
+
 // One element of a text document: a character, an operator, an image, or a composite (row,
 // page) that lays others out. Getters of values a class does not carry answer 0, empty or null;
 // setters of such values do nothing. Glyphs belong to their document; rows and pages only refer
@@ -72,8 +76,11 @@ class TWdGlyph {
   virtual void SetLeftLimit(std::int32_t /*value*/) {}
   virtual std::int32_t GetRightLimit() const { return 0; }
   virtual void SetRightLimit(std::int32_t /*value*/) {}
-  virtual std::string GetLink() const { return {}; }
-  virtual void SetLink(const std::string& /*link*/) {}
+  virtual const std::string& GetLink() const;
+  virtual const TLinkText& SharedLink() const;
+  // A target of its own (read from a stream); ShareLink takes the one other glyphs hold.
+  void SetLink(const std::string& link) { ShareLink(link.empty() ? nullptr : std::make_shared<const std::string>(link)); }
+  virtual void ShareLink(TLinkText /*link*/) {}
   virtual bool GetHover() const { return false; }
   virtual void SetHover(bool /*flag*/) {}
   virtual std::int32_t GetOpacity() const { return 255; }
@@ -142,6 +149,8 @@ class TWdGlyph {
 // Whether the two glyphs carry the same ruby text: at once when they share the string, as the
 // glyphs of one group in one style do, else by comparing it.
 bool SameRuby(const TWdGlyph& a, const TWdGlyph& b);
+// The same for the link target: at once for the glyphs of one link.
+bool SameLink(const TWdGlyph& a, const std::string& link);
 
 // A glyph that lays out others. Its children are not owned (they belong to the document or to
 // the owned objects); a child's parent pointer is cleared when the composite goes, and the

@@ -140,8 +140,9 @@ class TWdOpeVar : public TWdGlyph {
   void SetNoBreak(bool flag) override { style_.Modify([&](TDecorateValues& v) { v.no_break = flag ? 1 : 0; }); }
   const std::string& GetRuby() const override { return style_.Values().ruby; }
   void SetRuby(const std::string& text) override { style_.Modify([&](TDecorateValues& v) { v.ruby = text; }); }
-  std::string GetLink() const override { return link_; }
-  void SetLink(const std::string& link) override { link_ = link; }
+  const std::string& GetLink() const override { return link_ ? *link_ : TWdGlyph::GetLink(); }
+  const TLinkText& SharedLink() const override { return link_; }
+  void ShareLink(TLinkText link) override { link_ = std::move(link); }
   std::int32_t GetWait() const override { return wait_; }
   void SetWait(std::int32_t value) override { wait_ = value; }
 
@@ -179,7 +180,7 @@ class TWdOpeVar : public TWdGlyph {
   friend class TZkWord;
   std::vector<TWdGlyph*> inserted_;
   std::int32_t wait_ = 0;
-  std::string link_;
+  TLinkText link_;
   std::string expression_text_;
 };
 

@@ -12,6 +12,9 @@ bounds, and a large case costs in proportion to a small one of the same kind
 - a long reading: a message window shows <RUBY VALUE=...> of hundreds of thousands of characters
   over as many (24.5 s at 200,000: each glyph copied the reading and compared it with its
   neighbour's);
+- a long link: a message window shows <A HREF=...> of tens of thousands of characters over hundreds
+  of thousands (200,000 under a target of 60,000 held 1 GiB and the window was refused, and every
+  command after it: each glyph kept its own copy of the target);
 - a long value shown and saved: a message window shows <VAR NAME=...> whose value has hundreds of
   thousands of characters, and the game is saved (81 s at 400,000: the saved value looked for each
   of its glyphs from the document's start);
@@ -29,6 +32,12 @@ bounds, and a large case costs in proportion to a small one of the same kind
   each glyph drawn opened its font's file again to measure it; twenty sizes in turn, more than the
   measuring fonts kept: 20 s for 300,000, each change parsing the font's tables again) costs about
   as much as the same text in one style;
+- components made and let go in one loop: a While loop makes an image and deletes it (ObjDel), or
+  makes a message window of the name the last one bore (the older one is renamed and stays), tens
+  of thousands of times (20,000 took 24 s: each name a child lost or changed sorted all its
+  parent's children again at the next child made);
+- tables: a While loop makes tens of thousands of tables of distinct names, and another deletes them
+  (100,000 made took 38 s: each name was looked for through every table made);
 - a sort: SortStr of an array of millions of texts (16,000,001 held 1 GiB: the sort copied every
   text, and its merge buffer half as many again) adds little to what the array holds."""
 import shutil
@@ -167,6 +176,23 @@ def reading(work):
         return done
 
     grows("a long reading", run_at, count)
+
+
+def link(work):
+    count = sized(200_000, SANITIZED)
+    target = 60_000
+
+    def run_at(size):
+        data = Path(work) / f"link-{size}"
+        shutil.rmtree(data, ignore_errors=True)
+        text = f'"<A HREF=" ++ StringOfChar("a", {target}) ++ ">" ++ StringOfChar("b", {size}) ++ "</A>"'
+        tool("make", data, "MesNew", 1, "WIDTH=600", "HEIGHT=400", f"TEXT={text}")
+        done, lines = play(data, f"a link over {size}")
+        check(lines == [], f"a link over {size}: nothing to tell: {lines[:3]}")
+        check(saved_entry(data) != b"", f"a link over {size}: the page goes on and saves the game")
+        return done
+
+    grows("a long link target", run_at, count)
 
 
 def value(work):
@@ -330,8 +356,195 @@ def sort(work):
           f"the split holds (at most a third)")
 
 
-CASES = [("motions", motions), ("sounds", sounds), ("reading", reading), ("value", value), ("split", split),
-         ("fields", fields), ("maps", maps), ("styles", styles), ("sort", sort)]
+CHURN_SCRIPTS = {
+    "deleted images": """status int n
+while n < {count}
+new ImgNew NAME="p" SOURCE="pic.pel"
+raw ObjDel e:"p"
+calc n = n + 1
+end
+""",
+    "windows of one name": """status int n
+while n < {count}
+new MesNew NAME="m" WIDTH=8 HEIGHT=8 TEXT="a"
+calc n = n + 1
+end
+""",
+}
+
+
+def churn(work):
+    count = sized(24_000, SANITIZED)
+    for what, script in CHURN_SCRIPTS.items():
+        def run_at(size, what=what, script=script):
+            data = Path(work) / f"churn-{size}"
+            shutil.rmtree(data, ignore_errors=True)
+            source = Path(work) / f"churn-{size}.txt"
+            source.write_text(script.format(count=size))
+            tool("script", data, source)
+            done, lines = play(data, f"{what}: {size}")
+            check(lines == [], f"{what}: {size}: nothing to tell: {lines[:3]}")
+            return done
+
+        grows(what, run_at, count)
+
+
+TABLES_SCRIPT = """status int n
+status int m
+while n < {count}
+calc DBCreateTable("t" ++ IntToStr(n), TRUE)
+calc n = n + 1
+end
+calc m = DBSetActive("T0") + DBSetActive("t" ++ IntToStr(n - 1)) + DBSetActive("t" ++ IntToStr(n))
+while n > 1
+calc n = n - 1
+calc DBDeleteTable("t" ++ IntToStr(n))
+end
+calc n = DBSetActive("t1") * 10 + DBSetActive("t0")
+"""
+
+
+def tables(work):
+    count = sized(80_000, SANITIZED)
+
+    def run_at(size):
+        data = Path(work) / f"tables-{size}"
+        shutil.rmtree(data, ignore_errors=True)
+        source = Path(work) / f"tables-{size}.txt"
+        source.write_text(TABLES_SCRIPT.format(count=size))
+        tool("script", data, source)
+        done, lines = play(data, f"{size} tables")
+        check(lines == [], f"{size} tables: nothing to tell: {lines[:3]}")
+        members = dict(read_members((data / "save.dat").read_bytes())) if (data / "save.dat").exists() else {}
+        status = members.get("STATUSSAVEDATA", b"")
+        check(status_integer("m", 2) in status and status_integer("n", 1) in status,
+              f"{size} tables: the first and the last are found by name, then only the first is left")
+        return done
+
+    grows("tables of distinct names made and deleted", run_at, count)
+
+
+CASES = [
+    ("bold, italic and underlined in turn", "<B>a</B><B>b</B><B>c</B>", "<B>a</B><I>b</I><U>c</U>", 3, 3),
+    ("three font sizes in turn", "<FONT%20SIZE=9>a<FONT%20SIZE=9>b<FONT%20SIZE=9>c",
+     "<FONT%20SIZE=8>a<FONT%20SIZE=9>b<FONT%20SIZE=10>c", 3, 3),
+    ("twenty font sizes in turn", font_runs([9] * 20, [""]), font_runs(range(8, 28), [""]), 20, 3),
+    ("a hundred sizes and styles in turn", font_runs([9] * 25, ["B"] * 4), font_runs(range(8, 33), ["", "B", "I", "U"]), 100,
+     3),
+    ("three hundred font sizes in turn", font_runs([9] * 300, [""]), font_runs(range(8, 308), [""]), 300, 10),
+]
+
+
+def styles(work):
+    glyphs = sized(90_000, SANITIZED)
+
+    def run_at(name, text, count):
+        data = Path(work) / f"styles-{name}"
+        shutil.rmtree(data, ignore_errors=True)
+        tool("make", data, "MesNew", 1, "WIDTH=600", "HEIGHT=400", f'TEXT=StringOfChar("{text}",{count})')
+        done, lines = play(data, f"{name}: {count} times {glyphs // count} glyphs")
+        check(lines == [], f"{name}: nothing to tell: {lines[:3]}")
+        return done
+
+    base = run_at("one glyph", "a", glyphs)
+    for what, same, changing, unit, times in STYLE_CASES:
+        count = glyphs // unit
+        one, turns = run_at(f"{what} (one style)", same, count), run_at(what, changing, count)
+        # The noise of a run grows with it, as in measure_growth: under the sanitizers the
+        # one-style work is below what the base run's own time varies by.
+        work_one = max(one.cpu_seconds - base.cpu_seconds, GROWTH_NOISE_SECONDS, GROWTH_NOISE_SHARE * base.cpu_seconds)
+        work_turns = turns.cpu_seconds - base.cpu_seconds
+        check(work_turns <= times * work_one,
+              f"{what}: {work_turns:.2f} s of work, against {work_one:.2f} s in one style (at most {times} times that)")
+
+
+def sort(work):
+    count = sized(1_000_000, SANITIZED)
+
+    def run_at(name, sorting):
+        data = Path(work) / f"sort-{name}"
+        shutil.rmtree(data, ignore_errors=True)
+        expressions = ["var str a", "status str s", f'StringToArray(StringOfChar("b,a,", {count}), a, ",")']
+        expressions += ["SortStr(a)"] if sorting else []
+        expressions += ["s = a[0] ++ a[1] ++ a[GetArraySize(a) - 1]"]
+        tool("calc", data, *expressions)
+        done, lines = play(data, f"{name}: {count} pairs of texts")
+        check(lines == [], f"{name}: nothing to tell: {lines[:3]}")
+        status = dict(read_members((data / "save.dat").read_bytes())).get("STATUSSAVEDATA", b"")
+        shown = "aab" if sorting else "baa"
+        check(stored(shown) in status, f"{name}: the status holds {shown}")
+        return done
+
+    held, sorted_ = run_at("the split", False), run_at("the split sorted", True)
+    if SANITIZED:
+        return
+    added = sorted_.peak_resident_bytes - held.peak_resident_bytes
+    check(added < held.peak_resident_bytes / 3,
+          f"the sort adds {added >> 20} MiB of peak resident size to the {held.peak_resident_bytes >> 20} MiB "
+          f"the split holds (at most a third)")
+
+
+CHURN_SCRIPTS = {
+    "deleted images": """status int n
+while n < {count}
+new ImgNew NAME="p" SOURCE="pic.pel"
+raw ObjDel e:"p"
+calc n = n + 1
+end
+""",
+    "windows of one name": """status int n
+while n < {count}
+new MesNew NAME="m" WIDTH=8 HEIGHT=8 TEXT="a"
+calc n = n + 1
+end
+""",
+}
+
+
+def churn(work):
+    count = sized(24_000, SANITIZED)
+    for what, script in CHURN_SCRIPTS.items():
+        def run_at(size, what=what, script=script):
+            data = Path(work) / f"churn-{size}"
+            shutil.rmtree(data, ignore_errors=True)
+            source = Path(work) / f"churn-{size}.txt"
+            source.write_text(script.format(count=size))
+            tool("script", data, source)
+            done, lines = play(data, f"{what}: {size}")
+            check(lines == [], f"{what}: {size}: nothing to tell: {lines[:3]}")
+            return done
+
+        grows(what, run_at, count)
+
+
+TABLES_SCRIPT = """status int n
+while n < {count}
+calc DBCreateTable("t" ++ IntToStr(n), TRUE)
+calc n = n + 1
+end
+calc n = DBSetActive("t0") + DBSetActive("t" ++ IntToStr(n - 1))
+"""
+
+
+def tables(work):
+    count = sized(80_000, SANITIZED)
+
+    def run_at(size):
+        data = Path(work) / f"tables-{size}"
+        shutil.rmtree(data, ignore_errors=True)
+        source = Path(work) / f"tables-{size}.txt"
+        source.write_text(TABLES_SCRIPT.format(count=size))
+        tool("script", data, source)
+        done, lines = play(data, f"{size} tables")
+        check(lines == [], f"{size} tables: nothing to tell: {lines[:3]}")
+        return done
+
+    grows("tables of distinct names", run_at, count)
+
+
+CASES = [("motions", motions), ("sounds", sounds), ("reading", reading), ("link", link), ("value", value), ("split", split),
+         ("fields", fields), ("maps", maps), ("styles", styles), ("sort", sort),
+         ("churn", churn), ("tables", tables)]
 
 with tempfile.TemporaryDirectory() as work:
     for name, case in CASES:

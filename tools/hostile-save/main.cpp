@@ -98,7 +98,9 @@
 //                                     "while COND" ... "end", "if COND" ... ["else" ...] "fi" (the
 //                                     commands between indented), "jump INDEX COND", "call PAGE
 //                                     INDEX ARG...", "exit", "frame", "save SLOT", "load SLOT",
-//                                     "reset INDEX", "label NAME", and "page NAME [TYPE]" to start
+//                                     "reset INDEX", "label NAME", "vardel NAME", "set OBJECT PROPERTY
+//                                     EXPR", "raw COMMAND FIELD..." (e:EXPR, s:TEXT, i:INT, b:BYTE, the
+//                                     record as stored), and "page NAME [TYPE]" to start
 //                                     another page (returning a value of TYPE); the start page then plays two frames, saves the game in
 //                                     slot 1 and idles
 #include <algorithm>
@@ -841,6 +843,31 @@ void WriteScriptProject(const std::string& dir, const std::string& script_file) 
       page.commands.push_back(flow::Call(field(0), std::stoi(field(1)), "", arguments, "1", 0, line));
     } else if (verb == "exit") {
       page.commands.push_back(flow::Exit("1", 0, line));
+    } else if (verb == "vardel") {
+      page.commands.push_back(flow::VarDel(field(0), 0, line));
+    } else if (verb == "set") {
+      page.commands.push_back(scene::SetProperty(field(0), PropertySlot(field(1) + "=").first, field(2), line));
+    } else if (verb == "raw") {
+      // The command of that name, its record fields as written: e:EXPR, s:TEXT, i:INT or b:BYTE.
+      vorn::fixture::PageCommand command(CommandCode(field(0)));
+      command.Header(0, 0, 1, line);
+      for (std::size_t i = 1; i < fields.size(); ++i) {
+        const std::string& f = fields[i];
+        if (f.size() < 2 || f[1] != ':') throw std::runtime_error("no raw field " + f);
+        const std::string value = f.substr(2);
+        if (f[0] == 'e') {
+          command.Expr(value);
+        } else if (f[0] == 's') {
+          command.Str(value);
+        } else if (f[0] == 'i') {
+          command.Int(std::stoi(value));
+        } else if (f[0] == 'b') {
+          command.Byte(static_cast<std::uint8_t>(std::stoi(value)));
+        } else {
+          throw std::runtime_error("no raw field " + f);
+        }
+      }
+      page.commands.push_back(std::move(command));
     } else if (verb == "frame") {
       page.commands.push_back(flow::EndFrame(line));
     } else if (verb == "save") {
