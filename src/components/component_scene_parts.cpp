@@ -62,4 +62,6 @@ void TComponentSceneParts::LoadImageCache(TStream& stream, std::int32_t version)
   }
 }
 
+void TComponentSceneParts::FreeScene() { scene_.ResetScene(); }
+
 }  // namespace vorn

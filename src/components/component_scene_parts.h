@@ -26,6 +26,8 @@ class TComponentSceneParts final : public TSavedSceneParts {
   void LoadReadRegistry(TStream& stream, std::int32_t version) override;
   void SaveImageCache(TStream& stream) override;
   void LoadImageCache(TStream& stream, std::int32_t version) override;
+  // Resets the scene.
+  void FreeScene() override;
 
  private:
   TVornBaseList& scene_;

@@ -456,10 +456,11 @@ void TSaveData::SaveStatus() {
 
 void TSaveData::SaveStatusAtEnd() {
   // The status is what the end must not lose. It is first made as any save.dat entry is, inside
-  // a scope; refused memory there, it is made once more outside every scope, where only the system
-  // can refuse, with the first try's blocks given back.
+  // a scope; refused memory there, the scene is freed (what it holds may be what left the status
+  // no room, and the story is over) and the status is made once more outside every scope, where
+  // only the system can refuse, with the first try's blocks given back.
+  bool system_refused = false;
   try {
-    bool system_refused = false;
     const bool written = WithinScope(
         TMemoryScopeKind::kSavedGame, kStatusWritingBytes,
         [&] {
@@ -475,12 +476,25 @@ void TSaveData::SaveStatusAtEnd() {
         },
         [] { return false; });
     if (written) return;
-    LogLine("save.dat: the status at the end asks for " +
-            (system_refused ? std::string("more memory than the system gives the player") : ErrorText(EMemoryBudget())) +
-            "; it is written again outside every request");
   } catch (const std::exception& error) {
     LogLine("save.dat: status not saved: " + ErrorText(error));
     return;
+  }
+  // Before any line: with the system's memory spent, even a line could not be made.
+  bool freed = true;
+  try {
+    const TRefusalsHeld freeing;
+    if (TSavedSceneParts* parts = FindSceneParts()) parts->FreeScene();
+  } catch (const std::exception&) {
+    freed = false;
+  }
+  try {
+    LogLine("save.dat: the status at the end asks for " +
+            (system_refused ? std::string("more memory than the system gives the player") : ErrorText(EMemoryBudget())) +
+            (freed ? "; the scene is freed and it is written again outside every request"
+                   : "; it is written again outside every request, the scene not freed"));
+  } catch (const std::exception&) {
+    // The status matters more than its line.
   }
   SaveStatus();
 }

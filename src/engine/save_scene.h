@@ -27,6 +27,10 @@ class TSavedSceneParts {
   virtual void LoadReadRegistry(TStream& stream, std::int32_t version) = 0;
   virtual void SaveImageCache(TStream& stream) = 0;
   virtual void LoadImageCache(TStream& stream, std::int32_t version) = 0;
+  // Gives back what the scene holds (its components and the pictures and films they hold); the
+  // status is made of none of it. The end's last resort when the status could not be made for want
+  // of memory.
+  virtual void FreeScene() {}
 };
 
 // The parts saved games use; null until the scene installs its own.

@@ -57,11 +57,15 @@ std::array<TFrameListCreator, kTrackTypeCount>& Creators() {
   return creators;
 }
 
+std::int64_t loaded_film_tracks = 0;
+
 std::int32_t ClampTo32(std::int64_t value) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
 }  // namespace
+
+std::int64_t LoadedFilmTracks() { return loaded_film_tracks; }
 
 std::unique_ptr<TCustomFrameList> CreateFrameList(TFilmManager& film, std::uint8_t type) {
   const std::uint8_t kind = type & kTrackTypeMask;
@@ -96,6 +100,7 @@ void TFilmManager::LoadFromFile(const std::string& name) {
 
 void TFilmManager::LoadFromStream(TStream& stream, const std::string& name) {
   Clear();
+  stored_bytes_ = stream.Remaining();
   folder_ = FolderOfName(name);
   started_at_ = StartedByRunningCommand("film " + platform::Cp932ToUtf8(name));
   const ScopedScriptLocation loading(started_at_);
@@ -144,6 +149,11 @@ void TFilmManager::LoadFromStream(TStream& stream, const std::string& name) {
     Clear();
     throw EFilmError(name + ": " + std::to_string(count) + " tracks do not fit in the file");
   }
+  if (count > 0 && loaded_film_tracks + count > kMostLoadedFilmTracks) {
+    throw EFilmError(name + ": its " + std::to_string(count) + " tracks and the " +
+                     std::to_string(loaded_film_tracks) + " of the films loaded pass the " +
+                     std::to_string(kMostLoadedFilmTracks) + " tracks films may hold at once");
+  }
   for (std::int32_t i = 0; i < count; ++i) {
     std::uint8_t type = 0;
     if (!TryReadByteFromStream(stream, type)) {
@@ -163,11 +173,15 @@ void TFilmManager::LoadFromStream(TStream& stream, const std::string& name) {
   FixParents();
   for (std::size_t i = 0; i < tracks_.size(); ++i) tracks_[i]->Prepare();
   UpdateLength();
+  counted_tracks_ = static_cast<std::int64_t>(tracks_.size());
+  loaded_film_tracks += counted_tracks_;
 }
 
 void TFilmManager::Clear() {
   // Tracks are freed last to first, so a follower goes before the parent it reads from.
   while (!tracks_.empty()) tracks_.pop_back();
+  loaded_film_tracks -= counted_tracks_;
+  counted_tracks_ = 0;
   previous_wipe_ = nullptr;
   relative_ = false;
   origin_ = TPoint{};

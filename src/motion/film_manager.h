@@ -26,6 +26,12 @@ inline constexpr std::size_t kFilmHeadBytes = 13;
 inline constexpr std::int32_t kNewestFilmVersion = 108;
 inline constexpr std::int32_t kOldestFilmVersion = 100;
 
+// The tracks of every film read from a file and not yet cleared, together: each plays its own
+// components in its scene (450 tiny fire tracks in each of 2,000 cinemas took 3 GB). A film whose
+// tracks would pass it is refused as it is read.
+inline constexpr std::int64_t kMostLoadedFilmTracks = 20000;
+std::int64_t LoadedFilmTracks();
+
 // Makes a track of one type for a film.
 using TFrameListCreator = std::unique_ptr<TCustomFrameList> (*)(TFilmManager& film);
 
@@ -50,8 +56,9 @@ class TFilmManager {
   // file system's error and leaves the film as it was.
   void LoadFromFile(const std::string& name);
   // Clears the film and reads it. A foreign head leaves the film empty (logged); bad version
-  // digits, a track type without a class and a track count the bytes cannot hold raise EFilmError
-  // naming the file and leave the film cleared. Data that ends early loads as far as it goes.
+  // digits, a track type without a class, a track count the bytes cannot hold and one that would
+  // take LoadedFilmTracks past its bound raise EFilmError naming the file and leave the film
+  // cleared. Data that ends early loads as far as it goes.
   void LoadFromStream(TStream& stream, const std::string& name);
   // Frees the tracks; relative, origin and loop start go back to 0.
   void Clear();
@@ -131,6 +138,10 @@ class TFilmManager {
   std::int32_t GetLoopStart() const { return loop_start_; }
   void SetLoopStart(std::int32_t value) { loop_start_ = value; }
   const std::string& GetFolder() const { return folder_; }
+  // The film and the command that read it.
+  const ScriptLocation& StartedAt() const { return started_at_; }
+  // The bytes it was read from.
+  std::int64_t StoredBytes() const { return stored_bytes_; }
 
   // Writes the film as a file of the newest version (editors and tests).
   void SaveToStream(TStream& stream) const;
@@ -173,6 +184,9 @@ class TFilmManager {
   std::string folder_;
   // The film and the command that loaded it: what the tracks load while it plays names them.
   ScriptLocation started_at_;
+  std::int64_t stored_bytes_ = 0;
+  // What this film adds to LoadedFilmTracks.
+  std::int64_t counted_tracks_ = 0;
   mutable bool timing_valid_ = false;
   mutable std::uint64_t timing_pass_ = 0;
   // The last ticks of the transition tracks, in order: made with the timing.

@@ -10,7 +10,10 @@
 #include "engine/number_text.h"
 #include "engine/project.h"
 #include "foundation/log_line.h"
+#include "foundation/memory_gate.h"
+#include "foundation/pixel_bounds.h"
 #include "foundation/script_faults.h"
+#include "foundation/script_location.h"
 #include "foundation/stream_encoding.h"
 #include "graphics/custom_dibx.h"
 #include "motion/film_manager.h"
@@ -23,6 +26,12 @@ constexpr int kDefaultNestedBits = 32;
 constexpr std::int64_t kNestedPixelBytes = 3 * kDefaultNestedBits / 8;
 // A source change or a seek shows its frame in the next two ticks before the time runs on.
 constexpr std::int32_t kShowCountdown = 2;
+
+// What one step of a film may make: its tracks' components, from what their records say (a few
+// KiB for each stored byte covers a fire's cells or a label's text at their bounds), and beside
+// that two pictures at the component bound, which an image track may load in the step.
+constexpr std::int64_t kFilmStepBytesPerByte = 4096;
+constexpr std::int64_t kFilmStepPictureBytes = 2 * kMaxComponentPixels * 4;
 
 // Half to even (the rounding mode in force), then the engine's float-to-integer rule.
 std::int32_t RoundToInt(double value) { return FloatToInt(std::nearbyint(value)); }
@@ -222,7 +231,7 @@ bool TVornCinema::Tick() {
     }
   }
   const auto shown = static_cast<std::int32_t>(frame);
-  if (show_countdown_ == kShowCountdown || shown != film_->GetCurrentTime()) film_->SetTime(shown);
+  if ((show_countdown_ == kShowCountdown || shown != film_->GetCurrentTime()) && !ShowFilmAt(shown)) return scrap;
   if (show_countdown_ > 0) --show_countdown_;
 
   nested_->Tick();
@@ -233,6 +242,26 @@ bool TVornCinema::Tick() {
     for (const TRect& rect : rects) InvalidateOnLayer(Offset(rect, GetScreenLeft(), GetScreenTop()));
   }
   return scrap;
+}
+
+bool TVornCinema::ShowFilmAt(std::int32_t frame) {
+  const std::int64_t budget = ScopeBudget(film_->StoredBytes(), kFilmStepBytesPerByte, kFilmStepPictureBytes);
+  if (WithinScope(
+          TMemoryScopeKind::kFilm, budget,
+          [&] {
+            film_->SetTime(frame);
+            return true;
+          },
+          [] { return false; })) {
+    return true;
+  }
+  // The film's components go with it; the cinema stays, empty, as one whose film did not load.
+  LogLine(DescribeScriptLocation(film_->StartedAt()) +
+          ": its tracks ask for more memory than the player gives a film playing; the cinema stops it");
+  film_.reset();
+  ended_ = true;
+  Invalidate();
+  return false;
 }
 
 void TVornCinema::InvalidateOnLayer(const TRect& rect) {

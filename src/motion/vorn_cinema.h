@@ -98,6 +98,8 @@ class TVornCinema : public TVornControl {
   std::int32_t TimeOfFrame(std::int64_t frame) const;
   // The frame a save keeps: the one a pending seek shows next, else the one shown.
   std::int32_t SavedIndex() const;
+  // Shows the film at a frame inside a film's scope; a refusal ends the film (told), false then.
+  bool ShowFilmAt(std::int32_t frame);
   void InvalidateOnLayer(const TRect& rect);
   void PaintNested();
   void SetTrackFlag();

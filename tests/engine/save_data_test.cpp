@@ -1,8 +1,10 @@
 #include "engine/save_data.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -20,6 +22,7 @@
 #include "engine/script_error.h"
 #include "fixture/tagged_scene_parts.h"
 #include "foundation/archive.h"
+#include "foundation/memory_gate.h"
 #include "foundation/stream_encoding.h"
 #include "foundation/system_texts.h"
 #include "platform/file_replace.h"
@@ -1161,6 +1164,91 @@ TEST_F(SaveDataTest, CommandRequestsReachTheSaveData) {
   requests.ClearGameTables();
   EXPECT_EQ(tables_.IndexOfTable("items"), -1);
   EXPECT_EQ(TableValue("config"), 9);
+}
+
+// --- the end with the system's memory spent ---
+
+// An address-space limit means nothing where the sanitizers keep shadow memory.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kAddressSpaceTells = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kAddressSpaceTells = false;
+#else
+constexpr bool kAddressSpaceTells = true;
+#endif
+#else
+constexpr bool kAddressSpaceTells = true;
+#endif
+
+// Scene parts whose scene holds the blocks a test puts there, given back when the scene is freed.
+class BallastSceneParts final : public TSavedSceneParts {
+ public:
+  void SaveScene(TStream&) override {}
+  void LoadScene(TStream&, std::int32_t) override {}
+  void SaveBacklog(TStream&) override {}
+  void LoadBacklog(TStream&, std::int32_t) override {}
+  void RestoreAfterLoad() override {}
+  bool HasStatusParts() const override { return true; }
+  void SaveReadRegistry(TStream&) override {}
+  void LoadReadRegistry(TStream&, std::int32_t) override {}
+  void SaveImageCache(TStream&) override {}
+  void LoadImageCache(TStream&, std::int32_t) override {}
+  void FreeScene() override { ballast.clear(); }
+
+  std::vector<std::unique_ptr<char[]>> ballast;
+};
+
+std::uint64_t AddressSpaceBytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string key; status >> key;) {
+    std::uint64_t kib = 0;
+    if (key == "VmSize:" && status >> kib) return kib * 1024;
+  }
+  return 0;
+}
+
+// In a child: the address space limited, the scene takes every block the system still gives, then
+// the end writes the status. Exits 0 when save.dat holds it.
+[[noreturn]] void EndWithTheSystemsMemorySpent(const fs::path& dir, TCallMan& callman, TParamCollection& params,
+                                               TDBManager& tables) {
+  BallastSceneParts parts;
+  TSaveData save(SaveFilePathIn(dir.string()));
+  save.SetInterpreter(&callman);
+  save.SetVariables(&params);
+  save.SetTables(&tables);
+  save.SetSceneParts(&parts);
+  parts.ballast.reserve(std::size_t{1} << 20);
+  rlimit before{};
+  getrlimit(RLIMIT_AS, &before);
+  rlimit tight = before;
+  tight.rlim_cur = AddressSpaceBytes() + (std::uint64_t{64} << 20);
+  if (setrlimit(RLIMIT_AS, &tight) != 0) std::_Exit(2);
+  for (const std::size_t size : {std::size_t{1} << 20, std::size_t{1} << 16, std::size_t{1} << 12, std::size_t{256},
+                                 std::size_t{16}}) {
+    while (parts.ballast.size() < parts.ballast.capacity()) {
+      try {
+        parts.ballast.emplace_back(new char[size]);
+      } catch (const std::bad_alloc&) {
+        break;
+      }
+    }
+  }
+  try {
+    save.SaveStatusAtEnd();
+  } catch (...) {
+    std::_Exit(3);
+  }
+  setrlimit(RLIMIT_AS, &before);
+  parts.ballast.clear();
+  std::_Exit(EntryOf(dir / "save.dat", kStatusEntryName).empty() ? 1 : 0);
+}
+
+TEST_F(SaveDataTest, TheEndFreesTheSceneWhenTheSystemHasNoMemoryLeftForTheStatus) {
+  if (!kAddressSpaceTells || !TAllocationDrill::GateActive()) GTEST_SKIP() << "the sanitizer's runtime owns the allocator";
+  Var("seen", 5, true);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(EndWithTheSystemsMemorySpent(dir_, callman_, params_, tables_), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "engine/script_files.h"
 #include "fixture/motion_fixture.h"
 #include "foundation/errors.h"
+#include "foundation/memory_gate.h"
 #include "foundation/script_location.h"
 #include "foundation/stream.h"
 #include "foundation/stream_encoding.h"
@@ -207,6 +208,56 @@ TEST_F(Cinema, ABrokenFilmLeavesNoFilmAndNamesTheFile) {
   EXPECT_EQ(cinema->Film(), nullptr);
   EXPECT_EQ(cinema->GetFilmTime(), 0);
   EXPECT_EQ(cinema->GetSource(), "broken.vmn");
+}
+
+// A step whose tracks are refused memory stops that film, hosted or nested: its components go,
+// one line names the film, and the cinema ticks on empty.
+TEST_F(Cinema, AStepRefusedMemoryStopsTheFilmInOneLineNamingIt) {
+  if (!TAllocationDrill::GateActive()) GTEST_SKIP() << "the gate sees no allocations in this build";
+  for (const std::int32_t color : {-1, 0x000080}) {
+    SCOPED_TRACE(color);
+    cinema->SetSource("");
+    Play(BoxFilm(100, color), color < 0 ? "hosted.vmn" : "nested.vmn");
+    ASSERT_NE(cinema->Film(), nullptr);
+    test::LogRecorder log;
+    {
+      TAllocationDrill drill(TMemoryScopeKind::kFilm, 1);
+      cinema->Tick();
+      EXPECT_TRUE(drill.Fired());
+    }
+    EXPECT_EQ(cinema->Film(), nullptr);
+    EXPECT_EQ(cinema->GetChildCount(), 0);
+    EXPECT_EQ(NestedBox(), nullptr);
+    const std::vector<std::string> lines = log.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(color < 0 ? "film hosted.vmn" : "film nested.vmn"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("more memory than the player gives a film playing"), std::string::npos) << lines[0];
+    EXPECT_FALSE(cinema->Tick());
+    scene.Tick();
+  }
+}
+
+// Every cinema plays its film's tracks in components of its own: the films loaded at once hold a
+// bounded number of tracks together, and one past it is refused until another goes.
+TEST_F(Cinema, FilmsLoadedAtOnceHoldBoundedTracksTogether) {
+  fixture::MotionFixture film = BoxFilm(10);
+  film.tracks.assign(static_cast<std::size_t>(kMostLoadedFilmTracks / 2 + 1), BoxFixtureTrack(10, -1, {1, 1}, {1, 1}));
+  files.files["half.vmn"] = fixture::WriteMotionFixture(film);
+  const std::int64_t before = LoadedFilmTracks();
+  cinema->SetSource("half.vmn");
+  ASSERT_NE(cinema->Film(), nullptr);
+  EXPECT_EQ(LoadedFilmTracks(), before + kMostLoadedFilmTracks / 2 + 1);
+  TTestCinema* second = CreateObject<TTestCinema>(scene);
+  second->SetParent(scene.GetBase(0));
+  test::LogRecorder log;
+  second->SetSource("half.vmn");
+  EXPECT_EQ(second->Film(), nullptr);
+  EXPECT_TRUE(log.Contains("tracks films may hold at once"));
+  cinema->SetSource("");
+  EXPECT_EQ(LoadedFilmTracks(), before);
+  second->SetSource("");
+  second->SetSource("half.vmn");
+  EXPECT_NE(second->Film(), nullptr);
 }
 
 TEST_F(Cinema, TheSameSourceAgainChangesNothing) {
