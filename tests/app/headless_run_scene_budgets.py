@@ -9,12 +9,15 @@ others, nor a refused one a line of its own.
   1000 x 1000 (all of them fit: a text field draws through pixels its host shares), and waves of
   10 x 100000 pixels (some 1,300 fit), fires of 400 x 300 (some 2,200), cinemas and menus beyond
   what the scene holds: each loads with one line for all the components of a kind it made empty;
+- map images naming one region file of 60 KB: the file is parsed once for all of them (each parsed
+  its own copy, some 0.5 MB, and the load was refused after some 2,000);
 - a game page whose While loop makes thousands of labels of one character;
 - a film of four fires of 8192 x 8192 cells played in eight cinemas at once: the films in the
   cinemas' own scenes draw from the budgets of the scene holding the cinemas, so eight cost no
   more than one scene."""
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -56,7 +59,22 @@ SAVES = [
     ("menus", ["Menu", "FONTHEIGHT=400", 'TEXT="WWWW"'], 6000,
      re.compile(r"(\d+) menus \(the first x0: \d+ pixels of items\) are more than the scene has room for: made "
                 rf"empty {re.escape(LOADING)}"), 1000),
+    ("map images", ["MapImgNew", 'SOURCE="pic.pel"', 'MAPSOURCE="map.dat"'], 8000, None, 0),
 ]
+
+
+def zigzag_regions(regions, points, height):
+    """A region file of polygons of that many points, each edge running from row 0 to the last."""
+    data = struct.pack("<i", regions)
+    for r in range(regions):
+        name = b"r%d" % r
+        corners = b"".join(struct.pack("<ii", k, 0 if k % 2 == 0 else height - 1) for k in range(points))
+        data += struct.pack("<i", len(name)) + name + b"\x02" + struct.pack("<i", points) + corners
+    return data
+
+
+# Files the saving project holds besides its pictures.
+FILES = {"map images": {"map.dat": zigzag_regions(2, 3800, 480)}}
 
 
 def tool(*arguments):
@@ -96,6 +114,8 @@ for what, made, count, line, room in SAVES:
     with tempfile.TemporaryDirectory() as work:
         saved = Path(work) / "saved"
         check(tool(HOSTILE_SAVE, "make", saved, made[0], 1, *made[1:]), "the saving project is written")
+        for name, content in FILES.get(what, {}).items():
+            (saved / name).write_bytes(content)
         check(tool(HEADLESS_RUN, "--frames", FRAMES, saved), "the saving run ends")
         check(tool(HOSTILE_SAVE, "reload", saved), "the reloading page is written")
 
