@@ -324,6 +324,8 @@ class TVornBaseList : public TVornComponent, public TScriptScene, public TScript
   // What the layered-image cache that draws for this scene holds decoded for the pictures in use,
   // each once however many components show it: counted with the area its components hold.
   void SetPictureBytes(std::int64_t bytes) { picture_total_.SetOwn(bytes); }
+  // The characters the scene's edits and memos hold (kMaxSceneFieldCharacters bounds them).
+  TRunningTotal& FieldCharacters() { return field_total_; }
   std::int64_t InkWork() const { return ink_total_.Sum(); }
   std::int64_t TextCharacters() const { return text_total_.Sum(); }
   // The same of the scene whose budgets this one draws from: a cinema's nested scene draws from
@@ -436,6 +438,7 @@ class TVornBaseList : public TVornComponent, public TScriptScene, public TScript
   TRunningTotal text_total_;
   // Joined to area_total_: SetPictureBytes.
   TRunningTotal picture_total_;
+  TRunningTotal field_total_;
   // A freed object leaves an empty slot, closed by the next reader of positions or at once outside
   // the tick's walk: objects ending themselves in one tick would otherwise each move the rest of
   // the list. Closing moves no object out of its order, so const readers may close them.
