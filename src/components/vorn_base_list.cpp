@@ -7,6 +7,7 @@
 #include "components/component_factory.h"
 #include "components/pelk_collection.h"
 #include "foundation/memory_gate.h"
+#include "foundation/script_faults.h"
 #include "foundation/vocabulary_codes.h"
 #include "graphics/dibx.h"
 #include "media/media_managers.h"
@@ -117,6 +118,9 @@ void TVornBaseList::LeaveTotals(TVornObject* object) {
 }
 
 void TVornBaseList::DrawFromBudgetsOf(TVornControl* holder) {
+  if (budget_host_ != nullptr) --budget_host_->nested_scenes_;
+  budget_host_ = holder != nullptr ? holder->GetOwner() : nullptr;
+  if (budget_host_ != nullptr) ++budget_host_->nested_scenes_;
   area_total_.JoinTo(holder != nullptr ? &holder->area_.Total() : nullptr);
   ink_total_.JoinTo(holder != nullptr ? &holder->ink_total_ : nullptr);
   text_total_.JoinTo(holder != nullptr ? &holder->text_total_ : nullptr);
@@ -640,7 +644,14 @@ void TVornBaseList::ResetScene() {
 
 TVornObject* TVornBaseList::CreateComponentByType(std::uint8_t kind) { return vorn::CreateComponentByType(*this, kind); }
 
-TScriptObject* TVornBaseList::CreateComponent(std::uint8_t kind) { return CreateComponentByType(kind); }
+TScriptObject* TVornBaseList::CreateComponent(std::uint8_t kind) {
+  if (GetObjectCount() + (kNestedSceneWeight - 1) * nested_scenes_ >= kMaxSceneComponents) {
+    LogScriptMistake("the scene holds as many components as it may (" + std::to_string(kMaxSceneComponents) +
+                     ", a cinema counting as " + std::to_string(kNestedSceneWeight) + "): the command makes no more");
+    return nullptr;
+  }
+  return CreateComponentByType(kind);
+}
 
 // ---- what the commands ask ----
 

@@ -12,6 +12,10 @@ others, nor a refused one a line of its own.
 - map images naming one region file of 60 KB: the file is parsed once for all of them (each parsed
   its own copy, some 0.5 MB, and the load was refused after some 2,000);
 - a game page whose While loop makes thousands of labels of one character;
+- game pages whose While loops make components past the count a scene holds: boxes (500,000 took
+  14 s, each put among the layer's children by moving the rest) and cinemas (100,000 took 12.6 s
+  and 990 MB, each a scene of its own): the command past it makes none, told in one line, and what
+  it made costs nothing more;
 - a film of four fires of 8192 x 8192 cells played in eight cinemas at once: the films in the
   cinemas' own scenes draw from the budgets of the scene holding the cinemas, so eight cost no
   more than one scene."""
@@ -150,6 +154,41 @@ if len(sys.argv) <= 4 or sys.argv[4] == "a game page":
             return ran
 
         growth("a game page's labels", count, loop)
+
+# Loops past the count a scene holds: (kind, count of the large run, the components the scene
+# holds of it). The small run holds as many: the large one makes no more.
+PAST_THE_COUNT = [("BoxNew", 480_000, 100_000), ("Cinema", 100_000, 12_500)]
+FULL = ("the scene holds as many components as it may (100000, a cinema counting as 8): the command makes no "
+        "more (start.vsb line 3)")
+
+if len(sys.argv) <= 4 or sys.argv[4] == "past the count":
+    for kind, count, held in PAST_THE_COUNT:
+        count = sized(count, SANITIZED)
+        print(f"--- a game page whose loop makes {count} of {kind}")
+        with tempfile.TemporaryDirectory() as work:
+            def past(size):
+                data = Path(work) / f"data-{size}"
+                shutil.rmtree(data, ignore_errors=True)
+                check(tool(HOSTILE_SAVE, "loop", data, kind, size), "the game is written")
+                log = Path(work) / f"player-{size}.log"
+                ran = run_bounded([HEADLESS_RUN, "--frames", FRAMES, "--log", log, data], SECONDS_ALLOWED)
+                what = f"a loop of {size} of {kind}"
+                check(ran.within(SECONDS_ALLOWED, RESIDENT_BYTES_ALLOWED), f"{what}: within the bounds ({ran.cost()})")
+                check(ran.returncode == 0, f"{what}: the player plays on to its last frame (exit {ran.returncode})")
+                lines = log.read_text(encoding="utf-8").splitlines() if log.exists() else []
+                told = [line for line in lines if "cinema" not in line or "counting" in line]
+                expected = [FULL] if size > held else []
+                check(told == expected, f"{what}: tells {expected}: {told[:3]}")
+                return ran
+
+            grown = measure_growth(past, max(2, count // SMALL_SHARE), count)
+            check(grown.linear(), f"{kind} past the count: the cost grows with the count ({grown.describe()})")
+            small, large = grown.runs[1], grown.runs[2]
+            if not SANITIZED:
+                beyond = (large.peak_resident_bytes - small.peak_resident_bytes) / (count - count // SMALL_SHARE)
+                check(beyond < 256, f"{kind}: one past the count costs {beyond:.0f} bytes of peak resident size "
+                                    f"({small.peak_resident_bytes >> 20} MiB with {count // SMALL_SHARE}, "
+                                    f"{large.peak_resident_bytes >> 20} MiB with {count})")
 
 if len(sys.argv) <= 4 or sys.argv[4] == "cinemas of fires":
     print("--- a film of four fires of 8192 x 8192 cells in eight cinemas")
