@@ -110,7 +110,7 @@ void TVornCustomEdit::SetText(const std::string& value) {
       TextWithinRoom(std::string(given), room, kLabelLineCharacters, field_->multi_line() ? "memo text" : "edit text");
   field_->SetText(kept);
   const auto breaks = std::count_if(kept.begin(), kept.end(), [](char c) { return c == '\r' || c == '\n'; });
-  held_.SetOwn(static_cast<std::int64_t>(kept.size()) + (1 + breaks) * kLabelLineCharacters);
+  held_.SetOwn(kept.empty() ? 0 : static_cast<std::int64_t>(kept.size()) + (1 + breaks) * kLabelLineCharacters);
 }
 
 std::string TVornCustomEdit::GetFontName() const { return field_->font().face; }
