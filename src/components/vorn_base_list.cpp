@@ -101,7 +101,23 @@ void TVornBaseList::SizeComposite() {
   }
 }
 
+std::int64_t ComponentWeight(std::uint8_t kind) {
+  switch (kind & 0x7F) {
+    case LT_CINEMA:
+      return 8;
+    case LT_MES:
+    case LT_FIRE:
+    case LT_PARTICLE:
+    case LT_VIDEO:
+    case LT_PREVMENU:
+      return 4;
+    default:
+      return 1;
+  }
+}
+
 void TVornBaseList::JoinTotals(TVornObject* object) {
+  component_weight_ += ComponentWeight(object->GetCompoType());
   TVornControl* control = object->AsControl();
   if (control == nullptr) return;
   control->area_.Total().JoinTo(&area_total_);
@@ -110,6 +126,7 @@ void TVornBaseList::JoinTotals(TVornObject* object) {
 }
 
 void TVornBaseList::LeaveTotals(TVornObject* object) {
+  component_weight_ -= ComponentWeight(object->GetCompoType());
   TVornControl* control = object->AsControl();
   if (control == nullptr) return;
   control->area_.Total().JoinTo(nullptr);
@@ -118,9 +135,6 @@ void TVornBaseList::LeaveTotals(TVornObject* object) {
 }
 
 void TVornBaseList::DrawFromBudgetsOf(TVornControl* holder) {
-  if (budget_host_ != nullptr) --budget_host_->nested_scenes_;
-  budget_host_ = holder != nullptr ? holder->GetOwner() : nullptr;
-  if (budget_host_ != nullptr) ++budget_host_->nested_scenes_;
   area_total_.JoinTo(holder != nullptr ? &holder->area_.Total() : nullptr);
   ink_total_.JoinTo(holder != nullptr ? &holder->ink_total_ : nullptr);
   text_total_.JoinTo(holder != nullptr ? &holder->text_total_ : nullptr);
@@ -645,9 +659,10 @@ void TVornBaseList::ResetScene() {
 TVornObject* TVornBaseList::CreateComponentByType(std::uint8_t kind) { return vorn::CreateComponentByType(*this, kind); }
 
 TScriptObject* TVornBaseList::CreateComponent(std::uint8_t kind) {
-  if (GetObjectCount() + (kNestedSceneWeight - 1) * nested_scenes_ >= kMaxSceneComponents) {
+  if (component_weight_ + ComponentWeight(kind) > kMaxSceneComponents) {
     LogScriptMistake("the scene holds as many components as it may (" + std::to_string(kMaxSceneComponents) +
-                     ", a cinema counting as " + std::to_string(kNestedSceneWeight) + "): the command makes no more");
+                     ", a cinema counting as 8, a message window, fire, particle emitter, movie or preview menu as "
+                     "4): the command makes no more");
     return nullptr;
   }
   return CreateComponentByType(kind);

@@ -156,10 +156,12 @@ class TVornBase : public TVornControl {
 };
 
 // How many components a script may make in one scene: far beyond any game, and what keeps a page
-// that makes components in a loop within its time and memory. Past it the command makes none. A
-// cinema holds a scene of its own and counts as kNestedSceneWeight components.
+// that makes components in a loop within its time and memory. Past it the command makes none.
 inline constexpr std::int64_t kMaxSceneComponents = 100000;
-inline constexpr std::int64_t kNestedSceneWeight = 8;
+// What a component of the kind counts toward kMaxSceneComponents: what making it costs against a
+// box. A cinema holds a scene of its own (8); message windows, fires, particle emitters, movies
+// and preview menus make several surfaces at once (4); every other kind 1.
+std::int64_t ComponentWeight(std::uint8_t kind);
 
 // Makes the two layers of a scene; a nested scene makes layers that draw into their host.
 using TLayerMaker = std::unique_ptr<TVornBase> (*)(TVornBaseList& scene);
@@ -341,10 +343,8 @@ class TVornBaseList : public TVornComponent, public TScriptScene, public TScript
   std::int64_t BudgetInkWork() const { return ink_total_.GrandSum(); }
   std::int64_t BudgetTextCharacters() const { return text_total_.GrandSum(); }
   // Makes the scene draw from the budgets of the holder's scene: its totals become part of the
-  // holder's (null: of none), and it counts among that scene's nested scenes. A cinema does this
-  // with its nested scene.
+  // holder's (null: of none). A cinema does this with its nested scene.
   void DrawFromBudgetsOf(TVornControl* holder);
-  std::int64_t NestedSceneCount() const { return nested_scenes_; }
   // The three totals counted afresh over every listed control, nested scenes included: what the
   // running totals must always equal.
   struct THoldings {
@@ -491,9 +491,8 @@ class TVornBaseList : public TVornComponent, public TScriptScene, public TScript
   std::int64_t ticked_last_frame_ = 0;
   bool loading_saved_scene_ = false;
   std::int64_t deep_nesting_count_ = 0;
-  // The scene whose budgets this one draws from, and how many draw from this one's.
-  TVornBaseList* budget_host_ = nullptr;
-  std::int64_t nested_scenes_ = 0;
+  // The listed components by ComponentWeight.
+  std::int64_t component_weight_ = 0;
 };
 
 }  // namespace vorn

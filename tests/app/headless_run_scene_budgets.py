@@ -158,8 +158,8 @@ if len(sys.argv) <= 4 or sys.argv[4] == "a game page":
 # Loops past the count a scene holds: (kind, count of the large run, the components the scene
 # holds of it). The small run holds as many: the large one makes no more.
 PAST_THE_COUNT = [("BoxNew", 480_000, 100_000), ("Cinema", 100_000, 12_500)]
-FULL = ("the scene holds as many components as it may (100000, a cinema counting as 8): the command makes no "
-        "more (start.vsb line 3)")
+FULL = ("the scene holds as many components as it may (100000, a cinema counting as 8, a message window, fire, "
+        "particle emitter, movie or preview menu as 4): the command makes no more (start.vsb line 3)")
 
 if len(sys.argv) <= 4 or sys.argv[4] == "past the count":
     for kind, count, held in PAST_THE_COUNT:
