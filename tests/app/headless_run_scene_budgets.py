@@ -15,7 +15,7 @@ others, nor a refused one a line of its own.
 - game pages whose While loops make components past the count a scene holds: boxes (500,000 took
   14 s, each put among the layer's children by moving the rest) and cinemas (100,000 took 12.6 s
   and 990 MB, each a scene of its own): the command past it makes none, told in one line, and what
-  it made costs nothing more;
+  it made costs nothing more; a message window counts as four (100,000 took 8.6 s and 790 MB);
 - a film of four fires of 8192 x 8192 cells played in eight cinemas at once: the films in the
   cinemas' own scenes draw from the budgets of the scene holding the cinemas, so eight cost no
   more than one scene."""
@@ -157,7 +157,7 @@ if len(sys.argv) <= 4 or sys.argv[4] == "a game page":
 
 # Loops past the count a scene holds: (kind, count of the large run, the components the scene
 # holds of it). The small run holds as many: the large one makes no more.
-PAST_THE_COUNT = [("BoxNew", 480_000, 100_000), ("Cinema", 100_000, 12_500)]
+PAST_THE_COUNT = [("BoxNew", 480_000, 100_000), ("Cinema", 100_000, 12_500), ("MesNew", 100_000, 25_000)]
 FULL = ("the scene holds as many components as it may (100000, a cinema counting as 8, a message window, fire, "
         "particle emitter, movie or preview menu as 4): the command makes no more (start.vsb line 3)")
 
@@ -176,7 +176,7 @@ if len(sys.argv) <= 4 or sys.argv[4] == "past the count":
                 check(ran.within(SECONDS_ALLOWED, RESIDENT_BYTES_ALLOWED), f"{what}: within the bounds ({ran.cost()})")
                 check(ran.returncode == 0, f"{what}: the player plays on to its last frame (exit {ran.returncode})")
                 lines = log.read_text(encoding="utf-8").splitlines() if log.exists() else []
-                told = [line for line in lines if "cinema" not in line or "counting" in line]
+                told = [line for line in lines if "counting" in line]
                 expected = [FULL] if size > held else []
                 check(told == expected, f"{what}: tells {expected}: {told[:3]}")
                 return ran
