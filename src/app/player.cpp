@@ -3,6 +3,7 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/form_view.h"
@@ -15,6 +16,7 @@
 #include "engine/screen_pictures.h"
 #include "foundation/debug_trace.h"
 #include "foundation/log_line.h"
+#include "foundation/memory_gate.h"
 #include "foundation/scoped_seam.h"
 #include "foundation/script_faults.h"
 #include "foundation/vr_file_manager.h"
@@ -23,10 +25,27 @@
 #include "motion/vorn_motion.h"
 #include "platform/dialog_text_lookup.h"
 #include "platform/font_catalog.h"
+#include "platform/process_memory.h"
 #include "text/font_pixel.h"
+
+// A sanitizer's shadow memory and quarantine are no player's base: its builds keep the gate's cap
+// at what the player may hold, as the tests that measure them allow for.
+#if defined(__SANITIZE_ADDRESS__)
+#define VORN_SANITIZED_BASE 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VORN_SANITIZED_BASE 1
+#endif
+#endif
 
 namespace vorn {
 namespace {
+
+#ifdef VORN_SANITIZED_BASE
+constexpr bool kCapFromBase = false;
+#else
+constexpr bool kCapFromBase = true;
+#endif
 
 constexpr platform::Size kDesignClientSize{640, 502};
 constexpr std::string_view kDesignCaption = "VornPlayer";
@@ -49,6 +68,11 @@ void RunSettingsDialog(platform::Platform& platform, const std::string& executab
 int RunMainWindow(platform::Platform& platform, const std::vector<std::string>& arguments,
                    const std::string& executable_path, const std::string& executable_dir,
                    const PlayerOptions& options) {
+  // The run sets the gate's cap from the base it measures, and puts it back when it ends.
+  struct RestoreHeldCap {
+    std::int64_t before = HeldBytesCap();
+    ~RestoreHeldCap() { SetHeldBytesCap(before); }
+  } restore_held_cap;
   // Made before the window and freed after it, with the temporary files, then the files that
   // system functions asked to delete go.
   bool failed = false;
@@ -97,6 +121,11 @@ int RunMainWindow(platform::Platform& platform, const std::vector<std::string>& 
       failed = StopFlag;
       if (!StopFlag) {
         window->Show();
+        // The game's first page runs next: what the process holds now beside the gate is its base,
+        // and the gate's cap leaves room for it within what the player may hold.
+        if (const std::optional<std::int64_t> resident = platform::ResidentBytes(); resident && kCapFromBase) {
+          SetHeldBytesCap(HeldBytesCapBeside(*resident));
+        }
         // What leaves the loop as an exception ends the run in order rather than losing the status.
         try {
           platform.application.Run(*window, form);

@@ -53,6 +53,21 @@ void TVornBox::Paint() {
   TVornControl::Paint();
 }
 
+TRect TVornBox::OpaqueRect() const {
+  if (alpha_ != 255 || border_width_ > 0 || GetColor() < 0 || GetSurface() == nullptr) return {};
+  return GetScreenRect();
+}
+
+bool TVornBox::DrawsOwnPixels() const {
+  return DrawsAtOpacity(alpha_) && (GetColor() >= 0 || (border_width_ > 0 && border_color_ >= 0));
+}
+
+// What it draws is cut to its rectangle, and its children are.
+bool TVornBox::PaintExtent(TRect& extent) const {
+  extent = GetScreenRect();
+  return true;
+}
+
 void TVornBox::PaintOwn() {
   TCustomDIBX* surface = GetSurface();
   if (surface == nullptr) return;

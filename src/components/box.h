@@ -44,6 +44,10 @@ class TVornBox : public TVornControl {
 
   // The box's own drawing (when visible and 0 < alpha < 512), then its children.
   void Paint() override;
+  // A fill at full opacity without a border.
+  TRect OpaqueRect() const override;
+  bool PaintExtent(TRect& extent) const override;
+  bool DrawsOwnPixels() const override;
 
  protected:
   void SaveClassFields(TStream& stream) const override;

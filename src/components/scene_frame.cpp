@@ -60,6 +60,7 @@ bool TVornBaseList::Tick() {
 }
 
 void TVornBaseList::Paint() {
+  const TScenePaintWork work;
   transition_rect_ = {};
   layers_[0]->Paint();
   layers_[1]->Paint();

@@ -90,6 +90,8 @@ void TVornBase::Paint() {
   const std::uint32_t pixel = fills ? static_cast<std::uint32_t>(surface->ColorToPixel(GetColor())) : 0;
   // A copy: painting may add rectangles for the next frame.
   const std::vector<TRect> rects = dirty_rects_.Rects();
+  // A layer painted on its own (a screen copy) is a scene's paint too.
+  const TScenePaintWork work;
   const TRect whole = surface->GetBoundsRect();
   for (const TRect& rect : rects) {
     // An unset drawing rectangle means the whole surface: a rectangle off it draws nothing.

@@ -8,6 +8,7 @@
 #include "components/pelk_collection.h"
 #include "foundation/memory_gate.h"
 #include "foundation/script_faults.h"
+#include "foundation/script_location.h"
 #include "foundation/vocabulary_codes.h"
 #include "graphics/dibx.h"
 #include "media/media_managers.h"
@@ -174,6 +175,8 @@ TVornObject* TVornBaseList::GetObject(int index) const {
 
 void TVornBaseList::AddObject(std::unique_ptr<TVornObject> object) {
   TVornObject* added = object.get();
+  // First: where memory fails, nothing has changed yet.
+  if (TVornControl* control = added->AsControl()) NoteMadeAt(*control);
   added->list_index_ = static_cast<std::uint32_t>(objects_.size());
   objects_.push_back(std::move(object));
   added->listed_ = true;
@@ -181,6 +184,19 @@ void TVornBaseList::AddObject(std::unique_ptr<TVornObject> object) {
   IndexName(added);
   JoinTotals(added);
   JoinTicks(added);
+}
+
+void TVornBaseList::NoteMadeAt(TVornControl& control) {
+  const ScriptLocation* running = CurrentScriptLocation();
+  if (running == nullptr) {
+    control.made_at_.reset();
+    return;
+  }
+  const ScriptLocation* last = last_made_at_.get();
+  if (last == nullptr || last->line != running->line || last->page != running->page || last->runner != running->runner) {
+    last_made_at_ = std::make_shared<const ScriptLocation>(*running);
+  }
+  control.made_at_ = last_made_at_;
 }
 
 void TVornBaseList::JoinTicks(TVornObject* object) {

@@ -419,6 +419,8 @@ class TVornBaseList : public TVornComponent, public TScriptScene, public TScript
   void LowerNameHint(const std::string& freed);
   TVornObject* FirstBearer(std::string_view name, const TVornObject* except) const;
   void FreeObjects(std::vector<TVornObject*> doomed);
+  // Gives a control being listed the place of the running command.
+  void NoteMadeAt(TVornControl& control);
   // Takes the empty slots freed objects left out of objects_ and numbers the objects again.
   void CloseObjectGaps() const;
   void MakeLayers(TLayerMaker make_layer);
@@ -468,6 +470,8 @@ class TVornBaseList : public TVornComponent, public TScriptScene, public TScript
   std::vector<TObjectHandle> pending_deletes_;
   std::unordered_set<TObjectId> pending_ids_;
   std::int32_t display_scale_ = 100;
+  // Where the last control listed was made: the next one made there shares it.
+  std::shared_ptr<const ScriptLocation> last_made_at_;
   TVornList menus_;
   TVornList text_field_controls_;
   platform::TextFieldHost* text_fields_ = nullptr;

@@ -6,9 +6,11 @@
 #include <utility>
 
 #include "components/fixed_point.h"
+#include "components/paint_cover.h"
 #include "components/vorn_base_list.h"
 #include "engine/script_host.h"
 #include "foundation/script_faults.h"
+#include "foundation/script_location.h"
 #include "foundation/vocabulary_codes.h"
 #include "graphics/custom_dibx.h"
 #include "platform/text_converter.h"
@@ -477,6 +479,12 @@ void TVornControl::Invalidate() {
   layer->InvalidateRect(rect);
 }
 
+// How a child of a control whose children are being painted is painted.
+struct TChildPaint {
+  TRect drawing{};  // the drawing rectangle it is painted with
+  bool paints = false;
+};
+
 // One control whose children are being painted.
 struct TPaintFrame {
   TVornControl* control = nullptr;
@@ -485,6 +493,7 @@ struct TPaintFrame {
   TRect area{};   // its screen rectangle within that
   bool meets = false;
   std::vector<TVornControl*> children;  // a copy: a child's paint must not disturb the walk
+  std::vector<TChildPaint> plan;        // one for each child
   std::size_t next = 0;
   // Reset the drawing rectangle once this frame is done (its caller left that to it).
   bool reset_after = false;
@@ -528,6 +537,105 @@ bool PaintStopAsked() {
   return g_paint_stopped;
 }
 
+// The work of the scene paint running on this thread (null: none, nothing is bounded).
+struct TPaintWork {
+  std::int64_t left = 0;
+  // The components drawn as nothing once it was spent, and the first of them.
+  std::int64_t undrawn = 0;
+  std::string first_name;
+  std::shared_ptr<const ScriptLocation> first_made_at;
+};
+thread_local TPaintWork* g_paint_work = nullptr;
+thread_local bool g_paint_every_component = false;
+
+// The pixels of the child's own rectangle that the drawing rectangle holds.
+std::int64_t OwnPixels(const TVornControl& child, const TRect& drawing) {
+  const TRect own = ClipRectTo(child.GetScreenRect(), drawing);
+  if (RectIsEmpty(own)) return 0;
+  return (std::int64_t{own.right} - own.left) * (std::int64_t{own.bottom} - own.top);
+}
+
+// Whether the paint's work leaves room for the child; counts its pixels when it does.
+bool PaintWorkAllows(const TVornControl& child, const TRect& drawing) {
+  TPaintWork* work = g_paint_work;
+  if (work == nullptr) return true;
+  if (work->undrawn == 0) {
+    const std::int64_t pixels = child.DrawsOwnPixels() && !child.IsMadeEmpty() ? OwnPixels(child, drawing) : 0;
+    if (pixels <= work->left) {
+      work->left -= pixels;
+      return true;
+    }
+    work->first_name = child.GetName();
+    if (const ScriptLocation* made_at = child.MadeAt()) work->first_made_at = std::make_shared<ScriptLocation>(*made_at);
+  }
+  ++work->undrawn;
+  return false;
+}
+
+}  // namespace
+
+TScenePaintWork::TScenePaintWork(std::int64_t pixels) : outermost_(g_paint_work == nullptr) {
+  if (!outermost_) return;
+  auto work = std::make_unique<TPaintWork>();
+  work->left = pixels;
+  g_paint_work = work.release();
+}
+
+TScenePaintWork::~TScenePaintWork() {
+  if (!outermost_) return;
+  const std::unique_ptr<TPaintWork> work(std::exchange(g_paint_work, nullptr));
+  if (work->undrawn == 0) return;
+  try {
+    const std::string name = work->first_name.empty() ? std::string("without a name")
+                                                       : platform::Cp932ToUtf8(work->first_name);
+    const std::string text = "component " + name + " and those painted after it pass the " +
+                             std::to_string(kMaxScenePaintPixels) +
+                             " pixels one paint of the scene may draw: drawn as nothing";
+    if (work->first_made_at != nullptr) {
+      const ScopedScriptLocation at(*work->first_made_at);
+      LogScriptMistake(text);
+    } else {
+      LogScriptMistake(text);
+    }
+  } catch (...) {
+    // A line that cannot be made is not worth ending the frame for.
+  }
+}
+
+TPaintEveryComponent::TPaintEveryComponent() : previous_(std::exchange(g_paint_every_component, true)) {}
+
+TPaintEveryComponent::~TPaintEveryComponent() { g_paint_every_component = previous_; }
+
+namespace {
+
+// Decides for each child of the frame whether it is painted and with which drawing rectangle:
+// not when hidden, clipped away or, on a surface the children share with their parent, wholly
+// under opaque siblings painted after it.
+void PlanChildren(TPaintFrame& frame) {
+  const std::size_t count = frame.children.size();
+  frame.plan.assign(count, TChildPaint{});
+  TCustomDIBX* shared = frame.control->ChildSurface();
+  const bool covers = !g_paint_every_component && (shared == nullptr || shared == frame.surface);
+  TCoverSet above;
+  for (std::size_t i = count; i-- > 0;) {
+    TVornControl* child = frame.children[i];
+    TChildPaint& plan = frame.plan[i];
+    if (!child->GetVisible()) continue;
+    TRect drawing = frame.area;
+    if (const TRect clip = child->GetClipRect(); !RectIsEmpty(clip) && !IntersectRects(drawing, clip)) continue;
+    plan.drawing = drawing;
+    plan.paints = true;
+    if (!covers) continue;
+    TRect reach = drawing;
+    if (TRect extent; child->PaintExtent(extent) && !IntersectRects(reach, extent)) reach = {};
+    if (above.Covers(reach) && !child->PaintsWhenCovered()) {
+      plan.paints = false;
+      continue;
+    }
+    if (TRect cover = child->OpaqueRect(); IntersectRects(cover, drawing)) above.Add(cover);
+  }
+}
+
 }  // namespace
 
 TSeparatePaintWalk::TSeparatePaintWalk() : outer_(std::exchange(g_paint_walk, nullptr)) {}
@@ -542,7 +650,10 @@ TPaintFrame TVornControl::StartPaintFrame() {
   frame.saved = frame.surface->GetDirtyRect();
   frame.area = GetScreenRect();
   frame.meets = IntersectRects(frame.area, frame.saved);
-  if (frame.meets) frame.children = children_;
+  if (frame.meets) {
+    frame.children = children_;
+    PlanChildren(frame);
+  }
   return frame;
 }
 
@@ -578,13 +689,12 @@ void TVornControl::Paint() {
         frame.next = frame.children.size();
         continue;
       }
-      TVornControl* child = frame.children[frame.next++];
-      if (!child->GetVisible()) continue;
-      TRect drawing = frame.area;
-      if (const TRect clip = child->GetClipRect(); !RectIsEmpty(clip) && !IntersectRects(drawing, clip)) continue;
+      TVornControl* child = frame.children[frame.next];
+      const TChildPaint plan = frame.plan[frame.next++];
+      if (!plan.paints || !PaintWorkAllows(*child, plan.drawing)) continue;
       TCustomDIBX& surface = *frame.surface;
       surface.ResetDirtyRect();
-      surface.SetDirtyRect(drawing);
+      surface.SetDirtyRect(plan.drawing);
       const std::size_t before = walk.size();
       child->Paint();  // may push the child's own frame (and invalidate `frame`)
       if (walk.size() == before) {

@@ -12,6 +12,7 @@
 
 namespace vorn {
 
+struct ScriptLocation;
 struct TPaintFrame;
 
 // How many levels controls nest: a layer's children stand at level 1, theirs at level 2. Far
@@ -32,6 +33,40 @@ class TSeparatePaintWalk {
 
  private:
   std::vector<TPaintFrame>* outer_;
+};
+
+// What one paint of a scene may draw, in pixels of the components' own rectangles under the
+// rectangles it paints (a component a later opaque one covers draws nothing and costs nothing):
+// hundreds of full screens, far beyond what any scene shows, and a fraction of a second of
+// blending. The components painted after it is spent are drawn as nothing, told in one line.
+inline constexpr std::int64_t kMaxScenePaintPixels = std::int64_t{1} << 28;
+
+// The paint work of one scene: while one lives, the paints of controls on this thread (the
+// scene's layers, the scenes nested in its cinemas) draw from its figure. Made where a scene's
+// paint begins; one made inside another leaves the outer one in charge. When it ends it tells of
+// the components the figure left undrawn, once for each first one and its place.
+class TScenePaintWork {
+ public:
+  explicit TScenePaintWork(std::int64_t pixels = kMaxScenePaintPixels);
+  ~TScenePaintWork();
+  TScenePaintWork(const TScenePaintWork&) = delete;
+  TScenePaintWork& operator=(const TScenePaintWork&) = delete;
+
+ private:
+  bool outermost_;
+};
+
+// While one lives, paints draw every component under the rectangles they paint, those an opaque
+// one above covers included: the reference the skipping is held to.
+class TPaintEveryComponent {
+ public:
+  TPaintEveryComponent();
+  ~TPaintEveryComponent();
+  TPaintEveryComponent(const TPaintEveryComponent&) = delete;
+  TPaintEveryComponent& operator=(const TPaintEveryComponent&) = delete;
+
+ private:
+  bool previous_;
 };
 
 // A visual component: a rectangle in its parent's space with an anchor, a parent and ordered
@@ -136,6 +171,21 @@ class TVornControl : public TVornComponent {
   void SetHighlight(bool flag) override;
   // A video never shows the highlight frame.
   virtual bool IsVideo() const { return false; }
+  // The screen rectangle whose every pixel the control's own drawing sets, whatever lay there (a
+  // copy or a fill, with no opacity below full, key colour or mask): what a paint drew there
+  // before it never shows. Empty for the kinds and states where that is not certain.
+  virtual TRect OpaqueRect() const { return {}; }
+  // A rectangle the control's own drawing and its children's stay within, where the kind knows
+  // one (false: anywhere in the drawing rectangle its parent gives it).
+  virtual bool PaintExtent(TRect& /*extent*/) const { return false; }
+  // Whether its own paint draws anything in the paint walk (a text field's host draws it apart, a
+  // label without text draws nothing), so that its rectangle counts toward the paint's bound.
+  virtual bool DrawsOwnPixels() const { return true; }
+  // Whether its paint does more than draw (takes a movie's picture), so that it runs even where
+  // none of it would show.
+  virtual bool PaintsWhenCovered() const { return false; }
+  // Where the command that made the control stood (null: none ran, a film's or a tick's making).
+  const ScriptLocation* MadeAt() const { return made_at_.get(); }
   // Whether the frames an image film shows on this control turn its CAPTUREMASK on.
   virtual bool TakesFilmCaptureMask() const { return true; }
 
@@ -369,6 +419,8 @@ class TVornControl : public TVornComponent {
   TAreaCharge area_;
   TRunningTotal ink_total_;
   TRunningTotal text_total_;
+  // Shared by the controls one command made one after another.
+  std::shared_ptr<const ScriptLocation> made_at_;
 };
 
 // An invisible container: nothing inside it is shown, painted, hit or ticked.

@@ -97,6 +97,32 @@ void TVornCustomImage::PaintImage() {
   PaintPicture(*target, *image, GetMaskPlane(), placement);
 }
 
+TRect TVornCustomImage::OpaqueRect() const {
+  TCustomDIBX* image = GetImage();
+  if (image == nullptr || image->IsEmpty() || GetSurface() == nullptr || alpha_ != 255 || AngleByte() != 0 ||
+      GetMaskPlane() != nullptr || image->ColorKey != -1) {
+    return {};
+  }
+  const TRect screen = TVornObject::GetScreenRect();
+  const bool whole = image->GetWidth() == std::int64_t{screen.right} - screen.left &&
+                     image->GetHeight() == std::int64_t{screen.bottom} - screen.top;
+  // Drawn at its own size, a picture with pieces draws only those; stretched, it fills the rectangle.
+  if (whole && !ContentRects(*image).empty()) return {};
+  return screen;
+}
+
+bool TVornCustomImage::DrawsOwnPixels() const {
+  TCustomDIBX* image = GetImage();
+  return image != nullptr && !image->IsEmpty() && DrawsAtOpacity(alpha_);
+}
+
+// Unturned, the picture and the children stay within the control's rectangle.
+bool TVornCustomImage::PaintExtent(TRect& extent) const {
+  if (AngleByte() != 0) return false;
+  extent = TVornObject::GetScreenRect();
+  return true;
+}
+
 // ---- auto size ----
 
 std::int32_t TVornCustomImage::AutoSize(bool vertical) const {

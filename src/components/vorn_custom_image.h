@@ -52,6 +52,10 @@ class TVornCustomImage : public TVornControl {
   void Invalidate() override;
   void Paint() override;
   virtual void PaintImage();
+  // The picture copied whole at full opacity, unturned, without a mask, a key colour or pieces.
+  TRect OpaqueRect() const override;
+  bool PaintExtent(TRect& extent) const override;
+  bool DrawsOwnPixels() const override;
   bool Tick() override;
   void ReleaseSurfaces() override;
   void RestoreSurfaces() override;

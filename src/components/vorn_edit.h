@@ -32,6 +32,8 @@ class TVornCustomEdit : public TVornControl {
   // After the scene's tick: places again when the showing state and the field disagree. Runs for
   // paused fields and fields in a cabinet too, which the tick itself skips.
   void AfterSceneTick() override;
+  // The text field host draws the field, after the paint.
+  bool DrawsOwnPixels() const override { return false; }
   void FocusGained() override;
 
   std::string GetText() const override;

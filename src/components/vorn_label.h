@@ -93,6 +93,7 @@ class TVornLabel : public TVornControl {
   TRect GetScreenRect() const override;
   void Invalidate() override;
   void Paint() override;
+  bool DrawsOwnPixels() const override { return !lines_.empty() && alpha_ != 0; }
   void ReleaseSurfaces() override;
   void RestoreSurfaces() override;
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "components/pelk_collection.h"
+#include "components/picture_paint.h"
 #include "components/region_mask.h"
 #include "components/unreadable_file.h"
 #include "components/vorn_base_list.h"
@@ -342,6 +343,14 @@ void TVornMapImage::Paint() {
   if (hovered_ >= 0) DrawFrame(hovers_, hover_masks_, true);
   TVornControl::Paint();
 }
+
+bool TVornMapImage::PaintExtent(TRect& extent) const {
+  if ((GetAngle() & 0xFF) != 0) return false;
+  extent = GetScreenRect();
+  return true;
+}
+
+bool TVornMapImage::DrawsOwnPixels() const { return DrawsAtOpacity(alpha_) && pictures_.Current() != nullptr; }
 
 bool TVornMapImage::Tick() {
   const bool scrap = TVornControl::Tick();

@@ -78,7 +78,10 @@ class TVornMapImage : public TVornControl {
   // The cursor keys move the hover, Enter and Space select, Escape cancels; then ONKEYREPEAT.
   void KeyRepeat() override;
 
+  // Its pictures draw through masks (a region cut out, the frame's own), so it covers nothing.
   void Paint() override;
+  bool PaintExtent(TRect& extent) const override;
+  bool DrawsOwnPixels() const override;
   bool Tick() override;
   void ReleaseSurfaces() override;
   void RestoreSurfaces() override;

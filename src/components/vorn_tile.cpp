@@ -187,6 +187,16 @@ void TVornTile::PaintImage() {
   target->SetDirtyRect(saved);
 }
 
+TRect TVornTile::OpaqueRect() const {
+  TCustomDIBX* image = GetImage();
+  if (image == nullptr || image->IsEmpty() || GetSurface() == nullptr || GetAlpha() != 255 ||
+      GetZoomX() != kUnitZoom || GetZoomY() != kUnitZoom || image->ColorKey != -1 || GetMaskPlane() != nullptr ||
+      DistanceCounts(distance_x_, image->GetWidth()) || DistanceCounts(distance_y_, image->GetHeight())) {
+    return {};
+  }
+  return TVornObject::GetScreenRect();
+}
+
 bool TVornTile::Tick() {
   const bool scrap = TVornCustomImage::Tick();
   if (CurrentMotion() != nullptr) return scrap;

@@ -43,6 +43,8 @@ class TVornTile final : public TVornCustomImages {
 
   bool AutoSizeEnabled() const override { return false; }
   void PaintImage() override;
+  // The pattern laid at full opacity and its own size, without a mask, a key colour or gaps.
+  TRect OpaqueRect() const override;
   bool Tick() override;
   void ReleaseSurfaces() override;
   void RestoreSurfaces() override;

@@ -73,7 +73,10 @@ class TVornVideo : public TVornCustomImage {
   void SetPlayState(std::int32_t state) override;
   void Replay() override;
   bool Tick() override;
+  // Its paint takes the movie's latest picture, and a frame it has not taken may be one it shows.
   void Paint() override;
+  bool PaintsWhenCovered() const override { return true; }
+  TRect OpaqueRect() const override { return {}; }
   void ReleaseSurfaces() override;
   void RestoreSurfaces() override;
   void CabinetEnter() override;

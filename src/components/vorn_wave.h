@@ -41,6 +41,8 @@ class TVornWave : public TVornControl {
 
   bool Tick() override;
   void Paint() override;
+  // Its children draw through it; it draws nothing of its own.
+  bool DrawsOwnPixels() const override { return false; }
 
   std::int32_t Phase() const { return phase_; }
   std::int32_t Remainder() const { return remainder_; }

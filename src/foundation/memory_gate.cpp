@@ -28,6 +28,7 @@ struct DrillState {
 
 // Constant-initialised: the allocation functions read them without any guard.
 std::atomic<std::int64_t> g_held{0};
+std::atomic<std::int64_t> g_held_cap{kMaxHeldBytes};
 std::atomic<bool> g_watching{false};
 std::atomic<std::size_t> g_largest{0};
 thread_local TMemoryScope* t_innermost = nullptr;
@@ -75,7 +76,7 @@ bool TMemoryScope::Admits(std::size_t bytes) noexcept {
       return false;
     }
   }
-  const std::int64_t room = std::min(scope->limit_ - scope->held_, kMaxHeldBytes - g_held.load(std::memory_order_relaxed));
+  const std::int64_t room = std::min(scope->limit_ - scope->held_, HeldBytesCap() - g_held.load(std::memory_order_relaxed));
   return bytes <= static_cast<std::uint64_t>(std::max<std::int64_t>(room, 0));
 }
 
@@ -84,6 +85,17 @@ TRefusalsHeld::TRefusalsHeld() noexcept { ++t_refusals_held; }
 TRefusalsHeld::~TRefusalsHeld() { --t_refusals_held; }
 
 std::int64_t HeldBytes() { return g_held.load(std::memory_order_relaxed); }
+
+std::int64_t HeldBytesCap() noexcept { return g_held_cap.load(std::memory_order_relaxed); }
+
+void SetHeldBytesCap(std::int64_t bytes) noexcept {
+  g_held_cap.store(std::clamp<std::int64_t>(bytes, 0, kMaxHeldBytes), std::memory_order_relaxed);
+}
+
+std::int64_t HeldBytesCapBeside(std::int64_t resident_bytes) noexcept {
+  const std::int64_t beside = std::max<std::int64_t>(resident_bytes - HeldBytes(), 0);
+  return std::max(kMaxHeldBytes - beside - kUnseenMarginBytes, kMinHeldBytesCap);
+}
 
 void WatchLargestAllocation() {
   g_largest.store(0, std::memory_order_relaxed);
@@ -116,7 +128,7 @@ TMemoryReservation::TMemoryReservation(std::int64_t bytes) noexcept {
   if (bytes <= 0) return;
   std::int64_t held = g_held.load(std::memory_order_relaxed);
   do {
-    if (bytes > kMaxHeldBytes - held) return;
+    if (bytes > HeldBytesCap() - held) return;
   } while (!g_held.compare_exchange_weak(held, held + bytes, std::memory_order_relaxed));
   bytes_ = bytes;
 }

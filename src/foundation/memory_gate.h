@@ -11,6 +11,12 @@
 // scope catches std::bad_alloc and tells it as that file's damage or that request's failure: the
 // player goes on.
 //
+// What the gate counts, on every thread and in scopes or not, is capped (HeldBytesCap): an
+// allocation inside a scope that would take the total past the cap is refused. The process holds
+// more than the gate counts (its code and libraries, font files, malloc's bookkeeping), so the
+// player sets the cap once it has started to what kMaxHeldBytes leaves beside that base, and the
+// process stays within kMaxHeldBytes resident.
+//
 // Scopes nest: an inner scope's budget is at most what its outer scope has left. Threads that
 // must not fail (audio) never open one, and allocations outside every scope are never refused by
 // the gate. Memory a scope's work leaves behind stays charged to the scope enclosing it, if any.
@@ -42,13 +48,30 @@ enum class TMemoryScopeKind : std::uint8_t {
 
 // What one scope may hold at the most: nothing outside bytes ask for is worth more.
 inline constexpr std::int64_t kMaxScopeBytes = std::int64_t{1} << 30;
-// What the process may hold through the gate, on every thread together, for an allocation
-// inside a scope to be made: requests that each stay within their budget cannot add up past it.
+// What the process may hold at the most, resident: requests that each stay within their budget
+// cannot add up past it. The gate's cap on what it counts (HeldBytesCap) is this until the player
+// sets it lower by what the process holds beside the gate.
 inline constexpr std::int64_t kMaxHeldBytes = std::int64_t{1} << 30;
+// What the gate cannot see and the process comes to hold after the cap is set (fonts read as files,
+// malloc's own bookkeeping and free pages it keeps, threads' stacks and arenas).
+inline constexpr std::int64_t kUnseenMarginBytes = std::int64_t{48} << 20;
+// The cap is never set below this, however large the base it is measured against: a base that
+// large is no real player's, and a game must still run.
+inline constexpr std::int64_t kMinHeldBytesCap = std::int64_t{1} << 29;
 
 // What the process holds through operator new, gated blocks and reservations now (0 where the gate
 // sees no allocations).
 std::int64_t HeldBytes();
+
+// What the process may hold through the gate, on every thread together, for an allocation inside a
+// scope or a reservation to be made: kMaxHeldBytes unless set lower.
+std::int64_t HeldBytesCap() noexcept;
+// Sets that cap, at most kMaxHeldBytes.
+void SetHeldBytesCap(std::int64_t bytes) noexcept;
+// The cap that keeps the process within kMaxHeldBytes resident when it holds `resident_bytes` now:
+// what it holds beside the gate (code, libraries, font files, malloc's pages, which the gate never
+// counts) and kUnseenMarginBytes come off kMaxHeldBytes. At least kMinHeldBytesCap.
+std::int64_t HeldBytesCapBeside(std::int64_t resident_bytes) noexcept;
 
 // For tests: from WatchLargestAllocation on, the largest block asked of the gate on any thread,
 // in or out of a scope (a reader that claims memory from a size field shows here even when it gives
@@ -104,7 +127,7 @@ class TRefusalsHeld {
 // Memory a library takes for itself where it accepts no allocator of ours (a video decoder's frames
 // and threads): reserved from the process's total before the library starts, so that what it will
 // hold is counted with everything else, and given back when it ends. A reservation is made only
-// while the process's total stays within kMaxHeldBytes with it; Held() tells whether it was.
+// while the process's total stays within HeldBytesCap() with it; Held() tells whether it was.
 class TMemoryReservation {
  public:
   TMemoryReservation() noexcept = default;

@@ -187,7 +187,7 @@ bool PictureSizeRefused(std::int64_t width, std::int64_t height, std::string* re
 
 std::string PicturesBeyondRoom(std::int64_t width, std::int64_t height, std::int64_t bytes) {
   constexpr std::int64_t kMiB = std::int64_t{1} << 20;
-  const std::int64_t left = std::max<std::int64_t>(0, kMaxHeldBytes - HeldBytes());
+  const std::int64_t left = std::max<std::int64_t>(0, HeldBytesCap() - HeldBytes());
   return "its pictures of " + std::to_string(width) + " x " + std::to_string(height) + " pixels need " +
          std::to_string((bytes + kMiB - 1) / kMiB) + " MiB, more than the player has left (" +
          std::to_string(left / kMiB) + " MiB)";

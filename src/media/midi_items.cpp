@@ -1,6 +1,7 @@
 #include "media/midi_items.h"
 
 #include <algorithm>
+#include <string>
 
 #include "foundation/log_line.h"
 #include "foundation/memory_gate.h"
@@ -165,7 +166,14 @@ TMidiManager::~TMidiManager() {
   FreeItems();
 }
 
-TDMediaItem* TMidiManager::Add(const std::string& name) { return Append(std::make_unique<TMidiItem>(*this, name)); }
+TDMediaItem* TMidiManager::Add(const std::string& name) {
+  if (items().size() >= kMostSongs) {
+    LogScriptMistake("sound " + LogName(name) + " not played: more than " + std::to_string(kMostSongs) +
+                     " MIDI sounds are open at once, the others stay silent");
+    return nullptr;
+  }
+  return Append(std::make_unique<TMidiItem>(*this, name));
+}
 
 std::int32_t TMidiManager::GetDeviceCount() const { return static_cast<std::int32_t>(names_.size()); }
 

@@ -3,6 +3,7 @@
 // MIDI music: the manager owns one sequencer, and its items take turns on it, so at most one
 // (the current item) sounds at a time. The manager also answers the scripts' device functions.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -71,6 +72,10 @@ class TMidiManager final : public TMediaManager, public TMidiControl {
   explicit TMidiManager(const TMidiManagerContext& context);
   ~TMidiManager() override;
 
+  // Items open at once. Each that plays reads and parses its file again, as it becomes the one
+  // song the player holds: 12,000 sounds of one 64 KB file took 9 s.
+  static constexpr std::size_t kMostSongs = 256;
+  // Null, told once per file and command, while kMostSongs items are open.
   TDMediaItem* Add(const std::string& name) override;
 
   // Device names: the mapper first, then every output device.

@@ -117,11 +117,17 @@ void TMidiPlayV::PlayFrom(std::int32_t tick, std::int32_t milliseconds, std::int
 
 void TMidiPlayV::Chase(std::size_t target) {
   const auto& list = events();
+  // One pause lets the device settle after a reset; a song of thousands of resets would otherwise
+  // hold the player for seconds in one seek.
+  bool paused = false;
   while (current_ < target && current_ < list.size()) {
     const TMidiMsgEvent& event = list[current_];
     position_ = event.time;
     if (event.kind != midi_kind::kNoteOn && event.kind != midi_kind::kNoteOff) SendEvent(event);
-    if (event.kind == midi_kind::kGsReset) clock_.Sleep(kGsResetPause);
+    if (event.kind == midi_kind::kGsReset && !paused) {
+      clock_.Sleep(kGsResetPause);
+      paused = true;
+    }
     ++current_;
   }
 }

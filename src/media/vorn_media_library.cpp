@@ -55,6 +55,7 @@ VornHandle TVornMediaLibrary::Insert(Entry entry) {
   // Handles are never 0 and never one in use, also after the counter wraps.
   while (next_handle_ == 0 || table_.contains(next_handle_)) ++next_handle_;
   const VornHandle handle = next_handle_++;
+  if (entry.movie) ++movies_;
   table_.emplace(handle, std::move(entry));
   return handle;
 }
@@ -133,6 +134,7 @@ void TVornMediaLibrary::RemovePlayedSound(VornHandle handle) {
     if (found == table_.end() || found->second.decoder) return;
     entry = std::move(found->second);
     table_.erase(found);
+    if (entry.movie) --movies_;
   }
   if (entry.sound) player_->Remove(entry.sound);
 }

@@ -34,6 +34,9 @@ class TVornMediaLibrary : public TVornLibrary {
   // A sound decoded once for every handle of its key holds at most this many bytes of device
   // frames (about six seconds); a longer one is decoded by each handle as it plays.
   static constexpr std::size_t kMostResidentBytes = 1 << 20;
+  // Movies open at once: each runs decoder threads, whose stacks and contexts no budget sees
+  // (1,000 small movies took 3.9 GB, or filled a 4 GB address space with threads).
+  static constexpr std::size_t kMostMovies = 32;
 
   VornHandle vornOggmanAdd(void* stream, bool is_ogg) override;
   VornHandle vornOggmanAddShared(void* stream, bool is_ogg, std::shared_ptr<const void> key) override;
@@ -175,6 +178,8 @@ class TVornMediaLibrary : public TVornLibrary {
   // The sounds decoded whole, by their key; main thread only.
   std::unordered_map<const void*, std::weak_ptr<const ResidentSound>> resident_;
   VornHandle next_handle_ = 1;
+  // Entries holding a movie, under table_mutex_.
+  std::size_t movies_ = 0;
 
   // The thread that posts the video message to the main window when an overlay's next picture
   // is due; made with the first overlay.

@@ -1,8 +1,10 @@
+#include <mutex>
 #include <new>
 #include <string>
 
 #include "foundation/log_line.h"
 #include "foundation/memory_gate.h"
+#include "foundation/script_faults.h"
 #include "foundation/script_location.h"
 #include "media/frame_source.h"
 #include "media/libav_audio_source.h"
@@ -28,6 +30,16 @@ VornHandle TVornMediaLibrary::vornVidmanAdd(const char* path, void* stream, bool
   const std::string name = path != nullptr ? path : "";
   std::unique_ptr<LibavVideoDecoder> video;
   std::unique_ptr<FrameSource> sound;
+  bool full = false;
+  {
+    std::lock_guard lock(table_mutex_);
+    full = movies_ >= kMostMovies;
+  }
+  if (full) {
+    LogScriptMistake("media library: the movie " + name + " is refused: more than " + std::to_string(kMostMovies) +
+                     " movies are open at once");
+    return AddPlayedSound(nullptr);
+  }
   if (stream != nullptr) {
     std::string refused;
     const auto open = [&] {

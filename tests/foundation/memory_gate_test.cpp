@@ -172,6 +172,44 @@ TEST_F(MemoryGate, AReservationCountsInTheProcessTotalUntilReleased) {
   EXPECT_NEAR(HeldBytes(), before, kMiB);
 }
 
+// The cap set below kMaxHeldBytes bounds scopes and reservations alike, and set back it frees
+// their room again.
+TEST_F(MemoryGate, ACapSetLowerRefusesWhatItLeavesNoRoomFor) {
+  struct RestoreCap {
+    ~RestoreCap() { SetHeldBytesCap(kMaxHeldBytes); }
+  } restore;
+  SetHeldBytesCap(HeldBytes() + 64 * kMiB);
+  {
+    TMemoryScope scope(TMemoryScopeKind::kPicture);
+    EXPECT_THROW(static_cast<void>(std::unique_ptr<char[]>(new char[96 * kMiB])), std::bad_alloc);
+    std::unique_ptr<char[]> fits(new char[16 * kMiB]);
+    EXPECT_FALSE(TMemoryReservation(64 * kMiB).Held());
+    EXPECT_TRUE(TMemoryReservation(32 * kMiB).Held());
+  }
+  SetHeldBytesCap(kMaxHeldBytes);
+  TMemoryScope scope(TMemoryScopeKind::kPicture);
+  std::unique_ptr<char[]> fits_now(new char[96 * kMiB]);
+  EXPECT_TRUE(TMemoryReservation(64 * kMiB).Held());
+}
+
+TEST_F(MemoryGate, TheCapLeavesRoomForWhatTheProcessHoldsBesideTheGate) {
+  const std::int64_t held = HeldBytes();
+  struct Case {
+    std::int64_t resident;
+    std::int64_t cap;
+    const char* what;
+  };
+  const Case cases[] = {
+      {held + 100 * kMiB, kMaxHeldBytes - 100 * kMiB - kUnseenMarginBytes, "a base of 100 MiB beside the gate"},
+      {held, kMaxHeldBytes - kUnseenMarginBytes, "nothing beside the gate: the margin still comes off"},
+      {held / 2, kMaxHeldBytes - kUnseenMarginBytes, "less resident than counted (blocks never touched)"},
+      {held + 2 * kMaxHeldBytes, kMinHeldBytesCap, "a base past the whole: never below the least cap"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HeldBytesCapBeside(c.resident), c.cap) << c.what;
+  SetHeldBytesCap(2 * kMaxHeldBytes);
+  EXPECT_EQ(HeldBytesCap(), kMaxHeldBytes) << "never above kMaxHeldBytes";
+}
+
 TEST_F(MemoryGate, AScopeIsItsOwnThreadsOnly) {
   TMemoryScope scope(TMemoryScopeKind::kCommand, kMiB);
   std::size_t other_thread_got = 0;

@@ -140,6 +140,40 @@ TEST_F(MidiPlayer, PauseAndPlayResendSystemOnAndChaseSettingsBeforeSoundResumes)
   EXPECT_EQ(item.GetPosition(), 0);
 }
 
+TEST_F(MidiPlayer, ASeekPastManyResetsPausesOnceForThem) {
+  // 1,000 GS resets at 0, then a note at 1000 ms: a seek to 900 chases them all and sends each,
+  // but waits for the device once, not a second at each hundred of them.
+  const Bytes gs_reset_event = {0x00, 0xF0, 0x0A, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7};
+  Bytes events;
+  for (int i = 0; i < 1000; ++i) events.insert(events.end(), gs_reset_event.begin(), gs_reset_event.end());
+  const Bytes note_and_end = {0x87, 0x68, 0x90, 0x3C, 0x40, 0x64, 0x80, 0x3C, 0x40, 0x00, 0xFF, 0x2F, 0x00};
+  events.insert(events.end(), note_and_end.begin(), note_and_end.end());
+  TMidiItem& item = Add(Smf(0, 500, {Track(events)}));
+  item.Play();
+  Sent();
+  clock_.clear_sleeps();
+  const std::uint32_t before = clock_.TimeGetTime();
+  item.SetPosition(900);
+  const std::vector<Message> sent = Sent();
+  EXPECT_GE(std::count_if(sent.begin(), sent.end(), [](const Message& m) { return m.bytes.size() == 11; }), 999);
+  EXPECT_EQ(clock_.sleeps(), (std::vector<std::uint32_t>{10}));
+  EXPECT_EQ(clock_.TimeGetTime() - before, 10u);
+}
+
+TEST_F(MidiPlayer, SongsPastTheMostOpenAtOnceStaySilentToldOnce) {
+  ForgetScriptFaults();
+  test::LogRecorder log;
+  const std::string path = File("many.mid", kSong);
+  std::vector<TDMediaItem*> items;
+  for (std::size_t i = 0; i < TMidiManager::kMostSongs + 10; ++i) items.push_back(manager_.Add(path));
+  EXPECT_EQ(std::count(items.begin(), items.end(), nullptr), 10);
+  ASSERT_EQ(log.Lines().size(), 1U);
+  EXPECT_NE(log.Lines()[0].find("many.mid not played: more than 256 MIDI sounds are open at once"), std::string::npos)
+      << log.Lines()[0];
+  manager_.Remove(items[0]);
+  EXPECT_NE(manager_.Add(path), nullptr);
+}
+
 TEST_F(MidiPlayer, RepeatRestartsAtTheFirstEventWithAllNotesOff) {
   TMidiItem& item = Add(kSong);
   item.Play();

@@ -182,6 +182,32 @@ TEST(VideoItem, AMovieIsReadOnlyThroughItsStream) {
   world.library.vornVidmanDel(handle);
 }
 
+TEST(VideoItem, MoviesPastTheMostOpenAtOnceAreRefusedInOneLineEachUntilOneGoes) {
+  testing::LibraryWorld world;
+  test::LogRecorder log;
+  const std::vector<std::uint8_t> bytes = SoundFixtureBytes("movie.mpg");
+  std::vector<VornHandle> open;
+  for (std::size_t i = 0; i < TVornMediaLibrary::kMostMovies; ++i) {
+    TMemoryStream stream(bytes);
+    open.push_back(world.library.vornVidmanAdd("movie.mpg", &stream, true));
+    ASSERT_EQ(world.library.vornVideoGetSourceWidth(open.back()), kWidth) << i;
+  }
+  EXPECT_TRUE(log.Lines().empty());
+  TMemoryStream stream(bytes);
+  const VornHandle refused = world.library.vornVidmanAdd("movie.mpg", &stream, true);
+  EXPECT_EQ(world.library.vornVideoGetSourceWidth(refused), 0);
+  EXPECT_EQ(log.Lines(), std::vector<std::string>{"media library: the movie movie.mpg is refused: more than " +
+                                                  std::to_string(TVornMediaLibrary::kMostMovies) +
+                                                  " movies are open at once"});
+  world.library.vornVidmanDel(refused);
+  world.library.vornVidmanDel(open.back());
+  open.pop_back();
+  TMemoryStream again(bytes);
+  open.push_back(world.library.vornVidmanAdd("movie.mpg", &again, true));
+  EXPECT_EQ(world.library.vornVideoGetSourceWidth(open.back()), kWidth);
+  for (const VornHandle handle : open) world.library.vornVidmanDel(handle);
+}
+
 TEST(VideoItem, ProjectFilesStreamFromTheBaseFolderAndMediaPlayerOnesAreExtractedFirst) {
   const std::pair<const char*, bool> names[] = {{"a.wmv", true}, {"A.WMV", true}, {"b.Asf", true}, {"noext", true},
                                                 {"c.mpg", false}, {"d.avi", false}, {"e.wm", false}, {"dir.wmv/f.mpg", false}};
