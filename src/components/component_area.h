@@ -42,6 +42,9 @@ std::int64_t PixelBytes(std::int64_t pixels, std::int64_t bytes_per_pixel);
 // glyphs, the bytes of a label's lines or a list's items and what each line costs beyond them): a
 // megabyte of text, far beyond what any screen shows.
 inline constexpr std::int64_t kMaxSceneCharacters = std::int64_t{1} << 20;
+// What text the edits and memos of one scene may hold, in characters (each line break costing
+// kLabelLineCharacters more): a field keeps four bytes a character and the lines laid out.
+inline constexpr std::int64_t kMaxSceneFieldCharacters = std::int64_t{1} << 22;
 // What a line of a label costs beyond its bytes, and an item of a list (two labels rendered).
 inline constexpr std::int64_t kLabelLineCharacters = 16;
 inline constexpr std::int64_t kListItemCharacters = 64;

@@ -84,15 +84,13 @@ void TVornControl::SaveControlFields(TStream& stream) const {
   WriteRect(stream, GetSpareRect());
   WriteByteToStream(stream, ignore_mouse_);
   WriteStrToStream(stream, cursor_);
-  WriteStrToStream(stream, on_mouse_move_);
-  WriteStrToStream(stream, on_mouse_in_);
-  for (const std::string* label : {&on_mouse_out_, &on_lbtn_down_, &on_lbtn_up_, &on_rbtn_down_, &on_rbtn_up_,
-                                   &on_wheel_down_, &on_wheel_up_}) {
-    WriteStrToStream(stream, *label);
+  for (const TLabel label : {kOnMouseMove, kOnMouseIn, kOnMouseOut, kOnLBtnDown, kOnLBtnUp, kOnRBtnDown, kOnRBtnUp,
+                             kOnWheelDown, kOnWheelUp}) {
+    WriteStrToStream(stream, Label(label));
   }
   WriteBoolToStream(stream, handle_key_ != 0);
-  for (const std::string* label : {&on_key_down_, &on_key_up_, &on_key_repeat_, &on_focus_in_, &on_focus_out_}) {
-    WriteStrToStream(stream, *label);
+  for (const TLabel label : {kOnKeyDown, kOnKeyUp, kOnKeyRepeat, kOnFocusIn, kOnFocusOut}) {
+    WriteStrToStream(stream, Label(label));
   }
 }
 
@@ -115,17 +113,19 @@ void TVornControl::LoadControlFields(TStream& stream, std::int32_t version) {
   spare_rect_ = ReadRect(stream);
   ignore_mouse_ = ReadByteFromStream(stream);
   ReadStrFromStream(stream, cursor_);
-  ReadStrFromStream(stream, on_mouse_move_);
-  if (version >= kFirstVersionWithMouseIn) ReadStrFromStream(stream, on_mouse_in_);
-  for (std::string* label : {&on_mouse_out_, &on_lbtn_down_, &on_lbtn_up_, &on_rbtn_down_, &on_rbtn_up_,
-                             &on_wheel_down_, &on_wheel_up_}) {
-    ReadStrFromStream(stream, *label);
+  std::string text;
+  const auto read_label = [&](TLabel label) {
+    ReadStrFromStream(stream, text);
+    SetLabel(label, text);
+  };
+  read_label(kOnMouseMove);
+  if (version >= kFirstVersionWithMouseIn) read_label(kOnMouseIn);
+  for (const TLabel label : {kOnMouseOut, kOnLBtnDown, kOnLBtnUp, kOnRBtnDown, kOnRBtnUp, kOnWheelDown, kOnWheelUp}) {
+    read_label(label);
   }
   if (version >= kFirstVersionWithKeyLabels) {
     handle_key_ = ReadBoolFromStream(stream) ? 1 : 0;
-    for (std::string* label : {&on_key_down_, &on_key_up_, &on_key_repeat_, &on_focus_in_, &on_focus_out_}) {
-      ReadStrFromStream(stream, *label);
-    }
+    for (const TLabel label : {kOnKeyDown, kOnKeyUp, kOnKeyRepeat, kOnFocusIn, kOnFocusOut}) read_label(label);
   }
 }
 

@@ -7,6 +7,7 @@
 #include "components/component_factory.h"
 #include "components/pelk_collection.h"
 #include "foundation/memory_gate.h"
+#include "foundation/script_faults.h"
 #include "foundation/script_location.h"
 #include "foundation/vocabulary_codes.h"
 #include "graphics/dibx.h"
@@ -101,7 +102,23 @@ void TVornBaseList::SizeComposite() {
   }
 }
 
+std::int64_t ComponentWeight(std::uint8_t kind) {
+  switch (kind & 0x7F) {
+    case LT_CINEMA:
+      return 8;
+    case LT_MES:
+    case LT_FIRE:
+    case LT_PARTICLE:
+    case LT_VIDEO:
+    case LT_PREVMENU:
+      return 4;
+    default:
+      return 1;
+  }
+}
+
 void TVornBaseList::JoinTotals(TVornObject* object) {
+  component_weight_ += ComponentWeight(object->GetCompoType());
   TVornControl* control = object->AsControl();
   if (control == nullptr) return;
   control->area_.Total().JoinTo(&area_total_);
@@ -111,6 +128,7 @@ void TVornBaseList::JoinTotals(TVornObject* object) {
 }
 
 void TVornBaseList::LeaveTotals(TVornObject* object) {
+  component_weight_ -= ComponentWeight(object->GetCompoType());
   TVornControl* control = object->AsControl();
   if (control == nullptr) return;
   control->area_.Total().JoinTo(nullptr);
@@ -679,7 +697,15 @@ void TVornBaseList::ResetScene() {
 
 TVornObject* TVornBaseList::CreateComponentByType(std::uint8_t kind) { return vorn::CreateComponentByType(*this, kind); }
 
-TScriptObject* TVornBaseList::CreateComponent(std::uint8_t kind) { return CreateComponentByType(kind); }
+TScriptObject* TVornBaseList::CreateComponent(std::uint8_t kind) {
+  if (component_weight_ + ComponentWeight(kind) > kMaxSceneComponents) {
+    LogScriptMistake("the scene holds as many components as it may (" + std::to_string(kMaxSceneComponents) +
+                     ", a cinema counting as 8, a message window, fire, particle emitter, movie or preview menu as "
+                     "4): the command makes no more");
+    return nullptr;
+  }
+  return CreateComponentByType(kind);
+}
 
 // ---- what the commands ask ----
 

@@ -155,6 +155,14 @@ class TVornBase : public TVornControl {
   TObjectHandle hover_;
 };
 
+// How many components a script may make in one scene: far beyond any game, and what keeps a page
+// that makes components in a loop within its time and memory. Past it the command makes none.
+inline constexpr std::int64_t kMaxSceneComponents = 100000;
+// What a component of the kind counts toward kMaxSceneComponents: what making it costs against a
+// box. A cinema holds a scene of its own (8); message windows, fires, particle emitters, movies
+// and preview menus make several surfaces at once (4); every other kind 1.
+std::int64_t ComponentWeight(std::uint8_t kind);
+
 // Makes the two layers of a scene; a nested scene makes layers that draw into their host.
 using TLayerMaker = std::unique_ptr<TVornBase> (*)(TVornBaseList& scene);
 
@@ -230,6 +238,7 @@ class TVornBaseList : public TVornComponent, public TScriptScene, public TScript
   // A new object of the kind (its top bit ignored), auto-named, parentless; null for kinds
   // without a class.
   TVornObject* CreateComponentByType(std::uint8_t kind);
+  // The script's: none once the scene holds kMaxSceneComponents, told with the command's place.
   TScriptObject* CreateComponent(std::uint8_t kind) override;
 
   // Deletion: scrapped objects wait in the pending set until FreePendingDeletes.
@@ -324,6 +333,8 @@ class TVornBaseList : public TVornComponent, public TScriptScene, public TScript
   // What the layered-image cache that draws for this scene holds decoded for the pictures in use,
   // each once however many components show it: counted with the area its components hold.
   void SetPictureBytes(std::int64_t bytes) { picture_total_.SetOwn(bytes); }
+  // The characters the scene's edits and memos hold (kMaxSceneFieldCharacters bounds them).
+  TRunningTotal& FieldCharacters() { return field_total_; }
   std::int64_t InkWork() const { return ink_total_.Sum(); }
   std::int64_t TextCharacters() const { return text_total_.Sum(); }
   // What its components work through at each frame (TAreaCharge::AskWithWork), in fire cells.
@@ -443,6 +454,7 @@ class TVornBaseList : public TVornComponent, public TScriptScene, public TScript
   TRunningTotal tick_total_;
   // Joined to area_total_: SetPictureBytes.
   TRunningTotal picture_total_;
+  TRunningTotal field_total_;
   // A freed object leaves an empty slot, closed by the next reader of positions or at once outside
   // the tick's walk: objects ending themselves in one tick would otherwise each move the rest of
   // the list. Closing moves no object out of its order, so const readers may close them.
@@ -490,6 +502,8 @@ class TVornBaseList : public TVornComponent, public TScriptScene, public TScript
   std::int64_t ticked_last_frame_ = 0;
   bool loading_saved_scene_ = false;
   std::int64_t deep_nesting_count_ = 0;
+  // The listed components by ComponentWeight.
+  std::int64_t component_weight_ = 0;
 };
 
 }  // namespace vorn

@@ -69,6 +69,19 @@ void TVornControl::ForgetFocus() {
   }
 }
 
+const std::string& TVornControl::Label(TLabel which) const {
+  static const std::string none;
+  return labels_ != nullptr ? (*labels_)[which] : none;
+}
+
+void TVornControl::SetLabel(TLabel which, const std::string& value) {
+  if (labels_ == nullptr) {
+    if (value.empty()) return;
+    labels_ = std::make_unique<std::array<std::string, kLabelCount>>();
+  }
+  (*labels_)[which] = value;
+}
+
 void TVornControl::SetName(const std::string& name) {
   if (name == GetName()) return;
   if (TVornBaseList* scene = GetOwner(); scene != nullptr && !name.empty()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -258,23 +259,23 @@ class TVornControl : public TVornComponent {
   bool GetHandleKey() const override { return handle_key_ != 0; }
   void SetHandleKey(bool value) override;
 
-#define VORN_CONTROL_LABEL(Name, field)                                   \
-  std::string Get##Name() const override { return field; }               \
-  void Set##Name(const std::string& value) override { field = value; }
-  VORN_CONTROL_LABEL(OnMouseMove, on_mouse_move_)
-  VORN_CONTROL_LABEL(OnMouseIn, on_mouse_in_)
-  VORN_CONTROL_LABEL(OnMouseOut, on_mouse_out_)
-  VORN_CONTROL_LABEL(OnLBtnDown, on_lbtn_down_)
-  VORN_CONTROL_LABEL(OnLBtnUp, on_lbtn_up_)
-  VORN_CONTROL_LABEL(OnRBtnDown, on_rbtn_down_)
-  VORN_CONTROL_LABEL(OnRBtnUp, on_rbtn_up_)
-  VORN_CONTROL_LABEL(OnWheelDown, on_wheel_down_)
-  VORN_CONTROL_LABEL(OnWheelUp, on_wheel_up_)
-  VORN_CONTROL_LABEL(OnKeyDown, on_key_down_)
-  VORN_CONTROL_LABEL(OnKeyUp, on_key_up_)
-  VORN_CONTROL_LABEL(OnKeyRepeat, on_key_repeat_)
-  VORN_CONTROL_LABEL(OnFocusIn, on_focus_in_)
-  VORN_CONTROL_LABEL(OnFocusOut, on_focus_out_)
+#define VORN_CONTROL_LABEL(Name, which)                                   \
+  std::string Get##Name() const override { return Label(which); }          \
+  void Set##Name(const std::string& value) override { SetLabel(which, value); }
+  VORN_CONTROL_LABEL(OnMouseMove, kOnMouseMove)
+  VORN_CONTROL_LABEL(OnMouseIn, kOnMouseIn)
+  VORN_CONTROL_LABEL(OnMouseOut, kOnMouseOut)
+  VORN_CONTROL_LABEL(OnLBtnDown, kOnLBtnDown)
+  VORN_CONTROL_LABEL(OnLBtnUp, kOnLBtnUp)
+  VORN_CONTROL_LABEL(OnRBtnDown, kOnRBtnDown)
+  VORN_CONTROL_LABEL(OnRBtnUp, kOnRBtnUp)
+  VORN_CONTROL_LABEL(OnWheelDown, kOnWheelDown)
+  VORN_CONTROL_LABEL(OnWheelUp, kOnWheelUp)
+  VORN_CONTROL_LABEL(OnKeyDown, kOnKeyDown)
+  VORN_CONTROL_LABEL(OnKeyUp, kOnKeyUp)
+  VORN_CONTROL_LABEL(OnKeyRepeat, kOnKeyRepeat)
+  VORN_CONTROL_LABEL(OnFocusIn, kOnFocusIn)
+  VORN_CONTROL_LABEL(OnFocusOut, kOnFocusOut)
 #undef VORN_CONTROL_LABEL
 
   TScriptObject* GetParentObject() const override;
@@ -343,6 +344,26 @@ class TVornControl : public TVornComponent {
   friend class TVornBaseList;
   friend class TVornObject;
 
+  enum TLabel : std::uint8_t {
+    kOnMouseMove,
+    kOnMouseIn,
+    kOnMouseOut,
+    kOnLBtnDown,
+    kOnLBtnUp,
+    kOnRBtnDown,
+    kOnRBtnUp,
+    kOnWheelDown,
+    kOnWheelUp,
+    kOnKeyDown,
+    kOnKeyUp,
+    kOnKeyRepeat,
+    kOnFocusIn,
+    kOnFocusOut,
+    kLabelCount
+  };
+  const std::string& Label(TLabel which) const;
+  void SetLabel(TLabel which, const std::string& value);
+
   // The control fields of the record, between the object fields and the child count.
   void SaveControlFields(TStream& stream) const;
   void LoadControlFields(TStream& stream, std::int32_t version);
@@ -384,15 +405,9 @@ class TVornControl : public TVornComponent {
   // shift by a few places between look-ups, so the search starts there.
   mutable std::ptrdiff_t sibling_hint_ = 0;
   TRect spare_rect_{0, 0, 1, 1};
-  std::string on_mouse_move_;
-  std::string on_mouse_in_;
-  std::string on_mouse_out_;
-  std::string on_lbtn_down_;
-  std::string on_lbtn_up_;
-  std::string on_rbtn_down_;
-  std::string on_rbtn_up_;
-  std::string on_wheel_down_;
-  std::string on_wheel_up_;
+  // The event labels, made with the first one set: most controls have none, and a scene may hold
+  // a hundred thousand controls.
+  std::unique_ptr<std::array<std::string, kLabelCount>> labels_;
   std::uint8_t ignore_mouse_ = 0;
   std::string cursor_;
   std::uint8_t pos_zoomed_ = 0;
@@ -407,12 +422,7 @@ class TVornControl : public TVornComponent {
   std::int32_t plus_y_ = 0;
   std::uint8_t ani_paused_ = 0;
   std::uint8_t handle_key_ = 0;
-  std::string on_key_down_;
-  std::string on_key_up_;
-  std::string on_key_repeat_;
   std::unique_ptr<TControlFilm> motion_;
-  std::string on_focus_in_;
-  std::string on_focus_out_;
   TAreaCharge area_;
   TRunningTotal ink_total_;
   TRunningTotal text_total_;

@@ -1,7 +1,11 @@
 #include "components/vorn_edit.h"
 
+#include <algorithm>
+#include <limits>
 #include <string>
+#include <string_view>
 
+#include "components/component_area.h"
 #include "components/vorn_base_list.h"
 #include "foundation/font_size_ceiling.h"
 #include "foundation/log_line.h"
@@ -40,6 +44,7 @@ TVornCustomEdit::TVornCustomEdit(TVornBaseList* owner, bool multi_line)
   field_->SetFont(font);
   field_->SetBackgroundColor(static_cast<std::uint32_t>(back_color_));
   field_->SetTextColor(static_cast<std::uint32_t>(font_color_));
+  if (owner != nullptr) held_.JoinTo(&owner->FieldCharacters());
 }
 
 TVornCustomEdit::~TVornCustomEdit() = default;
@@ -96,7 +101,17 @@ void TVornCustomEdit::KeyDownInField(int key) {
 
 std::string TVornCustomEdit::GetText() const { return field_->Text(); }
 
-void TVornCustomEdit::SetText(const std::string& value) { field_->SetText(value); }
+void TVornCustomEdit::SetText(const std::string& value) {
+  // The text ends at its first NUL, as the field keeps it.
+  const std::string_view given(value.data(), std::min(value.size(), value.find('\0')));
+  std::int64_t room = std::numeric_limits<std::int64_t>::max();
+  if (const TRunningTotal* total = held_.Total()) room = kMaxSceneFieldCharacters - (total->GrandSum() - held_.Own());
+  const std::string kept =
+      TextWithinRoom(std::string(given), room, kLabelLineCharacters, field_->multi_line() ? "memo text" : "edit text");
+  field_->SetText(kept);
+  const auto breaks = std::count_if(kept.begin(), kept.end(), [](char c) { return c == '\r' || c == '\n'; });
+  held_.SetOwn(kept.empty() ? 0 : static_cast<std::int64_t>(kept.size()) + (1 + breaks) * kLabelLineCharacters);
+}
 
 std::string TVornCustomEdit::GetFontName() const { return field_->font().face; }
 

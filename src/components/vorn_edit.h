@@ -78,6 +78,8 @@ class TVornCustomEdit : public TVornControl {
   void KeyboardTaken();
 
   std::unique_ptr<platform::TextField> field_;
+  // The characters the field was given, part of the scene's FieldCharacters.
+  TRunningTotal held_;
   std::int32_t font_height_;
   std::int32_t font_color_ = 0;
   std::int32_t back_color_;

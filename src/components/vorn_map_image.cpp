@@ -1,7 +1,9 @@
 #include "components/vorn_map_image.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "components/pelk_collection.h"
@@ -39,6 +41,70 @@ constexpr std::int32_t kLastVersionWithoutCloseState = 114;
 
 bool TakesMapPress(std::uint8_t mode) { return mode == IM_NONE || mode == IM_RCLICK; }
 bool MayCancel(std::uint8_t mode) { return mode == IM_NONE || mode == IM_LCLICK; }
+
+using TRegionList = std::vector<TMapRegion>;
+
+// Keys of regions that do not own them: entries of regions nobody holds any more go before the
+// index would double.
+class TRegionIndex {
+ public:
+  std::shared_ptr<const TRegionList> Find(const std::string& key) const {
+    const auto found = entries_.find(key);
+    return found != entries_.end() ? found->second.lock() : nullptr;
+  }
+  void Remember(const std::string& key, const std::shared_ptr<const TRegionList>& regions) {
+    if (entries_.size() >= 2 * kept_ + 64) {
+      std::erase_if(entries_, [](const auto& entry) { return entry.second.expired(); });
+      kept_ = entries_.size();
+    }
+    entries_.insert_or_assign(key, regions);
+  }
+  void Clear() {
+    entries_.clear();
+    kept_ = 0;
+  }
+
+ private:
+  std::unordered_map<std::string, std::weak_ptr<const TRegionList>> entries_;
+  std::size_t kept_ = 0;
+};
+
+// The region files in use, each parsed once however many map images name it: by the spelling a
+// map gave (found again without asking the file system) and by the file that spelling opens.
+struct TRegionFileCache {
+  const TProject* project = nullptr;
+  TRegionIndex spellings;
+  TRegionIndex files;
+};
+
+TRegionFileCache& RegionFiles() {
+  static TRegionFileCache cache;
+  return cache;
+}
+
+// The regions of the file the project opens by that name; null when it holds no such file. A
+// malformed file raises ERegionFileError, as reading it does.
+std::shared_ptr<const TRegionList> SharedRegionFile(TProject& project, const std::string& name) {
+  TRegionFileCache& cache = RegionFiles();
+  if (cache.project != &project) {
+    cache.spellings.Clear();
+    cache.files.Clear();
+    cache.project = &project;
+  }
+  if (std::shared_ptr<const TRegionList> regions = cache.spellings.Find(name)) return regions;
+  if (!project.CheckFile(name)) return nullptr;
+  const std::string identity = project.Files().FileIdentity(name);
+  std::shared_ptr<const TRegionList> regions = identity.empty() ? nullptr : cache.files.Find(identity);
+  if (regions == nullptr) {
+    TMemoryStream stream;
+    project.Files().LoadToStream(stream, name);
+    stream.SetPosition(0);
+    regions = std::make_shared<const TRegionList>(ReadRegionFile(stream, name));
+    if (!identity.empty()) cache.files.Remember(identity, regions);
+  }
+  cache.spellings.Remember(name, regions);
+  return regions;
+}
 
 }  // namespace
 
@@ -96,16 +162,11 @@ void TVornMapImage::SetMapSource(const std::string& value) {
   // The hole of the region hovered so far goes with it; no ONMAPOUT.
   InvalidateRegionBox(hovered_);
   hovered_ = -1;
-  regions_.clear();
+  regions_.reset();
   told_unwalked_.clear();
   TProject* project = CurrentProject();
-  if (project == nullptr || value.empty() || !project->CheckFile(value)) return;
-  LoadUnlessUnreadable(value, [&] {
-    TMemoryStream stream;
-    project->Files().LoadToStream(stream, value);
-    stream.SetPosition(0);
-    regions_ = ReadRegionFile(stream, value);
-  });
+  if (project == nullptr || value.empty()) return;
+  LoadUnlessUnreadable(value, [&] { regions_ = SharedRegionFile(*project, value); });
 }
 
 void TVornMapImage::SetAlpha(std::int32_t value) {
@@ -256,7 +317,7 @@ TCustomDIBX* TVornMapImage::PrepareMask(TVornImageData& frame, TPreparedMask& pr
       BuildRegionMask(frame.GetMask(), picture.GetWidth(), picture.GetHeight(), region,
                       keep_region_only ? TRegionMaskMode::kOnlyThis : TRegionMaskMode::kHole, *prepared.mask);
   if (!walked) {
-    told_unwalked_.resize(regions_.size());
+    told_unwalked_.resize(regions_->size());
     if (!told_unwalked_[static_cast<std::size_t>(hovered_)]) {
       told_unwalked_[static_cast<std::size_t>(hovered_)] = true;
       LogLine("map " + platform::Cp932ToUtf8(map_source_) + ": region " + std::to_string(hovered_) +

@@ -61,8 +61,8 @@ class TVornMapImage : public TVornControl {
   void SetOnIdle(const std::string& value) override { on_idle_ = value; }
   bool IsEventBlocked() const override { return events_blocked_; }
 
-  int RegionCount() const { return static_cast<int>(regions_.size()); }
-  const TMapRegion& Region(int index) const { return regions_[static_cast<std::size_t>(index)]; }
+  int RegionCount() const { return regions_ != nullptr ? static_cast<int>(regions_->size()) : 0; }
+  const TMapRegion& Region(int index) const { return (*regions_)[static_cast<std::size_t>(index)]; }
   int HoveredIndex() const { return hovered_; }
   std::int32_t CloseState() const { return close_state_; }
   // Moves the hover: ONMAPOUT for the old region, ONMAPIN for the new one, both boxes repainted.
@@ -124,7 +124,8 @@ class TVornMapImage : public TVornControl {
   std::string on_select_;
   TVornImageList pictures_;
   TVornImageList hovers_;
-  std::vector<TMapRegion> regions_;
+  // Shared by every map image of the scene that names the same file (SharedRegionFile).
+  std::shared_ptr<const std::vector<TMapRegion>> regions_;
   // Regions whose outline was too costly to draw as a hover, told once each (by index).
   mutable std::vector<bool> told_unwalked_;
   int hovered_ = -1;

@@ -7,6 +7,9 @@ took about 25 s: each row of their stretched picture was sampled again, also whe
 the row above):
 - each kind plays its frames within the bounds, and its cost grows with the count, no faster
   (bounded_run.measure_growth); a field costs little peak resident size;
+- memos given long texts (3,000 of 100,000 characters took 9.6 s and 1.06 GB: each field kept its
+  text, four bytes a character): the scene's fields hold a bounded text together, the text beyond
+  it left out and told, so that a memo past the bound costs little peak resident size;
 - a stop: SIGTERM while such frames run ends the run with 128 + 15 and the status entry written,
   spending little processor time after the signal (a frame that drew every field cost seconds)."""
 import os
@@ -41,6 +44,10 @@ KINDS = [("MemoNew", 12_000, [TEXT]), ("EditNew", 12_000, [TEXT]), ("TileNew", 4
 # buttons (some seconds: each blends all of its pixels). What the run may spend after the signal.
 STOPS = [("MemoNew", 3_000, [TEXT], 1.0), ("Button", 20_000, ["ALPHA=128"], 3.0)]
 AFTER_STOP_SECONDS = 1.0
+# Memos of long texts: the count of the large run and the characters each is given. The least run
+# but the first gives them more than the scene's fields may hold.
+LONG_TEXTS = (3_000, 100_000)
+LEFT_OUT = "memo text beyond what the scene may hold: the characters after the first "
 GRACE_SECONDS = 60
 STATUS = "STATUSSAVEDATA"
 
@@ -82,6 +89,35 @@ def many(work, kind, count, properties):
     check(per_field < 16 * 1024,
           f"{kind}: one over the whole panel costs {per_field / 1024:.1f} KiB of peak resident size "
           f"({few.peak_resident_bytes >> 20} MiB with 1, {large.peak_resident_bytes >> 20} MiB with {count})")
+
+
+def long_texts(work):
+    count, characters = LONG_TEXTS
+    count = sized(count, SANITIZED)
+
+    def run_at(size):
+        data = Path(work) / f"long-{size}"
+        make(data, "MemoNew", size, [f'TEXT=StringOfChar("a", {characters})'])
+        log = Path(work) / f"long-{size}.log"
+        log.unlink(missing_ok=True)
+        done = run_bounded([HEADLESS_RUN, "--frames", FRAMES, "--log", log, data], SECONDS_ALLOWED)
+        what = f"{size} memos of {characters} characters"
+        check(done.within(SECONDS_ALLOWED, RESIDENT_BYTES_ALLOWED), f"{what}: within the bounds ({done.cost()})")
+        lines = log.read_text(encoding="utf-8").splitlines() if log.exists() else []
+        check(done.returncode == 0, f"{what}: plays on to its last frame (exit {done.returncode}, {done.stderr[-300:]})")
+        if size >= count // SMALL_SHARE:
+            check(lines and all(line.startswith(LEFT_OUT) for line in lines),
+                  f"{what}: the text beyond the scene's room is left out and told: {lines[:2]}")
+        return done
+
+    grown = measure_growth(run_at, count // SMALL_SHARE, count)
+    check(grown.linear(), f"memos of long texts: the cost grows with the count ({grown.describe()})")
+    small, large = grown.runs[1], grown.runs[2]
+    per_memo = (large.peak_resident_bytes - small.peak_resident_bytes) / (count - count // SMALL_SHARE)
+    check(per_memo < 16 * 1024,
+          f"a memo past the scene's room costs {per_memo / 1024:.1f} KiB of peak resident size "
+          f"({small.peak_resident_bytes >> 20} MiB with {count // SMALL_SHARE}, {large.peak_resident_bytes >> 20} MiB "
+          f"with {count})")
 
 
 def processor_seconds(pid):
@@ -142,6 +178,9 @@ with tempfile.TemporaryDirectory() as work:
         if ONLY in ("", kind):
             print(f"--- {kind}")
             many(work, kind, count, properties)
+    if ONLY in ("", "long"):
+        print("--- memos of long texts")
+        long_texts(work)
     if ONLY in ("", "stop"):
         for kind, count, properties, running_seconds in STOPS:
             print(f"--- stop, {kind}")

@@ -10,12 +10,19 @@ others, nor a refused one a line of its own.
   menus beyond what the scene holds, and waves of 10 x 100000 pixels and fires of 400 x 300 beyond
   what the scene works through in a frame (32 waves, a wave working out only the rows a layer may
   show, and 34 fires fit): each loads with one line for all the components of a kind it made empty;
+- map images naming one region file of 60 KB: the file is parsed once for all of them (each parsed
+  its own copy, some 0.5 MB, and the load was refused after some 2,000);
 - a game page whose While loop makes thousands of labels of one character;
+- game pages whose While loops make components past the count a scene holds: boxes (500,000 took
+  14 s, each put among the layer's children by moving the rest) and cinemas (100,000 took 12.6 s
+  and 990 MB, each a scene of its own): the command past it makes none, told in one line, and what
+  it made costs nothing more; a message window counts as four (100,000 took 8.6 s and 790 MB);
 - a film of four fires of 512 x 512 cells played in eight cinemas at once: the films in the
   cinemas' own scenes draw from the budgets of the scene holding the cinemas, so eight cost no
   more than one scene: it works through 16 of the 32 fires in a frame."""
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -60,7 +67,22 @@ SAVES = [
     ("menus", ["Menu", "FONTHEIGHT=400", 'TEXT="WWWW"'], 6000,
      re.compile(r"(\d+) menus \(the first x0: \d+ pixels of items\) are more than the scene has room for: made "
                 rf"empty {re.escape(LOADING)}"), 1000),
+    ("map images", ["MapImgNew", 'SOURCE="pic.pel"', 'MAPSOURCE="map.dat"'], 8000, None, 0),
 ]
+
+
+def zigzag_regions(regions, points, height):
+    """A region file of polygons of that many points, each edge running from row 0 to the last."""
+    data = struct.pack("<i", regions)
+    for r in range(regions):
+        name = b"r%d" % r
+        corners = b"".join(struct.pack("<ii", k, 0 if k % 2 == 0 else height - 1) for k in range(points))
+        data += struct.pack("<i", len(name)) + name + b"\x02" + struct.pack("<i", points) + corners
+    return data
+
+
+# Files the saving project holds besides its pictures.
+FILES = {"map images": {"map.dat": zigzag_regions(2, 3800, 480)}}
 
 
 def tool(*arguments):
@@ -100,6 +122,8 @@ for what, made, count, line, room in SAVES:
     with tempfile.TemporaryDirectory() as work:
         saved = Path(work) / "saved"
         check(tool(HOSTILE_SAVE, "make", saved, made[0], 1, *made[1:]), "the saving project is written")
+        for name, content in FILES.get(what, {}).items():
+            (saved / name).write_bytes(content)
         check(tool(HEADLESS_RUN, "--frames", FRAMES, saved), "the saving run ends")
         check(tool(HOSTILE_SAVE, "reload", saved), "the reloading page is written")
 
@@ -134,6 +158,41 @@ if len(sys.argv) <= 4 or sys.argv[4] == "a game page":
             return ran
 
         growth("a game page's labels", count, loop)
+
+# Loops past the count a scene holds: (kind, count of the large run, the components the scene
+# holds of it). The small run holds as many: the large one makes no more.
+PAST_THE_COUNT = [("BoxNew", 480_000, 100_000), ("Cinema", 100_000, 12_500), ("MesNew", 100_000, 25_000)]
+FULL = ("the scene holds as many components as it may (100000, a cinema counting as 8, a message window, fire, "
+        "particle emitter, movie or preview menu as 4): the command makes no more (start.vsb line 3)")
+
+if len(sys.argv) <= 4 or sys.argv[4] == "past the count":
+    for kind, count, held in PAST_THE_COUNT:
+        count = sized(count, SANITIZED)
+        print(f"--- a game page whose loop makes {count} of {kind}")
+        with tempfile.TemporaryDirectory() as work:
+            def past(size):
+                data = Path(work) / f"data-{size}"
+                shutil.rmtree(data, ignore_errors=True)
+                check(tool(HOSTILE_SAVE, "loop", data, kind, size), "the game is written")
+                log = Path(work) / f"player-{size}.log"
+                ran = run_bounded([HEADLESS_RUN, "--frames", FRAMES, "--log", log, data], SECONDS_ALLOWED)
+                what = f"a loop of {size} of {kind}"
+                check(ran.within(SECONDS_ALLOWED, RESIDENT_BYTES_ALLOWED), f"{what}: within the bounds ({ran.cost()})")
+                check(ran.returncode == 0, f"{what}: the player plays on to its last frame (exit {ran.returncode})")
+                lines = log.read_text(encoding="utf-8").splitlines() if log.exists() else []
+                told = [line for line in lines if "counting" in line]
+                expected = [FULL] if size > held else []
+                check(told == expected, f"{what}: tells {expected}: {told[:3]}")
+                return ran
+
+            grown = measure_growth(past, max(2, count // SMALL_SHARE), count)
+            check(grown.linear(), f"{kind} past the count: the cost grows with the count ({grown.describe()})")
+            small, large = grown.runs[1], grown.runs[2]
+            if not SANITIZED:
+                beyond = (large.peak_resident_bytes - small.peak_resident_bytes) / (count - count // SMALL_SHARE)
+                check(beyond < 256, f"{kind}: one past the count costs {beyond:.0f} bytes of peak resident size "
+                                    f"({small.peak_resident_bytes >> 20} MiB with {count // SMALL_SHARE}, "
+                                    f"{large.peak_resident_bytes >> 20} MiB with {count})")
 
 if len(sys.argv) <= 4 or sys.argv[4] == "cinemas of fires":
     print("--- a film of four fires of 512 x 512 cells in eight cinemas")

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "components/component_area.h"
 #include "components/component_factory.h"
 #include "components/record_bytes.h"
 #include "components/vorn_base_list.h"
@@ -269,6 +270,29 @@ TEST_F(VornEditTest, DestructionFreesTheFieldAndDropsTheFocus) {
   EXPECT_EQ(host.keyboard_holder(), nullptr);
   EXPECT_EQ(scene.GetFocusedControl(), nullptr);
   EXPECT_TRUE(scene.IsFocusChoiceRequested());
+}
+
+TEST_F(VornEditTest, TheFieldsOfASceneHoldABoundedTextTogetherAndAFreedFieldGivesItsRoomBack) {
+  // The first text with its line leaves room for 100 characters.
+  const std::int64_t first_size = kMaxSceneFieldCharacters - kLabelLineCharacters - 100;
+  auto* first = Make<TVornMemo>("m1", scene.GetBase(0));
+  auto* second = Make<TVornMemo>("m2", scene.GetBase(0));
+  auto* third = Edit("e3");
+  first->SetText(std::string(static_cast<std::size_t>(first_size), 'a'));
+  EXPECT_EQ(first->GetText().size(), static_cast<std::size_t>(first_size));
+  // Its line and the one its line break starts cost 32 of the 100: 65 of the 200 "c" stay.
+  second->SetText("a\nb" + std::string(200, 'c'));
+  EXPECT_EQ(second->GetText(), "a\nb" + std::string(65, 'c'));
+  third->SetText("d");
+  EXPECT_EQ(third->GetText(), "");
+  EXPECT_EQ(scene.FieldCharacters().Sum(), kMaxSceneFieldCharacters);
+  // Given again, a field's own text makes room for its new one.
+  second->SetText("x");
+  EXPECT_EQ(second->GetText(), "x");
+  scene.DeleteObject(first);
+  third->SetText("d");
+  EXPECT_EQ(third->GetText(), "d");
+  EXPECT_EQ(scene.FieldCharacters().Sum(), 2 + 2 * kLabelLineCharacters);
 }
 
 // ---- records ----
