@@ -16,6 +16,9 @@ namespace vorn {
 
 namespace {
 
+// The bases whose next free rename number is kept.
+constexpr std::size_t kMaxRenameHints = 4096;
+
 // The number of a rename suffix: all ASCII digits, fitting int32 and above 1; 0 otherwise.
 std::int64_t SuffixNumber(std::string_view text) {
   if (text.empty() || text.size() > 10) return 0;
@@ -274,6 +277,18 @@ void TVornBaseList::LowerNameHint(const std::string& freed) {
     }
     if (decimal && number < hint) hint = number;
   }
+  if (rename_hints_.empty()) return;
+  const std::size_t cut = freed.rfind('_');
+  if (cut == std::string::npos || cut == 0) return;
+  const std::string_view digits = std::string_view(freed).substr(cut + 1);
+  if (digits.empty() || digits.size() > 18 || digits[0] == '0') return;
+  std::int64_t number = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return;
+    number = number * 10 + (c - '0');
+  }
+  const auto found = rename_hints_.find(freed.substr(0, cut));
+  if (found != rename_hints_.end() && number >= 2 && number < found->second) found->second = number;
 }
 
 bool TVornBaseList::IsNameTaken(std::string_view name) const {
@@ -340,12 +355,35 @@ void TVornBaseList::RenameClashingBearer(const std::string& name, const TVornObj
       break;
     }
   }
+  // Searching from 2 each time would make a loop that makes one name again and again cost the
+  // square of its turns.
+  const auto hint = rename_hints_.find(base);
+  const std::int64_t known_taken = hint != rename_hints_.end() ? hint->second : 2;
+  const bool from_known = number <= known_taken;
+  if (from_known) number = known_taken;
   std::string candidate;
   for (;; ++number) {
     candidate = base + "_" + std::to_string(number);
     if (!IsNameTaken(candidate)) break;
   }
-  other->StoreName(std::move(candidate));
+  if (!from_known) {
+    other->StoreName(std::move(candidate));
+    return;
+  }
+  // Moved on before the rename, which may free a name below it and lower it again.
+  if (hint != rename_hints_.end()) {
+    hint->second = number + 1;
+  } else {
+    // A hint only saves time: a scene that renamed very many bases starts over rather than grow.
+    if (rename_hints_.size() >= kMaxRenameHints) rename_hints_.clear();
+    rename_hints_.emplace(base, number + 1);
+  }
+  try {
+    other->StoreName(std::move(candidate));
+  } catch (...) {
+    rename_hints_.erase(base);
+    throw;
+  }
 }
 
 int TVornBaseList::ListNames(std::vector<std::string>& names, std::uint8_t kind, const TScriptObject* parent) {
@@ -470,6 +508,7 @@ void TVornBaseList::FreeObjects(std::vector<TVornObject*> roots) {
   for (TVornObject* object : order) {
     if (TVornControl* control = object->AsControl(); control != nullptr && control->parent_ != nullptr) {
       parents.insert(control->parent_);
+      control->parent_->ForgetMoved(*control);
       control->parent_ = nullptr;
     }
   }

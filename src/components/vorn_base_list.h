@@ -453,6 +453,9 @@ class TVornBaseList : public TVornComponent, public TScriptScene, public TScript
   std::unordered_map<std::string, std::vector<TVornObject*>> names_;
   // Lowest number of each automatic-name prefix below which every name is known to be taken.
   std::unordered_map<std::string, std::int64_t> free_name_hints_;
+  // The same for the names a rename of a clashing bearer gives (base + "_" + number, from 2 up):
+  // every base "_" k with 2 <= k < hint is taken.
+  std::unordered_map<std::string, std::int64_t> rename_hints_;
   std::vector<TObjectHandle> pending_deletes_;
   std::unordered_set<TObjectId> pending_ids_;
   std::int32_t display_scale_ = 100;

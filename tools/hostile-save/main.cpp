@@ -98,9 +98,10 @@
 //                                     "while COND" ... "end", "if COND" ... ["else" ...] "fi" (the
 //                                     commands between indented), "jump INDEX COND", "call PAGE
 //                                     INDEX ARG...", "exit", "frame", "save SLOT", "load SLOT",
-//                                     "reset INDEX", "label NAME", and "page NAME [TYPE]" to start
-//                                     another page (returning a value of TYPE); the start page then plays two frames, saves the game in
-//                                     slot 1 and idles
+//                                     "reset INDEX", "label NAME", "del EXPR" (ObjDel of the object
+//                                     it names), and "page NAME [TYPE]" to start another page
+//                                     (returning a value of TYPE); the start page then plays two
+//                                     frames, saves the game in slot 1 and idles
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -841,6 +842,8 @@ void WriteScriptProject(const std::string& dir, const std::string& script_file) 
       page.commands.push_back(flow::Call(field(0), std::stoi(field(1)), "", arguments, "1", 0, line));
     } else if (verb == "exit") {
       page.commands.push_back(flow::Exit("1", 0, line));
+    } else if (verb == "del") {
+      page.commands.push_back(scene::Delete(Unpercent(rest), line));
     } else if (verb == "frame") {
       page.commands.push_back(flow::EndFrame(line));
     } else if (verb == "save") {
