@@ -14,15 +14,36 @@ constexpr std::int64_t kTableBytesPerStoredByte = 16;
 }  // namespace
 
 int TDBManager::IndexOfTable(std::string_view name) const {
-  for (std::size_t i = 0; i < tables_.size(); ++i) {
-    if (Cp932SameText(tables_[i]->Name(), name)) return static_cast<int>(i);
+  const auto bucket = by_name_.find(Cp932FoldedHash(name));
+  if (bucket == by_name_.end()) return -1;
+  for (const TDBTable* table : bucket->second) {
+    if (Cp932SameText(table->Name(), name)) return table->list_index_;
   }
   return -1;
 }
 
 void TDBManager::Add(std::unique_ptr<TDBTable> table) {
+  std::vector<TDBTable*>& bucket = by_name_[Cp932FoldedHash(table->Name())];
+  bucket.push_back(table.get());
   table->JoinTotals(&held_, true);
-  tables_.push_back(std::move(table));
+  table->list_index_ = Count();
+  try {
+    tables_.push_back(std::move(table));
+  } catch (...) {
+    bucket.pop_back();
+    throw;
+  }
+}
+
+void TDBManager::Unindex(const TDBTable* table) noexcept {
+  const auto bucket = by_name_.find(Cp932FoldedHash(table->Name()));
+  if (bucket == by_name_.end()) return;
+  std::erase(bucket->second, table);
+  if (bucket->second.empty()) by_name_.erase(bucket);
+}
+
+void TDBManager::Renumber(std::size_t from) noexcept {
+  for (std::size_t i = from; i < tables_.size(); ++i) tables_[i]->list_index_ = static_cast<int>(i);
 }
 
 int TDBManager::CreateTable(std::string_view name, std::int32_t status) {
@@ -35,7 +56,11 @@ int TDBManager::CreateTable(std::string_view name, std::int32_t status) {
 bool TDBManager::DeleteTable(std::string_view name) {
   const std::string remembered = current_ >= 0 ? Table(current_).Name() : std::string();
   const int i = IndexOfTable(name);
-  if (i >= 0) tables_.erase(tables_.begin() + i);
+  if (i >= 0) {
+    Unindex(tables_[static_cast<std::size_t>(i)].get());
+    tables_.erase(tables_.begin() + i);
+    Renumber(static_cast<std::size_t>(i));
+  }
   current_ = remembered.empty() ? -1 : IndexOfTable(remembered);
   return i >= 0;
 }
@@ -154,10 +179,16 @@ bool TDBManager::AppendRecordsFrom(std::string_view source, std::span<const std:
 
 void TDBManager::ClearGameTables() {
   current_ = -1;
-  std::erase_if(tables_, [](const std::unique_ptr<TDBTable>& t) { return t->Status() == 0; });
+  std::erase_if(tables_, [this](const std::unique_ptr<TDBTable>& t) {
+    if (t->Status() != 0) return false;
+    Unindex(t.get());
+    return true;
+  });
+  Renumber(0);
 }
 
 void TDBManager::Clear() {
+  by_name_.clear();
   tables_.clear();
   current_ = -1;
 }
@@ -202,10 +233,21 @@ void TDBManager::LoadFromStream(TStream& stream, std::uint8_t status) {
     }
     if (bytes > kMaxDBTableBytes) throw EDBError("Table data is damaged: the tables pass what they may hold together");
 
-    // Nothing below may be refused half way: the list has its room before any table leaves it.
+    // Nothing below may be refused half way: the list has its room, and the name index of the
+    // tables it will hold is made, before any table leaves it.
     tables_.reserve(tables_.size() + loaded.size());
+    TNameIndex index;
+    for (const auto& t : tables_) {
+      if (t->Status() != status) index[Cp932FoldedHash(t->Name())].push_back(t.get());
+    }
+    for (const auto& t : loaded) index[Cp932FoldedHash(t->Name())].push_back(t.get());
     std::erase_if(tables_, [status](const std::unique_ptr<TDBTable>& t) { return t->Status() == status; });
-    for (auto& t : loaded) Add(std::move(t));
+    for (auto& t : loaded) {
+      t->JoinTotals(&held_, true);
+      tables_.push_back(std::move(t));
+    }
+    by_name_.swap(index);
+    Renumber(0);
     current_ = loaded.empty() ? -1 : Count() - 1;
     if (status == 0) current_ = IndexOfTable(current_name);
   };

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/extended_float.h"
@@ -210,6 +211,10 @@ class TDBTable {
   bool counted_ = false;
   TRunningTotal bytes_;
   TRunningTotal held_;
+  // Where the table stands in its manager's list.
+  int list_index_ = -1;
+
+  friend class TDBManager;
 };
 
 class TDBManager {
@@ -259,11 +264,19 @@ class TDBManager {
   void LoadFromStream(TStream& stream, std::uint8_t status);
 
  private:
+  // The tables by the hash of their folded names, each bucket in list order: a name finds the
+  // table a walk of the list comparing it with every name would, in one bucket walk.
+  using TNameIndex = std::unordered_map<std::uint32_t, std::vector<TDBTable*>>;
+
   void Add(std::unique_ptr<TDBTable> table);
+  void Unindex(const TDBTable* table) noexcept;
+  // The list places of the tables from `from` on.
+  void Renumber(std::size_t from) noexcept;
 
   // What all tables' records hold; declared before the tables, which leave it as they go.
   TRunningTotal held_;
   std::vector<std::unique_ptr<TDBTable>> tables_;
+  TNameIndex by_name_;
   int current_ = -1;
 };
 
