@@ -522,7 +522,7 @@ TEST(ChildOrder, AddsRenamesAndDeletesLeaveTheChildrenWhereSortingTheWholeListPu
           expected.push_back(back);
           sort_expected();
         } else {
-          std::erase_if(expected, [&scene](const TVornControl* child) { return child->IsDeleted(); });
+          std::erase_if(expected, [](const TVornControl* child) { return child->IsDeleted(); });
           scene.FreePendingDeletes();
         }
       } else {
