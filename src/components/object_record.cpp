@@ -132,7 +132,8 @@ void TVornControl::LoadControlFields(TStream& stream, std::int32_t version) {
 void TVornControl::AdoptLoadedChild(TVornControl* child) {
   child->parent_ = this;
   children_.push_back(child);
-  children_sorted_ = false;
+  ForgetAllMoved();
+  children_placed_ = false;
   if (GetCompoType() == 27) child->CabinetEnter();
 }
 

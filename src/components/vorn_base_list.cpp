@@ -527,6 +527,7 @@ void TVornBaseList::FreeObjects(std::vector<TVornObject*> roots) {
   for (TVornObject* object : order) {
     if (TVornControl* control = object->AsControl(); control != nullptr && control->parent_ != nullptr) {
       parents.insert(control->parent_);
+      control->parent_->ForgetMoved(*control);
       control->parent_ = nullptr;
     }
   }

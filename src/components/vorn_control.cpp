@@ -37,8 +37,11 @@ TVornControl::~TVornControl() {
   // A control freed without the scene's destruction steps still lets its film go while whole.
   motion_.reset();
   // Links do not own; whatever still points here is cut loose.
-  if (parent_ != nullptr) std::erase(parent_->children_, this);
-  for (TVornControl* child : children_) child->parent_ = nullptr;
+  if (parent_ != nullptr) parent_->RemoveChild(this);
+  for (TVornControl* child : children_) {
+    child->parent_ = nullptr;
+    child->placed_ = {};
+  }
 }
 
 void TVornControl::Create(std::unique_ptr<TVornObject> self) {
@@ -120,24 +123,91 @@ bool TVornControl::InCabinet() const {
   return false;
 }
 
-bool TVornControl::ChildBefore(const TVornControl* a, const TVornControl* b) {
-  if (a == b) return false;
-  using TRank = TVornObject::TNameRank;
-  const TRank a_rank = a->GetNameRank();
-  const TRank b_rank = b->GetNameRank();
-  const bool a_copy = a_rank == TRank::kScreenCopy;
-  const bool b_copy = b_rank == TRank::kScreenCopy;
+struct TVornControl::TSiblingKey {
+  TNameRank rank;
+  std::int64_t order;
+  const std::string* name;
+};
+
+bool TVornControl::KeyBefore(const TSiblingKey& a, const TSiblingKey& b) {
+  const bool a_copy = a.rank == TNameRank::kScreenCopy;
+  const bool b_copy = b.rank == TNameRank::kScreenCopy;
   if (a_copy || b_copy) return !a_copy && b_copy;
-  if (a_rank != b_rank) return a_rank == TRank::kSystem;
-  const std::int64_t a_order = a->GetOrderValue();
-  const std::int64_t b_order = b->GetOrderValue();
-  if (a_order != b_order) return a_order < b_order;
-  return a->GetName() < b->GetName();
+  if (a.rank != b.rank) return a.rank == TNameRank::kSystem;
+  if (a.order != b.order) return a.order < b.order;
+  return *a.name < *b.name;
+}
+
+TVornControl::TSiblingKey TVornControl::KeyOf(const TVornControl* child) {
+  return {child->GetNameRank(), child->GetOrderValue(), &child->GetName()};
+}
+
+TVornControl::TSiblingKey TVornControl::PlacedKeyOf(const TVornControl* child) {
+  const TPlacedKey& placed = child->placed_;
+  if (!placed.moved) return KeyOf(child);
+  return {placed.rank, placed.order, placed.renamed ? &placed.name : &child->GetName()};
+}
+
+bool TVornControl::ChildBefore(const TVornControl* a, const TVornControl* b) {
+  return a != b && KeyBefore(KeyOf(a), KeyOf(b));
+}
+
+void TVornControl::StableSortChildren() {
+  ForgetAllMoved();
+  std::stable_sort(children_.begin(), children_.end(), ChildBefore);
+  children_placed_ = true;
 }
 
 void TVornControl::SortChildren() {
-  std::stable_sort(children_.begin(), children_.end(), ChildBefore);
-  children_sorted_ = true;
+  if (!children_placed_) {
+    StableSortChildren();
+  } else {
+    PlaceMovedChildren();
+  }
+}
+
+void TVornControl::MarkMoved(TVornControl& child) {
+  TPlacedKey& placed = child.placed_;
+  if (!children_placed_ || placed.moved) return;
+  placed.moved = true;
+  placed.renamed = false;
+  placed.rank = child.GetNameRank();
+  placed.order = child.GetOrderValue();
+  placed.previous = nullptr;
+  placed.next = first_moved_;
+  if (first_moved_ != nullptr) first_moved_->placed_.previous = &child;
+  first_moved_ = &child;
+}
+
+void TVornControl::ForgetMoved(TVornControl& child) {
+  TPlacedKey& placed = child.placed_;
+  if (!placed.moved) return;
+  if (placed.previous != nullptr) {
+    placed.previous->placed_.next = placed.next;
+  } else {
+    first_moved_ = placed.next;
+  }
+  if (placed.next != nullptr) placed.next->placed_.previous = placed.previous;
+  placed.moved = false;
+  placed.renamed = false;
+  placed.name = std::string();
+  placed.previous = nullptr;
+  placed.next = nullptr;
+}
+
+void TVornControl::ForgetAllMoved() {
+  while (first_moved_ != nullptr) ForgetMoved(*first_moved_);
+}
+
+void TVornControl::ChildOrderChanging(TVornControl& child) { MarkMoved(child); }
+
+void TVornControl::ChildRenamed(TVornControl& child, std::string old_name) {
+  if (!children_placed_) return;
+  const bool was_moved = child.placed_.moved;
+  if (was_moved && child.placed_.renamed) return;
+  if (!was_moved) MarkMoved(child);
+  child.placed_.renamed = true;
+  child.placed_.name = std::move(old_name);
 }
 
 namespace {
@@ -192,22 +262,23 @@ std::ptrdiff_t TVornControl::ChildIndex(const TVornControl* child) const {
   }
   auto first = children_.begin();
   auto last = children_.end();
-  if (children_sorted_) {
-    std::tie(first, last) = std::equal_range(first, last, child, ChildBefore);
+  if (children_placed_) {
+    const TSiblingKey key = PlacedKeyOf(child);
+    first = std::partition_point(first, last, [&key](const TVornControl* c) { return KeyBefore(PlacedKeyOf(c), key); });
+    last = std::partition_point(first, last, [&key](const TVornControl* c) { return !KeyBefore(key, PlacedKeyOf(c)); });
   }
-  const auto at = std::find(first, last, child);
-  if (at == last) return -1;
+  auto at = std::find(first, last, child);
+  if (at == last) {
+    at = std::find(children_.begin(), children_.end(), child);
+    if (at == children_.end()) return -1;
+  }
   child->sibling_hint_ = at - children_.begin();
   return child->sibling_hint_;
 }
 
 // One rotation over the distance moved replaces a sort of the whole list: an emitter whose
 // particles change their priority every step would otherwise sort thousands of children for each.
-void TVornControl::ChildOrderChanged(std::ptrdiff_t index) {
-  if (!children_sorted_ || index < 0 || index >= static_cast<std::ptrdiff_t>(children_.size())) {
-    SortChildren();
-    return;
-  }
+void TVornControl::MoveChildToPlace(std::ptrdiff_t index) {
   const auto at = children_.begin() + index;
   const TVornControl* child = *at;
   // It goes after the equals it followed and before those it preceded, as a stable sort keeps them.
@@ -222,18 +293,60 @@ void TVornControl::ChildOrderChanged(std::ptrdiff_t index) {
   }
 }
 
-void TVornControl::AddChild(TVornControl* child) {
-  if (!children_sorted_) {
-    children_.push_back(child);
-    SortChildren();
+// The children stand sorted by their placed keys, and only the moved ones' keys differ from those.
+// A stable sort by the keys they have leaves in place every child before the first place a moved
+// child stands at or belongs at, and every child after the last: only that span is sorted again.
+void TVornControl::PlaceMovedChildren() {
+  if (first_moved_ == nullptr) return;
+  if (first_moved_->placed_.next == nullptr) {
+    TVornControl* child = first_moved_;
+    const std::ptrdiff_t at = ChildIndex(child);
+    ForgetMoved(*child);
+    if (at < 0) {
+      StableSortChildren();
+    } else {
+      MoveChildToPlace(at);
+    }
     return;
   }
-  // Appending and stable-sorting a sorted list puts the newcomer after its equals: the same
-  // place, found in logarithmic time.
-  children_.insert(std::upper_bound(children_.begin(), children_.end(), child, ChildBefore), child);
+  auto low = static_cast<std::ptrdiff_t>(children_.size());
+  std::ptrdiff_t high = 0;
+  for (const TVornControl* child = first_moved_; child != nullptr; child = child->placed_.next) {
+    const std::ptrdiff_t at = ChildIndex(child);
+    if (at < 0) {
+      StableSortChildren();
+      return;
+    }
+    const TSiblingKey key = KeyOf(child);
+    const auto first = std::partition_point(children_.begin(), children_.end(),
+                                            [&key](const TVornControl* c) { return KeyBefore(PlacedKeyOf(c), key); });
+    const auto last = std::partition_point(first, children_.end(),
+                                           [&key](const TVornControl* c) { return !KeyBefore(key, PlacedKeyOf(c)); });
+    low = std::min({low, at, first - children_.begin()});
+    high = std::max({high, at + 1, last - children_.begin()});
+  }
+  ForgetAllMoved();
+  std::stable_sort(children_.begin() + low, children_.begin() + high, ChildBefore);
 }
 
-void TVornControl::RemoveChild(TVornControl* child) { std::erase(children_, child); }
+void TVornControl::AddChild(TVornControl* child) {
+  if (!children_placed_) {
+    children_.push_back(child);
+    StableSortChildren();
+    return;
+  }
+  PlaceMovedChildren();
+  // Appending and stable-sorting a sorted list puts the newcomer after its equals: the same
+  // place, found in logarithmic time.
+  const auto at = children_.insert(std::upper_bound(children_.begin(), children_.end(), child, ChildBefore), child);
+  child->sibling_hint_ = at - children_.begin();
+}
+
+void TVornControl::RemoveChild(TVornControl* child) {
+  const std::ptrdiff_t at = ChildIndex(child);
+  ForgetMoved(*child);
+  if (at >= 0) children_.erase(children_.begin() + at);
+}
 
 int TVornControl::NestingLevel() const {
   int level = 0;

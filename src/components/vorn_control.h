@@ -105,23 +105,21 @@ class TVornControl : public TVornComponent {
   TVornBase* GetBase() const override;
   bool IsAncestorOf(const TVornObject* object) const override;
   bool InCabinet() const override;
+  // Joins the children where a stable sort of them puts it, after the renamed children have
+  // moved to their places (a parent change re-sorts the children).
   void AddChild(TVornControl* child);
   void RemoveChild(TVornControl* child);
+  // A stable sort of the children by ChildBefore. Only the children whose name or order changed
+  // since they were last placed move: a sort costs what they move past, not the whole list.
   void SortChildren();
   // Where the child stands among the children; -1 when it is not one.
   std::ptrdiff_t ChildIndex(const TVornControl* child) const;
-  // The order of the child at that index changed: it alone moves to where a stable sort of the
-  // children would put it.
-  void ChildOrderChanged(std::ptrdiff_t index);
-  // A child's name changed: the order may be stale until the next sort.
-  void ChildRenamed() { children_sorted_ = false; }
-  // The child at that index, in children sorted before its name changed, was renamed: it alone
-  // moves, and the children are sorted again.
-  void ChildRenamedAt(std::ptrdiff_t index) {
-    children_sorted_ = true;
-    ChildOrderChanged(index);
-  }
-  bool ChildrenSorted() const { return children_sorted_; }
+  // Called before a child's priority or sub-priority changes: it keeps its place (and is found by
+  // its old order) until the sort that follows.
+  void ChildOrderChanging(TVornControl& child);
+  // A child's name changed from `old_name`: a rename does not re-sort, so the child keeps its
+  // place, and is found there by its old name, until the next sort.
+  void ChildRenamed(TVornControl& child, std::string old_name);
   // Strict weak order of siblings: screen copy last, system names first, then priority plus
   // sub-priority, then the names' bytes.
   static bool ChildBefore(const TVornControl* a, const TVornControl* b);
@@ -371,6 +369,22 @@ class TVornControl : public TVornComponent {
   // after the last child) and without the repaint and focus steps of SetParent, which the scene
   // loader does once for the whole scene.
   void AdoptLoadedChild(TVornControl* child);
+  // The sibling order's key of a child: the one it has, or the one it stands by among the children.
+  struct TSiblingKey;
+  static TSiblingKey KeyOf(const TVornControl* child);
+  static TSiblingKey PlacedKeyOf(const TVornControl* child);
+  static bool KeyBefore(const TSiblingKey& a, const TSiblingKey& b);
+  // Links the child into the moved list with the key it has now, unless it is in it already.
+  void MarkMoved(TVornControl& child);
+  // Takes the child out of the moved list: its own key is the one it stands by again.
+  void ForgetMoved(TVornControl& child);
+  void ForgetAllMoved();
+  // Moves the children of the moved list to where a stable sort puts them.
+  void PlaceMovedChildren();
+  // The child at that index alone stands out of order: it moves past the siblings it now sorts
+  // beyond.
+  void MoveChildToPlace(std::ptrdiff_t index);
+  void StableSortChildren();
   // Whether this control and its descendants stay within kMaxNesting as a child of `parent`.
   bool NestsWithin(const TVornControl* parent) const;
 
@@ -399,11 +413,28 @@ class TVornControl : public TVornComponent {
   TVornControl* parent_ = nullptr;
   std::int32_t color_ = 0;
   std::vector<TVornControl*> children_;
-  // False once a child's name changed after the last sort (a rename does not re-sort).
-  bool children_sorted_ = true;
+  // The children stand sorted by the keys they were placed by: their own, or for a child in the
+  // moved list below, the one it had before. False while a saved scene's children are read in
+  // (they are sorted once at the end).
+  bool children_placed_ = true;
+  // The children whose name or order changed since they were placed, linked through their
+  // placed_ fields: the next sort moves them.
+  TVornControl* first_moved_ = nullptr;
   // Where this control stood among its parent's children when last looked up or moved: siblings
   // shift by a few places between look-ups, so the search starts there.
   mutable std::ptrdiff_t sibling_hint_ = 0;
+  // While this control is in its parent's moved list: the key it was placed by, and the links.
+  struct TPlacedKey {
+    bool moved = false;
+    bool renamed = false;
+    TNameRank rank = TNameRank::kOrdinary;
+    std::int64_t order = 0;
+    // Only when renamed: the name before the first rename.
+    std::string name;
+    TVornControl* previous = nullptr;
+    TVornControl* next = nullptr;
+  };
+  TPlacedKey placed_;
   TRect spare_rect_{0, 0, 1, 1};
   // The event labels, made with the first one set: most controls have none, and a scene may hold
   // a hundred thousand controls.

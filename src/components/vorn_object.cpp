@@ -1,5 +1,8 @@
 #include "components/vorn_object.h"
 
+#include <string>
+#include <utility>
+
 #include "components/vorn_base_list.h"
 #include "components/vorn_control.h"
 
@@ -18,26 +21,19 @@ void TVornObject::Create(std::unique_ptr<TVornObject> self) {
 }
 
 void TVornObject::StoreName(std::string name) {
+  const TNameRank rank = name == kScreenCopyName ? TNameRank::kScreenCopy
+                         : IsSystemName(name)     ? TNameRank::kSystem
+                                                  : TNameRank::kOrdinary;
+  const bool indexed = listed_ && owner_ != nullptr;
+  if (indexed) owner_->UnindexName(this);
+  std::string old_name = std::exchange(name_, std::move(name));
   TVornControl* parent = GetParent();
-  TVornControl* self = AsControl();
-  // Found by the old name, before it changes; the child alone moves after it, as a priority change
-  // moves it. Sorting every child again at the next child made would cost a loop that makes and
-  // deletes (or renames) components the square of their number.
-  const std::ptrdiff_t at =
-      parent != nullptr && self != nullptr && parent->ChildrenSorted() ? parent->ChildIndex(self) : -1;
-  // Stale until the child has moved: a refusal on the way leaves it to the next sort.
-  if (parent != nullptr) parent->ChildRenamed();
-  name_rank_ = name == kScreenCopyName ? TNameRank::kScreenCopy
-               : IsSystemName(name)     ? TNameRank::kSystem
-                                        : TNameRank::kOrdinary;
-  if (listed_ && owner_ != nullptr) {
-    owner_->UnindexName(this);
-    name_ = std::move(name);
-    owner_->IndexName(this);
-  } else {
-    name_ = std::move(name);
+  // Told while the rank is still the old one: the child keeps its place by its old key.
+  if (TVornControl* self = AsControl(); parent != nullptr && self != nullptr) {
+    parent->ChildRenamed(*self, std::move(old_name));
   }
-  if (at >= 0) parent->ChildRenamedAt(at);
+  name_rank_ = rank;
+  if (indexed) owner_->IndexName(this);
 }
 
 void TVornObject::SetName(const std::string& name) {
@@ -61,17 +57,11 @@ void TVornObject::SetSubPriority(std::int32_t value) {
 
 void TVornObject::ChangeOrder(std::int32_t priority, std::int32_t sub_priority, bool repaint) {
   TVornControl* parent = GetParent();
-  TVornControl* self = AsControl();
-  // Found by the old order, before it changes.
-  const std::ptrdiff_t at = parent != nullptr && self != nullptr ? parent->ChildIndex(self) : -1;
+  if (TVornControl* self = AsControl(); parent != nullptr && self != nullptr) parent->ChildOrderChanging(*self);
   priority_ = priority;
   sub_priority_ = sub_priority;
   if (parent == nullptr) return;
-  if (at >= 0) {
-    parent->ChildOrderChanged(at);
-  } else {
-    parent->SortChildren();
-  }
+  parent->SortChildren();
   if (repaint) Invalidate();
 }
 

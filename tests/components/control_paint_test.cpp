@@ -445,5 +445,94 @@ TEST(ChildOrder, APriorityChangeMovesTheChildWhereAStableSortPutsIt) {
   }
 }
 
+// Renames do not re-sort: a renamed child keeps its place until the next add, order change or
+// sort, which then stands the children as a stable sort of the whole list did. The reference keeps
+// the list that way: it sorts it all at each of those steps. Names come from a small pool, so that
+// a new bearer renames the old one (two renames before a sort when the new one already has its
+// parent), and scrapped children share the empty name; another control takes children away and
+// gives them back. A few hundred children made first put children further from where they were
+// last looked up than the search near there reaches.
+TEST(ChildOrder, AddsRenamesAndDeletesLeaveTheChildrenWhereSortingTheWholeListPutThem) {
+  struct Case {
+    std::uint32_t seed;
+    int made_first;
+    int steps;
+  };
+  const std::vector<std::string> pool = {"a", "b", "c", "b_2", "b_3", "m", "\x01s", "\x01\x01", "z", "a_2"};
+  for (const Case& c : {Case{1, 0, 3000}, Case{2, 0, 3000}, Case{3, 0, 3000}, Case{4, 400, 3000}, Case{5, 400, 3000}}) {
+    TVornBaseList scene;
+    TVornControl* layer = scene.ActiveLayer();
+    auto* other = CreateObject<TVornControl>(scene);
+    other->SetName("\x01other");
+    std::vector<TVornControl*> expected;
+    const auto sort_expected = [&expected] {
+      std::stable_sort(expected.begin(), expected.end(), TVornControl::ChildBefore);
+    };
+    std::mt19937 generator(c.seed);
+    const auto pick = [&generator](std::size_t size) { return static_cast<std::size_t>(generator() % size); };
+    for (int i = 0; i < c.made_first; ++i) {
+      auto* made = CreateObject<TVornControl>(scene);
+      made->SetName("p" + std::to_string(i));
+      made->SetPriority(static_cast<std::int32_t>(pick(3)));
+      made->SetParent(layer);
+      expected.push_back(made);
+    }
+    sort_expected();
+    for (int step = 0; step < c.steps; ++step) {
+      const std::size_t what = pick(expected.size() < 8 ? 2 : 9);
+      if (what <= 1) {
+        auto* made = CreateObject<TVornControl>(scene);
+        made->SetPriority(static_cast<std::int32_t>(pick(3)));
+        const std::string name = pool[pick(pool.size())];
+        if (what == 0) made->SetName(name);
+        made->SetParent(layer);
+        expected.push_back(made);
+        sort_expected();
+        if (what == 1) made->SetName(name);
+      } else if (what == 2 || what == 3) {
+        expected[pick(expected.size())]->SetName(pool[pick(pool.size())] + (what == 3 ? "" : "_" + std::to_string(pick(4))));
+      } else if (what == 4) {
+        expected[pick(expected.size())]->MarkDeleted();
+      } else if (what == 5) {
+        TVornControl* changed = expected[pick(expected.size())];
+        const auto value = static_cast<std::int32_t>(pick(4)) - 1;
+        bool sort_after = false;
+        // Setting the value it has changes nothing, and sorts nothing.
+        if (pick(2) == 0) {
+          if (value != changed->GetPriority()) sort_after = true;
+          changed->SetPriority(value);
+        } else {
+          if (value != changed->GetSubPriority()) sort_after = true;
+          changed->SetSubPriority(value);
+        }
+        if (sort_after) sort_expected();
+      } else if (what == 6) {
+        const std::size_t at = pick(expected.size());
+        TVornControl* gone = expected[at];
+        expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(at));
+        if (pick(2) == 0) {
+          gone->DeleteObject();
+        } else {
+          gone->SetParent(other);
+        }
+      } else if (what == 7) {
+        if (other->GetChildCount() > 0) {
+          TVornControl* back = other->GetChild(static_cast<int>(pick(static_cast<std::size_t>(other->GetChildCount()))));
+          back->SetParent(layer);
+          expected.push_back(back);
+          sort_expected();
+        } else {
+          std::erase_if(expected, [](const TVornControl* child) { return child->IsDeleted(); });
+          scene.FreePendingDeletes();
+        }
+      } else {
+        layer->SortChildren();
+        sort_expected();
+      }
+      ASSERT_EQ(layer->Children(), expected) << "seed " << c.seed << ", step " << step << ", what " << what;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vorn

@@ -92,6 +92,42 @@ INSTANTIATE_TEST_SUITE_P(
                       RenameCase{"a_2147483648", {}, "a_2147483648_2"},
                       RenameCase{"a_-3", {}, "a_-3_2"}, RenameCase{"\x01sys", {}, "\x01sys_2"}));
 
+// A name made again and again renames each older bearer to the first free number, also once numbers
+// below the last one given are freed again (renamed away, scrapped, freed) or taken by the game.
+TEST(ObjectNames, EachNewBearerOfANameRenamesTheOldOneToTheFirstFreeNumber) {
+  TVornBaseList scene;
+  std::vector<TVornControl*> made;
+  // Makes a bearer of `name`; the name the one it took it from has now.
+  const auto make = [&scene, &made](const std::string& name) {
+    TVornControl* old = scene.FindControl(name);
+    made.push_back(CreateObject<TVornControl>(scene));
+    made.back()->SetName(name);
+    return old != nullptr ? old->GetName() : std::string("(none)");
+  };
+  EXPECT_EQ(make("a"), "(none)");
+  EXPECT_EQ(make("a"), "a_2");
+  EXPECT_EQ(make("a"), "a_3");
+  EXPECT_EQ(make("a"), "a_4");
+  EXPECT_EQ(make("a"), "a_5");
+  made[2]->SetName("elsewhere");  // was a_4
+  EXPECT_EQ(make("a"), "a_4");
+  made[0]->MarkDeleted();  // was a_2
+  EXPECT_EQ(make("a"), "a_2");
+  made[1]->DeleteObject();  // was a_3
+  EXPECT_EQ(make("a"), "a_3");
+  EXPECT_EQ(make("a"), "a_6");
+  CreateObject<TVornControl>(scene)->SetName("a_7");
+  EXPECT_EQ(make("a"), "a_8");
+  // A bearer numbered above the last one given starts from its own number.
+  EXPECT_EQ(make("a_20"), "(none)");
+  EXPECT_EQ(make("a_20"), "a_21");
+  EXPECT_EQ(make("a"), "a_9");
+  // One numbered below it starts there, and finds the numbers freed below the last one given.
+  scene.FindControl("a_5")->SetName("gone");
+  EXPECT_EQ(make("a_4"), "a_5");
+  EXPECT_EQ(make("a"), "a_10");
+}
+
 TEST(ObjectNames, AnEmptyNameClashesWithNothing) {
   TVornBaseList scene;
   TVornComponent* scrapped = CreateObject<TVornComponent>(scene);

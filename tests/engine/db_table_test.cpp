@@ -6,12 +6,14 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <functional>
 #include <vector>
 
 #include "engine/saved_entry_bound.h"
 #include "engine/typed_params.h"
+#include "foundation/sjis.h"
 #include "foundation/stream_encoding.h"
 #include "platform/thread_cpu_time.h"
 #include "support/log_recorder.h"
@@ -690,6 +692,51 @@ TEST(DBManager, TablesByName) {
   ASSERT_EQ(m.Count(), 1);
   EXPECT_EQ(m.Table(0).Name(), "S");
   EXPECT_EQ(m.CurrentIndex(), -1);
+}
+
+// A name finds the first table of the list whose name is the same ignoring case, however the list
+// came to be: tables made, deleted, loaded beside the other kind's (a loaded list may bear a name
+// twice) and the game's cleared. Full-width letters fold too; a lead byte is no letter.
+TEST(DBManager, ANameFindsTheFirstTableOfThatNameInTheList) {
+  const std::vector<std::string> pool = {"a", "A", "b", "t1", "T1", "\x82\x60", "\x82\x81", "x\x81", "X\x81", "\x81" "a"};
+  TDBManager m;
+  std::mt19937 generator(7);
+  const auto pick = [&generator](std::size_t size) { return static_cast<std::size_t>(generator() % size); };
+  for (int step = 0; step < 2000; ++step) {
+    switch (pick(8)) {
+      case 0:
+      case 1:
+      case 2:
+        m.CreateTable(pool[pick(pool.size())], static_cast<std::int32_t>(pick(2)));
+        break;
+      case 3:
+      case 4:
+        m.DeleteTable(pool[pick(pool.size())]);
+        break;
+      case 5:
+      case 6: {
+        std::vector<std::string> names;
+        for (std::size_t n = pick(5); n > 0; --n) names.push_back(pool[pick(pool.size())]);
+        const auto status = static_cast<std::uint8_t>(pick(2));
+        TMemoryStream s;
+        WriteIntTables(s, names, 0);
+        if (status == 0) WriteStrToStream(s, names.empty() ? std::string() : names[pick(names.size())]);
+        s.Seek(0, SeekOrigin::kBegin);
+        m.LoadFromStream(s, status);
+        break;
+      }
+      default:
+        m.ClearGameTables();
+        break;
+    }
+    for (const std::string& name : pool) {
+      int expected = -1;
+      for (int i = 0; i < m.Count() && expected < 0; ++i) {
+        if (Cp932SameText(m.Table(i).Name(), name)) expected = i;
+      }
+      ASSERT_EQ(m.IndexOfTable(name), expected) << "step " << step << ", " << name;
+    }
+  }
 }
 
 TEST(DBManager, CopyAppendAndLookup) {

@@ -98,7 +98,7 @@
 //                                     "while COND" ... "end", "if COND" ... ["else" ...] "fi" (the
 //                                     commands between indented), "jump INDEX COND", "call PAGE
 //                                     INDEX ARG...", "exit", "frame", "save SLOT", "load SLOT",
-//                                     "reset INDEX", "label NAME", "vardel NAME", "set OBJECT PROPERTY
+//                                     "reset INDEX", "label NAME", "del EXPR" (ObjDel of the object it names), "vardel NAME", "set OBJECT PROPERTY
 //                                     EXPR", "raw COMMAND FIELD..." (e:EXPR, s:TEXT, i:INT, b:BYTE, the
 //                                     record as stored), and "page NAME [TYPE]" to start
 //                                     another page (returning a value of TYPE); the start page then plays two frames, saves the game in
@@ -868,6 +868,8 @@ void WriteScriptProject(const std::string& dir, const std::string& script_file) 
         }
       }
       page.commands.push_back(std::move(command));
+    } else if (verb == "del") {
+      page.commands.push_back(scene::Delete(Unpercent(rest), line));
     } else if (verb == "frame") {
       page.commands.push_back(flow::EndFrame(line));
     } else if (verb == "save") {
