@@ -27,6 +27,17 @@ std::unique_ptr<LibavVideoDecoder> LibavVideoDecoder::Open(std::shared_ptr<ByteS
     return nullptr;
   }
   if (PictureSizeRefused(width, height, refused)) return nullptr;
+  {
+    const std::int64_t per_second = input->ClaimedPicturesPerSecond();
+    if (std::int64_t{width} * height * per_second > kMostPixelsPerSecond) {
+      if (refused != nullptr) {
+        *refused = "its pictures of " + std::to_string(width) + " x " + std::to_string(height) + " pixels at " +
+                   std::to_string(per_second) + " a second pass the bound of " +
+                   std::to_string(kMostPixelsPerSecond) + " pixels a second";
+      }
+      return nullptr;
+    }
+  }
   // The shown picture is made before any is decoded, and reserved with the scaler's buffers.
   const int pitch = (width + kScalerBlockPixels - 1) / kScalerBlockPixels * kScalerBlockPixels;
   const std::int64_t shown_bytes = std::int64_t{pitch} * (height + 1) * 4;

@@ -23,8 +23,13 @@ struct DecodedPicture {
 
 class LibavVideoDecoder {
  public:
+  // Pixels a second (width x height x pictures a second) past what an honest movie asks for: 3840 x
+  // 2160 at 60 pictures a second. A stream that claims more is refused; one that shows more than
+  // it claims is decoded no faster than this.
+  static constexpr std::int64_t kMostPixelsPerSecond = std::int64_t{3840} * 2160 * 60;
+
   // Null when the bytes hold no picture stream libavcodec decodes, or one whose pictures pass
-  // kMaxPicturePixels or do not fit what the process has left (`refused` then says so).
+  // kMaxPicturePixels or, at the rate it claims, kMostPixelsPerSecond, or do not fit what the process has left (`refused` then says so).
   static std::unique_ptr<LibavVideoDecoder> Open(std::shared_ptr<ByteSource> source, std::string* refused = nullptr);
   ~LibavVideoDecoder();
   LibavVideoDecoder(const LibavVideoDecoder&) = delete;
