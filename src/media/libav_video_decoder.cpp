@@ -69,6 +69,9 @@ LibavVideoDecoder::LibavVideoDecoder(std::shared_ptr<ByteSource> source, std::un
   duration_ms_ = std::max(input_->DurationMs(), input_->ContainerDurationMs());
   const AVRational rate = input_->codec()->framerate;
   if (rate.num > 0 && rate.den > 0) frame_ms_ = std::max<std::int64_t>(1, 1000LL * rate.den / rate.num);
+  constexpr std::int64_t kUnclaimedPicturesPerSecond = 25;
+  claimed_pixels_per_second_ = std::int64_t{width_} * height_ *
+                               std::max(input_->ClaimedPicturesPerSecond(), kUnclaimedPicturesPerSecond);
 }
 
 LibavVideoDecoder::~LibavVideoDecoder() { Av().sws_freeContext(scaler_); }

@@ -16,7 +16,10 @@ constexpr int kTrailingPictures = 10;
 }  // namespace
 
 LibraryMovie::LibraryMovie(std::unique_ptr<LibavVideoDecoder> video, bool windowed, std::string name)
-    : video_(std::move(video)), windowed_(windowed), name_(std::move(name)) {}
+    : video_(std::move(video)), windowed_(windowed), name_(std::move(name)) {
+  if (video_) pixel_rate_ = 2 * video_->ClaimedPixelsPerSecond();
+  pixel_credit_ = pixel_rate_ / 4;
+}
 
 bool LibraryMovie::Advance() {
   if (video_ended_) return false;
@@ -50,10 +53,9 @@ void LibraryMovie::ShowDue() {
 
 void LibraryMovie::Update(std::int64_t clock_ms, bool ended) {
   if (!video_) return;
-  constexpr std::int64_t kRate = LibavVideoDecoder::kMostPixelsPerSecond;
   const std::int64_t run_ms = std::clamp<std::int64_t>(clock_ms - credit_clock_ms_, 0, 1000);
   credit_clock_ms_ = clock_ms;
-  pixel_credit_ = std::min(kRate / 4, pixel_credit_ + kRate / 1000 * run_ms);
+  pixel_credit_ = std::min(pixel_rate_ / 4, pixel_credit_ + pixel_rate_ / 1000 * run_ms);
   // A movie that ran out of pixels lags its clock: seeking ahead would only decode from its key
   // frame again.
   const bool lagging = out_of_credit_;

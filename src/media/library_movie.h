@@ -64,10 +64,11 @@ class LibraryMovie {
   DecodedPicture next_;
   DecodedPicture due_;
   bool has_due_ = false;
-  // Pixels the movie may still decode: it earns kMostPixelsPerSecond as its clock runs, keeps at
-  // most a quarter of a second of them, and waits for more once they are spent (a movie showing more
-  // pictures than it claims, or caught up after a seek).
-  std::int64_t pixel_credit_ = LibavVideoDecoder::kMostPixelsPerSecond / 4;
+  // Pixels the movie may still decode: it earns twice the pixels a second its stream claims as its
+  // clock runs, keeps at most a quarter of a second of them, and waits for more once they are
+  // spent (a stream whose pictures come faster than it claims, or a catch-up after a seek).
+  std::int64_t pixel_rate_ = 0;
+  std::int64_t pixel_credit_ = 0;
   std::int64_t credit_clock_ms_ = 0;
   bool out_of_credit_ = false;
   std::int64_t current_ms_ = 0;
