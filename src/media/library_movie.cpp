@@ -10,6 +10,8 @@ namespace {
 
 // A clock further ahead of the next picture than this seeks instead of decoding through.
 constexpr std::int64_t kSeekAheadMs = 2000;
+// Pixels a movie may decode at once, ahead of its clock.
+constexpr std::int64_t kMostCredit = LibavVideoDecoder::kMostPixelsPerSecond;
 // Pictures decoded after the movie's end to reach its last one.
 constexpr int kTrailingPictures = 10;
 
@@ -18,7 +20,6 @@ constexpr int kTrailingPictures = 10;
 LibraryMovie::LibraryMovie(std::unique_ptr<LibavVideoDecoder> video, bool windowed, std::string name)
     : video_(std::move(video)), windowed_(windowed), name_(std::move(name)) {
   if (video_) pixel_rate_ = 2 * video_->ClaimedPixelsPerSecond();
-  pixel_credit_ = pixel_rate_ / 4;
 }
 
 bool LibraryMovie::Advance() {
@@ -55,7 +56,7 @@ void LibraryMovie::Update(std::int64_t clock_ms, bool ended) {
   if (!video_) return;
   const std::int64_t run_ms = std::clamp<std::int64_t>(clock_ms - credit_clock_ms_, 0, 1000);
   credit_clock_ms_ = clock_ms;
-  pixel_credit_ = std::min(pixel_rate_ / 4, pixel_credit_ + pixel_rate_ / 1000 * run_ms);
+  pixel_credit_ = std::min(kMostCredit, pixel_credit_ + pixel_rate_ / 1000 * run_ms);
   // A movie that ran out of pixels lags its clock: seeking ahead would only decode from its key
   // frame again.
   const bool lagging = out_of_credit_;

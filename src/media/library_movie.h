@@ -65,10 +65,11 @@ class LibraryMovie {
   DecodedPicture due_;
   bool has_due_ = false;
   // Pixels the movie may still decode: it earns twice the pixels a second its stream claims as its
-  // clock runs, keeps at most a quarter of a second of them, and waits for more once they are
-  // spent (a stream whose pictures come faster than it claims, or a catch-up after a seek).
+  // clock runs, keeps at most one second's of the bound on claims (a catch-up from an honest
+  // movie's key frame, however far apart they are), and waits for more once they are spent (a
+  // stream whose pictures come faster than it claims, or a catch-up from a key frame far back).
   std::int64_t pixel_rate_ = 0;
-  std::int64_t pixel_credit_ = 0;
+  std::int64_t pixel_credit_ = LibavVideoDecoder::kMostPixelsPerSecond;
   std::int64_t credit_clock_ms_ = 0;
   bool out_of_credit_ = false;
   std::int64_t current_ms_ = 0;

@@ -2,9 +2,10 @@
 """What a movie's or a sound's claimed rate may cost, through the whole player on one core:
 - a movie of 4096 x 4096 pixels claiming 1000 pictures a second (65 KB of H.264, 870 pictures
   after one key frame) is refused before it decodes, in one line naming it and the page's line;
-- a movie of 4096 x 2048 pixels at 50 pictures a second with one key frame, shown from 17 s,
-  decodes no more in its first updates than one shown from 0.5 s does (the catch-up from the key
-  frame waits for the movie's clock; each picture passed over is not converted);
+- a movie of 4096 x 4096 pixels at 25 pictures a second with one key frame, shown from 33 s,
+  costs little more in its first updates than one shown from 4 s does: a catch-up from the key
+  frame decodes at most a second's pixels of the bound on claims, then waits for the movie's
+  clock, and each picture passed over is not converted;
 - 300 looping Sound components of one 64 KB Ogg Vorbis file of 8 channels at 192 kHz cost no
   more than 30 of them: the voices that decode as they play are bounded by the samples a second
   they decode together, and one past the bound stays silent, told once.
@@ -12,8 +13,8 @@
 The inputs were made so:
   ffmpeg -f lavfi -i color=c=blue:size=4096x4096:rate=1000 -t 1.5 -c:v libx264 -preset ultrafast
          -crf 51 -g 100000 x.mp4; ffmpeg -i x.mp4 -c copy -frames:v 870 h264-4096-1000fps.mp4
-  ffmpeg -f lavfi -i color=c=blue:size=4096x2048:rate=50 -t 18 -c:v libx264 -preset ultrafast
-         -crf 51 -g 100000 -pix_fmt yuv420p h264-4096x2048-one-key.mp4
+  ffmpeg -f lavfi -i color=c=blue:size=4096x4096:rate=25 -t 34 -c:v libx264 -preset ultrafast
+         -crf 51 -g 100000 -pix_fmt yuv420p h264-4096-25fps-one-key.mp4
   sox -n -r 192000 -c 8 -b 16 s.wav trim 0 4.3; oggenc -q -1 s.wav -o vorbis-192k-8ch.ogg"""
 import os
 import re
@@ -65,13 +66,13 @@ with tempfile.TemporaryDirectory() as work:
 
     print("--- a movie of one key frame shown far from it, against one shown near it")
     seeks = {}
-    for name, index in (("start", 0), ("near", 500), ("far", 17000)):
+    for name, index in (("start", 0), ("near", 4000), ("far", 33000)):
         page = [f'new Movie NAME="m" SOURCE="m.mp4" WIDTH=640 HEIGHT=480 INDEX={index}', "frame"]
-        seeks[name], _ = play(work, name, page, [(DATA / "movies/h264-4096x2048-one-key.mp4", "m.mp4")], 10)
+        seeks[name], _ = play(work, name, page, [(DATA / "movies/h264-4096-25fps-one-key.mp4", "m.mp4")], 10)
     near = max(0.0, seeks["near"].cpu_seconds - seeks["start"].cpu_seconds)
     far = max(0.0, seeks["far"].cpu_seconds - seeks["start"].cpu_seconds)
-    # 25 pictures behind against 850: the far one may decode what a quarter of a second of the
-    # bound allows, a few times the near one's work, never all 850.
+    # 100 pictures behind against 825: the far one decodes what a second of the bound allows (120
+    # of these pictures) and then one a tick as its clock allows, never all 825 at once.
     allowed = 3 * max(near, 0.2 * seeks["start"].cpu_seconds, 0.2)
     check(far <= allowed, f"the far seek's work {far:.2f} s stays within {allowed:.2f} s (near {near:.2f} s)")
 
