@@ -270,6 +270,11 @@ std::unique_ptr<LibavInput> LibavInput::Open(std::shared_ptr<ByteSource> source,
   input->packet_.reset(Av().av_packet_alloc());
   if (!input->packet_) return nullptr;
   input->stream_index_ = index;
+  for (const AVRational rate : {stream->avg_frame_rate, stream->r_frame_rate}) {
+    if (rate.num > 0 && rate.den > 0) {
+      input->claimed_rate_ = std::max(input->claimed_rate_, (std::int64_t{rate.num} + rate.den - 1) / rate.den);
+    }
+  }
   input->time_base_num_ = std::max(1, stream->time_base.num);
   input->time_base_den_ = std::max(1, stream->time_base.den);
   input->start_pts_ = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;

@@ -79,6 +79,9 @@ class LibavInput {
   std::int64_t start_pts() const { return start_pts_; }
   // Milliseconds the container or the stream announces; 0 when neither does.
   std::int64_t DurationMs() const { return duration_ms_; }
+  // The most pictures a second the container claims for the stream, rounded up; 0 when it claims
+  // none.
+  std::int64_t ClaimedPicturesPerSecond() const { return claimed_rate_; }
   // Milliseconds the container announces for all its streams; 0 when it does not.
   std::int64_t ContainerDurationMs() const { return container_ms_; }
 
@@ -101,6 +104,7 @@ class LibavInput {
   std::shared_ptr<DecoderPictures> pictures_;
   CodecContextPtr codec_;
   PacketPtr packet_;
+  std::int64_t claimed_rate_ = 0;
   int stream_index_ = -1;
   int time_base_num_ = 1;
   int time_base_den_ = 1;

@@ -27,6 +27,17 @@ std::unique_ptr<LibavVideoDecoder> LibavVideoDecoder::Open(std::shared_ptr<ByteS
     return nullptr;
   }
   if (PictureSizeRefused(width, height, refused)) return nullptr;
+  {
+    const std::int64_t per_second = input->ClaimedPicturesPerSecond();
+    if (std::int64_t{width} * height * per_second > kMostPixelsPerSecond) {
+      if (refused != nullptr) {
+        *refused = "its pictures of " + std::to_string(width) + " x " + std::to_string(height) + " pixels at " +
+                   std::to_string(per_second) + " a second pass the bound of " +
+                   std::to_string(kMostPixelsPerSecond) + " pixels a second";
+      }
+      return nullptr;
+    }
+  }
   // The shown picture is made before any is decoded, and reserved with the scaler's buffers.
   const int pitch = (width + kScalerBlockPixels - 1) / kScalerBlockPixels * kScalerBlockPixels;
   const std::int64_t shown_bytes = std::int64_t{pitch} * (height + 1) * 4;
@@ -58,6 +69,9 @@ LibavVideoDecoder::LibavVideoDecoder(std::shared_ptr<ByteSource> source, std::un
   duration_ms_ = std::max(input_->DurationMs(), input_->ContainerDurationMs());
   const AVRational rate = input_->codec()->framerate;
   if (rate.num > 0 && rate.den > 0) frame_ms_ = std::max<std::int64_t>(1, 1000LL * rate.den / rate.num);
+  constexpr std::int64_t kUnclaimedPicturesPerSecond = 25;
+  claimed_pixels_per_second_ = std::int64_t{width_} * height_ *
+                               std::max(input_->ClaimedPicturesPerSecond(), kUnclaimedPicturesPerSecond);
 }
 
 LibavVideoDecoder::~LibavVideoDecoder() { Av().sws_freeContext(scaler_); }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "foundation/memory_gate.h"
+#include "graphics/picture_limits.h"
 #include "media/libav_input.h"
 
 struct SwsContext;
@@ -23,8 +24,12 @@ struct DecodedPicture {
 
 class LibavVideoDecoder {
  public:
+  // Pixels a second (width x height x pictures a second) past what an honest movie claims: the
+  // largest picture at 30 pictures a second. A stream that claims more is refused.
+  static constexpr std::int64_t kMostPixelsPerSecond = kMaxPicturePixels * 30;
+
   // Null when the bytes hold no picture stream libavcodec decodes, or one whose pictures pass
-  // kMaxPicturePixels or do not fit what the process has left (`refused` then says so).
+  // kMaxPicturePixels or, at the rate it claims, kMostPixelsPerSecond, or do not fit what the process has left (`refused` then says so).
   static std::unique_ptr<LibavVideoDecoder> Open(std::shared_ptr<ByteSource> source, std::string* refused = nullptr);
   ~LibavVideoDecoder();
   LibavVideoDecoder(const LibavVideoDecoder&) = delete;
@@ -33,6 +38,8 @@ class LibavVideoDecoder {
   int width() const { return width_; }
   int height() const { return height_; }
   std::int64_t DurationMs() const { return duration_ms_; }
+  // The pixels a second the stream claims, as 25 pictures a second where it claims no rate.
+  std::int64_t ClaimedPixelsPerSecond() const { return claimed_pixels_per_second_; }
 
   // The next picture in display order, as decoded; false at the end.
   bool Next(DecodedPicture& picture);
@@ -70,6 +77,7 @@ class LibavVideoDecoder {
   std::int64_t duration_ms_ = 0;
   std::int64_t last_ms_ = -1;
   std::int64_t frame_ms_ = 40;
+  std::int64_t claimed_pixels_per_second_ = 0;
 };
 
 }  // namespace vorn

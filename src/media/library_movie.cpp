@@ -10,16 +10,25 @@ namespace {
 
 // A clock further ahead of the next picture than this seeks instead of decoding through.
 constexpr std::int64_t kSeekAheadMs = 2000;
+// Pixels a movie may decode at once, ahead of its clock.
+constexpr std::int64_t kMostCredit = LibavVideoDecoder::kMostPixelsPerSecond;
 // Pictures decoded after the movie's end to reach its last one.
 constexpr int kTrailingPictures = 10;
 
 }  // namespace
 
 LibraryMovie::LibraryMovie(std::unique_ptr<LibavVideoDecoder> video, bool windowed, std::string name)
-    : video_(std::move(video)), windowed_(windowed), name_(std::move(name)) {}
+    : video_(std::move(video)), windowed_(windowed), name_(std::move(name)) {
+  if (video_) pixel_rate_ = 2 * video_->ClaimedPixelsPerSecond();
+}
 
 bool LibraryMovie::Advance() {
   if (video_ended_) return false;
+  if (pixel_credit_ <= 0) {
+    out_of_credit_ = true;
+    return false;
+  }
+  pixel_credit_ -= std::int64_t{width()} * height();
   if (video_->Next(next_)) return true;
   video_ended_ = true;
   if (video_->PicturesRefused()) {
@@ -30,25 +39,42 @@ bool LibraryMovie::Advance() {
 }
 
 void LibraryMovie::Promote() {
-  if (video_->Show(next_)) {
-    current_ms_ = next_.ms;
-    ++serial_;
-  }
+  // The picture passed over goes to the decoder as it decodes the next one.
+  std::swap(due_, next_);
+  has_due_ = true;
+  current_ms_ = due_.ms;
+}
+
+void LibraryMovie::ShowDue() {
+  if (!has_due_) return;
+  has_due_ = false;
+  if (video_->Show(due_)) ++serial_;
+  due_.frame.reset();
 }
 
 void LibraryMovie::Update(std::int64_t clock_ms, bool ended) {
   if (!video_) return;
+  const std::int64_t run_ms = std::clamp<std::int64_t>(clock_ms - credit_clock_ms_, 0, 1000);
+  credit_clock_ms_ = clock_ms;
+  pixel_credit_ = std::min(kMostCredit, pixel_credit_ + pixel_rate_ / 1000 * run_ms);
+  // A movie that ran out of pixels lags its clock: seeking ahead would only decode from its key
+  // frame again.
+  const bool lagging = out_of_credit_;
+  out_of_credit_ = false;
   if (ended && has_current_) {
     for (int i = 0; i < kTrailingPictures && has_next_; ++i) {
       Promote();
       has_next_ = Advance();
     }
+    ShowDue();
   }
   const bool rewound = has_current_ && clock_ms < current_ms_;
-  const bool far_ahead = has_next_ && clock_ms - next_.ms > kSeekAheadMs;
+  const bool far_ahead = has_next_ && !lagging && clock_ms - next_.ms > kSeekAheadMs;
   if (rewound || far_ahead) {
     // The held picture goes before the decoder may be opened again.
     next_.frame.reset();
+    due_.frame.reset();
+    has_due_ = false;
     video_->SeekTo(clock_ms);
     has_current_ = has_next_ = false;
     video_ended_ = false;
@@ -63,6 +89,7 @@ void LibraryMovie::Update(std::int64_t clock_ms, bool ended) {
     Promote();
     has_next_ = Advance();
   }
+  ShowDue();
   shown_ms.store(current_ms_);
   next_due_ms.store(has_next_ ? next_.ms : std::numeric_limits<std::int64_t>::max());
 }

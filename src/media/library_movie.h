@@ -53,14 +53,25 @@ class LibraryMovie {
 
  private:
   bool Advance();
-  // The next picture becomes the shown one.
+  // The next picture becomes the due one; only the last due picture of an update is converted.
   void Promote();
+  void ShowDue();
 
   std::unique_ptr<LibavVideoDecoder> video_;
   const bool windowed_;
   const std::string name_;
   // The next picture is kept as decoded; only the shown one is converted.
   DecodedPicture next_;
+  DecodedPicture due_;
+  bool has_due_ = false;
+  // Pixels the movie may still decode: it earns twice the pixels a second its stream claims as its
+  // clock runs, keeps at most one second's of the bound on claims (a catch-up from an honest
+  // movie's key frame, however far apart they are), and waits for more once they are spent (a
+  // stream whose pictures come faster than it claims, or a catch-up from a key frame far back).
+  std::int64_t pixel_rate_ = 0;
+  std::int64_t pixel_credit_ = LibavVideoDecoder::kMostPixelsPerSecond;
+  std::int64_t credit_clock_ms_ = 0;
+  bool out_of_credit_ = false;
   std::int64_t current_ms_ = 0;
   bool has_current_ = false;
   bool has_next_ = false;

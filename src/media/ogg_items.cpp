@@ -102,9 +102,15 @@ TOggItem::TOggItem(TOggManager& manager, const std::string& name)
   source_ = manager.OpenSource(name, &shared);
   handle_ = shared != nullptr ? library_.vornOggmanAddShared(source_.get(), is_ogg_, std::move(shared))
                               : library_.vornOggmanAdd(source_.get(), is_ogg_);
-  // A sound the library cannot read must not stop the script that plays it: it stays silent and
-  // ends as soon as it is played.
-  if (handle_ == 0) manager.ReportUnreadable(name);
+  // A sound the library cannot read or play must not stop the script that plays it: it stays
+  // silent and ends as soon as it is played.
+  if (handle_ == 0) {
+    if (const std::string refusal = library_.vornOggmanRefusal(); !refusal.empty()) {
+      LogScriptMistake("sound " + platform::Cp932ToUtf8(ShownSystemName(name)) + " not played: " + refusal);
+    } else {
+      manager.ReportUnreadable(name);
+    }
+  }
 }
 
 TOggItem::~TOggItem() {

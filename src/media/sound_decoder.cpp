@@ -18,10 +18,12 @@ std::unique_ptr<SoundDecoder> SoundDecoder::Open(const StreamCallbacks& callback
   auto reader = std::make_unique<CallbackStream>(callbacks, stream);
   std::unique_ptr<FrameSource> source = is_ogg ? OpenVorbisSource(*reader) : OpenWavSource(*reader);
   if (!source) return nullptr;
-  const bool converted = !PassesUnchanged(source->Layout());
+  const FrameLayout layout = source->Layout();
+  const bool converted = !PassesUnchanged(layout);
   if (converted) source = ConvertTo44k16(std::move(source));
   std::unique_ptr<SoundDecoder> decoder(new SoundDecoder(std::move(reader), std::move(source)));
   decoder->converted_ = converted;
+  decoder->decoded_samples_per_second_ = std::int64_t{layout.rate} * layout.channels;
   return decoder;
 }
 

@@ -31,6 +31,8 @@ class SoundDecoder {
   std::int64_t LengthMs() const;
   // Whether the frames are resampled from another format (a seek restarts the resampling).
   bool Converted() const { return converted_; }
+  // Samples a second the stream decodes before any conversion (its rate times its channels).
+  std::int64_t DecodedSamplesPerSecond() const { return decoded_samples_per_second_; }
 
  private:
   SoundDecoder(std::unique_ptr<CallbackStream> stream, std::unique_ptr<FrameSource> source);
@@ -43,6 +45,7 @@ class SoundDecoder {
   std::int64_t source_frame_ = 0;
   std::vector<std::uint8_t> frame_;
   bool converted_ = false;
+  std::int64_t decoded_samples_per_second_ = 0;
 };
 
 }  // namespace vorn

@@ -40,6 +40,7 @@ void TVornMediaLibrary::Clear() {
   {
     std::lock_guard lock(table_mutex_);
     entries.swap(table_);
+    decoding_ = 0;
   }
   for (auto& [handle, entry] : entries) {
     if (entry.sound && player_) player_->Remove(entry.sound);
@@ -56,6 +57,7 @@ VornHandle TVornMediaLibrary::Insert(Entry entry) {
   while (next_handle_ == 0 || table_.contains(next_handle_)) ++next_handle_;
   const VornHandle handle = next_handle_++;
   if (entry.movie) ++movies_;
+  decoding_ += entry.decoding;
   table_.emplace(handle, std::move(entry));
   return handle;
 }
@@ -86,14 +88,29 @@ bool TVornMediaLibrary::Ready() {
 }
 
 VornHandle TVornMediaLibrary::vornOggmanAdd(void* stream, bool is_ogg) {
+  refusal_.clear();
   if (!Ready() || !player_) return 0;
   std::unique_ptr<SoundDecoder> decoder = SoundDecoder::Open(args_.callbacks, stream, is_ogg);
   // The player, which knows the file's name, says so in the log.
   if (!decoder) return 0;
-  return AddSound(std::make_shared<LibrarySound>(std::move(decoder)));
+  return AddDecodingSound(std::move(decoder));
+}
+
+VornHandle TVornMediaLibrary::AddDecodingSound(std::unique_ptr<SoundDecoder> decoder) {
+  const std::int64_t decoding = decoder->DecodedSamplesPerSecond();
+  {
+    std::lock_guard lock(table_mutex_);
+    if (decoding_ + decoding > kMostDecodedSamplesPerSecond) {
+      refusal_ = "the sounds playing decode more than " + std::to_string(kMostDecodedSamplesPerSecond) +
+                 " samples a second together, the others stay silent";
+      return 0;
+    }
+  }
+  return AddSound(std::make_shared<LibrarySound>(std::move(decoder)), decoding);
 }
 
 VornHandle TVornMediaLibrary::vornOggmanAddShared(void* stream, bool is_ogg, std::shared_ptr<const void> key) {
+  refusal_.clear();
   if (!Ready() || !player_) return 0;
   const void* const address = key.get();
   std::shared_ptr<const ResidentSound> resident;
@@ -102,7 +119,7 @@ VornHandle TVornMediaLibrary::vornOggmanAddShared(void* stream, bool is_ogg, std
     std::unique_ptr<SoundDecoder> decoder = SoundDecoder::Open(args_.callbacks, stream, is_ogg);
     if (!decoder) return 0;
     resident = LibrarySound::DecodeWhole(*decoder, std::move(key), kMostResidentBytes);
-    if (!resident) return AddSound(std::make_shared<LibrarySound>(std::move(decoder)));
+    if (!resident) return AddDecodingSound(std::move(decoder));
     // The key's address is unique while its frames live (they hold it): entries of gone ones go.
     std::erase_if(resident_, [](const auto& entry) { return entry.second.expired(); });
     resident_[address] = resident;
@@ -110,11 +127,13 @@ VornHandle TVornMediaLibrary::vornOggmanAddShared(void* stream, bool is_ogg, std
   return AddSound(std::make_shared<LibrarySound>(std::move(resident)));
 }
 
-VornHandle TVornMediaLibrary::AddSound(std::shared_ptr<LibrarySound> sound) {
+VornHandle TVornMediaLibrary::AddSound(std::shared_ptr<LibrarySound> sound, std::int64_t decoding) {
   platform::AudioOutput* output = args_.direct_sound != nullptr ? *args_.direct_sound : nullptr;
   if (output != player_->output()) player_->Attach(output);
   player_->Add(sound);
-  return Insert(Entry{std::move(sound), nullptr});
+  Entry entry{std::move(sound), nullptr};
+  entry.decoding = decoding;
+  return Insert(std::move(entry));
 }
 
 VornHandle TVornMediaLibrary::AddPlayedSound(std::unique_ptr<FrameSource> source, std::shared_ptr<LibraryMovie> movie) {
@@ -135,6 +154,7 @@ void TVornMediaLibrary::RemovePlayedSound(VornHandle handle) {
     entry = std::move(found->second);
     table_.erase(found);
     if (entry.movie) --movies_;
+    decoding_ -= entry.decoding;
   }
   if (entry.sound) player_->Remove(entry.sound);
 }

@@ -37,9 +37,14 @@ class TVornMediaLibrary : public TVornLibrary {
   // Movies open at once: each runs decoder threads, whose stacks and contexts no budget sees
   // (1,000 small movies took 3.9 GB, or filled a 4 GB address space with threads).
   static constexpr std::size_t kMostMovies = 32;
+  // Samples a second the sounds that decode as they play (those not decoded once for all) may
+  // decode together, before any conversion: 64 voices of 48 kHz stereo. The mixer's work grows
+  // with them, not with the voices' count.
+  static constexpr std::int64_t kMostDecodedSamplesPerSecond = std::int64_t{64} * 48000 * 2;
 
   VornHandle vornOggmanAdd(void* stream, bool is_ogg) override;
   VornHandle vornOggmanAddShared(void* stream, bool is_ogg, std::shared_ptr<const void> key) override;
+  std::string vornOggmanRefusal() override { return refusal_; }
   void vornOggmanDel(VornHandle handle) override;
   void vornOggmanRestore() override;
   void vornOggPlay(VornHandle handle) override;
@@ -141,6 +146,8 @@ class TVornMediaLibrary : public TVornLibrary {
     // Bytes nothing could be decoded from: the handle plays nothing and has ended at once.
     bool dead = false;
     std::shared_ptr<LibraryMovie> movie = nullptr;
+    // Samples a second its decoder takes of kMostDecodedSamplesPerSecond.
+    std::int64_t decoding = 0;
   };
   struct MovieRef {
     std::shared_ptr<LibraryMovie> movie;
@@ -148,7 +155,9 @@ class TVornMediaLibrary : public TVornLibrary {
   };
 
   VornHandle Insert(Entry entry);
-  VornHandle AddSound(std::shared_ptr<LibrarySound> sound);
+  VornHandle AddSound(std::shared_ptr<LibrarySound> sound, std::int64_t decoding = 0);
+  // A sound decoding as it plays, or 0 (refusal_ saying why) while the others decode too much.
+  VornHandle AddDecodingSound(std::unique_ptr<SoundDecoder> decoder);
   std::shared_ptr<LibrarySound> SoundOf(VornHandle handle);
   bool IsDead(VornHandle handle);
   // A library-played sound over the source, through the current output; null source: a dead
@@ -170,6 +179,7 @@ class TVornMediaLibrary : public TVornLibrary {
   std::atomic<bool> initialised_{false};
   std::atomic<std::uint32_t> calls_while_closed_{0};
   VornInitArgs args_;
+  std::string refusal_;
   std::unique_ptr<LibrarySoundPlayer> player_;
 
   // Guards the table; the mixer's thread looks decoders up while the main thread adds sounds.
@@ -180,6 +190,8 @@ class TVornMediaLibrary : public TVornLibrary {
   VornHandle next_handle_ = 1;
   // Entries holding a movie, under table_mutex_.
   std::size_t movies_ = 0;
+  // Samples a second the table's decoding sounds take together.
+  std::int64_t decoding_ = 0;
 
   // The thread that posts the video message to the main window when an overlay's next picture
   // is due; made with the first overlay.

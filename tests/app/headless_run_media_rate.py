@@ -1,0 +1,95 @@
+#!/usr/bin/env python3
+"""What a movie's or a sound's claimed rate may cost, through the whole player on one core:
+- a movie of 4096 x 4096 pixels claiming 1000 pictures a second (65 KB of H.264, 870 pictures
+  after one key frame) is refused before it decodes, in one line naming it and the page's line;
+- a movie of 4096 x 4096 pixels at 25 pictures a second with one key frame, shown from 33 s,
+  costs little more in its first updates than one shown from 4 s does: a catch-up from the key
+  frame decodes at most a second's pixels of the bound on claims, then waits for the movie's
+  clock, and each picture passed over is not converted;
+- 300 looping Sound components of one 64 KB Ogg Vorbis file of 8 channels at 192 kHz cost no
+  more than 30 of them: the voices that decode as they play are bounded by the samples a second
+  they decode together, and one past the bound stays silent, told once.
+
+The inputs were made so:
+  ffmpeg -f lavfi -i color=c=blue:size=4096x4096:rate=1000 -t 1.5 -c:v libx264 -preset ultrafast
+         -crf 51 -g 100000 x.mp4; ffmpeg -i x.mp4 -c copy -frames:v 870 h264-4096-1000fps.mp4
+  ffmpeg -f lavfi -i color=c=blue:size=4096x4096:rate=25 -t 34 -c:v libx264 -preset ultrafast
+         -crf 51 -g 100000 -pix_fmt yuv420p h264-4096-25fps-one-key.mp4
+  sox -n -r 192000 -c 8 -b 16 s.wav trim 0 4.3; oggenc -q -1 s.wav -o vorbis-192k-8ch.ogg"""
+import os
+import re
+import shutil
+import sys
+import tempfile
+from pathlib import Path
+
+from bounded_run import limits, log_lines, run_shown, sized
+from checklist import check, finish
+
+HEADLESS_RUN = sys.argv[1]
+HOSTILE_SAVE = sys.argv[2]
+DATA = Path(sys.argv[3])
+SANITIZED = sys.argv[4] == "1"
+SECONDS, RESIDENT = limits(SANITIZED)
+
+# One core, as the slowest machine the player is held to.
+os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
+
+
+def play(work, name, page, media, frames):
+    """Makes a project of the page's lines with the media files beside it, runs it, and gives the
+    run and its log's lines."""
+    folder = Path(work) / name
+    data = folder / "data"
+    folder.mkdir()
+    script = folder / "page.txt"
+    script.write_text("\n".join(page) + "\n", encoding="utf-8")
+    check(run_shown([HOSTILE_SAVE, "script", data, script], SECONDS).returncode == 0, f"{name}: the project is written")
+    for source, target in media:
+        shutil.copy(source, data / target)
+    log = folder / "player.log"
+    done = run_shown([HEADLESS_RUN, "--frames", str(frames), "--log", log, data], SECONDS)
+    check(done.within(SECONDS, RESIDENT), f"{name}: the run stays within the bounds ({done.cost()})")
+    check(done.returncode == 0, f"{name}: the player plays on to its last frame (exit {done.returncode})")
+    check((data / "save.dat").exists(), f"{name}: the status is written")
+    return done, log_lines(log)
+
+
+with tempfile.TemporaryDirectory() as work:
+    print("--- a movie claiming 1000 pictures a second of 4096 x 4096 pixels")
+    done, lines = play(work, "claimed", ['new Movie NAME="m" SOURCE="m.mp4" REPEAT=1 WIDTH=640 HEIGHT=480', "frame"],
+                       [(DATA / "movies/h264-4096-1000fps.mp4", "m.mp4")], 30)
+    refused = re.compile(r"media library: the movie .*m\.mp4 is refused: its pictures of 4096 x 4096 pixels at 1000 "
+                         r"a second pass the bound of \d+ pixels a second \(start\.vsb line 1\)$")
+    told = [line for line in lines if "m.mp4" in line]
+    check(len(told) == 1 and refused.search(told[0]) is not None, f"one line refuses the movie with the page's line: {told}")
+
+    print("--- a movie of one key frame shown far from it, against one shown near it")
+    seeks = {}
+    for name, index in (("start", 0), ("near", 4000), ("far", 33000)):
+        page = [f'new Movie NAME="m" SOURCE="m.mp4" WIDTH=640 HEIGHT=480 INDEX={index}', "frame"]
+        seeks[name], _ = play(work, name, page, [(DATA / "movies/h264-4096-25fps-one-key.mp4", "m.mp4")], 10)
+    near = max(0.0, seeks["near"].cpu_seconds - seeks["start"].cpu_seconds)
+    far = max(0.0, seeks["far"].cpu_seconds - seeks["start"].cpu_seconds)
+    # 100 pictures behind against 825: the far one decodes what a second of the bound allows (120
+    # of these pictures) and then one a tick as its clock allows, never all 825 at once.
+    allowed = 3 * max(near, 0.2 * seeks["start"].cpu_seconds, 0.2)
+    check(far <= allowed, f"the far seek's work {far:.2f} s stays within {allowed:.2f} s (near {near:.2f} s)")
+
+    print("--- looping sounds of 8 channels at 192 kHz: many against few")
+    sounds = {}
+    many = sized(300, SANITIZED)
+    for count in (30, many):
+        page = ["var int i", f"while i < {count}", 'new Sound SOURCE="s.ogg" REPEAT=1', "calc i = i + 1", "end"]
+        sounds[count] = play(work, f"sounds-{count}", page, [(DATA / "sounds/vorbis-192k-8ch.ogg", "s.ogg")], 60)
+    few_run, few_lines = sounds[30]
+    many_run, many_lines = sounds[many]
+    bound = [line for line in many_lines if "samples a second together" in line]
+    check(len(bound) == 1 and "sound s.ogg not played" in bound[0]
+          and re.search(r"\(start\.vsb line \d+\)$", bound[0]) is not None,
+          f"the voices past the bound are told once, with the page's line: {bound}")
+    allowed = 3 * few_run.cpu_seconds + 0.5
+    check(many_run.cpu_seconds <= allowed,
+          f"{many} sounds cost {many_run.cpu_seconds:.2f} s, within {allowed:.2f} s (30 cost {few_run.cpu_seconds:.2f} s)")
+
+finish()
