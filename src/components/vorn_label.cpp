@@ -197,8 +197,10 @@ void TVornLabel::UpdateBounds() {
 }
 
 namespace {
-// What making a label's surfaces takes beside their pixels.
-constexpr std::int64_t kLabelSurfacesBeside = std::int64_t{64} << 10;
+// What making a label's surfaces takes beside their pixels: the objects and the allocator's
+// rounding, and each surface's rows padded to 4 bytes.
+constexpr std::int64_t kLabelSurfacesBeside = std::int64_t{1} << 20;
+constexpr std::int64_t kRowPaddingBytes = 8;
 }  // namespace
 
 void TVornLabel::Render() {
@@ -222,7 +224,7 @@ void TVornLabel::Render() {
     color_.reset();
     alpha_plane_.reset();
     const bool made = WithinScope(
-        TMemoryScopeKind::kPicture, ScopeBudget(pixels, kTextPixelBytes, kLabelSurfacesBeside),
+        TMemoryScopeKind::kPicture, ScopeBudget(pixels, kTextPixelBytes, kLabelSurfacesBeside + kRowPaddingBytes * natural_height_),
         [&] {
           auto color = std::make_unique<TDIBX>();
           color->SetSize(natural_width_, natural_height_, bits);
