@@ -1,10 +1,14 @@
 #include "components/vorn_http.h"
 
 #include <cstring>
+#include <string>
+#include <system_error>
 
 #include "components/timer_list.h"
 #include "components/vorn_base_list.h"
 #include "engine/engine_values.h"
+#include "foundation/log_line.h"
+#include "foundation/script_location.h"
 #include "net/euc_to_sjis.h"
 #include "net/net_pump.h"
 
@@ -12,7 +16,12 @@ namespace vorn {
 
 namespace {
 constexpr std::uint8_t kOnPlayEndCode = 43;
-}
+
+// Workers started and not yet joined, and whether a download refused for them has been told.
+// Main thread only.
+int running_downloads = 0;
+bool refusal_told = false;
+}  // namespace
 
 std::string HttpBodyAsText(const std::string& euc_body) {
   std::string text = EucToShiftJis(euc_body);
@@ -55,11 +64,13 @@ TVornHttp::~TVornHttp() {
 void TVornHttp::JoinWorker() {
   if (!worker_.joinable()) return;
   worker_.join();
+  // Told again only once every download has ended.
+  if (--running_downloads == 0) refusal_told = false;
   NetPump::Instance().Unhold();
 }
 
 void TVornHttp::SetSource(const std::string& value) {
-  if (worker_.joinable() || dying_) return;
+  if (GetBusy() || dying_) return;
   // Emptied, not freed: a component that downloads again reuses the room of the last body.
   response_.SetSize(0);
   std::string url = value;
@@ -75,25 +86,59 @@ void TVornHttp::SetSource(const std::string& value) {
   client_->URL = url;
   client_->ReceiveStream = &response_;
   client_->RearmForWorker();
+  if (running_downloads >= kMaxRunningDownloads) {
+    RefuseDownload();
+    return;
+  }
   std::weak_ptr<TVornHttp*> alive = token_;
   THttpCli* client = client_.get();
   platform::MainThreadTasks* tasks = Net().tasks;
-  worker_ = std::thread([client, alive, tasks] {
-    try {
-      client->Get();
-    } catch (...) {
-      // A failed download ends like a finished one: the script reads what arrived.
-    }
-    tasks->Post([alive] {
-      if (auto self = alive.lock(); self && *self != nullptr) (*self)->Completed();
+  try {
+    worker_ = std::thread([client, alive, tasks] {
+      try {
+        client->Get();
+      } catch (...) {
+        // A failed download ends like a finished one: the script reads what arrived.
+      }
+      tasks->Post([alive] {
+        if (auto self = alive.lock(); self && *self != nullptr) (*self)->Completed();
+      });
     });
-  });
+  } catch (const std::system_error&) {
+    RefuseDownload();
+    return;
+  }
+  ++running_downloads;
   NetPump::Instance().Hold();
+}
+
+void TVornHttp::RefuseDownload() {
+  if (!refusal_told) {
+    refusal_told = true;
+    const ScriptLocation* place = CurrentScriptLocation();
+    LogLine("HTTP component " + LogText(GetName()) + ": its download fails: " + std::to_string(kMaxRunningDownloads) +
+            " downloads run already" + (place != nullptr ? " (" + DescribeScriptLocation(*place) + ")" : std::string()));
+  }
+  refused_pending_ = true;
+  std::weak_ptr<TVornHttp*> alive = token_;
+  Net().tasks->Post([alive] {
+    if (auto self = alive.lock(); self && *self != nullptr) (*self)->RefusalDone();
+  });
+}
+
+void TVornHttp::RefusalDone() {
+  if (!refused_pending_ || dying_) return;
+  refused_pending_ = false;
+  PostPlayEnd();
 }
 
 void TVornHttp::Completed() {
   if (!worker_.joinable() || dying_) return;
   JoinWorker();
+  PostPlayEnd();
+}
+
+void TVornHttp::PostPlayEnd() {
   if (StopFlag) return;
   TVornBaseList* scene = GetOwner();
   if (scene == nullptr) return;

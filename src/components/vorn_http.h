@@ -11,6 +11,11 @@
 
 namespace vorn {
 
+// Downloads that may run at once in the process, each on its own thread (whose stack takes 8 MiB
+// of address space): far more than a game shows, few enough that a scene of thousands of HTTP
+// components cannot take the address space. One started beyond it fails as a failed download does.
+inline constexpr int kMaxRunningDownloads = 16;
+
 // Downloads a URL for a script: setting the source starts a GET whose waiting runs on a worker
 // thread while the main thread services the connection; the end posts the play-end event, and
 // the text is the body converted from EUC-JP with its lines joined by 0x01.
@@ -30,12 +35,16 @@ class TVornHttp : public TVornComponent {
 
   std::string GetProxy() const;
   void SetProxy(const std::string& value);
-  bool GetBusy() const { return worker_.joinable(); }
+  bool GetBusy() const { return worker_.joinable() || refused_pending_; }
   TMemoryStream* GetContentStream() { return &response_; }
   THttpCli& Client() { return *client_; }
 
  private:
   void Completed();
+  // A download that could not start ends as a failed one does, at the next turn of the loop.
+  void RefuseDownload();
+  void RefusalDone();
+  void PostPlayEnd();
   // Waits for the worker (which no longer waits on the network by then).
   void JoinWorker();
 
@@ -44,6 +53,7 @@ class TVornHttp : public TVornComponent {
   std::string on_play_end_;
   std::thread worker_;
   bool dying_ = false;
+  bool refused_pending_ = false;
   std::shared_ptr<TVornHttp*> token_;
 };
 

@@ -9,6 +9,7 @@
 #include "components/unreadable_file.h"
 #include "foundation/font_size_ceiling.h"
 #include "foundation/log_line.h"
+#include "foundation/memory_gate.h"
 #include "foundation/stream_encoding.h"
 #include "foundation/system_texts.h"
 #include "graphics/custom_dibx.h"
@@ -195,6 +196,13 @@ void TVornLabel::UpdateBounds() {
   StoreHeight(surface_clip::Saturate32(std::int64_t{natural_height_} * zoom_y_ / kUnitZoom));
 }
 
+namespace {
+// What making a label's surfaces takes beside their pixels: the objects and the allocator's
+// rounding, and each surface's rows padded to 4 bytes.
+constexpr std::int64_t kLabelSurfacesBeside = std::int64_t{1} << 20;
+constexpr std::int64_t kRowPaddingBytes = 8;
+}  // namespace
+
 void TVornLabel::Render() {
   ink_.clear();
   const std::int64_t room = SceneInkRoom(GetOwner(), drawing_.Work());
@@ -211,10 +219,28 @@ void TVornLabel::Render() {
   }
   if (color_ == nullptr || color_->GetWidth() != natural_width_ || color_->GetHeight() != natural_height_ ||
       color_->GetBitCount() != bits) {
-    color_ = std::make_unique<TDIBX>();
-    color_->SetSize(natural_width_, natural_height_, bits);
-    alpha_plane_ = std::make_unique<TDIBX>();
-    alpha_plane_->SetSize(natural_width_, natural_height_, 8);
+    // Laid out again at a frame (a property motion, surfaces restored), the surfaces are made
+    // outside any command: a scope of their own refuses what would pass the process's cap.
+    color_.reset();
+    alpha_plane_.reset();
+    const bool made = WithinScope(
+        TMemoryScopeKind::kPicture, ScopeBudget(pixels, kTextPixelBytes, kLabelSurfacesBeside + kRowPaddingBytes * natural_height_),
+        [&] {
+          auto color = std::make_unique<TDIBX>();
+          color->SetSize(natural_width_, natural_height_, bits);
+          auto alpha = std::make_unique<TDIBX>();
+          alpha->SetSize(natural_width_, natural_height_, 8);
+          color_ = std::move(color);
+          alpha_plane_ = std::move(alpha);
+          return true;
+        },
+        [] { return false; });
+    if (!made) {
+      AreaCharge().Total().SetOwn(0);
+      drawing_.Tell("label " + LogText(GetName()) + ": " + AreaText(natural_width_, natural_height_) +
+                    " take more memory than the player has left: made empty");
+      return;
+    }
   }
   alpha_plane_->Fill(0);
   TFontPixelManager* cache = FontPixelManager();

@@ -10,14 +10,20 @@
 #include "foundation/array_string.h"
 #include "foundation/font_size_ceiling.h"
 #include "foundation/log_line.h"
+#include "foundation/memory_gate.h"
+#include "foundation/script_location.h"
 #include "foundation/vocabulary_codes.h"
 #include "graphics/custom_dibx.h"
+#include "text/font_pixel.h"
 #include "text/wd_row.h"
 
 namespace vorn {
 namespace {
 
 constexpr std::int32_t kFullQuality = 3;
+// What drawing a page's glyphs takes beside its surfaces and the glyph cache's pixels: the font
+// engine's working memory and the cache's bookkeeping.
+constexpr std::int64_t kPageRenderBeside = std::int64_t{8} << 20;
 
 std::vector<std::string> Lines(const std::string& text) { return script_text::SplitLines(text); }
 
@@ -320,7 +326,27 @@ void TVornMes::RenderPage(TWdPage& page, bool reset) {
     return;
   }
   document_->InkRoom = SceneInkRoom(GetOwner(), document_->Ink.Work());
-  page.Render(reset);
+  // The scene's grant is no promise that the process still has the bytes: the surfaces and the
+  // glyphs drawn into them are made in a scope, which refuses what would pass the process's cap.
+  const std::int32_t height = page.SurfaceHeight();
+  const std::int64_t budget = ScopeBudget(AreaPixels(document_->VisibleWidth, height), kTextPixelBytes,
+                                          TFontPixelManager::kMaxPixelBytes + kPageRenderBeside);
+  WithinScope(TMemoryScopeKind::kPicture, budget, [&] { page.Render(reset); }, [&] {
+    document_->ColorSurface.SetSize(0, 0, 32);
+    document_->AlphaSurface.SetSize(0, 0, 8);
+    document_->Ink.Abandon();
+    AreaCharge().Total().SetOwn(0);
+    if (reset) page.Hide();
+    const ScriptLocation* place = document_->Ink.Place();
+    std::string at;
+    if (place != nullptr) {
+      at = " (" + DescribeScriptLocation(*place) + ")";
+    } else if (GetOwner() != nullptr && GetOwner()->LoadingSavedScene()) {
+      at = " (saved game)";
+    }
+    LogLine("message window " + LogText(GetName()) + ": " + AreaText(document_->VisibleWidth, height) +
+            " of text take more memory than the player has left: made empty" + at);
+  });
 }
 
 void TVornMes::SetOnNotify(const std::string& value) {

@@ -58,6 +58,12 @@ class TInkBudget {
   std::int64_t Work() const { return work_; }
   // The surfaces are gone: nothing drawn is held.
   void Forget() { SetWork(0); }
+  // A render that stopped half way (its surfaces could not be had): ended with nothing held and
+  // nothing told.
+  void Abandon() {
+    left_ = -1;
+    SetWork(0);
+  }
   // Keeps that work, as it changes, part of `total` (null: of none).
   void JoinTo(TRunningTotal* total) { held_.JoinTo(total); }
 

@@ -12,6 +12,7 @@
 #include "components/vorn_base_list.h"
 #include "components/vorn_label.h"
 #include "fixture/scene_record_writer.h"
+#include "foundation/memory_gate.h"
 #include "foundation/script_location.h"
 #include "foundation/stream.h"
 #include "foundation/system_texts.h"
@@ -576,6 +577,29 @@ TEST_F(LabelTest, ASourceInTheRecordLoadsItsFilm) {
   EXPECT_TRUE(loaded->HasMotion());
   EXPECT_EQ(films.log.back(), "0 load a.vmn");
   scene.ResetScene();  // the film goes before its maker
+}
+
+// A label laid out again at a frame (a property motion: no command's scope is open) makes its
+// surfaces in a scope of its own: past the process's cap it is made empty and told, and a later
+// layout that fits draws again.
+TEST_F(LabelTest, SurfacesMadeAtAFramePastTheCapLeaveTheLabelEmptyAndTold) {
+  if (!TAllocationDrill::GateActive()) GTEST_SKIP() << "the gate counts nothing in this build";
+  TVornLabel* label = NewLabel(std::string(100, 'A'));
+  label->SetName("title");
+  test::LogRecorder log;
+  struct RestoreCap {
+    ~RestoreCap() { SetHeldBytesCap(kMaxHeldBytes); }
+  } restore;
+  SetHeldBytesCap(HeldBytes() + (std::int64_t{1} << 20));
+  label->SetFontHeight(1000);
+  SetHeldBytesCap(kMaxHeldBytes);
+  PaintScene();
+  EXPECT_EQ(Inked(), 0);
+  EXPECT_TRUE(log.Contains("label title: ")) << "told with the label's name";
+  EXPECT_TRUE(log.Contains(" take more memory than the player has left: made empty"));
+  label->SetFontHeight(12);
+  PaintScene();
+  EXPECT_GT(Inked(), 0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "components/timer_list.h"
 #include "components/vorn_base_list.h"
 #include "components/vorn_http.h"
+#include "foundation/log_line.h"
 #include "net/net_pump.h"
 #include "net/wsocket.h"
 
@@ -143,6 +144,44 @@ TEST(TVornHttp, DeletingBeforeTheWorkerHandsOver) {
   scene.DeleteObject(http);  // no pumping: the worker may still wait for its start
   PumpUntil([] { return false; }, 30);
   EXPECT_EQ(scene.Events().Count(), 0);
+}
+
+// Downloads past the bound start no thread: each fails at once as a failed one does (its event
+// posted, no text), told in one line; a download that ends makes room for the next.
+TEST(TVornHttp, DownloadsBeyondTheBoundFailAsFailedOnes) {
+  std::vector<std::string> lines;
+  ScopedLogListener listener([&lines](std::string_view line) { lines.emplace_back(line); });
+  TinyServer server("", false);
+  const std::string url = "http://127.0.0.1:" + server.port() + "/";
+  TVornBaseList scene;
+  std::vector<TVornHttp*> running;
+  for (int i = 0; i < kMaxRunningDownloads; ++i) {
+    running.push_back(CreateObject<TVornHttp>(scene));
+    running.back()->SetOnPlayEnd("*held");
+    running.back()->SetSource(url);
+  }
+  std::vector<TVornHttp*> beyond;
+  for (int i = 0; i < 3; ++i) {
+    beyond.push_back(CreateObject<TVornHttp>(scene));
+    beyond.back()->SetName("late" + std::to_string(i));
+    beyond.back()->SetOnPlayEnd("*late");
+    beyond.back()->SetSource(url);
+    EXPECT_TRUE(beyond.back()->GetBusy()) << "busy until its failure is handled, as a failed download is";
+  }
+  ASSERT_TRUE(PumpUntil([&] { return scene.Events().Count() == 3; }));
+  for (TVornHttp* http : beyond) {
+    EXPECT_FALSE(http->GetBusy());
+    EXPECT_EQ(http->GetText(), "");
+  }
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(scene.Events().Item(i)->GetLabel(), "*late");
+  for (TVornHttp* http : running) EXPECT_TRUE(http->GetBusy());
+  EXPECT_EQ(lines, std::vector<std::string>{"HTTP component late0: its download fails: 16 downloads run already"});
+  scene.DeleteObject(running.front());
+  beyond.front()->SetSource(url);
+  EXPECT_TRUE(beyond.front()->GetBusy());
+  PumpUntil([] { return false; }, 30);
+  EXPECT_TRUE(beyond.front()->GetBusy()) << "a thread ended: the next download runs";
+  EXPECT_EQ(scene.Events().Count(), 3);
 }
 
 }  // namespace
