@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <new>
 #include <span>
 #include <type_traits>
 #include <utility>
@@ -66,6 +67,7 @@ class TGapArray {
     const std::size_t first = Wrap(head_ + front_ + Room());
     for (std::size_t k = 0; k < count; ++k) slots_[Wrap(first + k)] = T{};
     size_ -= count;
+    GiveBackRoom();
   }
 
   // Elements added at the end are T{}; those taken from it are freed.
@@ -88,6 +90,25 @@ class TGapArray {
     });
     grown.resize(capacity);
     slots_ = std::move(grown);
+    head_ = 0;
+    front_ = size_;
+  }
+
+  // Cut to a quarter of its room, the store keeps room for twice its elements and gives the rest
+  // back: an array grown large and cut down again holds no more than its size asks. Where there is
+  // no memory for the smaller store, the larger one stays.
+  void GiveBackRoom() {
+    if (slots_.size() < kRoomKeptAnyway || size_ >= slots_.size() / 4) return;
+    try {
+      std::vector<T> kept = MakeRoom(2 * size_);
+      ForEachRun([&kept](std::span<T> run) {
+        for (T& item : run) kept.push_back(std::move(item));
+      });
+      kept.resize(2 * size_);
+      slots_ = std::move(kept);
+    } catch (const std::bad_alloc&) {
+      return;
+    }
     head_ = 0;
     front_ = size_;
   }
@@ -123,6 +144,9 @@ class TGapArray {
   }
 
  private:
+  // Slots below which an emptied store keeps its room.
+  static constexpr std::size_t kRoomKeptAnyway = 4096;
+
   std::size_t Room() const { return slots_.size() - size_; }
   static std::ptrdiff_t Offset(std::size_t slot) { return static_cast<std::ptrdiff_t>(slot); }
   std::size_t Wrap(std::size_t slot) const { return slot >= slots_.size() ? slot - slots_.size() : slot; }

@@ -109,6 +109,37 @@ TEST(GapArray, RepeatedEditsMoveFewElements) {
   }
 }
 
+// An array grown large and cut down again gives its room back, whichever way it is cut, and keeps
+// its elements in order; a small one keeps its room.
+TEST(GapArray, CutDownToAQuarterItGivesBackItsRoom) {
+  struct Case {
+    const char* what;
+    std::size_t at;  // where the cut starts, from the front
+  };
+  for (const Case c : {Case{"from the end", 99'990}, Case{"from the front", 0}, Case{"in the middle", 5}}) {
+    Texts array;
+    for (int i = 0; i < 100'000; ++i) {
+      array.Insert(array.size(), 1);
+      array[array.size() - 1] = std::to_string(i);
+    }
+    ASSERT_GE(array.capacity(), 100'000u);
+    array.Erase(c.at == 99'990 ? 10 : c.at, 99'990);
+    EXPECT_EQ(array.size(), 10u) << c.what;
+    EXPECT_LE(array.capacity(), 4096u) << c.what;
+    const std::vector<std::string> items = InOrder(array);
+    std::vector<std::string> expected;
+    for (int i = 0; i < 100'000; ++i) {
+      const bool cut = c.at == 99'990 ? i >= 10 : (i >= static_cast<int>(c.at) && i < static_cast<int>(c.at) + 99'990);
+      if (!cut) expected.push_back(std::to_string(i));
+    }
+    EXPECT_EQ(items, expected) << c.what;
+  }
+  Texts small;
+  small.Insert(0, 1000);
+  small.Erase(0, 999);
+  EXPECT_EQ(small.capacity(), 1000u);
+}
+
 TEST(GapArray, RunsOfAnEmptyArrayAreNone) {
   Texts array;
   int runs = 0;
