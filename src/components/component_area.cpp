@@ -96,6 +96,9 @@ bool TAreaCharge::AskWithWork(const TVornBaseList* scene, std::string_view kind,
   std::string line = std::string(kind) + " " + std::string(name) + ": " + std::string(size) + " is " + beyond +
                      ": made empty" + at;
   std::string group = std::string(kind) + '\0' + beyond + '\0' + place;
+  // A command run again and again (a loop making windows) refuses each of its components alike;
+  // a load's refusals are counted together instead.
+  if (asked_at != nullptr && !LinesGatheredTogether() && !FirstToldSinceRun("made empty " + group)) return false;
   TellTogether(group, std::move(line),
                [many = std::string(kind) + "s (the first " + std::string(name) + ": " + std::string(size) + ") are " +
                        beyond + ": made empty" + at](std::int64_t count) { return std::to_string(count) + " " + many; });

@@ -14,6 +14,8 @@
 #include "foundation/host_names.h"
 #include "foundation/log_line.h"
 #include "foundation/memory_gate.h"
+#include "foundation/script_faults.h"
+#include "foundation/script_location.h"
 #include "foundation/vr_file_manager.h"
 #include "platform/text_converter.h"
 
@@ -73,7 +75,12 @@ void TVornBase::UpdateCursor(const TVornObject& target) {
   }
   mouse_.cursor_failed = true;
   if (cursors->PanelCursor() != platform::CursorShape::kDefault) cursors->SetPanelCursor(platform::CursorShape::kDefault);
-  LogLine("The cursor file " + platform::Cp932ToUtf8(name) + " cannot be shown: " + why);
+  // Told where the object under the mouse was made: the cursor is looked for at a frame, when no
+  // command runs.
+  const TVornControl* control = target.AsControl();
+  const ScriptLocation* made_at = control != nullptr ? control->MadeAt() : nullptr;
+  LogScriptMistakeAt("The cursor file " + platform::Cp932ToUtf8(name) + " cannot be shown: " + why,
+                     made_at != nullptr ? DescribeScriptLocation(*made_at) : std::string());
 }
 
 }  // namespace vorn

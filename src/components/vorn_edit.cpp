@@ -9,6 +9,7 @@
 #include "components/vorn_base_list.h"
 #include "foundation/font_size_ceiling.h"
 #include "foundation/log_line.h"
+#include "foundation/script_faults.h"
 #include "foundation/stream.h"
 #include "foundation/stream_encoding.h"
 #include "foundation/vocabulary_codes.h"
@@ -119,10 +120,9 @@ void TVornCustomEdit::SetFontName(const std::string& value) {
   platform::TextFieldFontSpec font = field_->font();
   font.face = value;
   field_->SetFont(font);
-  if (!field_->FontFaceKnown() && value != logged_face_) {
-    logged_face_ = value;
-    LogLine("The text field's font " + platform::Cp932ToUtf8(value.substr(0, 64)) +
-            " is not installed; another face stands in for it");
+  if (!field_->FontFaceKnown()) {
+    LogScriptMistake("The text field's font " + platform::Cp932ToUtf8(value.substr(0, 64)) +
+                     " is not installed; another face stands in for it");
   }
 }
 

@@ -84,8 +84,6 @@ class TVornCustomEdit : public TVornControl {
   std::int32_t font_color_ = 0;
   std::int32_t back_color_;
   std::string on_notify_;
-  // The last face name found missing, so that the log names it once.
-  std::string logged_face_;
 };
 
 // The single-line edit (kind 5).

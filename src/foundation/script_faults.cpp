@@ -73,13 +73,16 @@ void LogScriptFault(std::string_view page, std::int32_t line, std::string_view m
   LogLine(text);
 }
 
-void LogScriptMistake(std::string_view text) {
+void LogScriptMistake(std::string_view text) { LogScriptMistakeAt(text, RunningCommand()); }
+
+void LogScriptMistakeAt(std::string_view text, std::string_view place) {
   std::string line(text);
-  const std::string place = RunningCommand();
   if (!place.empty()) line.append(" (").append(place).append(")");
   if (!FirstTime("mistake", line, false)) return;
   LogLine(line);
 }
+
+bool FirstToldSinceRun(std::string_view key) { return FirstTime("told", key, false); }
 
 bool ScriptFaultSeen() {
   ToldFaults& faults = Told();

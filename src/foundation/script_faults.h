@@ -32,6 +32,11 @@ void LogScriptFault(std::string_view page, std::int32_t line, std::string_view m
 // A mistake a script may repeat at every step ("font size 35000 of label title drawn at 1024"),
 // UTF-8: told once per text and place, with the running command's place as LogFileFault gives it.
 void LogScriptMistake(std::string_view text);
+// The same with the place given (UTF-8, empty for none) instead of the running command.
+void LogScriptMistakeAt(std::string_view text, std::string_view place);
+// True the first time `key` comes since the last ForgetScriptFaults: for a line told once per
+// cause and place whose text holds more than them (the name of the one component it met first).
+bool FirstToldSinceRun(std::string_view key);
 // Whether a script fault was logged since the last ForgetScriptFaults.
 bool ScriptFaultSeen();
 // A new run starts with nothing told and nothing failed.

@@ -43,4 +43,6 @@ void TellTogether(const std::string& group, std::string line, std::function<std:
   ++gatherer->groups_[found->second].count;
 }
 
+bool LinesGatheredTogether() { return gatherer != nullptr; }
+
 }  // namespace vorn

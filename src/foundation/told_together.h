@@ -40,5 +40,7 @@ class TToldTogether {
 // Tells `line` (LogLine), or while lines are gathered counts it in `group`: the group's first line
 // stands for it alone, `many(count)` for more.
 void TellTogether(const std::string& group, std::string line, std::function<std::string(std::int64_t count)> many);
+// Whether lines given to TellTogether are gathered now.
+bool LinesGatheredTogether();
 
 }  // namespace vorn

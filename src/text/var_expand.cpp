@@ -14,6 +14,7 @@
 #include "engine/script_text.h"
 #include "engine/vorn_parser.h"
 #include "foundation/log_line.h"
+#include "foundation/script_faults.h"
 #include "foundation/sjis.h"
 #include "foundation/stream.h"
 #include "text/wd_char.h"
@@ -49,15 +50,15 @@ bool Evaluate(TVornParser& parser, std::string& value) {
   try {
     parser.Execute();
   } catch (const std::exception& e) {
-    LogLine("VAR: " + ErrorText(e));
+    LogScriptMistake("VAR: " + ErrorText(e));
     return false;
   }
   if (!parser.LastError().empty()) {
-    LogLine("VAR: " + LogText(parser.LastError()));
+    LogScriptMistake("VAR: " + LogText(parser.LastError()));
     return false;
   }
   if (parser.Result() == nullptr) {
-    LogLine("VAR: the expression has no value");
+    LogScriptMistake("VAR: the expression has no value");
     return false;
   }
   value = parser.Result()->GetAsString();

@@ -203,8 +203,10 @@ if len(sys.argv) <= 4 or sys.argv[4] == "cinemas of fires":
         fires = [entry for entry in told if re.fullmatch(r"fire .*: 512 x 512 pixels is more than the scene works "
                                                          r"through in a frame: made empty \(film fires\.vmn, started at "
                                                          r"start\.vsb line \d\)", entry)]
-        # The scene holding the cinemas works through 16 of the 32 fires.
-        check(len(fires) == 16 and len(fires) == len(told), f"the fires beyond the scene's work are made empty: "
-                                                            f"{len(fires)} of {told[:3]}")
+        # The scene holding the cinemas works through 16 of the 32 fires: the four fires of each of the
+        # last four films are refused alike, told once for the command that started the film.
+        places = sorted(re.search(r"line (\d)\)$", entry).group(1) for entry in fires)
+        check(places == ["5", "6", "7", "8"] and len(fires) == len(told),
+              f"the fires beyond the scene's work are made empty, once per command: {len(fires)} of {told[:3]}")
 
 finish()

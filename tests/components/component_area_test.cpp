@@ -266,20 +266,37 @@ TEST_F(ComponentAreaTest, ManyComponentsJustUnderTheBoundStayWithinTheScenesBudg
   };
   EXPECT_EQ(empty(), (std::vector<bool>{false, true, true, true}));
   EXPECT_LE(w.Scene().AreaBytes(), kMaxSceneAreaBytes);
+  // One command refusing one window after another tells the first.
   const std::string beyond = ": 8191 x 8191 pixels is more than the scene has room for: made empty";
-  EXPECT_EQ(log.Lines(), (std::vector<std::string>{"message window m1" + beyond + " (start.vsb line 9)",
-                                                   "message window m2" + beyond + " (start.vsb line 9)",
-                                                   "message window m3" + beyond + " (start.vsb line 9)"}));
+  EXPECT_EQ(log.Lines(), (std::vector<std::string>{"message window m1" + beyond + " (start.vsb line 9)"}));
   SaveAndLoad();
   EXPECT_EQ(empty(), (std::vector<bool>{false, true, true, true}));
   // The load tells its three refusals in one line.
-  EXPECT_EQ(log.Lines().size(), 4u);
-  EXPECT_EQ(log.Lines()[3], "3 message windows (the first m1: 8191 x 8191 pixels) are more than the scene has room "
+  EXPECT_EQ(log.Lines().size(), 2u);
+  EXPECT_EQ(log.Lines()[1], "3 message windows (the first m1: 8191 x 8191 pixels) are more than the scene has room "
                             "for: made empty (saved game)");
 
   Find("m0").DeleteObject();
   Find("m2").SetHeight(8190);
   EXPECT_FALSE(Find("m2").IsMadeEmpty());
+}
+
+// A loop making windows too large at one command tells it once; another command is told again.
+TEST_F(ComponentAreaTest, OneCommandRefusingAThousandWindowsIsToldOnce) {
+  test::LogRecorder log;
+  for (int line : {11, 12}) {
+    const ScopedScriptLocation running("start.vsb", line);
+    for (int i = 0; i < 1000; ++i) {
+      auto* window = w.Make<TVornMes>();
+      window->SetName("w" + std::to_string(line) + "_" + std::to_string(i));
+      window->SetWidth(8192);
+      window->SetHeight(8193);
+      window->DeleteObject();
+    }
+  }
+  const std::string beyond = ": 8192 x 8193 pixels is too large: made empty";
+  EXPECT_EQ(log.Lines(), (std::vector<std::string>{"message window w11_0" + beyond + " (start.vsb line 11)",
+                                                   "message window w12_0" + beyond + " (start.vsb line 12)"}));
 }
 
 // What fires and waves work through at each frame is the scene's to bound, however little memory

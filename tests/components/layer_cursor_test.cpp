@@ -11,6 +11,7 @@
 #include "components/vorn_control.h"
 #include "engine/system_vars.h"
 #include "foundation/memory_gate.h"
+#include "foundation/script_location.h"
 #include "platform/clock.h"
 #include "platform/cursors.h"
 #include "support/engine_fixture.h"
@@ -207,6 +208,34 @@ TEST_F(LayerCursor, AFileThatCannotBeShownLeavesTheArrowAndIsLoggedOnceUntilTheN
     fresh.ActiveLayer()->SetMousePos(30, 5);
     fresh.ProcessInput();
     EXPECT_EQ(own.PanelCursor(), c.host_refuses ? CursorShape::kDefault : CursorShape::kCustom);
+  }
+}
+
+// The cursor is looked for at a frame: the line names where the object under the mouse was made,
+// and a cursor that keeps failing alike is told once.
+TEST_F(LayerCursor, AFileThatCannotBeShownIsToldOnceWithWhereTheObjectWasMade) {
+  TVornBaseList fresh;
+  fresh.SetWidth(100);
+  fresh.SetHeight(100);
+  platform::RecordingCursors own{&clock};
+  fresh.SetCursors(&own);
+  TVornControl* control = nullptr;
+  {
+    const ScopedScriptLocation running("start.vsb", 4);
+    control = CreateObject<TVornControl>(fresh);
+    control->SetParent(fresh.ActiveLayer());
+  }
+  control->SetBounds(0, 0, 40, 40);
+  test::LogRecorder log;
+  for (int i = 0; i < 1000; ++i) {
+    control->SetCursor(i % 2 == 0 ? "missing.cur" : "broken.cur");
+    fresh.ActiveLayer()->SetMousePos(i % 30, 5);
+    fresh.ProcessInput();
+  }
+  ASSERT_EQ(log.Lines().size(), 2u);
+  for (const std::string& line : log.Lines()) {
+    EXPECT_EQ(line.rfind("The cursor file ", 0), 0u) << line;
+    EXPECT_TRUE(line.ends_with(" (start.vsb line 4)")) << line;
   }
 }
 

@@ -11,12 +11,14 @@
 #include "components/record_bytes.h"
 #include "components/vorn_base_list.h"
 #include "foundation/errors.h"
+#include "foundation/script_location.h"
 #include "foundation/stream.h"
 #include "foundation/vocabulary_codes.h"
 #include "platform/headless_application.h"
 #include "platform/key_codes.h"
 #include "platform/panel.h"
 #include "platform/text_field.h"
+#include "support/log_recorder.h"
 
 namespace vorn {
 namespace {
@@ -102,6 +104,20 @@ TEST_F(VornEditTest, DefaultsAndPropertiesHeldByTheField) {
   auto* memo = Make<TVornMemo>("m", scene.GetBase(0));
   memo->SetHAlign(200);
   EXPECT_EQ(memo->GetHAlign(), 200);
+}
+
+// A face not installed is told once for each face and command, with the command.
+TEST_F(VornEditTest, AFaceNotInstalledIsToldOnceWithTheCommandThatAskedForIt) {
+  TVornEdit* edit = Edit();
+  test::LogRecorder log;
+  {
+    const ScopedScriptLocation running("start.vsb", 6);
+    for (int i = 0; i < 1000; ++i) edit->SetFontName(i % 2 == 0 ? "NoSuchFaceA" : "NoSuchFaceB");
+  }
+  EXPECT_EQ(log.Lines(),
+            (std::vector<std::string>{
+                "The text field's font NoSuchFaceA is not installed; another face stands in for it (start.vsb line 6)",
+                "The text field's font NoSuchFaceB is not installed; another face stands in for it (start.vsb line 6)"}));
 }
 
 TEST_F(VornEditTest, FontHeightKeepsItsSignAndReadsTheMagnitudeWithinTheCeiling) {

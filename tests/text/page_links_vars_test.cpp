@@ -245,6 +245,33 @@ TEST_F(Variables, FailingOrEmptyExpressionsInsertNothingAndRaiseNothing) {
   }
 }
 
+// A page of many tags whose expressions fail tells each failure once, with the command that laid
+// the page out.
+TEST_F(Variables, AFailingExpressionRepeatedIsToldOnceWithItsPlace) {
+  params_.AddParam(PT_INT).SetName("n");
+  const struct {
+    const char* expression;
+    std::int32_t line;
+    std::string told;
+  } cases[] = {
+      {"n=n+1", 3, "VAR: the expression has no value (start.vsb line 3)"},
+      {"m+1", 4, "VAR: \"m\" \xE5\xA4\x89\xE6\x95\xB0\xE3\x81\x8C\xE3\x81\x82\xE3\x82\x8A\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93 (start.vsb line 4)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expression);
+    test::LogRecorder log;
+    std::string markup;
+    for (int i = 0; i < 1000; ++i) markup += std::string("<VAR NAME=\"") + c.expression + "\">";
+    doc_.Clear();
+    doc_.SetText({markup});
+    {
+      const ScopedScriptLocation running("start.vsb", c.line);
+      doc_.ExpandVars(0, -1);
+    }
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{c.told});
+  }
+}
+
 TEST_F(Variables, CollapseFreesOnlyItsOwnGlyphsStillInTheDocument) {
   doc_.SetText({"<VAR NAME=\"v\">z<VAR NAME=\"w\">"});
   doc_.VariableValues = {"v=ab", "w=cd"};
