@@ -1,7 +1,6 @@
 #include "engine/save_data.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -10,6 +9,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +28,7 @@
 #include "platform/file_replace.h"
 #include "platform/message_box.h"
 #include "platform/mode_check_user.h"
+#include "platform/process_memory.h"
 #include "support/log_recorder.h"
 #include "support/temp_folder.h"
 #include "support/whole_file.h"
@@ -1199,15 +1200,6 @@ class BallastSceneParts final : public TSavedSceneParts {
   std::vector<std::unique_ptr<char[]>> ballast;
 };
 
-std::uint64_t AddressSpaceBytes() {
-  std::ifstream status("/proc/self/status");
-  for (std::string key; status >> key;) {
-    std::uint64_t kib = 0;
-    if (key == "VmSize:" && status >> kib) return kib * 1024;
-  }
-  return 0;
-}
-
 // In a child: the address space limited, the scene takes every block the system still gives, then
 // the end writes the status. Exits 0 when save.dat holds it.
 [[noreturn]] void EndWithTheSystemsMemorySpent(const fs::path& dir, TCallMan& callman, TParamCollection& params,
@@ -1219,11 +1211,10 @@ std::uint64_t AddressSpaceBytes() {
   save.SetTables(&tables);
   save.SetSceneParts(&parts);
   parts.ballast.reserve(std::size_t{1} << 20);
-  rlimit before{};
-  getrlimit(RLIMIT_AS, &before);
-  rlimit tight = before;
-  tight.rlim_cur = AddressSpaceBytes() + (std::uint64_t{64} << 20);
-  if (setrlimit(RLIMIT_AS, &tight) != 0) std::_Exit(2);
+  const std::optional<std::int64_t> mapped = platform::MappedBytes();
+  if (!mapped) std::_Exit(2);
+  const std::optional<std::int64_t> before = platform::LimitMappedBytes(*mapped + (std::int64_t{64} << 20));
+  if (!before) std::_Exit(2);
   for (const std::size_t size : {std::size_t{1} << 20, std::size_t{1} << 16, std::size_t{1} << 12, std::size_t{256},
                                  std::size_t{16}}) {
     while (parts.ballast.size() < parts.ballast.capacity()) {
@@ -1239,7 +1230,7 @@ std::uint64_t AddressSpaceBytes() {
   } catch (...) {
     std::_Exit(3);
   }
-  setrlimit(RLIMIT_AS, &before);
+  platform::LimitMappedBytes(*before);
   parts.ballast.clear();
   std::_Exit(EntryOf(dir / "save.dat", kStatusEntryName).empty() ? 1 : 0);
 }
