@@ -113,11 +113,13 @@ def long_texts(work):
     grown = measure_growth(run_at, count // SMALL_SHARE, count)
     check(grown.linear(), f"memos of long texts: the cost grows with the count ({grown.describe()})")
     small, large = grown.runs[1], grown.runs[2]
-    per_memo = (large.peak_resident_bytes - small.peak_resident_bytes) / (count - count // SMALL_SHARE)
-    check(per_memo < 16 * 1024,
-          f"a memo past the scene's room costs {per_memo / 1024:.1f} KiB of peak resident size "
-          f"({small.peak_resident_bytes >> 20} MiB with {count // SMALL_SHARE}, {large.peak_resident_bytes >> 20} MiB "
-          f"with {count})")
+    # Under the sanitizers freed blocks wait in a quarantine: the peak tells nothing per memo there.
+    if not SANITIZED:
+        per_memo = (large.peak_resident_bytes - small.peak_resident_bytes) / (count - count // SMALL_SHARE)
+        check(per_memo < 16 * 1024,
+              f"a memo past the scene's room costs {per_memo / 1024:.1f} KiB of peak resident size "
+              f"({small.peak_resident_bytes >> 20} MiB with {count // SMALL_SHARE}, "
+              f"{large.peak_resident_bytes >> 20} MiB with {count})")
 
 
 def processor_seconds(pid):
