@@ -78,7 +78,8 @@ class TWdGlyph {
   virtual void SetRightLimit(std::int32_t /*value*/) {}
   virtual const std::string& GetLink() const;
   virtual const TLinkText& SharedLink() const;
-  // Takes the link target other glyphs of the same link hold.
+  // A target of its own (read from a stream); ShareLink takes the one other glyphs hold.
+  void SetLink(const std::string& link) { ShareLink(link.empty() ? nullptr : std::make_shared<const std::string>(link)); }
   virtual void ShareLink(TLinkText /*link*/) {}
   virtual bool GetHover() const { return false; }
   virtual void SetHover(bool /*flag*/) {}
