@@ -323,11 +323,14 @@ def styles(work):
         count = glyphs // unit
         one, turns = run_at(f"{what} (one style)", same, count), run_at(what, changing, count)
         # The noise of a run grows with it, as in measure_growth: under the sanitizers the
-        # one-style work is below what the base run's own time varies by.
-        work_one = max(one.cpu_seconds - base.cpu_seconds, GROWTH_NOISE_SECONDS, GROWTH_NOISE_SHARE * base.cpu_seconds)
+        # one-style work is below what the base run's own time varies by, and the changing run has
+        # noise of its own on top.
+        noise = max(GROWTH_NOISE_SECONDS, GROWTH_NOISE_SHARE * base.cpu_seconds)
+        work_one = max(one.cpu_seconds - base.cpu_seconds, noise)
         work_turns = turns.cpu_seconds - base.cpu_seconds
-        check(work_turns <= times * work_one,
-              f"{what}: {work_turns:.2f} s of work, against {work_one:.2f} s in one style (at most {times} times that)")
+        check(work_turns <= times * work_one + noise,
+              f"{what}: {work_turns:.2f} s of work, against {work_one:.2f} s in one style (at most {times} times that, "
+              f"and {noise:.2f} s of noise)")
 
 
 def sort(work):
