@@ -10,6 +10,7 @@ right values in the status, and a large count costs in proportion to a small one
   joined to x, then copied that back into s), "s = s ++ x ++ y" past 39 s;
 - table records deleted at the front: DBDelete of the first record of a table of 200,000 took
   33 s (each moved every record after it, its packed bytes and its wide fields' cells)."""
+import shutil
 import sys
 import tempfile
 from pathlib import Path
@@ -106,6 +107,8 @@ def run_case(work, name, what, page, expected, count):
     def run_at(size):
         data = Path(work) / f"{name}-{size}"
         script = Path(work) / f"{name}-{size}.txt"
+        # A growth measured again runs a size it had: the status an earlier run left would load.
+        shutil.rmtree(data, ignore_errors=True)
         script.write_text(DECLARED + page.format(n=size))
         made = run_bounded([HOSTILE_SAVE, "script", data, script], 60)
         check(made.returncode == 0, f"{what}: hostile-save script: {made.stderr[-300:]}")

@@ -14,6 +14,7 @@ processor time and peak resident size one run may take (bounded_run):
   the 64 MiB string (Length, Copy of ten characters) cost less than the doubling (they copied the
   whole string each: ten times the doubling). Doubling 16 MiB three times and measuring it took
   14.4 s."""
+import shutil
 import sys
 import tempfile
 from pathlib import Path
@@ -108,6 +109,7 @@ with tempfile.TemporaryDirectory() as work:
 
     def doubling(size, reads=()):
         data = Path(work) / f"doubling-{size}-{len(reads)}" / "data"
+        shutil.rmtree(data, ignore_errors=True)
         project(data, "var str s", "var int n", "var str c", f's = StringOfChar("c", {size})', "s = s ++ s",
                 "s = s ++ s", "s = s ++ s", *reads, 's = ""')
         return play(data, f"doubling {size} bytes, {len(reads)} reads")[0]

@@ -4,6 +4,7 @@ field n times and sorts r equal records by it, n and r growing together. Each re
 walked every name given (4,000,000 names over 128 records: 15 s, where 1,000,000 over 32 took
 0.4 s); a field named again decides nothing, so the cost grows with the names plus the records.
 The page goes on to save its game after the sort."""
+import shutil
 import sys
 import tempfile
 from pathlib import Path
@@ -23,6 +24,7 @@ RECORDS_A_STEP = 64
 
 def sort_run(work, step):
     data = Path(work) / f"sort-{step}"
+    shutil.rmtree(data, ignore_errors=True)
     names = step * NAMES_A_STEP
     expressions = [f"SetArray(a, {names})", 'FillMem(a, "f")', f"SetArray(b, {names})", 'FillMem(b, "FALSE")',
                    'DBCreateTable("t", FALSE)', 'DBAddField("f", 1)']
