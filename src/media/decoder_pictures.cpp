@@ -66,6 +66,12 @@ std::int64_t DecoderPictureBytes(int format, std::int64_t width, std::int64_t he
   return planes + columns * rows / 2;
 }
 
+std::int64_t WidestDecoderPictureBytes(std::int64_t width, std::int64_t height) {
+  const std::int64_t columns = Aligned(width);
+  const std::int64_t rows = Aligned(height);
+  return columns * rows * kMostPixelBytes + columns * rows / 2;
+}
+
 std::shared_ptr<DecoderPictures> DecoderPictures::Reserve(std::int64_t bytes) {
   std::shared_ptr<DecoderPictures> pictures(new DecoderPictures());
   TMemoryReservation first(bytes);

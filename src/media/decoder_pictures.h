@@ -26,6 +26,8 @@ namespace vorn {
 // 8-bit 4:2:0 where it is not known yet), with the margins decoders align them to, and the tables
 // decoders keep beside each picture (motion vectors, block types).
 std::int64_t DecoderPictureBytes(int format, std::int64_t width, std::int64_t height);
+// The same in the widest format any decoder makes (16 bits in each of four planes).
+std::int64_t WidestDecoderPictureBytes(std::int64_t width, std::int64_t height);
 
 class DecoderPictures : public std::enable_shared_from_this<DecoderPictures> {
  public:

@@ -1,6 +1,7 @@
 #include "media/libav_input.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -11,6 +12,8 @@
 #include "graphics/picture_limits.h"
 #include "foundation/memory_gate.h"
 #include "media/decoder_pictures.h"
+#include "engine/script_host.h"
+#include "platform/stop_signals.h"
 
 namespace vorn {
 namespace {
@@ -25,33 +28,12 @@ bool PicturesBeyondBound(const AVFormatContext& format, std::string* refused) {
   return false;
 }
 
-// The largest picture a stream of the container's header claims; 0 x 0 where none says.
-struct PictureSize {
-  std::int64_t width = 0;
-  std::int64_t height = 0;
-  std::int64_t Pixels() const { return width * height; }
-};
-PictureSize LargestPicture(const AVFormatContext& format) {
-  PictureSize largest;
-  for (unsigned i = 0; i < format.nb_streams; ++i) {
-    const AVCodecParameters& stream = *format.streams[i]->codecpar;
-    if (stream.codec_type != AVMEDIA_TYPE_VIDEO || stream.width <= 0 || stream.height <= 0) continue;
-    const PictureSize size{stream.width, stream.height};
-    if (size.Pixels() > largest.Pixels()) largest = size;
-  }
-  return largest;
-}
-
-// avformat_find_stream_info with every stream's probing decoder held to `most_pixels` a picture.
-// Opened for its sound, a container's picture streams are probed with no room for a picture at
-// all: their probing decoders then hold none.
-bool FindStreamInfo(AVFormatContext& format, LibavInput::Kind kind, std::int64_t most_pixels) {
-  const std::string bound = std::to_string(most_pixels);
+// avformat_find_stream_info with each stream's probing decoder held to `most_pixels[i]` a picture
+// (1: no room for a picture at all, so that decoder holds none).
+bool FindStreamInfo(AVFormatContext& format, const std::vector<std::int64_t>& most_pixels) {
   std::vector<AVDictionary*> options(format.nb_streams, nullptr);
   for (unsigned i = 0; i < format.nb_streams; ++i) {
-    const bool no_pictures =
-        kind == LibavInput::Kind::kAudio && format.streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
-    Av().av_dict_set(&options[i], "max_pixels", no_pictures ? "1" : bound.c_str(), 0);
+    Av().av_dict_set(&options[i], "max_pixels", std::to_string(most_pixels[i]).c_str(), 0);
   }
   const int result = Av().avformat_find_stream_info(&format, options.empty() ? nullptr : options.data());
   for (AVDictionary*& stream : options) Av().av_dict_free(&stream);
@@ -64,6 +46,16 @@ constexpr std::int64_t kPicturesBesideThreads = 1;
 // Pictures a container's probing decoder (one thread) is counted for: the one it decodes and one
 // reference.
 constexpr std::int64_t kProbingPictures = 2;
+// What probing a picture stream of the header's size takes: its pictures in the format the header
+// gives, or, where it gives none, the larger of those pictures at 8-bit 4:2:0 and one picture in
+// the largest format a decoder makes (a 12-bit 4:4:4 key frame is one picture of 6 bytes a pixel).
+std::int64_t ProbingBytes(const AVCodecParameters& stream) {
+  const std::int64_t width = stream.width;
+  const std::int64_t height = stream.height;
+  if (stream.format >= 0) return DecoderPictureBytes(stream.format, width, height) * kProbingPictures;
+  const std::int64_t plain = DecoderPictureBytes(-1, width, height) * kProbingPictures;
+  return std::max(plain, WidestDecoderPictureBytes(width, height));
+}
 // A decoder runs this many threads for pictures up to kThreadedPicturePixels, one for larger
 // ones: each thread holds a picture of its own.
 constexpr int kMostDecoderThreads = 2;
@@ -74,6 +66,9 @@ int DecoderThreads(std::int64_t width, std::int64_t height) {
 }
 
 constexpr int kIoBufferBytes = 32 * 1024;
+// How often a probe or a decode looks for a stop request beyond the stop signal (a script host's
+// look may pump the window's events).
+constexpr auto kStopLookInterval = std::chrono::milliseconds(20);
 // A broken stream can make a decoder refuse every packet; after this many in a row it has ended.
 constexpr int kMaxRefusedPackets = 256;
 
@@ -176,6 +171,29 @@ struct LibavInput::Io {
   }
 };
 
+// Probing a container or decoding its first pictures may take seconds: libavformat asks between
+// packets whether to go on, and so does NextFrame. A stop signal ends them on any thread; a movie's
+// pictures, which the main thread opens and decodes, end too for what else the script host counts
+// as a stop (the window's close), as a long paint does. Once seen, the stop stays.
+struct LibavInput::StopLook {
+  bool ask_host = false;
+  bool stopped = false;
+  std::chrono::steady_clock::time_point next_host_look{};
+
+  bool Asked() {
+    if (stopped) return true;
+    if (platform::StopSignal() != 0) return stopped = true;
+    if (!ask_host) return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (now < next_host_look) return false;
+    next_host_look = now + kStopLookInterval;
+    TScriptHost* host = GetScriptHost();
+    stopped = host != nullptr && host->StopAsked();
+    return stopped;
+  }
+  static int Interrupt(void* opaque) { return static_cast<StopLook*>(opaque)->Asked() ? 1 : 0; }
+};
+
 bool PictureSizeRefused(std::int64_t width, std::int64_t height, std::string* refused) {
   if (!ExceedsPictureLimit(width, height)) return false;
   if (refused != nullptr) {
@@ -206,33 +224,55 @@ std::unique_ptr<LibavInput> LibavInput::Open(std::shared_ptr<ByteSource> source,
     Av().av_free(buffer);
     return nullptr;
   }
+  input->stop_look_ = std::make_unique<StopLook>();
+  input->stop_look_->ask_host = kind == Kind::kVideo;
   AVFormatContext* format = Av().avformat_alloc_context();
   if (format == nullptr) return nullptr;
   format->pb = input->io_->context;
   format->flags |= AVFMT_FLAG_CUSTOM_IO;
+  format->interrupt_callback.callback = &StopLook::Interrupt;
+  format->interrupt_callback.opaque = input->stop_look_.get();
   if (Av().avformat_open_input(&format, nullptr, nullptr, nullptr) < 0) return nullptr;  // frees format
   input->format_.reset(format);
   // A picture stream beyond any picture the player shows is refused from its header, before a
   // decoder makes a frame for it; the decoders that probe the streams are held to it as well.
   if (kind == Kind::kVideo && PicturesBeyondBound(*format, refused)) return nullptr;
-  // Probing decodes the first pictures: held to the size the header claims, and reserved for.
-  const PictureSize claimed = LargestPicture(*format);
-  TMemoryReservation probing;
-  if (kind == Kind::kVideo && claimed.Pixels() > 0) {
-    const std::int64_t bytes = DecoderPictureBytes(-1, claimed.width, claimed.height) * kProbingPictures;
-    probing = TMemoryReservation(bytes);
-    if (!probing.Held()) {
-      if (refused != nullptr) *refused = PicturesBeyondRoom(claimed.width, claimed.height, bytes);
-      return nullptr;
+  // Probing decodes the first picture of every stream it looks at: a movie's demuxer looks only at
+  // the picture stream the player shows, chosen from the header where it can be, and the sound's
+  // at none. The other picture streams are read past and their probing decoders hold no picture.
+  const AVMediaType type = kind == Kind::kAudio ? AVMEDIA_TYPE_AUDIO : AVMEDIA_TYPE_VIDEO;
+  const AVCodec* decoder = nullptr;
+  const int shown = kind == Kind::kVideo ? Av().av_find_best_stream(format, type, -1, -1, &decoder, 0) : -1;
+  std::vector<std::int64_t> most_pixels(format->nb_streams, kMaxPicturePixels);
+  std::int64_t probing_bytes = 0;
+  const AVCodecParameters* widest = nullptr;
+  for (unsigned i = 0; i < format->nb_streams; ++i) {
+    AVStream& stream = *format->streams[i];
+    const AVCodecParameters& claimed = *stream.codecpar;
+    if (claimed.codec_type != AVMEDIA_TYPE_VIDEO) continue;
+    if (kind == Kind::kAudio || (shown >= 0 && static_cast<int>(i) != shown)) {
+      stream.discard = AVDISCARD_ALL;
+      most_pixels[i] = 1;
+      continue;
     }
+    // Held to the size the header claims and reserved for; a stream whose header gives no size is
+    // held to the bound alone.
+    if (claimed.width <= 0 || claimed.height <= 0) continue;
+    most_pixels[i] = std::int64_t{claimed.width} * claimed.height;
+    probing_bytes += ProbingBytes(claimed);
+    if (widest == nullptr || most_pixels[i] > std::int64_t{widest->width} * widest->height) widest = &claimed;
   }
-  if (!FindStreamInfo(*format, kind, claimed.Pixels() > 0 ? claimed.Pixels() : kMaxPicturePixels)) return nullptr;
+  TMemoryReservation probing(probing_bytes);
+  if (probing_bytes > 0 && !probing.Held()) {
+    if (refused != nullptr) *refused = PicturesBeyondRoom(widest->width, widest->height, probing_bytes);
+    return nullptr;
+  }
+  if (!FindStreamInfo(*format, most_pixels)) return nullptr;
   probing.Release();
   if (kind == Kind::kVideo && PicturesBeyondBound(*format, refused)) return nullptr;
 
-  const AVMediaType type = kind == Kind::kAudio ? AVMEDIA_TYPE_AUDIO : AVMEDIA_TYPE_VIDEO;
-  const AVCodec* decoder = nullptr;
-  const int index = Av().av_find_best_stream(format, type, -1, -1, &decoder, 0);
+  decoder = nullptr;
+  const int index = Av().av_find_best_stream(format, type, shown, -1, &decoder, 0);
   if (index < 0 || decoder == nullptr) return nullptr;
   AVStream* stream = format->streams[index];
   input->codec_.reset(Av().avcodec_alloc_context3(decoder));
@@ -302,6 +342,7 @@ bool LibavInput::NextFrame(AVFrame* frame) {
     if (received != AVERROR(EAGAIN) || drained_) return false;
     // The decoder wants input: the next packet of our stream, or the drain at the end.
     while (true) {
+      if (stop_look_->Asked()) return false;
       if (Av().av_read_frame(format_.get(), packet_.get()) < 0) {
         Av().avcodec_send_packet(codec_.get(), nullptr);
         drained_ = true;

@@ -63,7 +63,8 @@ class LibavInput {
 
   // Null when the bytes hold no stream of that kind that libavcodec decodes, or (for pictures)
   // when a picture stream's size passes kMaxPicturePixels or its pictures do not fit what the
-  // process has left: `refused` then says so.
+  // process has left: `refused` then says so. Null too, with nothing said, when the player is asked
+  // to stop while the container is probed.
   static std::unique_ptr<LibavInput> Open(std::shared_ptr<ByteSource> source, Kind kind,
                                           std::string* refused = nullptr);
   ~LibavInput();
@@ -85,7 +86,8 @@ class LibavInput {
   // Milliseconds the container announces for all its streams; 0 when it does not.
   std::int64_t ContainerDurationMs() const { return container_ms_; }
 
-  // The next decoded frame of the stream; false at the end of the stream or when it broke.
+  // The next decoded frame of the stream; false at the end of the stream, when it broke, or once
+  // the player is asked to stop.
   bool NextFrame(AVFrame* frame);
   // Back to the key frame at or before the timestamp (in the stream's time base), decoder
   // flushed; false when the container cannot seek there.
@@ -98,7 +100,9 @@ class LibavInput {
   LibavInput() = default;
 
   struct Io;
+  struct StopLook;
   std::unique_ptr<Io> io_;
+  std::unique_ptr<StopLook> stop_look_;
   std::unique_ptr<AVFormatContext, FormatContextDeleter> format_;
   // Outlives the decoder while a picture of it is still held.
   std::shared_ptr<DecoderPictures> pictures_;
