@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <limits>
 
+#include "components/component_area.h"
 #include "components/pelk_collection.h"
+#include "components/picture_paint.h"
 #include "foundation/sjis.h"
 #include "foundation/stream.h"
 #include "foundation/stream_encoding.h"
 #include "foundation/vocabulary_codes.h"
 #include "graphics/custom_dibx.h"
+#include "graphics/surface_clip.h"
 
 namespace vorn {
 
@@ -24,7 +27,29 @@ std::int32_t Saturate32(std::int64_t value) {
 
 bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
 
+// Rounded toward minus infinity and plus infinity; the divisor above zero.
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a / b - (a % b < 0 ? 1 : 0); }
+std::int64_t CeilDiv(std::int64_t a, std::int64_t b) { return a / b + (a % b > 0 ? 1 : 0); }
+
 }  // namespace
+
+TItemsMeeting ItemsMeeting(std::int64_t origin, std::int64_t step, std::int64_t size, std::int64_t count,
+                           std::int64_t low, std::int64_t high) {
+  // Item k meets the range when origin + k * step < high and origin + k * step + size > low.
+  TItemsMeeting items;
+  if (step > 0) {
+    items.first = FloorDiv(low - size - origin, step) + 1;
+    items.end = CeilDiv(high - origin, step);
+  } else if (step < 0) {
+    items.first = FloorDiv(origin - high, -step) + 1;
+    items.end = CeilDiv(origin + size - low, -step);
+  } else if (origin < high && origin + size > low) {
+    items.end = count;
+  }
+  items.first = std::clamp<std::int64_t>(items.first, 0, count);
+  items.end = std::clamp<std::int64_t>(items.end, items.first, count);
+  return items;
+}
 
 // ---- cell map ----
 
@@ -110,9 +135,22 @@ void TVornCGLabel::SetSource(const std::string& value) {
   if (sheet_.Count() > 0) sheet_.SetIndex(0);
 }
 
+std::string TVornCGLabel::TextWithinSceneRoom(const std::string& value, std::int64_t own) const {
+  return TextWithinRoom(value, SceneTextRoom(GetOwner(), own), kLabelLineCharacters, "bitmap-font label text");
+}
+
+void TVornCGLabel::StoreText(std::string value) {
+  text_ = std::move(value);
+  const auto breaks = std::count_if(text_.begin(), text_.end(), IsLineBreak);
+  text_characters_ = text_.empty() ? 0 : static_cast<std::int64_t>(text_.size()) + (1 + breaks) * kLabelLineCharacters;
+  TextTotal().SetOwn(text_characters_);
+}
+
 void TVornCGLabel::SetText(const std::string& value) {
   if (value == text_) return;
-  text_ = value;
+  std::string kept = TextWithinSceneRoom(value, TextCharacters());
+  if (kept == text_) return;
+  StoreText(std::move(kept));
   RebuildLines();
   Resize();
 }
@@ -173,33 +211,47 @@ void TVornCGLabel::Paint() {
   if (alpha_ > 0) {
     TCustomDIBX& sheet = frame->Frame().Surface();
     if (sheet.GetWidth() / glyph_width_ < 1) return;
-    PaintCells(*frame);
+    // The glyphs of an opacity mode that draws nothing are not walked, nor counted as drawn.
+    if (DrawsAtOpacity(alpha_)) PaintCells(*frame);
   }
   TVornControl::Paint();
 }
 
 void TVornCGLabel::PaintCells(TVornImageData& frame) {
+  TCustomDIBX* target = GetSurface();
+  if (target == nullptr) return;
+  // A cell lies wholly within the sheet, so a glyph sets pixels exactly where its cell's
+  // rectangle at its place meets this.
+  const TRect limit = surface_clip::DrawLimit(*target);
+  if (RectIsEmpty(limit)) return;
   TCustomDIBX& sheet = frame.Frame().Surface();
   const std::int64_t gw = glyph_width_;
   const std::int64_t gh = glyph_height_;
   const std::int64_t columns = sheet.GetWidth() / gw;
   const std::int64_t cells = sheet.GetHeight() / gh * columns;
   const std::int64_t width = GetWidth();
-  std::int64_t y = GetScreenTop();
-  for (const auto& line : lines_) {
-    const std::int64_t used = static_cast<std::int64_t>(line.size()) * gw;
+  const std::int64_t top = GetScreenTop();
+  const std::int64_t step = gh + line_space_;
+  const TItemsMeeting rows = ItemsMeeting(top, step, gh, static_cast<std::int64_t>(lines_.size()), limit.top, limit.bottom);
+  for (std::int64_t row = rows.first; row < rows.end; ++row) {
+    const std::vector<std::int32_t>& line = lines_[static_cast<std::size_t>(row)];
+    const std::int64_t y = top + row * step;
+    const std::int64_t shown_height = std::min<std::int64_t>(y + gh, limit.bottom) - std::max<std::int64_t>(y, limit.top);
+    const auto length = static_cast<std::int64_t>(line.size());
     std::int64_t x = GetScreenLeft();
-    if (h_align_ == HA_CENTER) x += (width - used) / 2;
-    if (h_align_ == HA_RIGHT) x += width - used;
-    for (const std::int32_t i : line) {
-      if (i >= 0 && i < cells) {
-        const TRect cell{static_cast<std::int32_t>(i % columns * gw), static_cast<std::int32_t>(i / columns * gh),
-                         static_cast<std::int32_t>(i % columns * gw + gw), static_cast<std::int32_t>(i / columns * gh + gh)};
-        frame.DrawToLabel(*this, Saturate32(x), Saturate32(y), cell);
-      }
-      x += gw;
+    if (h_align_ == HA_CENTER) x += (width - length * gw) / 2;
+    if (h_align_ == HA_RIGHT) x += width - length * gw;
+    const TItemsMeeting glyphs = ItemsMeeting(x, gw, gw, length, limit.left, limit.right);
+    for (std::int64_t k = glyphs.first; k < glyphs.end; ++k) {
+      const std::int32_t i = line[static_cast<std::size_t>(k)];
+      if (i < 0 || i >= cells) continue;
+      const std::int64_t left = x + k * gw;
+      const std::int64_t shown_width = std::min<std::int64_t>(left + gw, limit.right) - std::max<std::int64_t>(left, limit.left);
+      if (!TakeScenePaintWork(*this, shown_width * shown_height)) return;
+      const TRect cell{static_cast<std::int32_t>(i % columns * gw), static_cast<std::int32_t>(i / columns * gh),
+                       static_cast<std::int32_t>(i % columns * gw + gw), static_cast<std::int32_t>(i / columns * gh + gh)};
+      frame.DrawToLabel(*this, Saturate32(left), Saturate32(y), cell);
     }
-    y += gh + line_space_;
   }
 }
 
@@ -231,7 +283,7 @@ void TVornCGLabel::SaveClassFields(TStream& stream) const {
 void TVornCGLabel::LoadClassFields(TStream& stream, std::int32_t version) {
   TVornControl::LoadClassFields(stream, version);
   SetSource(ReadStrFromStream(stream));
-  ReadStrFromStream(stream, text_);
+  StoreText(TextWithinSceneRoom(ReadStrFromStream(stream), 0));
   ReadStrFromStream(stream, map_text_);
   glyph_width_ = std::max(ReadIntFromStream(stream), 1);
   glyph_height_ = std::max(ReadIntFromStream(stream), 1);

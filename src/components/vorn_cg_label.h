@@ -26,6 +26,17 @@ class TGlyphCellMap {
   std::unordered_map<std::uint16_t, std::int32_t> cells_;
 };
 
+// The items k of [0, count) placed at origin + k * step, each `size` long (at least 1), that meet
+// [low, high): [first, end), nothing when first >= end. The step may be zero or negative (lines
+// spaced closer than they are high, drawn over one another or upward). All in 64 bits: a position
+// is never wrapped into the range.
+struct TItemsMeeting {
+  std::int64_t first = 0;
+  std::int64_t end = 0;
+};
+TItemsMeeting ItemsMeeting(std::int64_t origin, std::int64_t step, std::int64_t size, std::int64_t count,
+                           std::int64_t low, std::int64_t high);
+
 // Text written with cells cut from a sheet of character pictures (kind 24). The sheet's frames
 // animate the text.
 class TVornCGLabel : public TVornControl {
@@ -66,7 +77,15 @@ class TVornCGLabel : public TVornControl {
   const std::vector<std::vector<std::int32_t>>& Lines() const { return lines_; }
   TVornImageList& Sheet() { return sheet_; }
 
+  // Draws the glyphs whose cells meet the rectangle painted, and only those: its paint costs what
+  // shows, whatever the length of its text. Each glyph drawn counts its pixels there toward the
+  // scene's paint work (TakeScenePaintWork) in place of the rectangle, which lines drawn over one
+  // another would pass.
   void Paint() override;
+  bool DrawsOwnPixels() const override { return false; }
+  // Its text, held to the scene's kMaxSceneCharacters: its bytes, and kLabelLineCharacters for
+  // the first line and each CR or LF.
+  std::int64_t TextCharacters() const override { return text_characters_; }
   bool Tick() override;
   void ReleaseSurfaces() override;
   void RestoreSurfaces() override;
@@ -76,6 +95,10 @@ class TVornCGLabel : public TVornControl {
   void LoadClassFields(TStream& stream, std::int32_t version) override;
 
  private:
+  // The text as far as the scene has room for it, cut with one line telling so.
+  std::string TextWithinSceneRoom(const std::string& value, std::int64_t own) const;
+  // Sets the text already held to the room, and what the scene counts of it.
+  void StoreText(std::string value);
   void RebuildLines();
   // WIDTH from the longest line, HEIGHT from the lines and their spacing; repaints both sizes.
   void Resize();
@@ -83,6 +106,7 @@ class TVornCGLabel : public TVornControl {
 
   std::string source_;
   std::string text_;
+  std::int64_t text_characters_ = 0;
   std::string map_text_;
   std::int32_t glyph_width_ = 1;
   std::int32_t glyph_height_ = 1;

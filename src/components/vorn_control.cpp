@@ -670,22 +670,30 @@ std::int64_t OwnPixels(const TVornControl& child, const TRect& drawing) {
 
 // Whether the paint's work leaves room for the child; counts its pixels when it does.
 bool PaintWorkAllows(const TVornControl& child, const TRect& drawing) {
+  const TPaintWork* work = g_paint_work;
+  if (work == nullptr) return true;
+  const bool counts = work->undrawn == 0 && child.DrawsOwnPixels() && !child.IsMadeEmpty();
+  return TakeScenePaintWork(child, counts ? OwnPixels(child, drawing) : 0);
+}
+
+}  // namespace
+
+bool TakeScenePaintWork(const TVornControl& control, std::int64_t pixels) {
   TPaintWork* work = g_paint_work;
   if (work == nullptr) return true;
   if (work->undrawn == 0) {
-    const std::int64_t pixels = child.DrawsOwnPixels() && !child.IsMadeEmpty() ? OwnPixels(child, drawing) : 0;
     if (pixels <= work->left) {
       work->left -= pixels;
       return true;
     }
-    work->first_name = child.GetName();
-    if (const ScriptLocation* made_at = child.MadeAt()) work->first_made_at = std::make_shared<ScriptLocation>(*made_at);
+    work->first_name = control.GetName();
+    if (const ScriptLocation* made_at = control.MadeAt()) {
+      work->first_made_at = std::make_shared<ScriptLocation>(*made_at);
+    }
   }
   ++work->undrawn;
   return false;
 }
-
-}  // namespace
 
 TScenePaintWork::TScenePaintWork(std::int64_t pixels) : outermost_(g_paint_work == nullptr) {
   if (!outermost_) return;

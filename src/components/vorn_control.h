@@ -14,6 +14,7 @@ namespace vorn {
 
 struct ScriptLocation;
 struct TPaintFrame;
+class TVornControl;
 
 // How many levels controls nest: a layer's children stand at level 1, theirs at level 2. Far
 // beyond what a game builds, and it keeps every walk up a control's parents short. A script that
@@ -55,6 +56,12 @@ class TScenePaintWork {
  private:
   bool outermost_;
 };
+
+// For a control whose paint counts what it draws piece by piece (a bitmap-font label's glyphs) in
+// place of its rectangle: takes `pixels` from the work of the scene paint running on this thread.
+// False once that work is spent: the control draws no more, told as the first drawn as nothing,
+// and those painted after it draw nothing. True where no scene paint runs.
+bool TakeScenePaintWork(const TVornControl& control, std::int64_t pixels);
 
 // While one lives, paints draw every component under the rectangles they paint, those an opaque
 // one above covers included: the reference the skipping is held to.

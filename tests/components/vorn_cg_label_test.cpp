@@ -4,13 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "components/component_area.h"
 #include "components/component_factory.h"
 #include "components/picture_fixture.h"
 #include "components/vorn_cg_label.h"
+#include "components/vorn_label.h"
 #include "engine/engine_values.h"
 #include "foundation/stream.h"
 #include "foundation/vocabulary_codes.h"
 #include "fixture/scene_record_writer.h"
+#include "foundation/script_location.h"
+#include "support/log_recorder.h"
 
 namespace vorn {
 namespace {
@@ -65,6 +69,61 @@ TEST(GlyphCellMap, AMegabyteOfTextIndexesOnce) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].size(), std::size_t{1} << 20);
   EXPECT_EQ(lines[0].back(), 'z' - 0x20);
+}
+
+// ---- the glyphs a paint walks ----
+
+TEST(GlyphWalk, ItemsMeetingARangeAreThoseEachTestedAloneFinds) {
+  struct Case {
+    const char* what;
+    std::int64_t origin, step, size, count;
+  };
+  const Case cases[] = {
+      {"glyphs side by side", -7, 4, 4, 40},
+      {"lines spaced apart", 3, 9, 5, 12},
+      {"lines closer than their height", -20, 3, 5, 30},
+      {"lines drawn over one another", 2, 0, 5, 6},
+      {"lines drawn upward", 60, -7, 5, 20},
+      {"lines drawn upward over one another", 60, -2, 5, 40},
+      {"one pixel each", -30, 1, 1, 100},
+      {"no items", 0, 4, 4, 0},
+  };
+  const std::int64_t ranges[][2] = {{0, 64}, {5, 6}, {-100, -50}, {13, 14}, {0, 0}, {40, 48}, {200, 300}};
+  for (const Case& c : cases) {
+    for (const auto& range : ranges) {
+      std::int64_t first = -1, end = -1;
+      for (std::int64_t k = 0; k < c.count; ++k) {
+        const std::int64_t at = c.origin + k * c.step;
+        if (at < range[1] && at + c.size > range[0]) {
+          if (first < 0) first = k;
+          EXPECT_TRUE(end < 0 || end == k) << c.what << ": the items meeting are not one run";
+          end = k + 1;
+        }
+      }
+      const TItemsMeeting found = ItemsMeeting(c.origin, c.step, c.size, c.count, range[0], range[1]);
+      const std::int64_t shown = found.end - found.first;
+      if (first < 0) {
+        EXPECT_LE(shown, 0) << c.what << " in [" << range[0] << ", " << range[1] << ")";
+      } else {
+        EXPECT_EQ(found.first, first) << c.what << " in [" << range[0] << ", " << range[1] << ")";
+        EXPECT_EQ(found.end, end) << c.what << " in [" << range[0] << ", " << range[1] << ")";
+      }
+    }
+  }
+}
+
+TEST(GlyphWalk, ItemsFarBeyondThe32BitRangeMeetNothingAndNeverWrap) {
+  // A line of 2^31 - 1 pixels, each 2^31 - 1 apart: only the first meets a screen at 0.
+  const std::int64_t huge = 0x7FFFFFFF;
+  TItemsMeeting found = ItemsMeeting(0, huge, huge, 1 << 20, 0, 640);
+  EXPECT_EQ(found.first, 0);
+  EXPECT_EQ(found.end, 1);
+  found = ItemsMeeting(-huge * 1000, huge, huge, 2000, 0, 640);
+  EXPECT_EQ(found.first, 1000);
+  EXPECT_EQ(found.end, 1001);
+  found = ItemsMeeting(huge, -huge - 1, huge, 4, 0, 480);
+  EXPECT_EQ(found.first, 1);
+  EXPECT_EQ(found.end, 2);
 }
 
 // ---- the label on a scene ----
@@ -277,6 +336,127 @@ TEST_P(CGLabelTest, AnimatedSheetRepaintsAtItsFrameChange) {
   FrameDelta = 0;
 }
 
+// A paint of part of the scene sets, within that part, the pixels a paint of the whole sets, and
+// nothing outside it: glyphs cut at the part's edges, lines drawn over one another and upward,
+// a label standing partly off the surface.
+TEST_P(CGLabelTest, APaintOfPartDrawsWhatTheWholePaintDrawsThere) {
+  Start();
+  struct Layout {
+    const char* what;
+    std::string text;
+    std::int32_t left, top, line_space;
+    std::uint8_t align;
+  };
+  const Layout layouts[] = {
+      {"lines spaced apart, centred", "ABCDEFGH\nHxGF\n\nEDCBA\nABCDEFGHABCDEFGH", 3, 2, 2, HA_CENTER},
+      {"lines drawn over one another", "ABCDEF\nGHx\nBCDEFGHAB", 1, 4, -3, HA_RIGHT},
+      {"lines drawn upward", "ABCD\nEFGH\nABCD\nEFGH\nAB", 5, 10, -kCellH - 2, HA_LEFT},
+      {"partly off the surface", "HGFEDCBAHGFEDCBAHGFEDCBA\nABCDEFGH\nA\nB\nC\nD\nE\nF\nG\nH", -37, -6, 1, HA_LEFT},
+  };
+  const TRect parts[] = {{0, 0, TPictureWorld::kWidth, TPictureWorld::kHeight}, {6, 3, 7, 40}, {9, 7, 30, 19},
+                         {0, 20, 64, 21}, {33, 0, 64, 48}, {2, 1, 3, 2}};
+  for (const Layout& layout : layouts) {
+    TVornCGLabel* label = Make(layout.text);
+    label->SetLeft(layout.left);
+    label->SetTop(layout.top);
+    label->SetLineSpace(layout.line_space);
+    label->SetHAlign(layout.align);
+    Paint();
+    std::vector<TRgb> whole;
+    for (int y = 0; y < TPictureWorld::kHeight; ++y) {
+      for (int x = 0; x < TPictureWorld::kWidth; ++x) whole.push_back(world.At(x, y));
+    }
+    for (const TRect& part : parts) {
+      world.Clear(kBack);
+      world.scene->ActiveLayer()->InvalidateRect(part);
+      world.scene->Paint();
+      int differ = 0;
+      for (int y = 0; y < TPictureWorld::kHeight; ++y) {
+        for (int x = 0; x < TPictureWorld::kWidth; ++x) {
+          const bool inside = x >= part.left && x < part.right && y >= part.top && y < part.bottom;
+          const TRgb expected = inside ? whole[static_cast<std::size_t>(y * TPictureWorld::kWidth + x)] : kBack;
+          if (world.At(x, y) != expected) ++differ;
+        }
+      }
+      EXPECT_EQ(differ, 0) << layout.what << " in (" << part.left << ", "
+                           << part.top << ", " << part.right << ", " << part.bottom << ")";
+    }
+    label->DeleteObject();
+  }
+}
+
+// The glyphs drawn count toward the paint's work, each by its pixels in the part painted: lines
+// drawn over one another count once each, though they cover one rectangle. Past the work the
+// glyph and the rest are drawn as nothing, told once.
+TEST_P(CGLabelTest, EachGlyphDrawnCountsItsPixelsTowardThePaintsWork) {
+  Start();
+  TVornCGLabel* label = Make("A\nB\nC");
+  label->SetName("cap");
+  label->SetLineSpace(-kCellH);
+  ASSERT_EQ(label->GetHeight(), kCellH);
+  const std::int64_t glyph = kCellW * kCellH;
+  struct Case {
+    const char* what;
+    TRect part;
+    std::int64_t work;
+    TRgb shown;
+    bool told;
+  };
+  const Case cases[] = {
+      {"room for the three", {0, 0, 64, 48}, 3 * glyph, kCell[2], false},
+      {"room for two and a pixel of the third", {0, 0, 64, 48}, 3 * glyph - 1, kCell[1], true},
+      {"half of each glyph painted", {0, 0, kCellW / 2, 48}, 3 * glyph / 2, kCell[2], false},
+      {"half of each glyph, room for less", {0, 0, kCellW / 2, 48}, 3 * glyph / 2 - 1, kCell[1], true},
+  };
+  for (const Case& c : cases) {
+    test::LogRecorder log;
+    world.Clear(kBack);
+    world.scene->ActiveLayer()->InvalidateRect(c.part);
+    {
+      const TScenePaintWork work(c.work);
+      world.scene->Paint();
+    }
+    EXPECT_EQ(world.At(0, 0), c.shown) << c.what;
+    EXPECT_EQ(log.Contains("component cap and those painted after it pass"), c.told) << c.what;
+  }
+}
+
+// The text is held to what the scene may hold, together with the other components' text: cut at
+// a character, told once for the command, and counted in the scene's text.
+TEST_P(CGLabelTest, TextBeyondTheScenesRoomIsCutAndToldOnce) {
+  Start();
+  test::LogRecorder log;
+  const ScopedScriptLocation running("start.vsb", 9);
+  auto* other = static_cast<TVornLabel*>(CreateComponentByType(*world.scene, LT_LABEL));
+  other->SetText(std::string(1000, 'a'));
+  const std::string line = std::string(300, 'A') + "\r\n";
+  std::string text;
+  while (text.size() < kMaxSceneCharacters) text += line;
+  TVornCGLabel* label = Make(text);
+  // Each line costs its bytes and 16 for each of CR and LF; the first line 16 more.
+  const std::int64_t room = kMaxSceneCharacters - (1000 + kLabelLineCharacters) - kLabelLineCharacters;
+  const std::int64_t whole_lines = room / (302 + 2 * kLabelLineCharacters);
+  const std::int64_t kept = whole_lines * 302 + (room - whole_lines * (302 + 2 * kLabelLineCharacters));
+  EXPECT_EQ(label->GetText(), text.substr(0, static_cast<std::size_t>(kept)));
+  EXPECT_EQ(world.scene->TextCharacters(), kMaxSceneCharacters);
+  EXPECT_EQ(world.scene->Holdings(), world.scene->RecountHoldings());
+  label->SetText(text + "A");
+  const std::string told = "bitmap-font label text beyond what the scene may hold: the characters after the first " +
+                           std::to_string(kept) + " left out (start.vsb line 9)";
+  EXPECT_EQ(log.Lines(), std::vector<std::string>{told});
+  // Its lines and size follow the text it keeps.
+  EXPECT_EQ(static_cast<std::int64_t>(label->Lines().size()), whole_lines + 1);
+  EXPECT_EQ(label->GetWidth(), 300 * kCellW);
+  // Shorter, it leaves the room to the others.
+  label->SetText("AB");
+  EXPECT_EQ(world.scene->TextCharacters(), 1000 + kLabelLineCharacters + 2 + kLabelLineCharacters);
+  other->SetText(std::string(5000, 'a'));
+  EXPECT_EQ(other->GetText().size(), 5000u);
+  label->DeleteObject();
+  other->DeleteObject();
+  EXPECT_EQ(world.scene->TextCharacters(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Depths, CGLabelTest, ::testing::Values(32, 16));
 
 // ---- record ----
@@ -350,6 +530,34 @@ TEST(CGLabelRecord, FieldsFollowTheControlRecord) {
     }
     loaded->DeleteObject();
   }
+}
+
+TEST(CGLabelRecord, ASavedTextBeyondTheScenesRoomLoadsCut) {
+  TPictureWorld world;
+  world.AddPicture("sheet.pel", {Sheet()});
+  world.Start();
+  fixture::SavedComponent component;
+  component.kind = LT_CGLABEL;
+  Bytes record = fixture::ComponentRecordBytes(component, 134);
+  const std::string text(std::size_t{3} << 20, 'B');
+  Str(record, "sheet.pel");
+  Str(record, text);
+  const Bytes fields = LabelFields(134, kCellW);
+  // The fields after the text, as LabelFields lays them out after its own source and text.
+  record.insert(record.end(), fields.begin() + 4 + 9 + 4 + 4, fields.end());
+  test::LogRecorder log;
+  auto* loaded = CreateObject<TVornCGLabel>(*world.scene);
+  TMemoryStream stream(record);
+  loaded->LoadFromStream(stream, 134);
+  EXPECT_EQ(stream.Remaining(), 0);
+  const std::size_t kept = kMaxSceneCharacters - kLabelLineCharacters;
+  EXPECT_EQ(loaded->GetText(), text.substr(0, kept));
+  EXPECT_EQ(loaded->GetMapText(), "AB");
+  EXPECT_EQ(loaded->GetWidth(), static_cast<std::int32_t>(kept) * kCellW);
+  EXPECT_EQ(world.scene->TextCharacters(), kMaxSceneCharacters);
+  EXPECT_TRUE(log.Contains("bitmap-font label text beyond what the scene may hold: the characters after the first " +
+                           std::to_string(kept) + " left out"));
+  loaded->DeleteObject();
 }
 
 TEST(CGLabelRecord, GlyphSizesBelowOneLoadAsOne) {
