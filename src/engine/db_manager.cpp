@@ -13,81 +13,88 @@ constexpr std::int64_t kTableBytesPerStoredByte = 16;
 
 }  // namespace
 
-int TDBManager::IndexOfTable(std::string_view name) const {
+TDBManager::TList::iterator TDBManager::Find(std::string_view name) {
   if (places_stale_) {
-    std::unordered_map<std::uint32_t, std::vector<const TDBTable*>> places;
-    for (std::size_t i = 0; i < tables_.size(); ++i) {
-      tables_[i]->place_ = static_cast<int>(i);
-      places[Cp932FoldedHash(tables_[i]->Name())].push_back(tables_[i].get());
+    std::unordered_map<std::uint32_t, std::vector<TList::iterator>> places;
+    for (auto table = tables_.begin(); table != tables_.end(); ++table) {
+      places[Cp932FoldedHash(table->Name())].push_back(table);
     }
     places_ = std::move(places);
     places_stale_ = false;
   }
   const auto found = places_.find(Cp932FoldedHash(name));
-  if (found == places_.end()) return -1;
+  if (found == places_.end()) return tables_.end();
   // Tables of one name (a saved game's): the first listed.
-  int first = -1;
-  for (const TDBTable* table : found->second) {
-    if ((first < 0 || table->place_ < first) && Cp932SameText(table->Name(), name)) first = table->place_;
+  auto first = tables_.end();
+  for (const TList::iterator table : found->second) {
+    if ((first == tables_.end() || table->order_ < first->order_) && Cp932SameText(table->Name(), name)) first = table;
   }
   return first;
 }
 
-void TDBManager::Add(std::unique_ptr<TDBTable> table) {
-  table->JoinTotals(&held_, true);
-  table->place_ = Count();
-  // The place is taken first: a refusal leaves the list as it was, and the places made again.
-  if (!places_stale_) places_[Cp932FoldedHash(table->Name())].push_back(table.get());
-  try {
-    tables_.push_back(std::move(table));
-  } catch (...) {
-    places_stale_ = true;
-    throw;
-  }
+TDBTable* TDBManager::FindTable(std::string_view name) {
+  const auto found = Find(name);
+  return found == tables_.end() ? nullptr : &*found;
 }
 
-void TDBManager::Forget(std::size_t place) {
+void TDBManager::Add(TList& made) {
+  // The places are taken first: a refusal leaves the list as it was, and the places made again.
+  for (auto table = made.begin(); table != made.end(); ++table) {
+    table->JoinTotals(&held_, true);
+    table->order_ = next_order_++;
+    if (places_stale_) continue;
+    try {
+      places_[Cp932FoldedHash(table->Name())].push_back(table);
+    } catch (...) {
+      places_stale_ = true;
+      throw;
+    }
+  }
+  // The places' iterators stay valid: the nodes move, not the tables.
+  tables_.splice(tables_.end(), made);
+}
+
+void TDBManager::Forget(TList::iterator table) {
   if (!places_stale_) {
-    const TDBTable* gone = tables_[place].get();
-    if (const auto found = places_.find(Cp932FoldedHash(gone->Name())); found != places_.end()) {
-      std::erase(found->second, gone);
+    if (const auto found = places_.find(Cp932FoldedHash(table->Name())); found != places_.end()) {
+      std::erase(found->second, table);
       if (found->second.empty()) places_.erase(found);
     }
   }
-  tables_.erase(tables_.begin() + static_cast<std::ptrdiff_t>(place));
-  for (std::size_t i = place; i < tables_.size(); ++i) tables_[i]->place_ = static_cast<int>(i);
+  tables_.erase(table);
 }
 
-int TDBManager::CreateTable(std::string_view name, std::int32_t status) {
-  if (name.empty() || IndexOfTable(name) >= 0) return -1;
-  Add(std::make_unique<TDBTable>(std::string(name), static_cast<std::uint8_t>(status & 0xFF)));
-  current_ = Count() - 1;
-  return current_;
+bool TDBManager::CreateTable(std::string_view name, std::int32_t status) {
+  if (name.empty() || Find(name) != tables_.end()) return false;
+  TList made;
+  made.emplace_back(std::string(name), static_cast<std::uint8_t>(status & 0xFF));
+  Add(made);
+  current_ = &tables_.back();
+  return true;
 }
 
 bool TDBManager::DeleteTable(std::string_view name) {
-  const std::string remembered = current_ >= 0 ? Table(current_).Name() : std::string();
-  const int i = IndexOfTable(name);
-  if (i >= 0) Forget(static_cast<std::size_t>(i));
-  current_ = remembered.empty() ? -1 : IndexOfTable(remembered);
-  return i >= 0;
+  const std::string remembered = current_ != nullptr ? current_->Name() : std::string();
+  const auto found = Find(name);
+  const bool deleted = found != tables_.end();
+  if (deleted) Forget(found);
+  current_ = remembered.empty() ? nullptr : FindTable(remembered);
+  return deleted;
 }
 
-TDBTable* TDBManager::CurrentTable() { return current_ < 0 ? nullptr : &Table(current_); }
-
 bool TDBManager::SelectTable(std::string_view name) {
-  const int i = IndexOfTable(name);
-  if (i < 0) return false;
-  current_ = i;
+  TDBTable* found = FindTable(name);
+  if (found == nullptr) return false;
+  current_ = found;
   return true;
 }
 
 bool TDBManager::Locate(std::string_view table, const TCustomParam* names, bool partial, bool ignore_case,
                         const TCustomParam* values, std::string_view result_field, TDBTable*& found, int& record,
                         int& field) {
-  const int t = IndexOfTable(table);
-  if (t < 0) return false;
-  TDBTable& tb = Table(t);
+  TDBTable* named = FindTable(table);
+  if (named == nullptr) return false;
+  TDBTable& tb = *named;
   TIntList result;
   tb.Find(result, names, partial, ignore_case, values);
   if (result.Count() == 0) return false;
@@ -160,9 +167,9 @@ bool TDBManager::LookupSetStr(std::string_view table, const TCustomParam* names,
 
 bool TDBManager::CopyRecordsTo(std::string_view destination, std::span<const std::int32_t> indices) {
   TDBTable* source = CurrentTable();
-  const int d = IndexOfTable(destination);
-  if (source == nullptr || d < 0 || d == current_) return false;
-  TDBTable& dest = Table(d);
+  TDBTable* named = FindTable(destination);
+  if (source == nullptr || named == nullptr || named == source) return false;
+  TDBTable& dest = *named;
   dest.Clear();
   dest.Fields().Assign(source->Fields());
   for (std::int32_t i : indices) {
@@ -174,9 +181,9 @@ bool TDBManager::CopyRecordsTo(std::string_view destination, std::span<const std
 
 bool TDBManager::AppendRecordsFrom(std::string_view source, std::span<const std::int32_t> indices) {
   TDBTable* dest = CurrentTable();
-  const int s = IndexOfTable(source);
-  if (dest == nullptr || s < 0) return false;
-  TDBTable& src = Table(s);
+  TDBTable* named = FindTable(source);
+  if (dest == nullptr || named == nullptr) return false;
+  TDBTable& src = *named;
   if (!dest->Fields().SameStructure(src.Fields())) return false;
   for (std::int32_t i : indices) {
     if (i < 0 || i >= src.RecordCount()) continue;
@@ -186,28 +193,28 @@ bool TDBManager::AppendRecordsFrom(std::string_view source, std::span<const std:
 }
 
 void TDBManager::ClearGameTables() {
-  current_ = -1;
-  std::erase_if(tables_, [](const std::unique_ptr<TDBTable>& t) { return t->Status() == 0; });
+  current_ = nullptr;
+  std::erase_if(tables_, [](const TDBTable& t) { return t.Status() == 0; });
   places_stale_ = true;
 }
 
 void TDBManager::Clear() {
   tables_.clear();
-  current_ = -1;
+  current_ = nullptr;
   places_stale_ = true;
 }
 
 void TDBManager::SaveToStream(TStream& stream, std::uint8_t status) const {
   WriteIntToStream(stream, 100);
-  const auto n = std::count_if(tables_.begin(), tables_.end(),
-                               [status](const std::unique_ptr<TDBTable>& t) { return t->Status() == status; });
+  const auto n =
+      std::count_if(tables_.begin(), tables_.end(), [status](const TDBTable& t) { return t.Status() == status; });
   WriteIntToStream(stream, static_cast<std::int32_t>(n));
-  for (const auto& t : tables_) {
-    if (t->Status() != status) continue;
-    WriteByteToStream(stream, t->GetKind());
-    t->SaveToStream(stream);
+  for (const TDBTable& t : tables_) {
+    if (t.Status() != status) continue;
+    WriteByteToStream(stream, t.GetKind());
+    t.SaveToStream(stream);
   }
-  if (status == 0) WriteStrToStream(stream, current_ >= 0 ? tables_[static_cast<std::size_t>(current_)]->Name() : "");
+  if (status == 0) WriteStrToStream(stream, current_ != nullptr ? current_->Name() : "");
 }
 
 void TDBManager::LoadFromStream(TStream& stream, std::uint8_t status) {
@@ -219,31 +226,30 @@ void TDBManager::LoadFromStream(TStream& stream, std::uint8_t status) {
     const std::int32_t n = ReadIntFromStream(stream);
     // A table takes at least 18 bytes with its kind byte: an empty name, no fields and no records.
     if (n < 0 || n > stream.Remaining() / 18) throw EDBError("Table data is damaged: bad table count");
-    std::vector<std::unique_ptr<TDBTable>> loaded;
-    loaded.reserve(static_cast<std::size_t>(n));
+    TList loaded;
     for (std::int32_t i = 0; i < n; ++i) {
       (void)ReadByteFromStream(stream);
-      auto table = std::make_unique<TDBTable>();
-      table->LoadFromStream(stream, version);
-      loaded.push_back(std::move(table));
+      loaded.emplace_back().LoadFromStream(stream, version);
     }
     std::string current_name;
     if (status == 0) current_name = ReadStrFromStream(stream);
     // With the tables of the other kind that stay: all of them together are held to the bound.
     std::int64_t bytes = 0;
-    for (const auto& t : loaded) bytes += t->HeldBytes();
-    for (const auto& t : tables_) {
-      if (t->Status() != status) bytes += t->HeldBytes();
+    for (const TDBTable& t : loaded) bytes += t.HeldBytes();
+    for (const TDBTable& t : tables_) {
+      if (t.Status() != status) bytes += t.HeldBytes();
     }
     if (bytes > kMaxDBTableBytes) throw EDBError("Table data is damaged: the tables pass what they may hold together");
 
-    // Nothing below may be refused half way: the list has its room before any table leaves it.
-    tables_.reserve(tables_.size() + loaded.size());
-    std::erase_if(tables_, [status](const std::unique_ptr<TDBTable>& t) { return t->Status() == status; });
+    // Nothing below may be refused half way: the loaded tables' nodes are made, and the places
+    // are made again at the next name looked for.
+    const bool none = loaded.empty();
+    current_ = nullptr;
+    std::erase_if(tables_, [status](const TDBTable& t) { return t.Status() == status; });
     places_stale_ = true;
-    for (auto& t : loaded) Add(std::move(t));
-    current_ = loaded.empty() ? -1 : Count() - 1;
-    if (status == 0) current_ = IndexOfTable(current_name);
+    Add(loaded);
+    if (!none) current_ = &tables_.back();
+    if (status == 0) current_ = FindTable(current_name);
   };
   WithinScope(TMemoryScopeKind::kTable,
               ScopeBudget(stream.Remaining(), kTableBytesPerStoredByte, 2 * kMaxDBTableBytes), read,

@@ -4,6 +4,7 @@
 // live in the status entry of the saved games, game tables (flag 0) in each saved game.
 
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <span>
 #include <string>
@@ -175,8 +176,8 @@ class TDBTable {
 
  private:
   friend class TDBManager;
-  // Where the manager lists the table.
-  int place_ = -1;
+  // When the manager listed the table: a table listed after another has a greater order.
+  std::uint64_t order_ = 0;
   // Where a field's bytes are held: at `at` in each packed record, or in column `at`.
   struct Place {
     bool column = false;
@@ -222,13 +223,16 @@ class TDBTable {
 class TDBManager {
  public:
   int Count() const { return static_cast<int>(tables_.size()); }
-  TDBTable& Table(int i) { return *tables_[static_cast<std::size_t>(i)]; }
-  int CurrentIndex() const { return current_; }
+  // The tables in the order they are listed (and saved).
+  const std::list<TDBTable>& Tables() const { return tables_; }
 
-  int CreateTable(std::string_view name, std::int32_t status);
+  // False when the name is empty or a table bears it already.
+  bool CreateTable(std::string_view name, std::int32_t status);
   bool DeleteTable(std::string_view name);
-  int IndexOfTable(std::string_view name) const;
-  TDBTable* CurrentTable();
+  // The first listed table whose name is the same ignoring case (a saved game's list may hold a
+  // name twice); null when none is.
+  TDBTable* FindTable(std::string_view name);
+  TDBTable* CurrentTable() { return current_; }
   bool SelectTable(std::string_view name);
 
   // The first record of the named table that Find matches and the index of result_field there.
@@ -266,19 +270,26 @@ class TDBManager {
   void LoadFromStream(TStream& stream, std::uint8_t status);
 
  private:
-  void Add(std::unique_ptr<TDBTable> table);
-  // Takes the table at that place out of the list.
-  void Forget(std::size_t place);
+  // A list, so that a table leaves it without moving those after it (deleting 100,000 tables from
+  // the first moved the rest of a vector, and renumbered their places, at each deletion).
+  using TList = std::list<TDBTable>;
+
+  // The first listed table of that name, or the list's end.
+  TList::iterator Find(std::string_view name);
+  // Lists the tables of `made` after the others.
+  void Add(TList& made);
+  void Forget(TList::iterator table);
 
   // What all tables' records hold; declared before the tables, which leave it as they go.
   TRunningTotal held_;
-  std::vector<std::unique_ptr<TDBTable>> tables_;
-  int current_ = -1;
+  TList tables_;
+  TDBTable* current_ = nullptr;
+  std::uint64_t next_order_ = 0;
   // The tables by the hash of their folded names; made again after tables leave the list together.
   // A name looked for through every table made each DBCreateTable of a loop cost the number of
   // tables.
-  mutable std::unordered_map<std::uint32_t, std::vector<const TDBTable*>> places_;
-  mutable bool places_stale_ = false;
+  std::unordered_map<std::uint32_t, std::vector<TList::iterator>> places_;
+  bool places_stale_ = false;
 };
 
 }  // namespace vorn

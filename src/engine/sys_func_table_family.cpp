@@ -60,7 +60,7 @@ TIntList Select(Call call, const TDBTable& table, std::size_t first) {
 
 void DBCreateTable(Call call) {
   const std::string name = call.Str(0);
-  SetBool(call, Tables().CreateTable(name, call.Bool(1) ? 1 : 0) >= 0);
+  SetBool(call, Tables().CreateTable(name, call.Bool(1) ? 1 : 0));
 }
 
 void DBSetActive(Call call) { SetBool(call, Tables().SelectTable(call.Str(0))); }
@@ -153,8 +153,8 @@ void DBSetStr(Call call) {
 
 void DBRecordCount(Call call) {
   TDBManager& tables = Tables();
-  const int i = call.Has(0) ? tables.IndexOfTable(call.Str(0)) : tables.CurrentIndex();
-  SetInt(call, i < 0 ? -1 : tables.Table(i).RecordCount());
+  const TDBTable* table = call.Has(0) ? tables.FindTable(call.Str(0)) : tables.CurrentTable();
+  SetInt(call, table == nullptr ? -1 : table->RecordCount());
 }
 
 void DBFindFirst(Call call) {
@@ -265,9 +265,9 @@ void DBInsertTable(Call call) {
   if (table == nullptr) return;
   TDBManager& tables = Tables();
   const std::string source = call.Str(0);
-  const int s = tables.IndexOfTable(source);
-  if (s < 0) return SetBool(call, false);
-  const TIntList found = Select(call, tables.Table(s), 1);
+  const TDBTable* named = tables.FindTable(source);
+  if (named == nullptr) return SetBool(call, false);
+  const TIntList found = Select(call, *named, 1);
   SetBool(call, tables.AppendRecordsFrom(source, found.Items()));
 }
 
@@ -275,9 +275,9 @@ void DBCopy(Call call) {
   TDBTable* table = CurrentRecordOrFalse(call);
   if (table == nullptr) return;
   TDBManager& tables = Tables();
-  const int d = tables.IndexOfTable(call.Str(0));
-  if (d < 0) return SetBool(call, false);
-  TDBTable& dest = tables.Table(d);
+  TDBTable* named = tables.FindTable(call.Str(0));
+  if (named == nullptr) return SetBool(call, false);
+  TDBTable& dest = *named;
   if (!dest.Fields().SameStructure(table->Fields())) return SetBool(call, false);
   SetBool(call, dest.AppendCopyOf(*table, table->RecNo()));
 }
@@ -303,9 +303,9 @@ void DBGetRecNo(Call call) {
 
 void DBClearRecord(Call call) {
   TDBManager& tables = Tables();
-  const int i = call.Has(0) ? tables.IndexOfTable(call.Str(0)) : tables.CurrentIndex();
-  if (i < 0) return SetBool(call, false);
-  tables.Table(i).ClearRecords();
+  TDBTable* table = call.Has(0) ? tables.FindTable(call.Str(0)) : tables.CurrentTable();
+  if (table == nullptr) return SetBool(call, false);
+  table->ClearRecords();
   SetBool(call, true);
 }
 

@@ -9,7 +9,9 @@ its game within the bounds, and a large count costs in proportion to a small one
 - renamed: a BoxNew of one name, each new box renaming the one before (s_2, s_3, ...): the rename
   left the children to be sorted whole, and each new name was searched from s_2 on;
 - tables: DBCreateTable of as many distinct names (100,000 took 38 s: each name was compared with
-  every table's before the table was made)."""
+  every table's before the table was made), then a second loop's DBDeleteTable of each from the
+  first made on (100,000 took 11.6 s: each deletion moved the tables after it and renumbered
+  their places)."""
 import shutil
 import sys
 import tempfile
@@ -28,11 +30,13 @@ FRAMES = 4
 # The small run of a growth holds this share of the large one's count.
 SMALL_SHARE = 4
 
-# (case, the count of the large run, the loop's body)
+# (case, the count of the large run, the loop's body, the body of a second loop after it over the
+# status integer m, which counts what it deletes in d)
 CASES = [
-    ("deleted", 40_000, ['new BoxNew NAME="p" WIDTH=10 HEIGHT=10', 'del "p"']),
-    ("renamed", 40_000, ['new BoxNew NAME="s" WIDTH=10 HEIGHT=10']),
-    ("tables", 60_000, ['calc DBCreateTable("t" ++ IntToStr(n), TRUE)']),
+    ("deleted", 40_000, ['new BoxNew NAME="p" WIDTH=10 HEIGHT=10', 'del "p"'], []),
+    ("renamed", 40_000, ['new BoxNew NAME="s" WIDTH=10 HEIGHT=10'], []),
+    ("tables", 60_000, ['calc DBCreateTable("t" ++ IntToStr(n), TRUE)'],
+     ['calc d = d + DBDeleteTable("t" ++ IntToStr(m))']),
 ]
 
 
@@ -43,11 +47,14 @@ def status_integer(name, value):
             + value.to_bytes(4, "little") + b"\x01\x00" + (-1).to_bytes(4, "little", signed=True) + b"\x00")
 
 
-def run_at(work, case, body, size):
+def run_at(work, case, body, after, size):
     data = Path(work) / f"{case}-{size}"
     shutil.rmtree(data, ignore_errors=True)
     script = Path(work) / f"{case}-{size}.txt"
-    script.write_text("\n".join(["status int n", f"while n < {size}", *body, "calc n = n + 1", "end"]) + "\n")
+    lines = ["status int n", f"while n < {size}", *body, "calc n = n + 1", "end"]
+    if after:
+        lines += ["status int m", "status int d", f"while m < {size}", *after, "calc m = m + 1", "end"]
+    script.write_text("\n".join(lines) + "\n")
     made = run_bounded([HOSTILE_SAVE, "script", data, script], 60)
     check(made.returncode == 0, f"{case} {size}: the project is written: {made.stderr[-200:]}")
     log = Path(work) / f"{case}-{size}.log"
@@ -59,15 +66,18 @@ def run_at(work, case, body, size):
     members = dict(read_members((data / "save.dat").read_bytes())) if (data / "save.dat").exists() else {}
     check("GAMESAVEDATA1" in members and status_integer("n", size) in members.get("STATUSSAVEDATA", b""),
           f"{case} {size}: the loop ends and the game is saved after it")
+    if after:
+        check(status_integer("d", size) in members.get("STATUSSAVEDATA", b""),
+              f"{case} {size}: the second loop does what it asks each time")
     return done
 
 
 with tempfile.TemporaryDirectory() as work:
-    for case, count, body in CASES:
+    for case, count, body, after in CASES:
         if ONLY and case != ONLY:
             continue
         large = sized(count, SANITIZED)
-        growth = measure_growth(lambda size: run_at(work, case, body, size), large // SMALL_SHARE, large)
+        growth = measure_growth(lambda size: run_at(work, case, body, after, size), large // SMALL_SHARE, large)
         check(growth.linear(), f"{case}: the cost grows with the count ({growth.describe()})")
 
 finish()

@@ -502,7 +502,7 @@ TEST(DBTable, WideFieldsMoveWithTheirRecords) {
   ASSERT_TRUE(t.SetRecNo(1));
   ASSERT_TRUE(t.Delete());  // "c" goes
   ASSERT_TRUE(m.CopyRecordsTo("dst", std::vector<std::int32_t>{2, 0}));
-  TDBTable& dst = m.Table(0);
+  TDBTable& dst = *m.FindTable("dst");
   EXPECT_EQ(std::string({wide(dst, 0), wide(dst, 1)}), "ad");
   EXPECT_EQ(dst.RecordBytes(1), t.RecordBytes(0));
   ASSERT_TRUE(m.AppendRecordsFrom("src", std::vector<std::int32_t>{0, 2}));  // from itself
@@ -630,8 +630,8 @@ TEST(DBManager, TablesPastTheBoundAreDamage) {
   m.CreateTable("Keep", 1);
   s.Seek(0, SeekOrigin::kBegin);
   EXPECT_THROW(m.LoadFromStream(s, 1), EDBError);
-  EXPECT_EQ(m.IndexOfTable("Keep"), 0);
-  EXPECT_EQ(m.IndexOfTable("x"), -1);
+  EXPECT_NE(m.FindTable("Keep"), nullptr);
+  EXPECT_EQ(m.FindTable("x"), nullptr);
 }
 
 // A table stream of one-field integer tables, each of `records` records.
@@ -667,31 +667,34 @@ TEST(DBManager, TheOtherKindsTablesCountTowardTheBound) {
   WriteStrToStream(game, "");  // the current table's name
   game.Seek(0, SeekOrigin::kBegin);
   EXPECT_THROW(m.LoadFromStream(game, 0), EDBError);
-  EXPECT_EQ(m.IndexOfTable("x"), 0);
-  EXPECT_EQ(m.IndexOfTable("y"), -1);
+  EXPECT_NE(m.FindTable("x"), nullptr);
+  EXPECT_EQ(m.FindTable("y"), nullptr);
 }
 
 TEST(DBManager, TablesByName) {
   TDBManager m;
-  EXPECT_EQ(m.CreateTable("", 0), -1);
-  EXPECT_EQ(m.CreateTable("A", 0), 0);
-  EXPECT_EQ(m.CreateTable("a", 1), -1);
-  EXPECT_EQ(m.CreateTable("B", 0x101), 1);
-  EXPECT_EQ(m.Table(1).Status(), 1);
-  EXPECT_EQ(m.CurrentIndex(), 1);
+  EXPECT_FALSE(m.CreateTable("", 0));
+  EXPECT_TRUE(m.CreateTable("A", 0));
+  EXPECT_FALSE(m.CreateTable("a", 1));
+  EXPECT_TRUE(m.CreateTable("B", 0x101));
+  ASSERT_EQ(m.Count(), 2);
+  EXPECT_EQ(m.Tables().back().Name(), "B");
+  EXPECT_EQ(m.Tables().back().Status(), 1);
+  EXPECT_EQ(m.CurrentTable(), &m.Tables().back());
   EXPECT_TRUE(m.SelectTable("a"));
+  EXPECT_EQ(m.CurrentTable()->Name(), "A");
   m.CreateTable("C", 0);
   m.SelectTable("B");
   EXPECT_TRUE(m.DeleteTable("a"));
-  EXPECT_EQ(m.CurrentIndex(), 0);
+  EXPECT_EQ(m.CurrentTable(), &m.Tables().front());
   EXPECT_EQ(m.CurrentTable()->Name(), "B");
   EXPECT_TRUE(m.DeleteTable("b"));
-  EXPECT_EQ(m.CurrentIndex(), -1);
+  EXPECT_EQ(m.CurrentTable(), nullptr);
   m.CreateTable("S", 1);
   m.ClearGameTables();
   ASSERT_EQ(m.Count(), 1);
-  EXPECT_EQ(m.Table(0).Name(), "S");
-  EXPECT_EQ(m.CurrentIndex(), -1);
+  EXPECT_EQ(m.Tables().front().Name(), "S");
+  EXPECT_EQ(m.CurrentTable(), nullptr);
 }
 
 // A name finds the first table of the list whose name is the same ignoring case, however the list
@@ -730,11 +733,14 @@ TEST(DBManager, ANameFindsTheFirstTableOfThatNameInTheList) {
         break;
     }
     for (const std::string& name : pool) {
-      int expected = -1;
-      for (int i = 0; i < m.Count() && expected < 0; ++i) {
-        if (Cp932SameText(m.Table(i).Name(), name)) expected = i;
+      const TDBTable* expected = nullptr;
+      for (const TDBTable& table : m.Tables()) {
+        if (Cp932SameText(table.Name(), name)) {
+          expected = &table;
+          break;
+        }
       }
-      ASSERT_EQ(m.IndexOfTable(name), expected) << "step " << step << ", " << name;
+      ASSERT_EQ(m.FindTable(name), expected) << "step " << step << ", " << name;
     }
   }
 }
@@ -754,7 +760,7 @@ TEST(DBManager, CopyAppendAndLookup) {
   EXPECT_FALSE(m.CopyRecordsTo("src", std::vector<std::int32_t>{0}));
   EXPECT_FALSE(m.CopyRecordsTo("none", std::vector<std::int32_t>{0}));
   ASSERT_TRUE(m.CopyRecordsTo("dst", std::vector<std::int32_t>{2, 0, 9}));
-  TDBTable& dst = m.Table(0);
+  TDBTable& dst = *m.FindTable("dst");
   ASSERT_EQ(dst.RecordCount(), 2);
   EXPECT_EQ(dst.RecordBytes(0), src.RecordBytes(2));
   ASSERT_TRUE(m.AppendRecordsFrom("SRC", std::vector<std::int32_t>{1, 1}));  // from itself
@@ -818,8 +824,8 @@ TEST(DBManager, GameLoadKeepsStatusTables) {
   game.Seek(0, SeekOrigin::kBegin);
   m.LoadFromStream(game, 0);
   ASSERT_EQ(m.Count(), 3);
-  EXPECT_EQ(m.Table(0).Name(), "S");
-  EXPECT_EQ(m.IndexOfTable("Old"), -1);
+  EXPECT_EQ(m.Tables().front().Name(), "S");
+  EXPECT_EQ(m.FindTable("Old"), nullptr);
   EXPECT_EQ(m.CurrentTable()->Name(), "G1");
 }
 
@@ -837,13 +843,13 @@ TEST(DBManager, StatusStreamTableFlaggedAsGameBecomesAGameTable) {
   m.CreateTable("Game", 0);
   TMemoryStream s(stream);
   m.LoadFromStream(s, 1);
-  EXPECT_EQ(m.IndexOfTable("OldStatus"), -1);
+  EXPECT_EQ(m.FindTable("OldStatus"), nullptr);
   ASSERT_EQ(m.Count(), 3);
-  EXPECT_EQ(m.Table(m.IndexOfTable("S")).Status(), 1);
-  EXPECT_EQ(m.Table(m.IndexOfTable("G")).Status(), 0);
+  EXPECT_EQ(m.FindTable("S")->Status(), 1);
+  EXPECT_EQ(m.FindTable("G")->Status(), 0);
   m.ClearGameTables();
-  EXPECT_EQ(m.Count(), 1);
-  EXPECT_EQ(m.Table(0).Name(), "S");
+  ASSERT_EQ(m.Count(), 1);
+  EXPECT_EQ(m.Tables().front().Name(), "S");
 }
 
 // The smallest table record: no name, no fields, no records, 18 bytes with its kind byte. What
@@ -915,10 +921,10 @@ TEST(DBManager, DamagedStreamsRaiseAndKeepTables) {
     TMemoryStream s(table_bytes(c.size, c.type, c.records, c.current, c.pad));
     if (c.ok) {
       EXPECT_NO_THROW(m.LoadFromStream(s, 0));
-      EXPECT_EQ(m.IndexOfTable("Keep"), -1);
+      EXPECT_EQ(m.FindTable("Keep"), nullptr);
     } else {
       EXPECT_THROW(m.LoadFromStream(s, 0), EReadError);
-      EXPECT_EQ(m.IndexOfTable("Keep"), 0);
+      EXPECT_NE(m.FindTable("Keep"), nullptr);
     }
   }
   TDBManager m;

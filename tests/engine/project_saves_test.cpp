@@ -81,7 +81,7 @@ void PlayAndSave(testing::EngineFixture& engine) {
   engine.Start();
   ASSERT_FALSE(StopFlag);
   ASSERT_TRUE(engine.project()->SlotCaptions().empty());
-  ASSERT_GE(GlobalDBManager().CreateTable("inventory", 0), 0);
+  ASSERT_TRUE(GlobalDBManager().CreateTable("inventory", 0));
   engine.RunFrames(1);
   ASSERT_EQ(engine.project()->SlotCaptions().size(), 1u);
   EXPECT_EQ(engine.project()->SlotCaptions()[0].slot, 1);
@@ -110,10 +110,10 @@ TEST(ProjectSaves, ScriptSaveIsListedAndALaterRunLoadsIt) {
   ASSERT_EQ(second.project()->SlotCaptions().size(), 1u);
   EXPECT_EQ(second.project()->SlotCaptions()[0].caption, "Chapter 1");
   EXPECT_EQ(second.Int("visits"), 1);
-  EXPECT_EQ(GlobalDBManager().IndexOfTable("inventory"), -1);
+  EXPECT_EQ(GlobalDBManager().FindTable("inventory"), nullptr);
   second.RunFrames(1);  // the load
   EXPECT_EQ(second.Int("score"), 7);
-  EXPECT_EQ(GlobalDBManager().IndexOfTable("inventory"), 0);
+  EXPECT_NE(GlobalDBManager().FindTable("inventory"), nullptr);
   EXPECT_EQ(second.Int("resumed"), 0);
   second.RunFrames(1);  // the resume page
   EXPECT_EQ(second.Int("resumed"), 7);

@@ -143,10 +143,10 @@ class SaveDataTest : public ::testing::Test {
     t.SetInt("n", value);
   }
   std::int32_t TableValue(const std::string& name) {
-    const int i = tables_.IndexOfTable(name);
-    if (i < 0) return -999;
+    const TDBTable* table = tables_.FindTable(name);
+    if (table == nullptr) return -999;
     std::int32_t v = -1;
-    tables_.Table(i).GetIntAt(0, 0, v);
+    table->GetIntAt(0, 0, v);
     return v;
   }
   fs::path SavePath() const { return dir_ / "save.dat"; }
@@ -254,8 +254,9 @@ TEST_F(SaveDataTest, SaveThenLoadRestoresGameStateAndKeepsStatus) {
   fresh.ReadStatus();
   ASSERT_NE(other_params.FindParam("seen"), nullptr);
   EXPECT_EQ(other_params.FindParam("seen")->GetAsInt(), 1);
-  EXPECT_EQ(other_tables.IndexOfTable("items"), -1);
-  ASSERT_EQ(other_tables.IndexOfTable("config"), 0);
+  EXPECT_EQ(other_tables.FindTable("items"), nullptr);
+  EXPECT_EQ(other_tables.Count(), 1);
+  ASSERT_NE(other_tables.FindTable("config"), nullptr);
   EXPECT_EQ(other_parts.reads, "READ 103,PELK 103");
   fresh.ReadSlotCaptions();
   ASSERT_EQ(fresh.SlotCaptions().size(), 1u);
@@ -373,7 +374,7 @@ TEST_F(SaveDataTest, StatusEntryVersionFromItsHeader) {
     EXPECT_EQ(other_parts.reads, c.reads);
     ASSERT_NE(other_params.FindParam("seen"), nullptr);
     EXPECT_EQ(other_params.FindParam("seen")->GetAsInt(), 4);
-    EXPECT_EQ(other_tables.IndexOfTable("config"), c.with_tables ? 0 : -1);
+    EXPECT_EQ(other_tables.FindTable("config") != nullptr, c.with_tables);
   }
 }
 
@@ -1163,7 +1164,7 @@ TEST_F(SaveDataTest, CommandRequestsReachTheSaveData) {
   EXPECT_EQ(save_->PendingSaveSlot(), 4);
   EXPECT_EQ(save_->PendingLoadSlot(), 6);
   requests.ClearGameTables();
-  EXPECT_EQ(tables_.IndexOfTable("items"), -1);
+  EXPECT_EQ(tables_.FindTable("items"), nullptr);
   EXPECT_EQ(TableValue("config"), 9);
 }
 

@@ -20,8 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const vorn::Exception&) {
     return 0;
   }
-  for (int t = 0; t < manager.Count(); ++t) {
-    vorn::TDBTable& table = manager.Table(t);
+  for (const vorn::TDBTable& table : manager.Tables()) {
     std::string text;
     for (int r = 0; r < table.RecordCount(); ++r) {
       for (int f = 0; f < table.Fields().Count(); ++f) (void)table.GetStrAt(r, f, text);
