@@ -90,6 +90,19 @@ void HandOverDirectSound(TDXSound* dx_sound) {
   }
 }
 
+namespace {
+
+// A sound the library gave no handle: refused beside the others playing, or bytes it cannot read.
+void ReportNotPlayed(TOggManager& manager, const std::string& name) {
+  if (const std::string refusal = manager.library().vornOggmanRefusal(); !refusal.empty()) {
+    LogScriptMistake("sound " + platform::Cp932ToUtf8(ShownSystemName(name)) + " not played: " + refusal);
+  } else {
+    manager.ReportUnreadable(name);
+  }
+}
+
+}  // namespace
+
 TCustomOggItem::TCustomOggItem(TOggManager& manager, const std::string& name)
     : TDMediaItem(&manager), is_ogg_(HasOggExtension(name)) {}
 
@@ -104,13 +117,7 @@ TOggItem::TOggItem(TOggManager& manager, const std::string& name)
                               : library_.vornOggmanAdd(source_.get(), is_ogg_);
   // A sound the library cannot read or play must not stop the script that plays it: it stays
   // silent and ends as soon as it is played.
-  if (handle_ == 0) {
-    if (const std::string refusal = library_.vornOggmanRefusal(); !refusal.empty()) {
-      LogScriptMistake("sound " + platform::Cp932ToUtf8(ShownSystemName(name)) + " not played: " + refusal);
-    } else {
-      manager.ReportUnreadable(name);
-    }
-  }
+  if (handle_ == 0) ReportNotPlayed(manager, name);
 }
 
 TOggItem::~TOggItem() {
@@ -169,7 +176,7 @@ TOggWaveItem::TOggWaveItem(TOggManager& manager, const std::string& name) : TCus
       return;
     }
   } catch (const ESoundDataError&) {
-    manager.ReportUnreadable(name);
+    ReportNotPlayed(manager, name);
     return;
   }
   buffer_ = manager.wav_out().AddBuffer(decoder_->format(), *decoder_);

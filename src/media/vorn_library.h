@@ -64,8 +64,8 @@ class TVornLibrary {
   // The same for a stream over bytes other streams of the same key read too: a short sound is
   // decoded once while any handle of its key plays it.
   virtual VornHandle vornOggmanAddShared(void* stream, bool is_ogg, std::shared_ptr<const void> key) = 0;
-  // Why the last vornOggmanAdd or vornOggmanAddShared gave no handle though the bytes hold a
-  // sound; empty when they did not or it gave one.
+  // Why the last vornOggmanAdd, vornOggmanAddShared or vornOggStrmanAdd gave no handle though the
+  // bytes hold a sound; empty when they did not or it gave one.
   virtual std::string vornOggmanRefusal() { return {}; }
   virtual void vornOggmanDel(VornHandle handle) = 0;
   virtual void vornOggmanRestore() = 0;

@@ -96,16 +96,17 @@ VornHandle TVornMediaLibrary::vornOggmanAdd(void* stream, bool is_ogg) {
   return AddDecodingSound(std::move(decoder));
 }
 
+bool TVornMediaLibrary::DecodingFits(std::int64_t decoding) {
+  std::lock_guard lock(table_mutex_);
+  if (decoding_ + decoding <= kMostDecodedSamplesPerSecond) return true;
+  refusal_ = "the sounds playing decode more than " + std::to_string(kMostDecodedSamplesPerSecond) +
+             " samples a second together, the others stay silent";
+  return false;
+}
+
 VornHandle TVornMediaLibrary::AddDecodingSound(std::unique_ptr<SoundDecoder> decoder) {
   const std::int64_t decoding = decoder->DecodedSamplesPerSecond();
-  {
-    std::lock_guard lock(table_mutex_);
-    if (decoding_ + decoding > kMostDecodedSamplesPerSecond) {
-      refusal_ = "the sounds playing decode more than " + std::to_string(kMostDecodedSamplesPerSecond) +
-                 " samples a second together, the others stay silent";
-      return 0;
-    }
-  }
+  if (!DecodingFits(decoding)) return 0;
   return AddSound(std::make_shared<LibrarySound>(std::move(decoder)), decoding);
 }
 
@@ -256,12 +257,19 @@ void TVornMediaLibrary::vornOggSetPan(VornHandle handle, std::int32_t pan) {
 }
 
 VornHandle TVornMediaLibrary::vornOggStrmanAdd(void* stream, bool is_ogg) {
+  refusal_.clear();
   if (!Ready()) return 0;
   std::unique_ptr<SoundDecoder> opened = SoundDecoder::Open(args_.callbacks, stream, is_ogg);
   if (!opened) return 0;
+  // The player's own mixer reads each of its voices from such a decoder as it plays: they are held
+  // to the bound the library's own voices are.
+  const std::int64_t decoding = opened->DecodedSamplesPerSecond();
+  if (!DecodingFits(decoding)) return 0;
   auto decoder = std::make_shared<Decoder>();
   decoder->decoder = std::move(opened);
-  return Insert(Entry{nullptr, std::move(decoder)});
+  Entry entry{nullptr, std::move(decoder)};
+  entry.decoding = decoding;
+  return Insert(std::move(entry));
 }
 
 void TVornMediaLibrary::vornOggStrmanDel(VornHandle handle) {
@@ -272,6 +280,7 @@ void TVornMediaLibrary::vornOggStrmanDel(VornHandle handle) {
     const auto found = table_.find(handle);
     if (found == table_.end() || !found->second.decoder) return;
     decoder = std::move(found->second.decoder);
+    decoding_ -= found->second.decoding;
     table_.erase(found);
   }
   std::lock_guard lock(decoder->mutex);

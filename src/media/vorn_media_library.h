@@ -37,9 +37,9 @@ class TVornMediaLibrary : public TVornLibrary {
   // Movies open at once: each runs decoder threads, whose stacks and contexts no budget sees
   // (1,000 small movies took 3.9 GB, or filled a 4 GB address space with threads).
   static constexpr std::size_t kMostMovies = 32;
-  // Samples a second the sounds that decode as they play (those not decoded once for all) may
-  // decode together, before any conversion: 64 voices of 48 kHz stereo. The mixer's work grows
-  // with them, not with the voices' count.
+  // Samples a second the sounds that decode as they play (those not decoded once for all, and
+  // every decoder the player's own mixer reads) may decode together, before any conversion: 64
+  // voices of 48 kHz stereo. The mixer's work grows with them, not with the voices' count.
   static constexpr std::int64_t kMostDecodedSamplesPerSecond = std::int64_t{64} * 48000 * 2;
 
   VornHandle vornOggmanAdd(void* stream, bool is_ogg) override;
@@ -156,6 +156,9 @@ class TVornMediaLibrary : public TVornLibrary {
 
   VornHandle Insert(Entry entry);
   VornHandle AddSound(std::shared_ptr<LibrarySound> sound, std::int64_t decoding = 0);
+  // Whether a decoder of `decoding` samples a second fits beside the others; false after saying why
+  // in refusal_.
+  bool DecodingFits(std::int64_t decoding);
   // A sound decoding as it plays, or 0 (refusal_ saying why) while the others decode too much.
   VornHandle AddDecodingSound(std::unique_ptr<SoundDecoder> decoder);
   std::shared_ptr<LibrarySound> SoundOf(VornHandle handle);

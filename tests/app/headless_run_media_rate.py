@@ -8,7 +8,9 @@
   clock, and each picture passed over is not converted;
 - 300 looping Sound components of one 64 KB Ogg Vorbis file of 8 channels at 192 kHz cost no
   more than 30 of them: the voices that decode as they play are bounded by the samples a second
-  they decode together, and one past the bound stays silent, told once.
+  they decode together, and one past the bound stays silent, told once; so with the default
+  settings (the media library plays them) and with DirectSound=0 in game.ini (the player's own
+  mixer reads each from a decoder: 300 took 11.5 s for 60 frames, 30 took 1.1 s).
 
 The inputs were made so:
   ffmpeg -f lavfi -i color=c=blue:size=4096x4096:rate=1000 -t 1.5 -c:v libx264 -preset ultrafast
@@ -36,19 +38,24 @@ SECONDS, RESIDENT = limits(SANITIZED)
 os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
 
 
-def play(work, name, page, media, frames):
-    """Makes a project of the page's lines with the media files beside it, runs it, and gives the
-    run and its log's lines."""
+def play(work, name, page, media, frames, game_ini=None):
+    """Makes a project of the page's lines with the media files beside it, runs it (with that
+    game.ini beside the executable, where given), and gives the run and its log's lines."""
     folder = Path(work) / name
     data = folder / "data"
     folder.mkdir()
+    options = []
+    if game_ini is not None:
+        (folder / "exe").mkdir()
+        (folder / "exe" / "game.ini").write_text(game_ini, encoding="ascii")
+        options = ["--exe-dir", folder / "exe"]
     script = folder / "page.txt"
     script.write_text("\n".join(page) + "\n", encoding="utf-8")
     check(run_shown([HOSTILE_SAVE, "script", data, script], SECONDS).returncode == 0, f"{name}: the project is written")
     for source, target in media:
         shutil.copy(source, data / target)
     log = folder / "player.log"
-    done = run_shown([HEADLESS_RUN, "--frames", str(frames), "--log", log, data], SECONDS)
+    done = run_shown([HEADLESS_RUN, "--frames", str(frames), "--log", log, *options, data], SECONDS)
     check(done.within(SECONDS, RESIDENT), f"{name}: the run stays within the bounds ({done.cost()})")
     check(done.returncode == 0, f"{name}: the player plays on to its last frame (exit {done.returncode})")
     check((data / "save.dat").exists(), f"{name}: the status is written")
@@ -76,20 +83,23 @@ with tempfile.TemporaryDirectory() as work:
     allowed = 3 * max(near, 0.2 * seeks["start"].cpu_seconds, 0.2)
     check(far <= allowed, f"the far seek's work {far:.2f} s stays within {allowed:.2f} s (near {near:.2f} s)")
 
-    print("--- looping sounds of 8 channels at 192 kHz: many against few")
-    sounds = {}
     many = sized(300, SANITIZED)
-    for count in (30, many):
-        page = ["var int i", f"while i < {count}", 'new Sound SOURCE="s.ogg" REPEAT=1', "calc i = i + 1", "end"]
-        sounds[count] = play(work, f"sounds-{count}", page, [(DATA / "sounds/vorbis-192k-8ch.ogg", "s.ogg")], 60)
-    few_run, few_lines = sounds[30]
-    many_run, many_lines = sounds[many]
-    bound = [line for line in many_lines if "samples a second together" in line]
-    check(len(bound) == 1 and "sound s.ogg not played" in bound[0]
-          and re.search(r"\(start\.vsb line \d+\)$", bound[0]) is not None,
-          f"the voices past the bound are told once, with the page's line: {bound}")
-    allowed = 3 * few_run.cpu_seconds + 0.5
-    check(many_run.cpu_seconds <= allowed,
-          f"{many} sounds cost {many_run.cpu_seconds:.2f} s, within {allowed:.2f} s (30 cost {few_run.cpu_seconds:.2f} s)")
+    for setting, game_ini in (("the media library", None), ("the own mixer", "[Sound]\r\nDirectSound=0\r\n")):
+        print(f"--- looping sounds of 8 channels at 192 kHz: many against few, played by {setting}")
+        sounds = {}
+        for count in (30, many):
+            page = ["var int i", f"while i < {count}", 'new Sound SOURCE="s.ogg" REPEAT=1', "calc i = i + 1", "end"]
+            sounds[count] = play(work, f"sounds-{count}-{setting.split()[-1]}", page,
+                                 [(DATA / "sounds/vorbis-192k-8ch.ogg", "s.ogg")], 60, game_ini)
+        few_run, few_lines = sounds[30]
+        many_run, many_lines = sounds[many]
+        bound = [line for line in many_lines if "samples a second together" in line]
+        check(len(bound) == 1 and "sound s.ogg not played" in bound[0]
+              and re.search(r"\(start\.vsb line \d+\)$", bound[0]) is not None,
+              f"{setting}: the voices past the bound are told once, with the page's line: {bound}")
+        allowed = 3 * few_run.cpu_seconds + 0.5
+        check(many_run.cpu_seconds <= allowed,
+              f"{setting}: {many} sounds cost {many_run.cpu_seconds:.2f} s, within {allowed:.2f} s "
+              f"(30 cost {few_run.cpu_seconds:.2f} s)")
 
 finish()

@@ -382,6 +382,34 @@ TEST(OggManager, SoundsPastTheVoicesStaySilentToldOnce) {
   EXPECT_NE(world.Manager().Add(SoundFixture("s16-stereo-44100.wav").string()), nullptr);
 }
 
+// The player's own mixer reads each of its sounds from a decoder as it plays: they decode together
+// no more samples a second than the library's own voices may, one past it silent and told once.
+TEST(OggManager, TheOwnMixersSoundsDecodeNoMoreSamplesASecondThanTheBound) {
+  ForgetScriptFaults();
+  test::LogRecorder log;
+  World world(false);
+  // 44100 Hz of 6 channels a sound.
+  constexpr std::int64_t kDecoding = 44100 * 6;
+  constexpr std::size_t kFitting = TVornMediaLibrary::kMostDecodedSamplesPerSecond / kDecoding;
+  std::vector<TOggWaveItem*> items;
+  for (std::size_t i = 0; i < kFitting + 5; ++i) {
+    items.push_back(static_cast<TOggWaveItem*>(world.Manager().Add(SoundFixture("s16-6ch-44100.wav").string())));
+  }
+  const auto sounding = std::count_if(items.begin(), items.end(), [](TOggWaveItem* item) { return item->source() != nullptr; });
+  EXPECT_EQ(sounding, static_cast<std::ptrdiff_t>(kFitting));
+  ASSERT_EQ(log.Lines().size(), 1U);
+  EXPECT_NE(log.Lines()[0].find("s16-6ch-44100.wav not played: the sounds playing decode more than 6144000 samples a "
+                                "second together"),
+            std::string::npos)
+      << log.Lines()[0];
+  // A silent one ends as soon as it is played, as an unreadable one does.
+  items.back()->Play();
+  EXPECT_TRUE(items.back()->IsEnd());
+  world.Manager().Remove(items.front());
+  auto* again = static_cast<TOggWaveItem*>(world.Manager().Add(SoundFixture("s16-6ch-44100.wav").string()));
+  EXPECT_NE(again->source(), nullptr);
+}
+
 TEST(VornMediaLibrary, HandlesAreNonzeroAndUnknownOnesAnswerNothing) {
   World world(true);
   TDMediaItem& item = world.Add("s16-mono-44100.wav");
