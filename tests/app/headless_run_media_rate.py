@@ -5,7 +5,9 @@
 - a movie of 4096 x 4096 pixels at 25 pictures a second with one key frame, shown from 33 s,
   costs little more in its first updates than one shown from 4 s does: a catch-up from the key
   frame decodes at most a second's pixels of the bound on claims, then waits for the movie's
-  clock, and each picture passed over is not converted;
+  clock, and each picture passed over is not converted; a stop asked for while it catches up (the
+  close box, which a stop signal asks for the same way) ends the run in order, the status written,
+  with little more work (the catch-up went on to its end: 1.5 s and more);
 - 300 looping Sound components of one 64 KB Ogg Vorbis file of 8 channels at 192 kHz cost no
   more than 30 of them: the voices that decode as they play are bounded by the samples a second
   they decode together, and one past the bound stays silent, told once; so with the default
@@ -27,12 +29,17 @@ from pathlib import Path
 
 from bounded_run import limits, log_lines, run_shown, sized
 from checklist import check, finish
+from save_archive import read_members
 
 HEADLESS_RUN = sys.argv[1]
 HOSTILE_SAVE = sys.argv[2]
 DATA = Path(sys.argv[3])
 SANITIZED = sys.argv[4] == "1"
 SECONDS, RESIDENT = limits(SANITIZED)
+
+# What the frame of a catch-up may cost once a stop is asked for in it: a stop must end the player
+# within a second (the catch-up alone took 1.5 s and more).
+AFTER_STOP_SECONDS = 1.0 * (10 if SANITIZED else 1)
 
 # One core, as the slowest machine the player is held to.
 os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
@@ -82,6 +89,27 @@ with tempfile.TemporaryDirectory() as work:
     # of these pictures) and then one a tick as its clock allows, never all 825 at once.
     allowed = 3 * max(near, 0.2 * seeks["start"].cpu_seconds, 0.2)
     check(far <= allowed, f"the far seek's work {far:.2f} s stays within {allowed:.2f} s (near {near:.2f} s)")
+
+    print("--- the far one's catch-up stopped by the close box")
+    # The movie catches up in the second frame's paint; a close for the third reaches that frame
+    # while it runs (headless-run hands a frame that runs long the next one's events), before its
+    # catch-up, against one that comes before the second frame. A stop signal is asked for the
+    # same way (the close box and the signals are one stop request).
+    closed = {}
+    for frame in (2, 3):
+        data = Path(work) / "far" / "data"
+        (data / "save.dat").unlink(missing_ok=True)
+        script = Path(work) / f"close-{frame}.txt"
+        script.write_text(f"{frame} close\n")
+        closed[frame] = run_shown([HEADLESS_RUN, "--frames", "100000000", "--input", script, data], SECONDS)
+        check(closed[frame].returncode == 1 and "the player ended before frame" in closed[frame].stderr,
+              f"a close before frame {frame} ends the run ({closed[frame].returncode})")
+        members = dict(read_members((data / "save.dat").read_bytes())) if (data / "save.dat").exists() else {}
+        check("STATUSSAVEDATA" in members, f"a close before frame {frame}: the status entry is written: {sorted(members)}")
+    stopped = closed[3].cpu_seconds - closed[2].cpu_seconds
+    check(stopped <= AFTER_STOP_SECONDS,
+          f"the frame of the catch-up, stopped, costs {stopped:.2f} s, within {AFTER_STOP_SECONDS} s "
+          f"(a run closed before it {closed[2].cpu_seconds:.2f} s)")
 
     many = sized(300, SANITIZED)
     for setting, game_ini in (("the media library", None), ("the own mixer", "[Sound]\r\nDirectSound=0\r\n")):
