@@ -58,6 +58,13 @@ class TCustomParam {
   // SetAsString and SetStrAt of a text the value may keep instead of copying it.
   virtual void TakeString(std::string&& s) { SetAsString(s); }
   virtual void TakeStrAt(std::int32_t i, std::string&& s) { SetStrAt(i, s); }
+  // Edits the text HeldText (ReplaceTextAt: HeldTextAt(i)) gives where it is held: `erase` bytes
+  // from byte `at` (both within the text) replaced by `insert`, which may be read from anywhere,
+  // that text too. The value ends as SetAsString (SetStrAt) of the edited text would leave it,
+  // counted and refused alike, but the text is moved once instead of made again. False, with
+  // nothing changed, for a value that holds no such text.
+  virtual bool ReplaceText(std::size_t, std::size_t, std::string_view) { return false; }
+  virtual bool ReplaceTextAt(std::int32_t, std::size_t, std::size_t, std::string_view) { return false; }
   virtual std::int32_t DimCount() const;
   virtual std::int32_t DimSize(std::int32_t d) const;
   // Copies the other's extents (element classes: and all its elements when it is of their class).

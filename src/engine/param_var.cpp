@@ -175,6 +175,12 @@ void TParamVar::TakeString(std::string&& s) {
 void TParamVar::TakeStrAt(std::int32_t i, std::string&& s) {
   Forward<int>(0, [&](TCustomParam& v) { return v.TakeStrAt(i, std::move(s)), 0; });
 }
+bool TParamVar::ReplaceText(std::size_t at, std::size_t erase, std::string_view insert) {
+  return Forward<bool>(false, [&](TCustomParam& v) { return v.ReplaceTextAt(index_, at, erase, insert); });
+}
+bool TParamVar::ReplaceTextAt(std::int32_t i, std::size_t at, std::size_t erase, std::string_view insert) {
+  return Forward<bool>(false, [&](TCustomParam& v) { return v.ReplaceTextAt(i, at, erase, insert); });
+}
 std::int32_t TParamVar::DimCount() const {
   return Forward<std::int32_t>(1, [](TCustomParam& v) { return v.DimCount(); });
 }

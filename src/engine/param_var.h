@@ -123,6 +123,8 @@ class TParamVar final : public TCustomParam {
   const std::string* HeldTextAt(std::int32_t i) const override;
   void TakeString(std::string&& s) override;
   void TakeStrAt(std::int32_t i, std::string&& s) override;
+  bool ReplaceText(std::size_t at, std::size_t erase, std::string_view insert) override;
+  bool ReplaceTextAt(std::int32_t i, std::size_t at, std::size_t erase, std::string_view insert) override;
   std::int32_t DimCount() const override;
   std::int32_t DimSize(std::int32_t d) const override;
   void SetDims(std::span<const std::int32_t> extents) override;

@@ -73,17 +73,26 @@ std::string Copy(std::string_view s, std::int64_t index, std::int64_t count) {
   return std::string(s.substr(start, Clamp(count, s.size())));
 }
 
+TTextSpan DeletedSpan(std::size_t size, std::int64_t index, std::int64_t count) {
+  if (index < 1 || index > static_cast<std::int64_t>(size) || count < 1) return {};
+  const auto at = static_cast<std::size_t>(index - 1);
+  return {at, std::min(Clamp(count, size), size - at)};
+}
+
+std::size_t InsertionPoint(std::size_t size, std::int64_t index) {
+  return index < 1 ? 0 : std::min(Clamp(index - 1, size), size);
+}
+
 std::string Delete(std::string_view s, std::int64_t index, std::int64_t count) {
   std::string result(s);
-  if (index < 1 || index > static_cast<std::int64_t>(s.size()) || count < 1) return result;
-  result.erase(static_cast<std::size_t>(index - 1), Clamp(count, s.size()));
+  const TTextSpan span = DeletedSpan(s.size(), index, count);
+  result.erase(span.at, span.erase);
   return result;
 }
 
 std::string Insert(std::string_view source, std::string_view s, std::int64_t index) {
   std::string result(s);
-  const std::size_t at = index < 1 ? 0 : std::min(Clamp(index - 1, s.size()), s.size());
-  result.insert(at, source);
+  result.insert(InsertionPoint(s.size(), index), source);
   return result;
 }
 

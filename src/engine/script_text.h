@@ -33,6 +33,14 @@ std::string Copy(std::string_view s, std::int64_t index, std::int64_t count);
 std::string Delete(std::string_view s, std::int64_t index, std::int64_t count);
 // Index < 1 inserts at the start, past the end appends.
 std::string Insert(std::string_view source, std::string_view s, std::int64_t index);
+// Where Delete and Insert change a text of `size` bytes, for an edit where the text is held:
+// Delete takes `erase` bytes away from byte `at`, Insert puts its text before byte `at`.
+struct TTextSpan {
+  std::size_t at = 0;
+  std::size_t erase = 0;
+};
+TTextSpan DeletedSpan(std::size_t size, std::int64_t index, std::int64_t count);
+std::size_t InsertionPoint(std::size_t size, std::int64_t index);
 // First differing byte (unsigned) or the length difference.
 std::int32_t CompareStr(std::string_view a, std::string_view b);
 // 1-based byte position of sub in s, 0 when absent or sub is empty.

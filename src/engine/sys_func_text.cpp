@@ -54,32 +54,61 @@ void JCopyFunc(Call call) {
   SetStr(call, JCopy(s, index, counted ? given : static_cast<std::int32_t>(s.size())));
 }
 
+// The edits below change a "var" argument's text where it is held when it holds one (a string
+// variable or element): a text edited at its front again and again then costs one move of it per
+// edit instead of being made again and copied back. Other arguments take the copy made anew and
+// written back, converted as their type converts it.
 void Delete(Call call) {
-  const std::string s = call.Str(0);
   const std::int32_t index = call.Int(1);
   const std::int64_t count = call.Has(2) ? call.Int(2) : kToTheEnd;
-  call.Arg(0).SetAsString(st::Delete(s, index, count));
+  TCustomParam& text = call.Arg(0);
+  if (const std::string* held = text.HeldText()) {
+    const st::TTextSpan span = st::DeletedSpan(held->size(), index, count);
+    text.ReplaceText(span.at, span.erase, {});
+    return;
+  }
+  text.SetAsString(st::Delete(text.GetAsString(), index, count));
 }
 
 void JDeleteFunc(Call call) {
-  std::string s = call.Str(0);
   const std::int32_t index = call.Int(1);
-  const std::int32_t count = call.Has(2) ? call.Int(2) : JLength(s);
-  JDelete(s, index, count);
-  call.Arg(0).SetAsString(s);
+  const bool counted = call.Has(2);
+  const std::int32_t given = counted ? call.Int(2) : 0;
+  TCustomParam& text = call.Arg(0);
+  if (const std::string* held = text.HeldText()) {
+    const auto [start, end] = JDeletedBytes(*held, index, counted ? given : JLength(*held));
+    text.ReplaceText(start, end - start, {});
+    return;
+  }
+  std::string s = text.GetAsString();
+  JDelete(s, index, counted ? given : JLength(s));
+  text.SetAsString(s);
 }
 
 void Insert(Call call) {
-  const std::string source = call.Str(0);
-  const std::string s = call.Str(1);
-  call.Arg(1).SetAsString(st::Insert(source, s, call.Int(2)));
+  const std::int32_t index = call.Int(2);
+  std::string made;
+  const std::string_view source = call.Text(0, made);
+  TCustomParam& text = call.Arg(1);
+  if (const std::string* held = text.HeldText()) {
+    text.ReplaceText(st::InsertionPoint(held->size(), index), 0, source);
+    return;
+  }
+  text.SetAsString(st::Insert(source, text.GetAsString(), index));
 }
 
 void JInsertFunc(Call call) {
-  const std::string source = call.Str(0);
-  std::string s = call.Str(1);
-  JInsert(source, s, call.Int(2));
-  call.Arg(1).SetAsString(s);
+  const std::int32_t index = call.Int(2);
+  std::string made;
+  const std::string_view source = call.Text(0, made);
+  TCustomParam& text = call.Arg(1);
+  if (const std::string* held = text.HeldText()) {
+    text.ReplaceText(JInsertionPoint(*held, index), 0, source);
+    return;
+  }
+  std::string s = text.GetAsString();
+  JInsert(source, s, index);
+  text.SetAsString(s);
 }
 
 void CompareStr(Call call) {

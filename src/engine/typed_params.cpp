@@ -64,6 +64,47 @@ void TTypedParam<Element>::Grow(std::int64_t bytes) {
 }
 
 template <typename Element>
+bool TTypedParam<Element>::ReplaceText(std::size_t at, std::size_t erase, std::string_view insert) {
+  if constexpr (kText) {
+    if (items_.empty()) return false;
+    if (!dims_.empty()) {
+      // A scalar write makes the value one text first, which drops the elements `insert` may be
+      // read from.
+      const std::string kept(insert);
+      return EditText(First(), at, erase, kept);
+    }
+    return EditText(items_[0], at, erase, insert);
+  } else {
+    return false;
+  }
+}
+
+template <typename Element>
+bool TTypedParam<Element>::ReplaceTextAt(std::int32_t i, std::size_t at, std::size_t erase, std::string_view insert) {
+  if constexpr (kText) {
+    return EditText(items_[Checked(i)], at, erase, insert);
+  } else {
+    return false;
+  }
+}
+
+template <typename Element>
+bool TTypedParam<Element>::EditText(Type& slot, std::size_t at, std::size_t erase, std::string_view insert) {
+  if constexpr (kText) {
+    const std::int64_t bytes =
+        param_detail::CountedTextBytes(slot.size() - erase + insert.size()) - param_detail::CountedTextBytes(slot.size());
+    if (bytes > 0) CheckSavedEntryGrowth(saved_, bytes);
+    // replace reads `insert` as it was, wherever it lies.
+    slot.replace(at, erase, insert);
+    // Counted once the text has changed: a refused allocation leaves text and count as they were.
+    saved_.AddOwn(bytes);
+    return true;
+  } else {
+    return false;
+  }
+}
+
+template <typename Element>
 std::int64_t TTypedParam<Element>::CountedBytes(const std::vector<Type>& items) {
   if constexpr (!kText) {
     return static_cast<std::int64_t>(items.size()) * Element::kCountedBytes;

@@ -177,6 +177,8 @@ class TTypedParam : public TCustomParam {
       SetStrAt(i, s);
     }
   }
+  bool ReplaceText(std::size_t at, std::size_t erase, std::string_view insert) override;
+  bool ReplaceTextAt(std::int32_t i, std::size_t at, std::size_t erase, std::string_view insert) override;
 
   void Assign(const TCustomParam& other) override;
   void CopyMem(const TCustomParam& other) override;
@@ -246,6 +248,8 @@ class TTypedParam : public TCustomParam {
       slot = Element::FromStr(s);
     }
   }
+  // ReplaceText on one element's text.
+  bool EditText(Type& slot, std::size_t at, std::size_t erase, std::string_view insert);
   // Counts `bytes` more (or fewer) as saved; growth past the entry's bound raises first.
   void Grow(std::int64_t bytes);
   // items_.resize(n), counted.

@@ -157,16 +157,19 @@ std::string JCopy(std::string_view s, int index, int count) {
   return std::string(s.substr(start, end - start));
 }
 
-void JInsert(std::string_view sub, std::string& s, int index) {
-  const std::size_t at = CharStart(s, std::max(index, 1));
-  s.insert(at, sub);
+std::size_t JInsertionPoint(std::string_view s, int index) { return CharStart(s, std::max(index, 1)); }
+
+std::pair<std::size_t, std::size_t> JDeletedBytes(std::string_view s, int index, int count) {
+  if (count <= 0) return {0, 0};
+  const std::size_t start = CharStart(s, std::max(index, 1));
+  if (start >= s.size()) return {0, 0};
+  return {start, AdvanceChars(s, start, count)};
 }
 
+void JInsert(std::string_view sub, std::string& s, int index) { s.insert(JInsertionPoint(s, index), sub); }
+
 void JDelete(std::string& s, int index, int count) {
-  if (count <= 0) return;
-  const std::size_t start = CharStart(s, std::max(index, 1));
-  if (start >= s.size()) return;
-  const std::size_t end = AdvanceChars(s, start, count);
+  const auto [start, end] = JDeletedBytes(s, index, count);
   s.erase(start, end - start);
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "foundation/errors.h"
@@ -53,6 +54,10 @@ class JSearcher {
 std::string JCopy(std::string_view s, int index, int count);
 void JInsert(std::string_view sub, std::string& s, int index);
 void JDelete(std::string& s, int index, int count);
+// Where JInsert puts its text: before this byte of s.
+std::size_t JInsertionPoint(std::string_view s, int index);
+// The bytes JDelete takes away: [first, second) of s, empty when it takes none.
+std::pair<std::size_t, std::size_t> JDeletedBytes(std::string_view s, int index, int count);
 // Cuts the text before the first delimiter character off s and returns it; s keeps what follows
 // the delimiter. Without a delimiter all of s is the token and s becomes empty.
 std::string JFetchToken(std::string& s, std::string_view delimiters);

@@ -14,12 +14,15 @@
 #include "engine/number_text.h"
 #include "engine/param_collection.h"
 #include "engine/run_time_random.h"
+#include "engine/saved_entry_bound.h"
 #include "engine/script_error.h"
 #include "engine/sys_func_man.h"
 #include "engine/typed_params.h"
 #include "engine/vorn_parser.h"
+#include "foundation/memory_gate.h"
 #include "foundation/stream.h"
 #include "foundation/vocabulary.h"
+#include "support/log_recorder.h"
 #include "support/script_expression.h"
 
 namespace {
@@ -353,6 +356,225 @@ TEST_F(SysFuncs, VarArgumentsAreWrittenBackAndTheTargetKept) {
     s.SetAsString(c.before);
     RunWithRefs(c.function, List(Val(c.source), Ref("s"), Val(c.index)));
     EXPECT_EQ(s.GetAsString(), c.after) << c.source << " into " << c.before << " at " << c.index;
+  }
+}
+
+// A value that keeps its text to itself, as one that holds no string does: an edit of it reads
+// the text, makes the edited one and writes it back whole.
+class TCopiedText final : public TCustomParam {
+ public:
+  explicit TCopiedText(std::string text) : text_(std::move(text)) {}
+  std::uint8_t ParamType() const override { return PT_STR; }
+  std::string GetAsString() const override { return text_; }
+  void SetAsString(std::string_view s) override { text_ = s; }
+
+ private:
+  std::string text_;
+};
+
+// The edits of a "var" argument made where its text is held leave what the edited text made anew
+// and written back leaves, byte for byte: in a string variable, in an element of a string array
+// reached through a reference variable, and in a value passed itself (an array value among them,
+// which a write of its text makes one text).
+TEST_F(SysFuncs, EditsWhereTheTextIsHeldMatchTheTextMadeAnew) {
+  auto& s = Declare("s", PT_STR);
+  auto& a = Declare("a", PT_STR);
+  const std::int32_t extents[] = {3};
+  a.SetDims(extents);
+  TParamVar& e = *Declare("e", PT_NONE).Value().AsReference();
+  e.Link(&a);
+  e.SetElementIndex(1);
+  struct EditCase {
+    F function;
+    std::string before;
+    std::vector<Arg> rest;  // Delete: index [, count]; Insert: source, index
+    std::string after;
+  };
+  // ア 83 41, 表 95 5C; "\x83" alone is a lead byte without its trail byte.
+  const std::string ka = "\x83\x41";
+  const std::vector<EditCase> cases = {
+      {F::Delete, "abcdef", {1, 1}, "bcdef"},
+      {F::Delete, "abcdef", {3}, "ab"},
+      {F::Delete, "abcdef", {6, 1}, "abcde"},
+      {F::Delete, "abcdef", {2, 100}, "a"},
+      {F::Delete, "abcdef", {1, 6}, ""},
+      {F::Delete, "abcdef", {0, 2}, "abcdef"},
+      {F::Delete, "abcdef", {-3, 2}, "abcdef"},
+      {F::Delete, "abcdef", {7, 1}, "abcdef"},
+      {F::Delete, "abcdef", {2, 0}, "abcdef"},
+      {F::Delete, "abcdef", {2, -1}, "abcdef"},
+      {F::Delete, "", {1, 1}, ""},
+      {F::Delete, ka + "b", {2, 1}, "\x83" "b"},
+      {F::Delete, "\x95\x5c" + ka, {1, 3}, "\x41"},
+      {F::JDelete, "a" + ka + "b", {1, 1}, ka + "b"},
+      {F::JDelete, "a" + ka + "b", {2, 1}, "ab"},
+      {F::JDelete, "a" + ka + "b", {2}, "a"},
+      {F::JDelete, "a" + ka + "b", {0, 1}, ka + "b"},
+      {F::JDelete, "a" + ka + "b", {-4, 2}, "b"},
+      {F::JDelete, "a" + ka + "b", {4, 1}, "a" + ka + "b"},
+      {F::JDelete, "a" + ka + "b", {2, 0}, "a" + ka + "b"},
+      {F::JDelete, "a" + ka + "b", {2, -3}, "a" + ka + "b"},
+      {F::JDelete, "a" + ka + "b", {2, 99}, "a"},
+      {F::JDelete, "a\x83", {2, 1}, "a"},
+      {F::JDelete, ka + "\x83", {1, 1}, "\x83"},
+      {F::JDelete, "", {1}, ""},
+      {F::Insert, "abc", {S("X"), 1}, "Xabc"},
+      {F::Insert, "abc", {S("X"), 0}, "Xabc"},
+      {F::Insert, "abc", {S("X"), -5}, "Xabc"},
+      {F::Insert, "abc", {S("X"), 2}, "aXbc"},
+      {F::Insert, "abc", {S("X"), 4}, "abcX"},
+      {F::Insert, "abc", {S("X"), 99}, "abcX"},
+      {F::Insert, "abc", {S(""), 2}, "abc"},
+      {F::Insert, "", {S("XY"), 3}, "XY"},
+      {F::Insert, ka, {S("X"), 2}, "\x83X\x41"},
+      {F::Insert, "ab", {ka, 2}, "a" + ka + "b"},
+      {F::Insert, "ab", {17, 2}, "a17b"},
+      {F::JInsert, ka + ka, {S("X"), 2}, ka + "X" + ka},
+      {F::JInsert, ka + ka, {S("X"), 1}, "X" + ka + ka},
+      {F::JInsert, ka + ka, {S("X"), 3}, ka + ka + "X"},
+      {F::JInsert, ka + ka, {S("X"), 9}, ka + ka + "X"},
+      {F::JInsert, "ab", {S("X"), -5}, "Xab"},
+      {F::JInsert, "ab", {ka, 2}, "a" + ka + "b"},
+      {F::JInsert, "a\x83", {S("X"), 3}, "a\x83X"},
+      {F::JInsert, "", {S("X"), 2}, "X"},
+  };
+  const auto run = [&](const EditCase& c, std::unique_ptr<TCustomParam> text) {
+    std::vector<std::unique_ptr<TCustomParam>> args;
+    const bool inserts = c.function == F::Insert || c.function == F::JInsert;
+    if (inserts) args.push_back(Val(c.rest[0]));
+    args.push_back(std::move(text));
+    for (std::size_t k = inserts ? 1 : 0; k < c.rest.size(); ++k) args.push_back(Val(c.rest[k]));
+    // The text argument stays in the list: a value passed itself is read back from it.
+    TCustomParam* passed = args[inserts ? 1 : 0].get();
+    std::vector<TCustomParam*> pointers;
+    for (auto& arg : args) {
+      if (TParamVar* ref = arg->AsReference()) ref->Resolve();
+      pointers.push_back(arg.get());
+    }
+    target_->SetAsString("unset");
+    man_.Execute(*target_, static_cast<std::uint8_t>(c.function), pointers);
+    EXPECT_EQ(target_->GetAsString(), "unset");
+    return passed->AsReference() != nullptr ? std::string() : passed->GetAsString() + "|" +
+                                                                  std::to_string(passed->Count()) + "|" +
+                                                                  std::to_string(passed->Extents().size());
+  };
+  for (const EditCase& c : cases) {
+    SCOPED_TRACE(std::string(vocabulary::kSysFuncNames[static_cast<int>(c.function)]) + " of \"" + c.before + "\"");
+    EXPECT_EQ(run(c, std::make_unique<TCopiedText>(c.before)), c.after + "|1|0") << "made anew";
+    s.SetAsString(c.before);
+    run(c, Ref("s"));
+    EXPECT_EQ(s.GetAsString(), c.after) << "a variable";
+    a.FillStr("other");
+    a.SetStrAt(1, c.before);
+    run(c, Ref("e"));
+    EXPECT_EQ(a.GetStrAt(1), c.after) << "an element";
+    EXPECT_EQ(a.GetStrAt(0) + a.GetStrAt(2) + std::to_string(a.Count()), "otherother3") << "an element";
+    EXPECT_EQ(run(c, Val(c.before)), c.after + "|1|0") << "a value";
+    auto array = std::make_unique<TParamStr>();
+    array->SetDims(extents);
+    array->FillStr("other");
+    array->SetStrAt(0, c.before);
+    EXPECT_EQ(run(c, std::move(array)), c.after + "|1|0") << "an array value, made one text";
+  }
+
+  // The text inserted read from the text it goes into, or from the array's other element.
+  const struct {
+    F function;
+    const char* source;
+    const char* text;
+    std::int32_t index;
+    std::string after;
+  } overlaps[] = {
+      {F::Insert, "s", "s", 2, "aabcbc"},
+      {F::JInsert, "s", "s", 3, "ababcc"},
+      {F::Insert, "e", "e", 4, "abcabc"},
+      {F::Insert, "f", "e", 1, "xyzabc"},
+      {F::JInsert, "f", "e", 2, "axyzbc"},
+  };
+  TParamVar& f = *Declare("f", PT_NONE).Value().AsReference();
+  f.Link(&a);
+  f.SetElementIndex(2);
+  for (const auto& c : overlaps) {
+    s.SetAsString("abc");
+    a.SetStrAt(1, "abc");
+    a.SetStrAt(2, "xyz");
+    RunWithRefs(c.function, List(Ref(c.source), Ref(c.text), Val(c.index)));
+    EXPECT_EQ(std::string(c.text) == "s" ? s.GetAsString() : a.GetStrAt(1), c.after) << c.source << " into " << c.text;
+    EXPECT_EQ(a.GetStrAt(2), "xyz");
+  }
+}
+
+// An edit that would take the status past what its entry may hold is refused with a line, and one
+// the memory gate refuses raises: either leaves the text, and what the status counts, as they were.
+TEST_F(SysFuncs, RefusedEditsLeaveTheTextAsItWas) {
+  auto& s = Declare("s", PT_STR);
+  s.ApplyScope(TVarScope::kStatus, params_.CurrentFrameId());
+  const std::string text(std::size_t{2} << 20, 't');
+  s.SetAsString(text);
+  TRunningTotal& status = SavedEntryTotal(TSavedEntry::kStatus);
+  const std::int64_t counted = status.Sum();
+  {
+    // Fills the status but for 1000 bytes.
+    TRunningTotal filler;
+    filler.JoinTo(&status);
+    filler.SetOwn(kMaxCountedEntryBytes - counted - 1000);
+    test::LogRecorder log;
+    EXPECT_THROW(RunWithRefs(F::Insert, List(Val(std::string(2000, 'x')), Ref("s"), Val(1))), ESavedEntryFull);
+    EXPECT_THROW(RunWithRefs(F::JInsert, List(Val(std::string(2000, 'x')), Ref("s"), Val(9))), ESavedEntryFull);
+    EXPECT_TRUE(log.Contains("would take the status past")) << ::testing::PrintToString(log.Lines());
+    EXPECT_EQ(s.GetAsString(), text);
+    EXPECT_EQ(status.Sum() - filler.Own(), counted);
+    RunWithRefs(F::Insert, List(Val(std::string(500, 'x')), Ref("s"), Val(1)));
+    EXPECT_EQ(s.GetAsString(), std::string(500, 'x') + text);
+    RunWithRefs(F::Delete, List(Ref("s"), Val(1), Val(500)));
+    filler.JoinTo(nullptr);
+  }
+  EXPECT_EQ(s.GetAsString(), text);
+  EXPECT_EQ(status.Sum(), counted);
+  if (!TAllocationDrill::GateActive()) return;
+  // A text in a block of its own size.
+  auto& g = Declare("g", PT_STR);
+  g.ApplyScope(TVarScope::kStatus, params_.CurrentFrameId());
+  g.SetAsString(text);
+  const std::int64_t exact = status.Sum();
+  {
+    // Room for the character, not for the text moved into a larger block.
+    TMemoryScope scope(TMemoryScopeKind::kCommand, 1 << 20);
+    EXPECT_THROW(RunWithRefs(F::Insert, List(Val(S("x")), Ref("g"), Val(1))), std::bad_alloc);
+  }
+  EXPECT_EQ(g.GetAsString(), text);
+  EXPECT_EQ(status.Sum(), exact);
+  params_.FreeItem(g);
+  params_.FreeItem(s);
+}
+
+// Edits at the front of a long text, in a variable and in an array's element, repeated: each
+// moves the text where it is held and makes no copy of it.
+TEST_F(SysFuncs, EditsAtTheFrontOfALongTextMakeNoCopyOfIt) {
+  const std::string text(std::size_t{2} << 20, 't');
+  auto& s = Declare("s", PT_STR);
+  auto& a = Declare("a", PT_STR);
+  const std::int32_t extents[] = {2};
+  a.SetDims(extents);
+  TParamVar& e = *Declare("e", PT_NONE).Value().AsReference();
+  e.Link(&a);
+  e.SetElementIndex(1);
+  for (const char* name : {"s", "e"}) {
+    SCOPED_TRACE(name);
+    s.SetAsString(text);
+    a.SetStrAt(1, text);
+    // The first insert moves the text into a block with room to grow.
+    RunWithRefs(F::Insert, List(Val(S("i")), Ref(name), Val(1)));
+    {
+      TMemoryScope scope(TMemoryScopeKind::kCommand, 1 << 20);
+      for (int k = 0; k < 20; ++k) {
+        RunWithRefs(F::Insert, List(Val(S("i")), Ref(name), Val(1)));
+        RunWithRefs(F::JInsert, List(Val(S("j")), Ref(name), Val(0)));
+        RunWithRefs(F::Delete, List(Ref(name), Val(1), Val(1)));
+        RunWithRefs(F::JDelete, List(Ref(name), Val(1), Val(1)));
+      }
+    }
+    EXPECT_EQ(std::string(name) == "s" ? s.GetAsString() : a.GetStrAt(1), "i" + text);
   }
 }
 
