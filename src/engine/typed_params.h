@@ -199,17 +199,6 @@ class TTypedParam : public TCustomParam {
   {
     return items_[Checked(i)];
   }
-  // Adds s to the end of the one text of a scalar string value, counted as PutText counts it.
-  void AppendText(std::string_view s)
-    requires(kText)
-  {
-    // Every member is made where the classes are instantiated, this one too.
-    if constexpr (kText) {
-      Type& slot = First();
-      Grow(param_detail::CountedTextBytes(slot.size() + s.size()) - param_detail::CountedTextBytes(slot.size()));
-      slot.append(s);
-    }
-  }
   // A scalar write of an element value, as SetAsInt and the other scalar writes make it.
   [[gnu::always_inline]] void SetFirst(const Type& v)
     requires(!kText)

@@ -162,42 +162,42 @@ bool Compare(std::uint8_t op, const Value& a, const Value& b) {
   }
 }
 
-// The plain string variable of one element the item holds, else null: a text that a scalar
-// write and an addition in place leave alike.
-TParamStr* PlainText(TParamCollectionItem* item) {
-  if (item == nullptr || item->IsSystem()) return nullptr;
-  auto* text = dynamic_cast<TParamStr*>(&item->Value());
-  return text != nullptr && text->Count() == 1 && text->Extents().empty() ? text : nullptr;
-}
+const std::string* HeldTextOf(const TOperandSource& source) { return source.value->HeldTextAt(source.index); }
+const std::string* HeldTextOf(const TCustomParam& operand) { return operand.HeldText(); }
 
-// "V = V ++ x ++ y ..." joins x, y, ... without V and adds them to V's text where V holds it,
-// instead of copying V into each join and the last back into V: a text grown a piece at a time
-// costs what the pieces add. Nothing else runs between the join that reads V and the copy, so V
-// is what it was when the join read it.
+// "V = V ++ x ++ y ..." joins x, y, ... without V and adds them to V's text where V holds it, and
+// "V = x ++ V" puts x before it, instead of copying V into each join and the last back into V: a
+// text grown a piece at a time costs what the pieces add, one grown at its front a move of it.
+// Nothing else runs between the join that reads V and the copy, so V is what it was when the join
+// read it, and the copy writes where the join reads when `copy_target` holds that very text.
 template <typename Operands>
-bool JoinWithoutVariable(const TOpeData& operation, TCustomParam& target, const Operands& in) {
-  if (operation.joined_until_copy == 0) return false;
-  TParamCollection* params = CurrentParams();
-  if (params == nullptr || PlainText(params->FindParamFolded(operation.references[0].reference->FoldedName())) == nullptr) {
-    return false;
-  }
-  std::string b_made;
-  target.SetAsString(TextOf(in.At(1), b_made));
+bool JoinWithoutVariable(const TOpeData& operation, TCustomParam& target, const Operands& in,
+                         const TCustomParam* copy_target) {
+  if (copy_target == nullptr) return false;
+  const std::size_t variable = operation.joins_in_front ? 1 : 0;
+  const std::string* held = copy_target->HeldText();
+  if (held == nullptr || HeldTextOf(in.At(variable)) != held) return false;
+  std::string made;
+  target.SetAsString(TextOf(in.At(1 - variable), made));
   operation.joined_without_variable = true;
   return true;
 }
 
+// Runs one operation into item; `copy_target` is JoinedCopyTarget's for a join that may leave its
+// variable out.
 template <typename Operands>
-void Evaluate(const TOpeData& operation, TParamCollectionItem& item, const Operands& in) {
+void Evaluate(const TOpeData& operation, TParamCollectionItem& item, const Operands& in,
+              const TCustomParam* copy_target = nullptr) {
   TCustomParam& target = item.Value();
   switch (operation.op) {
     case ocTo: {
       const auto& a = in.At(0);
-      if (operation.adds_to_target) {
-        operation.adds_to_target = false;
-        if (TParamStr* text = PlainText(&item)) {
+      if (operation.adds_to_target != TOpeData::TAddition::kNone) {
+        const bool in_front = operation.adds_to_target == TOpeData::TAddition::kAtFront;
+        operation.adds_to_target = TOpeData::TAddition::kNone;
+        if (const std::string* held = target.HeldText()) {
           std::string made;
-          text->AppendText(TextOf(a, made));
+          target.ReplaceText(in_front ? 0 : held->size(), 0, TextOf(a, made));
           return;
         }
       }
@@ -253,7 +253,7 @@ void Evaluate(const TOpeData& operation, TParamCollectionItem& item, const Opera
       return;
     }
     case ocComboStr: {
-      if (JoinWithoutVariable(operation, target, in)) return;
+      if (JoinWithoutVariable(operation, target, in, copy_target)) return;
       // The operands are read where they are held and the result made once, at its length.
       std::string a_made;
       std::string b_made;
@@ -455,8 +455,8 @@ template <typename Step>
 void RunInOrder(std::vector<std::unique_ptr<TOpeData>>& operations, std::string& last_error, Step&& step) {
   // The copy that adds what joins left their variable out of, while it is still to run.
   TOpeData* adding = nullptr;
-  for (std::size_t i = 0; i < operations.size(); ++i) {
-    TOpeData& operation = *operations[i];
+  for (const auto& held : operations) {
+    TOpeData& operation = *held;
     try {
       step(operation);
     } catch (const std::bad_alloc& e) {
@@ -474,11 +474,11 @@ void RunInOrder(std::vector<std::unique_ptr<TOpeData>>& operations, std::string&
     if (&operation == adding) adding = nullptr;
     if (operation.joined_without_variable) {
       operation.joined_without_variable = false;
-      adding = operations[i + operation.joined_until_copy].get();
-      adding->adds_to_target = true;
+      adding = operation.joined_copy;
+      adding->adds_to_target = operation.joins_in_front ? TOpeData::TAddition::kAtFront : TOpeData::TAddition::kAtEnd;
     }
   }
-  if (adding != nullptr) adding->adds_to_target = false;
+  if (adding != nullptr) adding->adds_to_target = TOpeData::TAddition::kNone;
 }
 
 // Whether the list hands its value out: its last operation copies into "____arg".
@@ -639,7 +639,7 @@ void TVornParser::RunOperation(TParamCollection& params, TOpeData& operation,
     target = &temp;
   }
   if (target == nullptr) throw EScriptError(FormatText(texts::kVariableMissingFormat, operation.target));
-  Evaluate(operation, *target, LinkedOperands{operation});
+  Evaluate(operation, *target, LinkedOperands{operation}, JoinedCopyTarget(params, operation, false));
 }
 
 TParamCollectionItem& TVornParser::CreateTemp(TParamCollection& params, std::uint8_t type, const std::string& name) {
@@ -735,12 +735,13 @@ void TVornParser::RunOperationAlone(TParamCollection& params, TOpeData& operatio
     }
     target = temp.item.get();
   }
+  const TCustomParam* copy_target = JoinedCopyTarget(params, operation, true);
   if (!direct) {
-    Evaluate(operation, *target, LinkedOperands{operation});
+    Evaluate(operation, *target, LinkedOperands{operation}, copy_target);
     return;
   }
   try {
-    Evaluate(operation, *target, DirectOperands{operation});
+    Evaluate(operation, *target, DirectOperands{operation}, copy_target);
   } catch (...) {
     // A temporary made bare is seen with its fresh value only when its first write fails.
     if (made_bare) target->ResetForReuse(target->ParamType());
@@ -887,33 +888,71 @@ void TVornParser::MarkJoinsOntoOperand() {
       if (reference.slot >= 0) ++reads[static_cast<std::size_t>(reference.slot)];
     }
     if (operation->target_slot >= 0) ++writes[static_cast<std::size_t>(operation->target_slot)];
+    operation->joined_copy = nullptr;
+    operation->joins_in_front = false;
   }
   const auto once = [&](int slot) {
     return slot >= 0 && reads[static_cast<std::size_t>(slot)] == 1 && writes[static_cast<std::size_t>(slot)] == 1;
   };
-  const auto joins = [](const TOpeData& operation) {
-    return operation.op == ocComboStr && operation.operands.size() == 2 && !operation.references.empty() &&
-           operation.references[0].position == 0;
+  const auto join_of_two = [](const TOpeData& operation) {
+    return operation.op == ocComboStr && operation.operands.size() == 2 && !operation.references.empty();
+  };
+  const auto joins = [&](const TOpeData& operation) {
+    return join_of_two(operation) && operation.references[0].position == 0;
+  };
+  // Whether `copy` copies the temporary of `slot` into what `variable` names: the same variable,
+  // or an element where both are element temporaries.
+  const auto copies_into = [&](const TOpeData& copy, int slot, const TReferenceOperand& variable) {
+    if (copy.op != ocTo || copy.operands.size() != 1 || copy.references.size() != 1 ||
+        copy.references[0].slot != slot) {
+      return false;
+    }
+    const std::string& name = variable.reference->FoldedName().text;
+    if (variable.slot < 0) return copy.target_slot < 0 && copy.folded_target.text == name;
+    return copy.target_slot >= 0 && name.starts_with(kElementTempPrefix) &&
+           copy.folded_target.text.starts_with(kElementTempPrefix);
   };
   for (std::size_t i = 0; i < operations_.size(); ++i) {
     TOpeData& join = *operations_[i];
-    join.joined_until_copy = 0;
-    if (!joins(join) || join.references[0].slot >= 0 || !once(join.target_slot)) continue;
-    // Joins in a row, each reading the one before's temporary first.
-    std::size_t last = i;
-    while (last + 1 < operations_.size()) {
-      const TOpeData& next = *operations_[last + 1];
-      if (!joins(next) || next.references[0].slot != operations_[last]->target_slot || !once(next.target_slot)) break;
-      ++last;
+    if (!join_of_two(join) || !once(join.target_slot)) continue;
+    if (joins(join)) {
+      // Joins in a row, each reading the one before's temporary first.
+      std::size_t last = i;
+      while (last + 1 < operations_.size()) {
+        const TOpeData& next = *operations_[last + 1];
+        if (!joins(next) || next.references[0].slot != operations_[last]->target_slot || !once(next.target_slot)) break;
+        ++last;
+      }
+      if (last + 1 < operations_.size() &&
+          copies_into(*operations_[last + 1], operations_[last]->target_slot, join.references[0])) {
+        join.joined_copy = operations_[last + 1].get();
+        // The joins after the first read no variable of their own.
+        i = last + 1;
+        continue;
+      }
     }
-    if (last + 1 == operations_.size()) continue;
-    const TOpeData& copy = *operations_[last + 1];
-    const bool copied_back = copy.op == ocTo && copy.operands.size() == 1 && copy.target_slot < 0 &&
-                             copy.references.size() == 1 && copy.references[0].slot == operations_[last]->target_slot;
-    if (copied_back && copy.folded_target.text == join.references[0].reference->FoldedName().text) {
-      join.joined_until_copy = last + 1 - i;
+    const TReferenceOperand& second = join.references.back();
+    if (second.position == 1 && i + 1 < operations_.size() &&
+        copies_into(*operations_[i + 1], join.target_slot, second)) {
+      join.joined_copy = operations_[i + 1].get();
+      join.joins_in_front = true;
+      ++i;
     }
   }
+}
+
+const TCustomParam* TVornParser::JoinedCopyTarget(const TParamCollection& params, const TOpeData& join,
+                                                  bool alone) const {
+  const TOpeData* copy = join.joined_copy;
+  if (copy == nullptr) return nullptr;
+  const TParamCollectionItem* item = nullptr;
+  if (alone && copy->target_slot >= 0) {
+    const TOwnTemp& temp = own_temps_[static_cast<std::size_t>(copy->target_slot)];
+    if (temp.made) item = temp.item.get();
+  } else {
+    item = params.FindParamFolded(copy->folded_target);
+  }
+  return item == nullptr || item->IsSystem() ? nullptr : &item->Value();
 }
 
 void TVornParser::Execute() {

@@ -81,13 +81,18 @@ struct TOpeData {
   bool reads_directly = false;
 
   // A join "T = V ++ x" that starts joins in a row ("T2 = T ++ y", ...) whose last temporary the
-  // operation after them copies into V, each temporary read only by the next: then T may hold x
-  // alone (and says so in `joined_without_variable`), and the copy adds the last temporary to V
-  // where V holds its text (`adds_to_target`). The operations from the join to the copy number
-  // `joined_until_copy`; 0 where the join is no such start.
-  std::size_t joined_until_copy = 0;
+  // operation after them copies into V, each temporary read only by the next; or a join
+  // "T = x ++ V" whose temporary the operation after it copies into V (`joins_in_front`). V is a
+  // variable's name, or an element temporary where the copy writes into one too. When the copy
+  // writes the very text the join reads V from (seen as the join runs), T may hold x alone (and
+  // says so in `joined_without_variable`), and the copy adds the last temporary where V holds its
+  // text (`adds_to_target`), at its end or its front. `joined_copy` is the copy; null where the
+  // join is no such start.
+  enum class TAddition : std::uint8_t { kNone, kAtEnd, kAtFront };
+  TOpeData* joined_copy = nullptr;
+  bool joins_in_front = false;
   mutable bool joined_without_variable = false;
-  mutable bool adds_to_target = false;
+  mutable TAddition adds_to_target = TAddition::kNone;
 };
 
 // Runs system function `index` with its arguments and writes the result into target. The real
@@ -183,8 +188,11 @@ class TVornParser {
   void RunCompiled();
   void HandOutCompiledResult(std::size_t reached);
   void ForgetTyped();
-  // Marks the joins that may leave their variable out (TOpeData::joined_until_copy).
+  // Marks the joins that may leave their variable out (TOpeData::joined_copy).
   void MarkJoinsOntoOperand();
+  // The value the copy after such a join writes, as it stands before the join runs (alone: in a
+  // run that keeps its temporaries to itself); null when there is none yet.
+  const TCustomParam* JoinedCopyTarget(const TParamCollection& params, const TOpeData& join, bool alone) const;
   std::unique_ptr<TTypedOperations> typed_;
   std::uint64_t typed_generation_ = 0;
   std::uint64_t seen_generation_ = 0;

@@ -936,3 +936,170 @@ TEST(VornParser, AJoinCopiedBackIntoItsVariableAddsInPlace) {
     }
   }
 }
+
+// The variables of the joins below: texts t and u, an integer n, string arrays m and w of three
+// elements, an integer array k, and r, a reference to t. With a temporary already there, a run
+// puts its own temporaries in the set instead of keeping them to itself.
+struct JoinVariables {
+  explicit JoinVariables(bool with_foreign_temporary) {
+    Declare(set, "t", PT_STR).SetAsString("ab");
+    Declare(set, "u", PT_STR);
+    Declare(set, "n", PT_INT).SetAsInt(4);
+    const std::int32_t dims[] = {3};
+    for (const char* name : {"m", "w"}) {
+      auto& array = Declare(set, name, PT_STR);
+      array.SetDims(dims);
+      for (std::int32_t i = 0; i < 3; ++i) array.SetStrAt(i, name + std::to_string(i));
+    }
+    auto& k = Declare(set, "k", PT_INT);
+    k.SetDims(dims);
+    k.SetIntAt(1, 4);
+    static_cast<TParamVar&>(Declare(set, "r", PT_NONE).Value()).Link(set.FindParam("t"));
+    if (with_foreign_temporary) Declare(set, "____zz", PT_INT);
+  }
+  // Element i of the variable, and how many elements and extents it has.
+  std::string Element(const char* name, std::int32_t i) const {
+    const TParamCollectionItem& item = *set.FindParam(name);
+    return item.GetStrAt(i) + "|" + std::to_string(item.Count()) + "|" + std::to_string(item.Value().Extents().size());
+  }
+  TParamCollection set;
+};
+
+// "V = x ++ V", "V = x ++ y ++ V" and joins onto an element copied back into it leave what the
+// joins made whole and copied back leave: the text in front where the variable is the second
+// operand, the element's text where the copy writes into the element the join read, and
+// everything else (another element or variable, a join read again, an element of integers, an
+// element copy that no link made) the whole join.
+TEST(VornParser, JoinsInFrontAndOntoElementsMatchTheWholeJoin) {
+  const auto element = [](const char* temp, const char* array, std::int32_t i) -> OpRecord {
+    return {ocDimTo, temp, {V(array), I(i)}};
+  };
+  struct Case {
+    const char* what;
+    std::vector<OpRecord> list;
+    const char* variable;
+    std::int32_t index;
+    std::string expected;  // the element, its variable's count and extents
+  };
+  const Case cases[] = {
+      {"in front", {{ocComboStr, "____0", {S("c"), V("t")}}, {ocTo, "t", {V("____0")}}}, "t", 0, "cab|1|0"},
+      {"two in front",
+       {{ocComboStr, "____0", {S("c"), S("d")}}, {ocComboStr, "____1", {V("____0"), V("t")}}, {ocTo, "t", {V("____1")}}},
+       "t", 0, "cdab|1|0"},
+      {"in front of itself", {{ocComboStr, "____0", {V("t"), V("t")}}, {ocTo, "t", {V("____0")}}}, "t", 0, "abab|1|0"},
+      {"in front, then at the end",
+       {{ocComboStr, "____0", {S("c"), V("t")}}, {ocComboStr, "____1", {V("____0"), S("d")}}, {ocTo, "t", {V("____1")}}},
+       "t", 0, "cabd|1|0"},
+      {"in front through a reference", {{ocComboStr, "____0", {S("y"), V("r")}}, {ocTo, "r", {V("____0")}}}, "t", 0,
+       "yab|1|0"},
+      {"in front of a reference's target", {{ocComboStr, "____0", {V("r"), V("t")}}, {ocTo, "t", {V("____0")}}}, "t",
+       0, "abab|1|0"},
+      {"in front of an array's first element, the array made one text",
+       {{ocComboStr, "____0", {S("x"), V("m")}}, {ocTo, "m", {V("____0")}}}, "m", 0, "xm0|1|0"},
+      {"in front of an integer", {{ocComboStr, "____0", {S("2"), V("n")}}, {ocTo, "n", {V("____0")}}}, "n", 0, "24|1|0"},
+      {"in front, the join read again",
+       {{ocComboStr, "____0", {S("c"), V("t")}}, {ocTo, "t", {V("____0")}}, {ocTo, "u", {V("____0")}}}, "u", 0,
+       "cab|1|0"},
+      {"in front, into another variable", {{ocComboStr, "____0", {S("z"), V("t")}}, {ocTo, "u", {V("____0")}}}, "t", 0,
+       "ab|1|0"},
+      {"onto an element",
+       {element("____d_0", "m", 1), element("____d_1", "m", 1), {ocComboStr, "____2", {V("____d_0"), S("x")}},
+        {ocTo, "____d_1", {V("____2")}}},
+       "m", 1, "m1x|3|1"},
+      {"joins in a row onto an element",
+       {element("____d_0", "m", 2), element("____d_1", "m", 2), {ocComboStr, "____2", {V("____d_0"), S("x")}},
+        {ocComboStr, "____3", {V("____2"), V("____d_0")}}, {ocTo, "____d_1", {V("____3")}}},
+       "m", 2, "m2xm2|3|1"},
+      {"in front of an element",
+       {element("____d_0", "m", 1), element("____d_1", "m", 1), {ocComboStr, "____2", {S("x"), V("____d_0")}},
+        {ocTo, "____d_1", {V("____2")}}},
+       "m", 1, "xm1|3|1"},
+      {"onto an element, the element linked once",
+       {element("____d_0", "m", 0), {ocComboStr, "____1", {V("____d_0"), S("x")}}, {ocTo, "____d_0", {V("____1")}}},
+       "m", 0, "m0x|3|1"},
+      {"onto another element",
+       {element("____d_0", "m", 0), element("____d_1", "m", 1), {ocComboStr, "____2", {V("____d_0"), S("x")}},
+        {ocTo, "____d_1", {V("____2")}}},
+       "m", 1, "m0x|3|1"},
+      {"onto another element, which is read",
+       {element("____d_0", "m", 0), element("____d_1", "m", 1), {ocComboStr, "____2", {V("____d_0"), S("x")}},
+        {ocTo, "____d_1", {V("____2")}}},
+       "m", 0, "m0|3|1"},
+      {"onto another array's element",
+       {element("____d_0", "m", 1), element("____d_1", "w", 1), {ocComboStr, "____2", {V("____d_0"), S("x")}},
+        {ocTo, "____d_1", {V("____2")}}},
+       "w", 1, "m1x|3|1"},
+      {"onto an element of integers",
+       {element("____d_0", "k", 1), element("____d_1", "k", 1), {ocComboStr, "____2", {V("____d_0"), S("2")}},
+        {ocTo, "____d_1", {V("____2")}}},
+       "k", 1, "42|3|1"},
+      {"onto an element, copied into a temporary no link made",
+       {element("____d_0", "m", 1), {ocComboStr, "____2", {V("____d_0"), S("x")}}, {ocTo, "____d_1", {V("____2")}},
+        {ocTo, "u", {V("____d_1")}}},
+       "u", 0, "m1x|1|0"},
+      {"onto an element past the array's end",
+       {element("____d_0", "m", 1), element("____d_1", "m", 5), {ocComboStr, "____2", {V("____d_0"), S("x")}},
+        {ocTo, "____d_1", {V("____2")}}},
+       "m", 1, "m1|3|1"},
+  };
+  for (const Case& c : cases) {
+    for (const bool shared : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (shared ? ", temporaries in the set" : ", temporaries kept apart"));
+      JoinVariables variables(shared);
+      Load(c.list)->Execute();
+      EXPECT_EQ(variables.Element(c.variable, c.index), c.expected);
+      if (std::string(c.variable) != "m") {
+        EXPECT_EQ(variables.Element("m", 1), "m1|3|1");
+      }
+    }
+  }
+}
+
+// The same joins repeated on a long text, run after run of one list: each adds where the text is
+// held, making no copy of it, whether the run keeps its temporaries to itself or not.
+TEST(VornParser, JoinsInFrontAndOntoElementsAddInPlace) {
+  constexpr std::size_t kLong = std::size_t{2} << 20;
+  const std::string text(kLong, 'a');
+  struct Case {
+    const char* what;
+    std::vector<OpRecord> list;
+    const char* variable;
+    std::int32_t index;
+    std::string piece;
+    bool in_front;
+  };
+  const Case cases[] = {
+      {"in front", {{ocComboStr, "____0", {S("b"), V("t")}}, {ocTo, "t", {V("____0")}}}, "t", 0, "b", true},
+      {"two in front",
+       {{ocComboStr, "____0", {S("b"), S("c")}}, {ocComboStr, "____1", {V("____0"), V("t")}}, {ocTo, "t", {V("____1")}}},
+       "t", 0, "bc", true},
+      {"onto an element",
+       {{ocDimTo, "____d_0", {V("m"), I(1)}}, {ocDimTo, "____d_1", {V("m"), I(1)}},
+        {ocComboStr, "____2", {V("____d_0"), S("b")}}, {ocTo, "____d_1", {V("____2")}}},
+       "m", 1, "b", false},
+      {"in front of an element",
+       {{ocDimTo, "____d_0", {V("m"), I(2)}}, {ocDimTo, "____d_1", {V("m"), I(2)}},
+        {ocComboStr, "____2", {S("b"), V("____d_0")}}, {ocTo, "____d_1", {V("____2")}}},
+       "m", 2, "b", true},
+  };
+  constexpr int kRuns = 30;
+  for (const Case& c : cases) {
+    for (const bool shared : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (shared ? ", temporaries in the set" : ", temporaries kept apart"));
+      JoinVariables variables(shared);
+      TParamCollectionItem& item = *variables.set.FindParam(c.variable);
+      item.SetStrAt(c.index, text);
+      auto parser = Load(c.list);
+      // The first run moves the text into a block with room to grow.
+      parser->Execute();
+      {
+        TMemoryScope scope(TMemoryScopeKind::kCommand, 1 << 20);
+        for (int i = 1; i < kRuns; ++i) parser->Execute();
+        EXPECT_EQ(parser->LastError(), "");
+      }
+      std::string pieces;
+      for (int i = 0; i < kRuns; ++i) pieces += c.piece;
+      EXPECT_TRUE(item.GetStrAt(c.index) == (c.in_front ? pieces + text : text + pieces));
+    }
+  }
+}
