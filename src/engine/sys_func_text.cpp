@@ -131,43 +131,86 @@ void JPosFunc(Call call) {
   std::string s;
   SetInt(call, JPos(call.Text(0, sub), call.Text(1, s)));
 }
-void Trim(Call call) { SetStr(call, st::Trim(call.Str(0))); }
-void JTrimFunc(Call call) { SetStr(call, JTrim(call.Str(0))); }
-void FixStr(Call call) { SetStr(call, st::FixStr(call.Str(0))); }
-void LowerCase(Call call) { SetStr(call, Cp932LowerCase(call.Str(0))); }
-void UpperCase(Call call) { SetStr(call, Cp932UpperCase(call.Str(0))); }
-void ExtractFilePath(Call call) { SetStr(call, st::ExtractFilePath(call.Str(0))); }
-void ExtractFileName(Call call) { SetStr(call, st::ExtractFileName(call.Str(0))); }
-void ExtractFileExt(Call call) { SetStr(call, st::ExtractFileExt(call.Str(0))); }
-void IsPathDelimiter(Call call) { SetBool(call, st::IsPathDelimiter(call.Str(0), call.Int(1))); }
-void AddBackSlash(Call call) { SetStr(call, st::AddBackSlash(call.Str(0))); }
-void ChangeFileExt(Call call) { SetStr(call, st::ChangeFileExt(call.Str(0), call.Str(1))); }
-void IsDelimiter(Call call) { SetBool(call, st::IsDelimiter(call.Str(0), call.Str(1), call.Int(2))); }
-void StringOfChar(Call call) { SetStr(call, st::StringOfChar(call.Str(0), call.Int(1))); }
+// Result = make(argument 0's text), the text read where it is held.
+template <typename Make>
+void SetMade(Call call, Make&& make) {
+  std::string made;
+  SetStr(call, make(call.Text(0, made)));
+}
+
+void Trim(Call call) { SetMade(call, st::Trim); }
+void JTrimFunc(Call call) { SetMade(call, JTrim); }
+void FixStr(Call call) { SetMade(call, st::FixStr); }
+void LowerCase(Call call) { SetMade(call, Cp932LowerCase); }
+void UpperCase(Call call) { SetMade(call, Cp932UpperCase); }
+void ExtractFilePath(Call call) { SetMade(call, st::ExtractFilePath); }
+void ExtractFileName(Call call) { SetMade(call, st::ExtractFileName); }
+void ExtractFileExt(Call call) { SetMade(call, st::ExtractFileExt); }
+void IsPathDelimiter(Call call) {
+  std::string made;
+  const std::string_view s = call.Text(0, made);
+  SetBool(call, st::IsPathDelimiter(s, call.Int(1)));
+}
+void AddBackSlash(Call call) { SetMade(call, st::AddBackSlash); }
+void ChangeFileExt(Call call) {
+  std::string made_name;
+  std::string made_ext;
+  const std::string_view name = call.Text(0, made_name);
+  SetStr(call, st::ChangeFileExt(name, call.Text(1, made_ext)));
+}
+void IsDelimiter(Call call) {
+  std::string made_delimiters;
+  std::string made;
+  const std::string_view delimiters = call.Text(0, made_delimiters);
+  const std::string_view s = call.Text(1, made);
+  SetBool(call, st::IsDelimiter(delimiters, s, call.Int(2)));
+}
+void StringOfChar(Call call) {
+  std::string made;
+  const std::string_view s = call.Text(0, made);
+  SetStr(call, st::StringOfChar(s, call.Int(1)));
+}
 
 void StringReplace(Call call) {
   const bool all = call.Has(3) && call.Bool(3);
   const bool ignore_case = call.Has(4) && call.Bool(4);
-  SetStr(call, st::StringReplace(call.Str(0), call.Str(1), call.Str(2), all, ignore_case));
+  std::string made;
+  std::string made_old;
+  std::string made_new;
+  const std::string_view s = call.Text(0, made);
+  const std::string_view old_pattern = call.Text(1, made_old);
+  SetStr(call, st::StringReplace(s, old_pattern, call.Text(2, made_new), all, ignore_case));
 }
 
-void HanToZenFunc(Call call) { SetStr(call, HanToZen(call.Str(0))); }
-void ZenToHanFunc(Call call) { SetStr(call, ZenToHan(call.Str(0))); }
+void HanToZenFunc(Call call) { SetMade(call, HanToZen); }
+void ZenToHanFunc(Call call) { SetMade(call, ZenToHan); }
 
 void AddDelimiter(Call call) {
-  const std::string s = call.Str(1);
-  SetStr(call, s.empty() ? std::string() : s + call.Str(0));
+  std::string made;
+  std::string made_delimiter;
+  const std::string_view s = call.Text(1, made);
+  if (s.empty()) {
+    SetStr(call, {});
+    return;
+  }
+  const std::string_view delimiter = call.Text(0, made_delimiter);
+  std::string joined;
+  joined.reserve(s.size() + delimiter.size());
+  joined.append(s).append(delimiter);
+  SetStr(call, joined);
 }
 
 void StrToIntDef(Call call) {
   std::int32_t value = 0;
-  if (!st::TryStrToInt(call.Str(0), value)) value = call.Int(1);
+  std::string made;
+  if (!st::TryStrToInt(call.Text(0, made), value)) value = call.Int(1);
   SetInt(call, value);
 }
 
 void StrToFloatDef(Call call) {
   TExtended value = 0;
-  if (!st::TryStrToFloat(call.Str(0), value)) value = call.Float(1);
+  std::string made;
+  if (!st::TryStrToFloat(call.Text(0, made), value)) value = call.Float(1);
   call.Result().SetAsFloat(value);
 }
 
