@@ -9,7 +9,12 @@ right values in the status, and a large count costs in proportion to a small one
 - a text grown a piece at a time: "s = s ++ x" 200,000 times took 9.7 s (each made a copy of s
   joined to x, then copied that back into s), "s = s ++ x ++ y" past 39 s;
 - table records deleted at the front: DBDelete of the first record of a table of 200,000 took
-  33 s (each moved every record after it, its packed bytes and its wide fields' cells)."""
+  33 s (each moved every record after it, its packed bytes and its wide fields' cells);
+- texts edited at their front, single- and double-byte: 200,000 Inserts of a character at the
+  front took 106 s (each copied the text out, made it again and copied it back), Deletes of the
+  first character until the text was empty 64 s, "t = x ++ t" 10.9 s; a text grown at its end in
+  an array's element, "a[1] = a[1] ++ x", 6.7 s. An edit at the front still moves the text, so
+  those cases are held to the bounds of one run rather than to a linear growth."""
 import shutil
 import sys
 import tempfile
@@ -36,8 +41,14 @@ var int i
 var int n
 """
 
-# (name, what, the page after the declarations for a count N, the status text s it leaves; %25 is
-# the page's "%")
+
+def digits(counts):
+    """The last digits of the counts, one character each."""
+    return "".join(str(i % 10) for i in counts)
+
+
+# (name, what, the page after the declarations for a count N, the status text s it leaves, whether
+# its cost grows in proportion to N; %25 is the page's "%", %83%41 its ア)
 CASES = [
     ("insert_front", "InsertArray at the front",
      """while i < {n}
@@ -45,7 +56,7 @@ calc InsertArray(a, 0, IntToStr(i))
 calc i = i + 1
 end
 calc s = a[0] ++ "," ++ a[GetArraySize(a) - 2] ++ "," ++ IntToStr(GetArraySize(a))
-""", lambda n: f"{n - 1},0,{n + 1}"),
+""", lambda n: f"{n - 1},0,{n + 1}", True),
     ("delete_front", "DeleteArray at the front",
      """calc SetArray(a, {n})
 while i < {n}
@@ -58,7 +69,7 @@ calc DeleteArray(a, 0, 1)
 calc i = i + 1
 end
 calc s = a[0] ++ "," ++ IntToStr(GetArraySize(a))
-""", lambda n: f"{n - 1},1"),
+""", lambda n: f"{n - 1},1", True),
     ("edit_middle", "InsertArray and DeleteArray at one index in the middle",
      """calc SetArray(a, {n})
 calc FillMem(a, "x")
@@ -69,7 +80,7 @@ calc DeleteArray(a, {n} / 2 + 1, 1)
 calc i = i + 1
 end
 calc s = a[{n} / 2] ++ "," ++ a[{n} / 2 + 1] ++ "," ++ IntToStr(GetArraySize(a))
-""", lambda n: f"{n - 1},x,{n}"),
+""", lambda n: f"{n - 1},x,{n}", True),
     ("text_append", "texts grown a piece at a time",
      """while i < {n}
 calc s = s ++ IntToStr(i %25 10)
@@ -77,7 +88,7 @@ calc t = t ++ "a" ++ IntToStr(i %25 10) ++ "b"
 calc i = i + 1
 end
 calc s = s ++ "," ++ IntToStr(Length(t)) ++ "," ++ Copy(t, Length(t) - 5, 6)
-""", lambda n: "".join(str(i % 10) for i in range(n)) + f",{3 * n},a{(n - 2) % 10}ba{(n - 1) % 10}b"),
+""", lambda n: "".join(str(i % 10) for i in range(n)) + f",{3 * n},a{(n - 2) % 10}ba{(n - 1) % 10}b", True),
     ("table_front", "DBDelete of a table's first record",
      """calc DBCreateTable("t", FALSE)
 calc DBAddField("n", 1)
@@ -94,7 +105,47 @@ calc i = i + 1
 end
 calc DBSetRecNo(0)
 calc s = IntToStr(DBGetInt("n")) ++ "," ++ DBGetStr("f") ++ "," ++ IntToStr(DBRecordCount())
-""", lambda n: f"{n - 1},{n - 1},1"),
+""", lambda n: f"{n - 1},{n - 1},1", True),
+    ("text_insert_front", "Insert and JInsert at a text's front",
+     """while i < {n}
+calc Insert(IntToStr(i %25 10), t, 1)
+calc JInsert("%83%41", a, 0)
+calc i = i + 1
+end
+calc s = IntToStr(Length(t)) ++ "," ++ Copy(t, 1, 5) ++ "," ++ Copy(t, {n} - 4, 5) ++ "," ++ IntToStr(JLength(a)) ++ "," ++ IntToStr(Length(a))
+""", lambda n: f"{n},{digits(range(n - 1, n - 6, -1))},{digits(range(4, -1, -1))},{n},{2 * n}", False),
+    ("text_join_front", "joins in front of a text",
+     """while i < {n}
+calc t = IntToStr(i %25 10) ++ t
+calc a = "%83%41" ++ IntToStr(i %25 10) ++ a
+calc i = i + 1
+end
+calc s = IntToStr(Length(t)) ++ "," ++ Copy(t, 1, 5) ++ "," ++ IntToStr(Length(a)) ++ "," ++ JCopy(a, 1, 4) ++ "," ++ JCopy(a, JLength(a) - 1, 2)
+""", lambda n: f"{n},{digits(range(n - 1, n - 6, -1))},{3 * n},ア{(n - 1) % 10}ア{(n - 2) % 10},ア0", False),
+    ("text_delete_front", "Delete and JDelete of a text's first characters",
+     """while i < {n}
+calc t = t ++ IntToStr(i %25 10)
+calc a = a ++ "%83%41" ++ IntToStr(i %25 10)
+calc i = i + 1
+end
+calc i = 3
+while i < {n}
+calc Delete(t, 1, 1)
+calc JDelete(a, 1, 2)
+calc i = i + 1
+end
+calc s = t ++ "," ++ a
+""", lambda n: f"{digits(range(n - 3, n))},{''.join(f'ア{d}' for d in digits(range(n - 3, n)))}", False),
+    ("element_join", "texts grown a piece at a time in an array's elements",
+     """calc SetArray(a, 3)
+calc a[0] = "b"
+while i < {n}
+calc a[1] = a[1] ++ IntToStr(i %25 10)
+calc a[2] = a[2] ++ "%83%41" ++ IntToStr(i %25 10)
+calc i = i + 1
+end
+calc s = IntToStr(Length(a[1])) ++ "," ++ Copy(a[1], Length(a[1]) - 4, 5) ++ "," ++ IntToStr(Length(a[2])) ++ "," ++ JCopy(a[2], JLength(a[2]) - 3, 4) ++ "," ++ a[0] ++ "," ++ IntToStr(GetArraySize(a))
+""", lambda n: f"{n},{digits(range(max(n - 5, 0), n))},{3 * n},ア{(n - 2) % 10}ア{(n - 1) % 10},b,3", True),
 ]
 
 
@@ -103,7 +154,7 @@ def stored(text):
     return len(raw).to_bytes(4, "little") + raw
 
 
-def run_case(work, name, what, page, expected, count):
+def run_case(work, name, what, page, expected, linear, count):
     def run_at(size):
         data = Path(work) / f"{name}-{size}"
         script = Path(work) / f"{name}-{size}.txt"
@@ -125,16 +176,19 @@ def run_case(work, name, what, page, expected, count):
         check(stored(expected(size)) in status, f"{what}, {size} times: the status holds {shown!r}")
         return done
 
+    if not linear:
+        # Each edit moves the text: the run at the count itself must keep within the bounds.
+        run_at(count)
+        return
     grown = measure_growth(run_at, count // SMALL_SHARE, count, base=4)
     check(grown.linear(), f"{what}: the cost grows with the count ({grown.describe()})")
 
 
 with tempfile.TemporaryDirectory() as work:
-    count = sized(160_000, SANITIZED)
-    for name, what, page, expected in CASES:
+    for name, what, page, expected, linear in CASES:
         if ONLY and ONLY != name:
             continue
         print(f"--- {name}")
-        run_case(work, name, what, page, expected, count)
+        run_case(work, name, what, page, expected, linear, sized(160_000 if linear else 200_000, SANITIZED))
 
 finish()
