@@ -50,8 +50,22 @@ std::string Trim(std::string_view s);
 // Drops a lone lead byte at the end.
 std::string FixStr(std::string_view s);
 
-// The lines of a text as a string list splits it: CR LF, CR or LF end a line, and a last line
-// without an ending still counts (a break at the very end opens no further line).
+// Visits the lines of a text as a string list splits it: CR LF, CR or LF end a line, and a last
+// line without an ending still counts (a break at the very end opens no further line). Each line
+// is a view into the text; nothing is copied.
+template <typename Visit>
+void ForEachLine(std::string_view text, Visit&& visit) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = start;
+    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+    visit(text.substr(start, end - start));
+    if (end < text.size() && text[end] == '\r') ++end;
+    if (end < text.size() && text[end] == '\n') ++end;
+    start = end;
+  }
+}
+// The lines ForEachLine visits, copied.
 std::vector<std::string> SplitLines(std::string_view text);
 // The same over the bytes of a file.
 std::vector<std::string> SplitLines(const std::vector<std::uint8_t>& bytes);

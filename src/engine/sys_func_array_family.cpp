@@ -150,20 +150,6 @@ void ForEachDelimitedPiece(std::string_view text, const std::array<bool, 256>& i
   if (start < text.size()) visit(text.substr(start));
 }
 
-// Visits the lines of text as script_text::SplitLines cuts them.
-template <typename Visit>
-void ForEachLine(std::string_view text, Visit visit) {
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = start;
-    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
-    visit(text.substr(start, end - start));
-    if (end < text.size() && text[end] == '\r') ++end;
-    if (end < text.size() && text[end] == '\n') ++end;
-    start = end;
-  }
-}
-
 // The pieces are counted first and then copied straight into the array: no list of them is held.
 void StringToArray(Call call) {
   const std::string text = call.Str(0);
@@ -174,7 +160,7 @@ void StringToArray(Call call) {
   for (const char c : separator) is_delimiter[static_cast<unsigned char>(c)] = true;
   const auto for_each_piece = [&](auto visit) {
     if (by_lines) {
-      ForEachLine(text, visit);
+      script_text::ForEachLine(text, visit);
     } else {
       ForEachDelimitedPiece(text, is_delimiter, visit);
     }

@@ -39,7 +39,10 @@ bounds, and a large case costs in proportion to a small one of the same kind
 - tables: a While loop makes tens of thousands of tables of distinct names, and another deletes them
   (100,000 made took 38 s: each name was looked for through every table made);
 - a sort: SortStr of an array of millions of texts (16,000,001 held 1 GiB: the sort copied every
-  text, and its merge buffer half as many again) adds little to what the array holds."""
+  text, and its merge buffer half as many again) adds little to what the array holds;
+- a flip carrying named children: thousands of boxes on the layer and a Flip whose carry name is a
+  text of two hundred lines a box (1,000 boxes and 8,000,000 lines took 22 s in that one command:
+  every box was compared with every line)."""
 import shutil
 import struct
 import sys
@@ -427,9 +430,41 @@ def tables(work):
     grows("tables of distinct names made and deleted", run_at, count)
 
 
+FLIP_SCRIPT = """status int n
+var str t
+var int i
+while i < {boxes}
+new BoxNew NAME="b"++IntToStr(i) WIDTH=4 HEIGHT=4
+calc i = i + 1
+end
+calc t = StringReplace(StringOfChar("x", {pairs}), "x", "b7%0Ab99999999%0A", TRUE)
+calc n = 1
+raw Flip e:0 e:0 e:0 e:1 i:1 e:t e: e: e: e: e:
+calc n = 2
+"""
+
+
+def flip(work):
+    count = sized(4_000, SANITIZED)
+
+    def run_at(size):
+        data = Path(work) / f"flip-{size}"
+        shutil.rmtree(data, ignore_errors=True)
+        source = Path(work) / f"flip-{size}.txt"
+        source.write_text(FLIP_SCRIPT.format(boxes=size, pairs=100 * size))
+        tool("script", data, source)
+        done, lines = play(data, f"a flip past {size} boxes")
+        check(lines == [], f"a flip past {size} boxes: nothing to tell: {lines[:3]}")
+        status = dict(read_members((data / "save.dat").read_bytes())).get("STATUSSAVEDATA", b"")
+        check(status_integer("n", 2) in status, f"a flip past {size} boxes: the page goes on past the flip")
+        return done
+
+    grows("a flip carrying the children a long text names", run_at, count)
+
+
 CASES = [("motions", motions), ("sounds", sounds), ("reading", reading), ("link", link), ("value", value), ("split", split),
          ("fields", fields), ("maps", maps), ("styles", styles), ("sort", sort),
-         ("churn", churn), ("tables", tables)]
+         ("churn", churn), ("tables", tables), ("flip", flip)]
 
 with tempfile.TemporaryDirectory() as work:
     for name, case in CASES:

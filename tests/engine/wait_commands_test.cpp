@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "engine/commands/wait_commands.h"
+#include "engine/script_text.h"
 #include "foundation/errors.h"
 #include "foundation/stream_encoding.h"
 #include "foundation/vocabulary_codes.h"
@@ -199,6 +201,64 @@ TEST_F(FlipCommandTest, CarriesTheNamedLinesWithAndWithoutTransition) {
     } else {
       EXPECT_TRUE(scene.log.empty());
     }
+  }
+}
+
+// Each line of the carry-name texts names the children of exactly that name, byte for byte; a
+// child is carried when some line names it (mode 1) or none does (mode 0), whatever the lines'
+// order, repeats or empty lines. The expected children follow from comparing every child with
+// every line.
+TEST_F(FlipCommandTest, CarriesTheChildrenTheLinesNameByteForByte) {
+  const std::vector<std::string> children = {"a", "b", "A", "ab", "a ", "", "b", "\x82\xa0", "\x82\xa1", "x"};
+  struct Case {
+    std::vector<std::string> texts;
+    const char* mode;
+  } const cases[] = {
+      {{"a\r\nb"}, "1"},
+      {{"a\r\n"}, "1"},               // a break at the end opens no empty line
+      {{"\r\n\r\na"}, "1"},          // empty lines name the child without a name
+      {{"\n"}, "1"},
+      {{""}, "1"},                     // an empty text has no line at all
+      {{"A\nB"}, "1"},                // case counts: "A" but no "a", no "B"
+      {{"a \rx\n\nq"}, "1"},          // CR alone ends a line; "q" names no child
+      {{"b\nb\nb", "b", "a\n\x82\xa0"}, "1"},  // repeats, and lines spread over several texts
+      {{"ab\r\r\n"}, "1"},            // CR, then CR LF: one empty line between
+      {{"a\r\nb"}, "0"},
+      {{"", "\n"}, "0"},
+      {{"zz\nyy"}, "0"},
+      {{}, "0"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    std::vector<std::string> expressions;
+    for (std::size_t i = 0; i < c.texts.size(); ++i) {
+      const std::string name = "names" + std::to_string(n) + "_" + std::to_string(i);
+      Declare(name, PT_STR).SetAsString(c.texts[i]);
+      expressions.push_back(name);
+    }
+    scene.objects.clear();
+    scene.current_layer = 0;
+    for (const std::string& child : children) scene.Add(child);
+    auto* flip = One<TComFlip>(Flip("0", "0", c.mode, expressions), 110, "names" + std::to_string(n++) + ".vsb");
+    flip->Enter(callman);
+
+    std::vector<std::string> carried;
+    std::vector<std::string> left;
+    for (const std::string& child : children) {
+      bool named = false;
+      for (const std::string& text : c.texts) {
+        for (const std::string& line : script_text::SplitLines(text)) named = named || line == child;
+      }
+      (named == (std::string(c.mode) == "1") ? carried : left).push_back(child);
+    }
+    const auto sorted = [](std::vector<std::string> names) {
+      std::sort(names.begin(), names.end());
+      return names;
+    };
+    std::string shown;
+    for (const std::string& text : c.texts) shown += "[" + text + "]";
+    EXPECT_EQ(sorted(scene.ChildNames(scene.layers[1])), sorted(carried)) << shown << " mode " << c.mode;
+    EXPECT_EQ(sorted(scene.ChildNames(scene.layers[0])), sorted(left)) << shown << " mode " << c.mode;
   }
 }
 

@@ -1,5 +1,8 @@
 #include "engine/commands/wait_commands.h"
 
+#include <string_view>
+#include <unordered_map>
+
 #include "engine/call_man.h"
 #include "engine/command_eval.h"
 #include "engine/commands/scene_command_support.h"
@@ -111,11 +114,9 @@ void TComFlip::Enter(TCallMan& /*callman*/) {
   clear_old_ = BoolOr(After(0), false);
   const TCustomParam* carry = Evaluate(ExpressionAt(*this, 3));
   const std::int32_t carry_mode = carry != nullptr ? carry->GetAsInt() : 0;
-  carry_names_.clear();
+  carry_texts_.clear();
   const std::int32_t names = Ints().empty() ? 0 : Ints()[0];
-  for (std::int32_t i = 0; i < names; ++i) {
-    for (std::string& line : script_text::SplitLines(StrOr(CarryName(i)))) carry_names_.push_back(std::move(line));
-  }
+  for (std::int32_t i = 0; i < names; ++i) carry_texts_.push_back(StrOr(CarryName(i)));
 
   TScriptSceneServices* services = GetSceneServices();
   if (services == nullptr) {
@@ -139,7 +140,7 @@ void TComFlip::Enter(TCallMan& /*callman*/) {
     }
     CarryChildren(carry_mode);
   }
-  carry_names_.clear();
+  carry_texts_.clear();
   if (phase_ == kNoTransition) return;
   TScriptTransition* transition = services->SwitchLayer(current, kind, reverse ? 1 : 0, true, 0, duration);
   if (transition == nullptr) return;
@@ -157,12 +158,25 @@ void TComFlip::CarryChildren(std::int32_t mode) {
   TScriptObject* other = GetScriptScene()->GetLayer(current ^ 1);
   if (layer == nullptr || other == nullptr) return;
   const TScriptObject* frozen = frozen_.Get();
-  for (int i = services->GetChildCount(*layer) - 1; i >= 0; --i) {
+  // A runtime text may hold millions of lines and the layer many thousand children: the children's
+  // names are tabled first, each line marks the name it equals byte for byte, and each child then
+  // looks its own name up once. Moving a child changes no name.
+  std::unordered_map<std::string_view, bool> named;
+  const int count = services->GetChildCount(*layer);
+  for (int i = 0; i < count; ++i) {
+    const TScriptObject* child = services->GetChild(*layer, i);
+    if (child != nullptr && child != frozen) named.emplace(child->GetName(), false);
+  }
+  for (const std::string& text : carry_texts_) {
+    script_text::ForEachLine(text, [&](std::string_view line) {
+      const auto found = named.find(line);
+      if (found != named.end()) found->second = true;
+    });
+  }
+  for (int i = count - 1; i >= 0; --i) {
     TScriptObject* child = services->GetChild(*layer, i);
     if (child == nullptr || child == frozen) continue;
-    bool named = false;
-    for (const std::string& name : carry_names_) named = named || name == child->GetName();
-    if (named == (mode == kCarryNamed)) child->SetParentObject(other);
+    if (named.at(child->GetName()) == (mode == kCarryNamed)) child->SetParentObject(other);
   }
 }
 

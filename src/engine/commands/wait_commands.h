@@ -67,8 +67,8 @@ class TComFlip : public TComRecord {
 
   std::uint8_t phase_ = kEntered;
   std::int32_t start_time_ = 0;
-  // Only while Enter runs: the lines of the carry-name strings.
-  std::vector<std::string> carry_names_;
+  // Only while Enter runs: the carry-name strings, each line of which names children to carry.
+  std::vector<std::string> carry_texts_;
   TObjectHandle frozen_;
   bool event_block_ = false;
   bool clear_old_ = false;
