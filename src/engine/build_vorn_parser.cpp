@@ -1,6 +1,8 @@
 #include "engine/build_vorn_parser.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <limits>
 #include <unordered_map>
 
@@ -37,7 +39,13 @@ constexpr std::int64_t kCompileBytesBeside = std::int64_t{1} << 20;
 class CharStartMap {
  public:
   explicit CharStartMap(std::string_view text) {
+    // Eight bytes at a time up to the first with its top bit set: texts may be megabytes long.
+    constexpr std::uint64_t kTopBits = 0x8080808080808080u;
     std::size_t i = 0;
+    for (std::uint64_t eight = 0; i + 8 <= text.size(); i += 8) {
+      std::memcpy(&eight, text.data() + i, 8);
+      if ((eight & kTopBits) != 0) break;
+    }
     while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
     if (i == text.size()) return;
     starts_.assign(text.size(), false);
@@ -88,6 +96,33 @@ std::size_t PreviousCharStart(const CharStartMap& starts, std::size_t at) {
   std::size_t before = at - 1;
   while (before > 0 && !starts[before]) --before;
   return before;
+}
+
+// Whether a character of text is `open` or `close`: a text without them has nothing to hoist.
+bool HasBracket(std::string_view text, const CharStartMap& starts, char open, char close) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((text[i] == open || text[i] == close) && starts[i]) return true;
+  }
+  return false;
+}
+
+// Where the bytes up to `last` that are not the characters `open` or `close` begin.
+std::size_t RunStart(std::string_view text, const CharStartMap& starts, std::size_t last, char open, char close) {
+  std::size_t first = last;
+  while (first > 0 && !((text[first - 1] == open || text[first - 1] == close) && starts[first - 1])) --first;
+  return first;
+}
+
+// Whether a "(" follows a name character (spaces between): a call. Each "(" looks back only over
+// the spaces before it.
+bool HasCall(std::string_view text, const CharStartMap& starts) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '(' && starts[i] &&
+        IsCharStartNameChar(text, starts, PreviousCharSkippingSpaces(text, starts, i))) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // Raises "構文エラー" for a closing bracket without an opening one or unequal counts.
@@ -162,16 +197,306 @@ constexpr Precedence kPrecedence[] = {
 
 constexpr std::uint8_t kNoOperator = 0xFF;
 
+// Each byte's one-character entry in kPrecedence, or kNoOperator.
+constexpr std::array<std::uint8_t, 256> kSingleCharOperator = [] {
+  std::array<std::uint8_t, 256> table{};
+  table.fill(kNoOperator);
+  for (std::size_t i = 0; i < std::size(kPrecedence); ++i) {
+    const std::string_view token = kPrecedence[i].token;
+    if (token.size() == 1) table[static_cast<unsigned char>(token[0])] = static_cast<std::uint8_t>(i);
+  }
+  return table;
+}();
+
 // The token's entry in kPrecedence, or kNoOperator.
 std::uint8_t OperatorOf(std::string_view token) {
-  if (token.empty() || token.size() > 2 || !Contains(kTokenStarters, token[0])) return kNoOperator;
+  if (token.size() == 1) return kSingleCharOperator[static_cast<unsigned char>(token[0])];
+  if (token.size() != 2) return kNoOperator;
   for (std::size_t i = 0; i < std::size(kPrecedence); ++i) {
     if (kPrecedence[i].token == token) return static_cast<std::uint8_t>(i);
   }
   return kNoOperator;
 }
 
-constexpr std::string_view kTwoCharOperators[] = {"==", ">=", "<=", "++", "<>", "<<", ">>"};
+// Whether a and b make one of the two-character operators: "==", ">=", "<=", "++", "<>", "<<", ">>".
+bool IsTwoCharOperator(char a, char b) {
+  switch (a) {
+    case '=': return b == '=';
+    case '+': return b == '+';
+    case '>': return b == '=' || b == '>';
+    case '<': return b == '=' || b == '>' || b == '<';
+    default: return false;
+  }
+}
+
+// Membership of each byte in a set of characters.
+constexpr std::array<bool, 256> ByteSet(std::string_view set) {
+  std::array<bool, 256> table{};
+  for (const char c : set) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}
+
+constexpr std::array<bool, 256> kIsTokenStarter = ByteSet(kTokenStarters);
+constexpr std::array<bool, 256> kIsUnaryContext = ByteSet(kUnaryContext);
+constexpr std::array<bool, 256> kIsNoLeftOperand = ByteSet(kNoLeftOperand);
+
+// The tokens of a text left after hoisting, in order: operator tokens, and operands as the
+// trimmed text between them (spaces do not separate). visit(at, length) returns whether to go on.
+template <typename Visit>
+void ForEachToken(std::string_view text, const CharStartMap& starts, Visit visit) {
+  const auto operand = [&](std::size_t begin, std::size_t end) {
+    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
+    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
+    return begin == end || visit(begin, end - begin);
+  };
+  std::size_t operand_start = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    if (!starts[i] || !kIsTokenStarter[static_cast<unsigned char>(text[i])]) {
+      i += starts[i] ? CharLengthAt(text, i) : 1;
+      continue;
+    }
+    if (!operand(operand_start, i)) return;
+    const std::size_t length = i + 1 < text.size() && IsTwoCharOperator(text[i], text[i + 1]) ? 2 : 1;
+    if (!visit(i, length)) return;
+    i += length;
+    operand_start = i;
+  }
+  operand(operand_start, text.size());
+}
+
+// What Build and Reduce append for a token list and whether they fail, followed one token at a
+// time without the list. Build first takes the unary signs out, then Reduce reduces each precedence
+// group left to right over what the groups before it left; so each group is a stage fed by the
+// one before it, holding only its last item (which its reductions replace) and an operator
+// waiting for its right operand. A stage that fails takes no more; the stages after it no longer
+// matter.
+class ReductionCount {
+ public:
+  struct Outcome {
+    bool fails;
+    std::uint64_t appended;  // before the failure, or in all
+  };
+
+  void Add(std::string_view token) {
+    const auto first = static_cast<unsigned char>(token[0]);
+    const Item item{OperatorOf(token), kIsNoLeftOperand[first]};
+    Sign sign = Sign::kNone;
+    if (token.size() == 1 && first == '-') sign = Sign::kMinus;
+    if (token.size() == 1 && first == '+') sign = Sign::kPlus;
+    const bool unary_context = kIsUnaryContext[first];
+    // The first token and the last are never signs taken out; whether one is the last shows when
+    // the next comes.
+    if (tokens_ == 0) {
+      Keep(item);
+    } else {
+      if (tokens_ >= 2) Decide(held_token_, held_sign_, before_held_unary_context_);
+      held_token_ = item;
+      held_sign_ = sign;
+      before_held_unary_context_ = last_unary_context_;
+    }
+    last_unary_context_ = unary_context;
+    ++tokens_;
+  }
+
+  Outcome End() {
+    if (tokens_ >= 2) Keep(held_token_);
+    std::uint64_t appended = unary_minus_;
+    for (std::size_t g = 0; g < stages_.size(); ++g) {
+      Item out{};
+      if (stages_[g].Flush(out)) Feed(g + 1, out);
+      appended += stages_[g].appended;
+      if (stages_[g].failed) return {true, appended};
+    }
+    // What the last stage left: one item is the result unless something was assigned.
+    const std::uint64_t left = stages_.back().items;
+    if (left == 0) return {false, appended};
+    if (stages_.back().assigned || left > 1) return {true, appended};
+    return {false, appended + 1};
+  }
+
+  // Operations appended before any failure could come, once the tokens before byte `next` of text
+  // have been added: the unary minus signs so far and each group's reductions so far, up to the
+  // first group that may still fail. A group may fail only at an operator of its own, so one
+  // that has not failed, waits for no operand and has none of its operators still to come
+  // (neither in the text from `next` on nor held by a group before it) fails no more.
+  std::uint64_t Certain(std::string_view text, std::size_t next) {
+    if (!group_chars_end_known_) FindGroupCharsEnd(text);
+    std::uint64_t certain = unary_minus_;
+    for (std::size_t g = 0; g < stages_.size(); ++g) {
+      const Stage& stage = stages_[g];
+      certain += stage.appended;
+      if (stage.failed || stage.waiting || group_chars_end_[g] > next) break;
+      bool coming = false;
+      for (std::size_t before = 0; before < g; ++before) {
+        const Stage& earlier = stages_[before];
+        coming = coming || (earlier.has_held && earlier.held.op != kNoOperator &&
+                            static_cast<std::size_t>(kPrecedence[earlier.held.op].group) == g + 1);
+      }
+      if (coming) break;
+    }
+    return certain;
+  }
+
+ private:
+  struct Item {
+    std::uint8_t op;    // kPrecedence's entry, or kNoOperator
+    bool refused_left;  // no operand left of a binary operator (an operator, "[", "(")
+  };
+  // What replaces an operand or a reduction: a temporary's name.
+  static constexpr Item kTemporary{kNoOperator, false};
+  enum class Sign : std::uint8_t { kNone, kPlus, kMinus };
+
+  struct Stage {
+    int group = 0;
+    bool has_held = false;  // the last item put out, which a reduction may still replace
+    Item held{};
+    bool waiting = false;  // an operator of the group whose right operand has not come yet
+    std::uint8_t waiting_op = kNoOperator;
+    bool failed = false;
+    bool assigned = false;
+    std::uint64_t appended = 0;
+    std::uint64_t items = 0;  // put out and not taken back (the assignment group counts only these)
+
+    // Takes an item; true with `out` set when an item goes on to the next stage.
+    bool Take(Item item, Item& out) {
+      if (failed) return false;
+      if (waiting) {
+        waiting = false;
+        if (group == kGroups) {
+          // An assignment takes its left item and its right one away.
+          if (items == 0) return Fail();
+          --items;
+          assigned = true;
+        } else if (has_held) {
+          if (held.refused_left) return Fail();
+          held = kTemporary;
+        } else {
+          const std::uint8_t op = kPrecedence[waiting_op].op;
+          if (op != ocPlus && op != ocMinus) return Fail();
+          has_held = true;
+          held = kTemporary;
+        }
+        ++appended;
+        return false;
+      }
+      if (item.op != kNoOperator && kPrecedence[item.op].group == group) {
+        waiting = true;
+        waiting_op = item.op;
+        return false;
+      }
+      if (group == kGroups) {
+        ++items;
+        return false;
+      }
+      const bool passes = has_held;
+      out = held;
+      has_held = true;
+      held = item;
+      return passes;
+    }
+    bool Fail() {
+      failed = true;
+      return false;
+    }
+    // True with `out` set when the held item goes on.
+    bool Flush(Item& out) {
+      if (failed) return false;
+      if (waiting) return Fail();
+      if (group == kGroups || !has_held) return false;
+      out = held;
+      has_held = false;
+      return true;
+    }
+  };
+
+  // For each group, the end of the last byte in text that is part of one of its operators.
+  void FindGroupCharsEnd(std::string_view text) {
+    static constexpr std::array<std::uint16_t, 256> kGroupsOfByte = [] {
+      std::array<std::uint16_t, 256> groups{};
+      for (const Precedence& entry : kPrecedence) {
+        for (const char c : entry.token) {
+          groups[static_cast<unsigned char>(c)] |= static_cast<std::uint16_t>(1u << (entry.group - 1));
+        }
+      }
+      return groups;
+    }();
+    constexpr std::uint16_t kAll = (1u << kGroups) - 1;
+    group_chars_end_known_ = true;
+    std::uint16_t found = 0;
+    for (std::size_t i = text.size(); i-- > 0 && found != kAll;) {
+      const auto fresh =
+          static_cast<std::uint16_t>(kGroupsOfByte[static_cast<unsigned char>(text[i])] & ~found);
+      if (fresh == 0) continue;
+      for (std::size_t g = 0; g < stages_.size(); ++g) {
+        if ((fresh >> g) & 1u) group_chars_end_[g] = i + 1;
+      }
+      found = static_cast<std::uint16_t>(found | fresh);
+    }
+  }
+
+  void Decide(Item token, Sign sign, bool before_in_unary_context) {
+    if (sign == Sign::kNone || !before_in_unary_context) {
+      Keep(token);
+      return;
+    }
+    // A minus sign becomes a subtraction from 0 whose result replaces the item after it.
+    if (sign == Sign::kMinus) {
+      ++unary_minus_;
+      negate_next_ = true;
+    }
+  }
+
+  void Keep(Item item) {
+    if (negate_next_) {
+      item = kTemporary;
+      negate_next_ = false;
+    }
+    Feed(0, item);
+  }
+
+  void Feed(std::size_t from, Item item) {
+    for (std::size_t g = from; g < stages_.size(); ++g) {
+      if (!stages_[g].Take(item, item)) return;
+    }
+  }
+
+  std::array<Stage, kGroups> stages_ = [] {
+    std::array<Stage, kGroups> stages{};
+    for (int g = 0; g < kGroups; ++g) stages[static_cast<std::size_t>(g)].group = g + 1;
+    return stages;
+  }();
+  bool group_chars_end_known_ = false;
+  std::array<std::size_t, kGroups> group_chars_end_{};
+  std::uint64_t tokens_ = 0;
+  std::uint64_t unary_minus_ = 0;
+  bool negate_next_ = false;
+  bool last_unary_context_ = false;
+  Item held_token_{};
+  Sign held_sign_ = Sign::kNone;
+  bool before_held_unary_context_ = false;
+};
+
+enum class Judgement : std::uint8_t { kWithin, kTooMany, kFails };
+
+// What reducing the tokens of text comes to: more than `room` operations appended (before it
+// fails, if it does), a failure before that, or neither.
+Judgement JudgeTokens(std::string_view text, const CharStartMap& starts, std::uint64_t room) {
+  // How often the count of certain operations is looked at, in tokens.
+  constexpr std::uint64_t kLookEvery = 64;
+  ReductionCount count;
+  bool too_many = false;
+  std::uint64_t tokens = 0;
+  ForEachToken(text, starts, [&](std::size_t at, std::size_t length) {
+    count.Add(text.substr(at, length));
+    // The token just added may still be an operator of any group.
+    too_many = ++tokens % kLookEvery == 0 && count.Certain(text, at) > room;
+    return !too_many;
+  });
+  if (too_many) return Judgement::kTooMany;
+  const ReductionCount::Outcome outcome = count.End();
+  if (outcome.appended > room) return Judgement::kTooMany;
+  return outcome.fails ? Judgement::kFails : Judgement::kWithin;
+}
 
 // The end of a text as hoisting leaves it, built from the last byte backwards. Hoisting takes
 // the rightmost piece first, so what it cuts out always lies on top, and every byte is pushed,
@@ -180,8 +505,13 @@ class ReversedText {
  public:
   std::size_t Size() const { return bytes_.size(); }
   char At(std::size_t i) const { return bytes_[i]; }
+  void Reserve(std::size_t size) { bytes_.reserve(size); }
   void Push(char c) { bytes_.push_back(c); }
-  void PushText(std::string_view text) { bytes_.append(text.rbegin(), text.rend()); }
+  void PushText(std::string_view text) {
+    const std::size_t size = bytes_.size();
+    bytes_.resize(size + text.size());
+    std::reverse_copy(text.begin(), text.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(size));
+  }
   void Cut(std::size_t size) { bytes_.resize(size); }
   // Bytes lo .. hi - 1 in reading order.
   std::string Between(std::size_t lo, std::size_t hi) const {
@@ -247,10 +577,12 @@ std::string TBuildVornParser::NewElementTempName() {
   return std::string(kElementTempPrefix) + IntToText(counter_++);
 }
 
+void TBuildVornParser::TooManyOperations() const {
+  throw EScriptError("expression of more than " + std::to_string(max_operations_) + " operations");
+}
+
 TBuildOpeData& TBuildVornParser::Append(std::uint8_t op, std::string target, std::vector<std::string> operands) {
-  if (operations_.size() >= kMaxOperations) {
-    throw EScriptError("expression of more than " + std::to_string(kMaxOperations) + " operations");
-  }
+  if (operations_.size() >= max_operations_) TooManyOperations();
   auto operation = std::make_unique<TBuildOpeData>();
   operation->op = op;
   operation->target = std::move(target);
@@ -292,33 +624,26 @@ void TBuildVornParser::Build(std::string text) {
   HoistElements(text);
   HoistGroups(text);
 
-  // Tokens: operands are the trimmed text between operator tokens; spaces do not separate.
+  // Each operation takes at least one token out of the list, so a list of no more tokens than the
+  // operations still allowed cannot pass the bound. A longer one is judged first without being held.
   std::vector<Token> tokens;
   const auto starts = CharStarts(text);
-  const auto add_operand = [&](std::size_t begin, std::size_t end) {
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-    if (begin < end) tokens.push_back({static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end - begin)});
+  const std::size_t room = max_operations_ - std::min(max_operations_, operations_.size());
+  const auto keep = [&](std::size_t at, std::size_t length) {
+    tokens.push_back({static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(length)});
+    return tokens.size() <= room;
   };
-  std::size_t operand_start = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    if (!starts[i] || !Contains(kTokenStarters, text[i])) {
-      i += starts[i] ? CharLengthAt(text, i) : 1;
-      continue;
-    }
-    add_operand(operand_start, i);
-    std::size_t length = 1;
-    if (i + 1 < text.size()) {
-      const std::string_view pair = std::string_view(text).substr(i, 2);
-      for (const auto two : kTwoCharOperators) {
-        if (pair == two) length = 2;
-      }
-    }
-    tokens.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(length)});
-    i += length;
-    operand_start = i;
+  ForEachToken(text, starts, keep);
+  if (tokens.size() > room) {
+    tokens = {};
+    const Judgement judgement = JudgeTokens(text, starts, room);
+    if (judgement == Judgement::kTooMany) TooManyOperations();
+    if (judgement == Judgement::kFails) SyntaxError();
+    ForEachToken(text, starts, [&](std::size_t at, std::size_t length) {
+      keep(at, length);
+      return true;
+    });
   }
-  add_operand(operand_start, text.size());
   if (tokens.empty()) {
     Append(ocTo, std::string(kArgTempName), {Trim(text)});
     return;
@@ -402,24 +727,26 @@ void TBuildVornParser::HoistStrings(std::string& text) {
 // of the name put in its place, and that call is then the rightmost one.
 void TBuildVornParser::HoistCalls(std::string& text) {
   const auto starts = CharStarts(text);
+  if (!HasBracket(text, starts, '(', ')')) return;
   CheckBalanced(text, starts, '(', ')');
+  if (!HasCall(text, starts)) return;
   ReversedText done;
-  // For each byte of `done`: where the ")" of a "(" is, else kNone.
-  std::vector<std::uint32_t> partner;
-  std::vector<std::uint32_t> closes;
-  const auto push = [&](char c, std::uint32_t match) {
-    done.Push(c);
-    partner.push_back(match);
+  done.Reserve(text.size());
+  // The "(" left in `done` (of groups, not calls), lowest first, each with where its ")" is.
+  struct Group {
+    std::uint32_t open;
+    std::uint32_t close;
   };
+  std::vector<Group> groups;
+  std::vector<std::uint32_t> closes;
   // Cuts the call whose "(" (at `open` in `done`, or just above its top) matches the ")" at
   // `close`, and puts the target's name in its place; returns that name.
   const auto hoist = [&](const std::string& name, std::size_t open, std::uint32_t close) {
     const std::string arguments = Trim(done.Between(close + 1, open));
     std::string target = NewTempName();
     done.Cut(close);
-    partner.resize(close);
+    while (!groups.empty() && groups.back().open >= close) groups.pop_back();
     done.PushText(target);
-    partner.resize(done.Size(), kNone);
     std::vector<std::string> operands = {name};
     for (auto& piece : SplitArguments(arguments)) operands.push_back(OperandFor(std::move(piece)));
     Append(ocFunc, target, std::move(operands));
@@ -427,19 +754,22 @@ void TBuildVornParser::HoistCalls(std::string& text) {
   };
   for (std::size_t i = text.size(); i-- > 0;) {
     if (!starts[i] || (text[i] != '(' && text[i] != ')')) {
-      push(text[i], kNone);
+      const std::size_t from = RunStart(text, starts, i, '(', ')');
+      done.PushText(std::string_view(text).substr(from, i + 1 - from));
+      i = from;
       continue;
     }
     if (text[i] == ')') {
       closes.push_back(static_cast<std::uint32_t>(done.Size()));
-      push(')', kNone);
+      done.Push(')');
       continue;
     }
     const std::uint32_t close = closes.back();
     closes.pop_back();
     const std::size_t before = PreviousCharSkippingSpaces(text, starts, i);
     if (!IsCharStartNameChar(text, starts, before)) {
-      push('(', close);
+      groups.push_back({static_cast<std::uint32_t>(done.Size()), close});
+      done.Push('(');
       continue;
     }
     std::size_t begin = before;
@@ -449,11 +779,13 @@ void TBuildVornParser::HoistCalls(std::string& text) {
       begin = previous;
     }
     std::string name = hoist(Trim(std::string_view(text).substr(begin, i - begin)), done.Size(), close);
+    // A group right after the name (spaces between) is a call of it. Above that group's "(" lie
+    // only the spaces and the name, so it is the last group left if it is one.
     for (;;) {
       std::size_t k = done.Size() - name.size();
       while (k > 0 && done.At(k - 1) == ' ') --k;
-      if (k == 0 || partner[k - 1] == kNone) break;
-      name = hoist(name, k - 1, partner[k - 1]);
+      if (k == 0 || groups.empty() || groups.back().open != k - 1) break;
+      name = hoist(name, k - 1, groups.back().close);
     }
     i = begin;
   }
@@ -472,12 +804,16 @@ std::string TBuildVornParser::OperandFor(std::string argument) {
 // its name, so the text to the left stays as it was.
 void TBuildVornParser::HoistElements(std::string& text) {
   const auto starts = CharStarts(text);
+  if (!HasBracket(text, starts, '[', ']')) return;
   CheckBalanced(text, starts, '[', ']');
   ReversedText done;
+  done.Reserve(text.size());
   std::vector<std::uint32_t> closes;
   for (std::size_t i = text.size(); i-- > 0;) {
     if (!starts[i] || (text[i] != '[' && text[i] != ']')) {
-      done.Push(text[i]);
+      const std::size_t from = RunStart(text, starts, i, '[', ']');
+      done.PushText(std::string_view(text).substr(from, i + 1 - from));
+      i = from;
       continue;
     }
     if (text[i] == ']') {
@@ -524,11 +860,15 @@ void TBuildVornParser::HoistElements(std::string& text) {
 // nothing to its left, and no such "(" lies to its right.
 void TBuildVornParser::HoistGroups(std::string& text) {
   const auto starts = CharStarts(text);
+  if (!HasBracket(text, starts, '(', ')')) return;
   ReversedText done;
+  done.Reserve(text.size());
   std::vector<std::uint32_t> closes;
   for (std::size_t i = text.size(); i-- > 0;) {
     if (!starts[i] || (text[i] != '(' && text[i] != ')')) {
-      done.Push(text[i]);
+      const std::size_t from = RunStart(text, starts, i, '(', ')');
+      done.PushText(std::string_view(text).substr(from, i + 1 - from));
+      i = from;
       continue;
     }
     if (text[i] == ')') {

@@ -37,9 +37,13 @@ class TBuildVornParser {
   // raises.
   static constexpr std::size_t kMaxOperations = std::size_t{1} << 18;
 
+  // Another bound than kMaxOperations only to see in a small case what the bound does.
+  explicit TBuildVornParser(std::size_t max_operations = kMaxOperations) : max_operations_(max_operations) {}
+
   void Clear() { operations_.clear(); }
   // Build, then copy elimination. Appends to the operations already held. Raises "構文エラー"
-  // and "配列の添え字が不正です"; what was built before the error stays.
+  // and "配列の添え字が不正です"; what was built before the error stays, except where a token
+  // list longer than the operations still allowed was refused before any of it was built.
   void Compile(std::string_view text);
   // Writes the operation list, classifying each operand text; raises "\"%s\" 関数名がありません"
   // and "<function> 引数の数が不正です".
@@ -63,6 +67,9 @@ class TBuildVornParser {
   void EliminateCopies(std::size_t from);
   TBuildOpeData& Append(std::uint8_t op, std::string target, std::vector<std::string> operands);
 
+  [[noreturn]] void TooManyOperations() const;
+
+  std::size_t max_operations_;
   std::vector<std::unique_ptr<TBuildOpeData>> operations_;
   std::int32_t counter_ = 0;
   int depth_ = 0;

@@ -12,13 +12,18 @@ and the page goes on (its next line sets the status string s, which the end's sa
   frame kept its own copies (several made per call), 21 s and 1 GiB before a call was refused; and
   setting its result to such a text before calling itself: 1 GiB, then 196 refusals. The calls'
   arguments and results hold at most 64 MiB together: the call past that is refused in one line,
-  the others return."""
+  the others return.
+- Calc of a text of 8,000,000 terms "1+1+...+1": 5.4 s and 557 MiB before the operation bound
+  refused it, the whole text taken apart first. Its cost follows the terms up to the bound: four
+  Calcs of a text of 16 MB, its first 8,000,000 terms or 500,000 and spaces in place of the rest,
+  cost alike and hold alike."""
+import shutil
 import struct
 import sys
 import tempfile
 from pathlib import Path
 
-from bounded_run import limits, run_bounded
+from bounded_run import GROWTH_ATTEMPTS, GROWTH_NOISE_SECONDS, GROWTH_NOISE_SHARE, limits, measure_growth, run_bounded
 from checklist import check, finish
 from save_archive import read_members
 
@@ -79,6 +84,58 @@ CALLS = [
 ]
 
 
+OPERATIONS_REFUSED = "Calc: expression of more than 262144 operations"
+LONG_TERMS = 8_000_000
+REFUSED_CALCS = 4
+LEAST_TERMS_REFUSED = 300_000
+# The Calcs of many terms may cost this many times those of few in work, the text being as long.
+REFUSED_WORK_TIMES = 4
+REFUSED_MORE_RESIDENT = 64 << 20
+
+
+def refused_calc_at(work, terms):
+    """Four Calcs of a text of LONG_TERMS terms' length whose first `terms` terms are kept and the rest
+    are spaces but for "+1" at the end; the run."""
+    data = Path(work) / f"calc-{terms}" / "data"
+    shutil.rmtree(data.parent, ignore_errors=True)
+    length = 2 * LONG_TERMS + 1
+    expressions = [f'a = StringOfChar("1+", {LONG_TERMS}) ++ "1"',
+                   f't = Copy(a, 1, {2 * terms - 1}) ++ StringOfChar(" ", {length - 2 * terms - 1}) ++ "+1"']
+    # The texts are let go before the game is saved: saving them costs after their kind.
+    expressions += ["Calc(t)"] * REFUSED_CALCS + ['t = ""', 'a = ""', 's = "after"']
+    made = run_bounded([HOSTILE_SAVE, "calc", data, *DECLARED, *expressions], 60)
+    check(made.returncode == 0, f"Calc of {terms} terms: the project is written ({made.stderr[-200:]})")
+    log = data.parent / "player.log"
+    done = run_bounded([HEADLESS_RUN, "--frames", FRAMES, "--log", log, data], SECONDS_ALLOWED)
+    check(done.within(SECONDS_ALLOWED, RESIDENT_BYTES_ALLOWED), f"Calc of {terms} terms: within the bounds ({done.cost()})")
+    lines = log.read_text(encoding="utf-8").splitlines() if log.exists() else []
+    first = len(DECLARED) + 3
+    expected = [f"{OPERATIONS_REFUSED} (start.vsb line {first + k})" for k in range(REFUSED_CALCS)]
+    check(lines == expected, f"Calc of {terms} terms: each Calc refused in one line naming its place: {lines[:3]}")
+    check(stored("after") in status_member(data), f"Calc of {terms} terms: the page goes on and its status is saved")
+    return done
+
+
+def refused_calc(work):
+    # The least of the shape is a text just past the bound.
+    for _ in range(GROWTH_ATTEMPTS):
+        grown = measure_growth(lambda terms: refused_calc_at(work, terms), LONG_TERMS // 16, LONG_TERMS,
+                               base=LEAST_TERMS_REFUSED)
+        noise = max(GROWTH_NOISE_SECONDS, GROWTH_NOISE_SHARE * grown.runs[0].cpu_seconds)
+        allowed = REFUSED_WORK_TIMES * max(grown.work(1), noise)
+        if grown.work(2) <= allowed:
+            break
+    check(grown.work(2) <= allowed,
+          f"Calcs refused at the operation bound: work {grown.work(1):.2f} s at {grown.sizes[1]} terms, "
+          f"{grown.work(2):.2f} s at {grown.sizes[2]} (at most {allowed:.2f} s) beyond "
+          f"{grown.runs[0].cpu_seconds:.2f} s at {grown.sizes[0]}")
+    if SANITIZED:
+        return
+    held = grown.runs[2].peak_resident_bytes - grown.runs[1].peak_resident_bytes
+    check(held < REFUSED_MORE_RESIDENT, f"Calcs refused at the operation bound: {held >> 20} MiB more resident at "
+          f"{grown.sizes[2]} terms than at {grown.sizes[1]} (at most {REFUSED_MORE_RESIDENT >> 20} MiB)")
+
+
 def stored(text):
     raw = text.encode("cp932")
     return struct.pack("<i", len(raw)) + raw
@@ -120,5 +177,7 @@ with tempfile.TemporaryDirectory() as work:
         check(lines == [refused], f"{what}: the deepest call is refused in one line: {lines[:3]}")
         calls = struct.pack("<i", 1) + struct.pack("<i", entered)
         check(calls in status_member(data), f"{what}: the calls return and the status is saved")
+
+    refused_calc(work)
 
 finish()

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -169,6 +170,9 @@ using namespace rescanning;
 
 class RescanningCompiler {
  public:
+  // Beyond this many operations Append raises, as the compiler does at its own bound.
+  explicit RescanningCompiler(std::size_t max_operations = std::numeric_limits<std::size_t>::max())
+      : max_operations_(max_operations) {}
   void Compile(std::string_view text) {
     const std::size_t first = operations_.size();
     depth_ = 0;
@@ -190,6 +194,7 @@ class RescanningCompiler {
   void EliminateCopies(std::size_t from);
   TBuildOpeData& Append(std::uint8_t op, std::string target, std::vector<std::string> operands);
 
+  std::size_t max_operations_;
   std::vector<std::unique_ptr<TBuildOpeData>> operations_;
   std::int32_t counter_ = 0;
   int depth_ = 0;
@@ -202,6 +207,9 @@ std::string RescanningCompiler::NewElementTempName() {
 }
 
 TBuildOpeData& RescanningCompiler::Append(std::uint8_t op, std::string target, std::vector<std::string> operands) {
+  if (operations_.size() >= max_operations_) {
+    throw EScriptError("expression of more than " + std::to_string(max_operations_) + " operations");
+  }
   auto operation = std::make_unique<TBuildOpeData>();
   operation->op = op;
   operation->target = std::move(target);
@@ -515,8 +523,8 @@ void RescanningCompiler::EliminateCopies(std::size_t from) {
 
 // The operations a compiler built, then the error that stopped it, if any.
 template <typename Compiler>
-std::string Listing(std::string_view text) {
-  Compiler compiler;
+std::string Listing(std::string_view text, std::size_t max_operations = TBuildVornParser::kMaxOperations) {
+  Compiler compiler(max_operations);
   std::string error;
   try {
     compiler.Compile(text);
@@ -543,6 +551,24 @@ class RandomText {
     std::string text = Term(depth);
     for (int terms = Pick(4); terms-- > 0;) text += Spaces() + Choose(kBinary) + Spaces() + Term(depth);
     if (depth == 0 && Pick(4) == 0) text = Choose(kNames) + Spaces() + "=" + Spaces() + text;
+    return text;
+  }
+
+  // Operands, operators and signs in any order, with no brackets: what reduction is given after
+  // hoisting, well formed or not. Each text has a few of the operators, so that whole precedence
+  // groups are missing from it, and sometimes a tail of any.
+  std::string Flat() {
+    static constexpr std::string_view kOperands[] = {"1", "a", "b2", "____7", ",c"};
+    static constexpr std::string_view kOperators[] = {"+", "-", "*", "/", "%", "<<", "==", "<",
+                                                      "<>", "++", "&", "^", "|", "="};
+    std::vector<std::string> operators;
+    for (int kinds = 1 + Pick(3); kinds-- > 0;) operators.push_back(Choose(kOperators));
+    std::string text;
+    const auto some_operator = [&] { return operators[static_cast<std::size_t>(Pick(static_cast<int>(operators.size())))]; };
+    for (int pieces = 1 + Pick(Pick(2) == 0 ? 30 : 300); pieces-- > 0;) {
+      text += (Pick(2) == 0 ? Choose(kOperands) : some_operator()) + Spaces();
+    }
+    for (int tail = Pick(3) == 0 ? Pick(3) : 0; tail-- > 0;) text += Pick(2) == 0 ? Choose(kOperands) : Choose(kOperators);
     return text;
   }
 
@@ -609,6 +635,58 @@ TEST(BuildVornParserReference, RandomTextsCompileAsTheRescanningCompilerCompiled
   EXPECT_EQ(differing, 0) << "of " << compared;
 }
 
+std::string Repeat(std::string_view piece, int n) {
+  std::string text;
+  for (int i = 0; i < n; ++i) text += piece;
+  return text;
+}
+
+// A list of more tokens than the operations still allowed is judged before it is built: it must
+// end where the bound would have ended it as each operation was appended, or in the syntax error
+// met before that, or compile as it did.
+TEST(BuildVornParserReference, TheOperationBoundEndsACompileWhereAppendingWouldHaveReachedIt) {
+  const auto outcome = [](const std::string& listing) {
+    const std::size_t error = listing.find("error: ");
+    return error == std::string::npos ? listing : listing.substr(error);
+  };
+  RandomText random(91);
+  int differing = 0;
+  int refused_at_bound = 0;
+  for (int i = 0; i < 6000; ++i) {
+    const std::string text = i % 3 == 0 ? random.WellFormed() : i % 3 == 1 ? random.Noise() : random.Flat();
+    for (const std::size_t bound : {0, 1, 2, 3, 5, 8, 13, 21, 55, 144}) {
+      const std::string expected = outcome(Listing<RescanningCompiler>(text, bound));
+      const std::string now = outcome(Listing<TBuildVornParser>(text, bound));
+      refused_at_bound += expected.find("operations") != std::string::npos ? 1 : 0;
+      if (now != expected && ++differing <= 5) {
+        ADD_FAILURE() << text << " (bound " << bound << ")\n  now: " << now << "\n  was: " << expected;
+      }
+    }
+  }
+  // Long runs that end in what decides them: a failure of a group whose operator comes last, or
+  // is held back by an earlier group when the count is looked at (every length, so that the
+  // looking falls on each token of the end).
+  const struct {
+    std::string_view run;
+    std::string_view end;
+  } shapes[] = {{"1+", "1*"}, {"1+", "1* 2"}, {"a++", "a & < b"}, {"a++", "a & < b c"}, {"1*", "1 +"},
+                {"-", "1"}, {"a=", "1"}, {"1<<", "1 = = 2"}, {"- ", "*"}};
+  for (const auto& shape : shapes) {
+    for (int n = 1; n < 140; ++n) {
+      const std::string text = Repeat(shape.run, n) + std::string(shape.end);
+      for (const std::size_t bound : {2, 13, 55}) {
+        const std::string expected = outcome(Listing<RescanningCompiler>(text, bound));
+        const std::string now = outcome(Listing<TBuildVornParser>(text, bound));
+        if (now != expected && ++differing <= 5) {
+          ADD_FAILURE() << text << " (bound " << bound << ")\n  now: " << now << "\n  was: " << expected;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(refused_at_bound, 1000);
+}
+
 // Long texts of one shape each, against the same shape in sixteen short texts compiled one after
 // another into one compiler: the same operations, so the same work when the cost grows with the
 // length; the rescanning compiler's grew with its square (60,000 terms took half a minute). The
@@ -654,12 +732,6 @@ TEST(BuildVornParserReference, LongTextsCostInProportionToTheirLength) {
     const double whole = best_seconds({text(kPiece * kPieces)});
     EXPECT_LT(whole, 4 * std::max(pieces, 1e-3)) << shape.what << ": " << pieces << " s in pieces, " << whole << " s whole";
   }
-}
-
-std::string Repeat(std::string_view piece, int n) {
-  std::string text;
-  for (int i = 0; i < n; ++i) text += piece;
-  return text;
 }
 
 TEST(BuildVornParserReference, HugeTextsEndInAnErrorOrALongChainWithoutDeepCalls) {
