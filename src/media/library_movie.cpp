@@ -10,8 +10,8 @@ namespace {
 
 // A clock further ahead of the next picture than this seeks instead of decoding through.
 constexpr std::int64_t kSeekAheadMs = 2000;
-// Pixels a movie may decode at once, ahead of its clock.
-constexpr std::int64_t kMostCredit = LibavVideoDecoder::kMostPixelsPerSecond;
+// The longest run of the clock one update earns pixels for.
+constexpr std::int64_t kMostEarningMs = 1000;
 // Pictures decoded after the movie's end to reach its last one.
 constexpr int kTrailingPictures = 10;
 
@@ -19,16 +19,22 @@ constexpr int kTrailingPictures = 10;
 
 LibraryMovie::LibraryMovie(std::unique_ptr<LibavVideoDecoder> video, bool windowed, std::string name)
     : video_(std::move(video)), windowed_(windowed), name_(std::move(name)) {
-  if (video_) pixel_rate_ = 2 * video_->ClaimedPixelsPerSecond();
+  if (!video_) return;
+  pixel_rate_ = 2 * video_->ClaimedPixelsPerSecond();
+  pixel_credit_ = 2 * PicturePixels();
 }
 
-bool LibraryMovie::Advance() {
+bool LibraryMovie::Advance(MovieCatchUp& catch_up) {
   if (video_ended_) return false;
-  if (pixel_credit_ <= 0) {
+  // Either may run one picture into debt, repaid before it decodes again.
+  if (pixel_credit_ > 0) {
+    pixel_credit_ -= PicturePixels();
+  } else if (catch_up.pixels > 0) {
+    catch_up.pixels -= PicturePixels();
+  } else {
     out_of_credit_ = true;
     return false;
   }
-  pixel_credit_ -= std::int64_t{width()} * height();
   if (video_->Next(next_)) return true;
   video_ended_ = true;
   if (video_->PicturesRefused()) {
@@ -52,11 +58,20 @@ void LibraryMovie::ShowDue() {
   due_.frame.reset();
 }
 
-void LibraryMovie::Update(std::int64_t clock_ms, bool ended) {
+void LibraryMovie::Update(std::int64_t clock_ms, bool ended, MovieCatchUp& catch_up) {
   if (!video_) return;
-  const std::int64_t run_ms = std::clamp<std::int64_t>(clock_ms - credit_clock_ms_, 0, 1000);
+  // A clock set back, or ahead by more than a seek's distance, jumped rather than ran: what such a
+  // movie decodes to reach it is a catch-up.
+  const std::int64_t ran_ms = clock_ms - credit_clock_ms_;
+  const std::int64_t run_ms = ran_ms < 0 || ran_ms > kSeekAheadMs ? 0 : std::min(ran_ms, kMostEarningMs);
   credit_clock_ms_ = clock_ms;
-  pixel_credit_ = std::min(kMostCredit, pixel_credit_ + pixel_rate_ / 1000 * run_ms);
+  const std::int64_t earned = pixel_rate_ * run_ms / 1000;
+  const std::int64_t kept = std::max(earned, 2 * PicturePixels());
+  pixel_credit_ += earned;
+  if (pixel_credit_ > kept) {
+    catch_up.pixels = std::min(MovieCatchUp::kMostPixels, catch_up.pixels + (pixel_credit_ - kept));
+    pixel_credit_ = kept;
+  }
   // A movie that ran out of pixels lags its clock: seeking ahead would only decode from its key
   // frame again.
   const bool lagging = out_of_credit_;
@@ -64,7 +79,7 @@ void LibraryMovie::Update(std::int64_t clock_ms, bool ended) {
   if (ended && has_current_) {
     for (int i = 0; i < kTrailingPictures && has_next_; ++i) {
       Promote();
-      has_next_ = Advance();
+      has_next_ = Advance(catch_up);
     }
     ShowDue();
   }
@@ -80,14 +95,14 @@ void LibraryMovie::Update(std::int64_t clock_ms, bool ended) {
     video_ended_ = false;
   }
   if (!has_current_) {
-    if (!Advance()) return;
+    if (!Advance(catch_up)) return;
     Promote();
     has_current_ = true;
   }
-  if (!has_next_) has_next_ = Advance();
+  if (!has_next_) has_next_ = Advance(catch_up);
   while (has_next_ && next_.ms <= clock_ms) {
     Promote();
-    has_next_ = Advance();
+    has_next_ = Advance(catch_up);
   }
   ShowDue();
   shown_ms.store(current_ms_);

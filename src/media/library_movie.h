@@ -17,6 +17,15 @@
 
 namespace vorn {
 
+// Pixels the movies of one library may decode beyond what their clocks earn them (a catch-up from
+// a key frame far back, a stream whose pictures come faster than it claims): one second's pixels
+// of the bound on claims, shared, so that several movies catching up at once cost what one does.
+// Refilled by what the movies' clocks earn them and they leave unspent.
+struct MovieCatchUp {
+  static constexpr std::int64_t kMostPixels = LibavVideoDecoder::kMostPixelsPerSecond;
+  std::int64_t pixels = kMostPixels;
+};
+
 class LibraryMovie {
  public:
   // video may be null: a movie of sound only, 0 x 0. `name` is the movie's in log lines.
@@ -28,8 +37,8 @@ class LibraryMovie {
 
   // Brings the due picture up to the clock: decodes forward, or seeks after a jump. Once the
   // movie has ended the last pictures (a container may announce less than its pictures last)
-  // are shown.
-  void Update(std::int64_t clock_ms, bool ended = false);
+  // are shown. Pixels past what the movie's clock earned it come from `catch_up`.
+  void Update(std::int64_t clock_ms, bool ended, MovieCatchUp& catch_up);
   // A picture newer than the one last handed out by GetDC is due.
   bool NeedPaint() const { return has_current_ && serial_ != fetched_serial_; }
   // The due picture's device context; null while there is none.
@@ -52,7 +61,8 @@ class LibraryMovie {
   std::atomic<std::int64_t> shown_ms{0};
 
  private:
-  bool Advance();
+  std::int64_t PicturePixels() const { return std::int64_t{width()} * height(); }
+  bool Advance(MovieCatchUp& catch_up);
   // The next picture becomes the due one; only the last due picture of an update is converted.
   void Promote();
   void ShowDue();
@@ -64,12 +74,13 @@ class LibraryMovie {
   DecodedPicture next_;
   DecodedPicture due_;
   bool has_due_ = false;
-  // Pixels the movie may still decode: it earns twice the pixels a second its stream claims as its
-  // clock runs, keeps at most one second's of the bound on claims (a catch-up from an honest
-  // movie's key frame, however far apart they are), and waits for more once they are spent (a
-  // stream whose pictures come faster than it claims, or a catch-up from a key frame far back).
+  // Pixels the movie may still decode of its own: it earns twice the pixels a second its stream
+  // claims as its clock runs (a jump of the clock earns nothing), keeps what its last update earned
+  // or two pictures, whichever is more, and hands the rest to the shared catch-up. Past its own it
+  // draws on the catch-up, and once that is spent too it waits for its clock (a stream whose
+  // pictures come faster than it claims, or a catch-up from a key frame far back).
   std::int64_t pixel_rate_ = 0;
-  std::int64_t pixel_credit_ = LibavVideoDecoder::kMostPixelsPerSecond;
+  std::int64_t pixel_credit_ = 0;
   std::int64_t credit_clock_ms_ = 0;
   bool out_of_credit_ = false;
   std::int64_t current_ms_ = 0;

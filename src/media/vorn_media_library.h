@@ -195,6 +195,8 @@ class TVornMediaLibrary : public TVornLibrary {
   std::size_t movies_ = 0;
   // Samples a second the table's decoding sounds take together.
   std::int64_t decoding_ = 0;
+  // What the movies decode past their clocks, together; main thread only.
+  MovieCatchUp catch_up_;
 
   // The thread that posts the video message to the main window when an overlay's next picture
   // is due; made with the first overlay.

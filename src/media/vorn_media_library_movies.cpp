@@ -87,7 +87,7 @@ TVornMediaLibrary::MovieRef TVornMediaLibrary::MovieOf(VornHandle handle) {
 std::shared_ptr<LibraryMovie> TVornMediaLibrary::UpdatedMovie(VornHandle handle) {
   MovieRef ref = MovieOf(handle);
   if (!ref.movie) return nullptr;
-  if (ref.sound && player_) ref.movie->Update(player_->PositionMs(*ref.sound), player_->IsEnd(*ref.sound));
+  if (ref.sound && player_) ref.movie->Update(player_->PositionMs(*ref.sound), player_->IsEnd(*ref.sound), catch_up_);
   return ref.movie;
 }
 
@@ -105,7 +105,7 @@ void TVornMediaLibrary::vornVidmanProcessEvent(const VornEventRecord&) {
   platform::Panel* panel = args_.panel != nullptr ? *args_.panel : nullptr;
   for (const MovieRef& ref : Overlays()) {
     ref.movie->posted.store(false);
-    ref.movie->Update(player_->PositionMs(*ref.sound), player_->IsEnd(*ref.sound));
+    ref.movie->Update(player_->PositionMs(*ref.sound), player_->IsEnd(*ref.sound), catch_up_);
     if (panel != nullptr && !suspended_.load() && ref.movie->visible.load()) ref.movie->DrawOn(*panel);
   }
 }
