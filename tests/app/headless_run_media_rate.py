@@ -5,9 +5,10 @@
 - a movie of 4096 x 4096 pixels at 25 pictures a second with one key frame, shown from 33 s,
   costs little more in its first updates than one shown from 4 s does: a catch-up from the key
   frame decodes at most a second's pixels of the bound on claims, then waits for the movie's
-  clock, and each picture passed over is not converted; a stop asked for while it catches up (the
-  close box, which a stop signal asks for the same way) ends the run in order, the status written,
-  with little more work (the catch-up went on to its end: 1.5 s and more);
+  clock, and each picture passed over is not converted; four such movies catching up at once cost
+  what the one does, the second's pixels shared among them; a stop asked for while it catches up
+  (the close box, which a stop signal asks for the same way) ends the run in order, the status
+  written, with little more work (the catch-up went on to its end: 1.5 s and more);
 - 300 looping Sound components of one 64 KB Ogg Vorbis file of 8 channels at 192 kHz cost no
   more than 30 of them: the voices that decode as they play are bounded by the samples a second
   they decode together, and one past the bound stays silent, told once; so with the default
@@ -89,6 +90,31 @@ with tempfile.TemporaryDirectory() as work:
     # of these pictures) and then one a tick as its clock allows, never all 825 at once.
     allowed = 3 * max(near, 0.2 * seeks["start"].cpu_seconds, 0.2)
     check(far <= allowed, f"the far seek's work {far:.2f} s stays within {allowed:.2f} s (near {near:.2f} s)")
+
+    print("--- four movies of one key frame shown far from it at once, against one")
+    # As many of these as the memory gate lets open, all catching up in one frame: together they
+    # decode one second's pixels of the bound past their clocks, as the one does (each with its
+    # own second, four took 3-5 s more than four shown from the start, one 0.6-2 s more than one).
+    # A busy core makes such runs cost a second and more over what they cost alone, never less: a
+    # miss is measured again, each case judged by its cheapest run.
+    cheapest = {(1, "start"): seeks["start"].cpu_seconds, (1, "far"): seeks["far"].cpu_seconds}
+    for attempt in range(3):
+        for count in (1, 4):
+            for name, index in (("start", 0), ("far", 33000)):
+                if count == 1 and attempt == 0:
+                    continue
+                page = [f'new Movie NAME="m{i}" SOURCE="m.mp4" WIDTH=640 HEIGHT=480 INDEX={index}'
+                        for i in range(count)]
+                done, _ = play(work, f"movies-{count}-{name}-{attempt}", page + ["frame"],
+                               [(DATA / "movies/h264-4096-25fps-one-key.mp4", "m.mp4")], 10)
+                cheapest[count, name] = min(cheapest.get((count, name), done.cpu_seconds), done.cpu_seconds)
+        one_far = max(0.0, cheapest[1, "far"] - cheapest[1, "start"])
+        four_far = max(0.0, cheapest[4, "far"] - cheapest[4, "start"])
+        allowed = 2 * max(one_far, 0.2) + 0.2 * cheapest[4, "start"]
+        if four_far <= allowed:
+            break
+    check(four_far <= allowed,
+          f"four far seeks' work {four_far:.2f} s stays within {allowed:.2f} s (one's {one_far:.2f} s)")
 
     print("--- the far one's catch-up stopped by the close box")
     # The movie catches up in the second frame's paint; a close for the third reaches that frame
