@@ -75,8 +75,7 @@ std::vector<PaletteCase> Palettes() {
 }
 
 // Colours whose channels take every value modulo 8 (so every offset in a cell) and reach both
-// ends, then random ones, then the last of them again in the reverse order (found answers read
-// back).
+// ends, then random ones, then the last of them again in the reverse order.
 std::vector<std::uint32_t> Probes() {
   std::vector<std::uint32_t> probes;
   for (int r = 0; r < 256; r += 5)
@@ -87,6 +86,12 @@ std::vector<std::uint32_t> Probes() {
   std::mt19937 random(11);
   for (int i = 0; i < 30000; ++i) probes.push_back(random() & 0xFFFFFF);
   probes.insert(probes.end(), probes.rbegin(), probes.rbegin() + 30000);
+  // Every colour of a few saturated cells, twice: cells searched often enough to keep answers.
+  for (int pass = 0; pass < 2; ++pass)
+    for (const std::uint32_t corner : {Rgb(248, 0, 0), Rgb(0, 248, 0), Rgb(0, 0, 248), Rgb(128, 0, 248)})
+      for (std::uint32_t offset = 0; offset < 512; ++offset) {
+        probes.push_back(corner + ((offset >> 6) << 16) + (((offset >> 3) & 7) << 8) + (offset & 7));
+      }
   return probes;
 }
 

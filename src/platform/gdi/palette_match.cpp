@@ -85,7 +85,7 @@ void PaletteMatch::ListCandidates(Cell& cell, int redCell, int greenCell, int bl
   }
   cell.first = static_cast<std::uint32_t>(candidates_.size());
   for (std::size_t i = 0; i < entries_.size(); ++i) {
-    if (least[i] <= bound) candidates_.push_back(static_cast<std::uint32_t>(i));
+    if (least[i] <= bound) candidates_.push_back({entries_[i], indices_[i]});
   }
   cell.count = static_cast<std::uint32_t>(candidates_.size() - cell.first);
   cell.listed = true;
@@ -105,7 +105,11 @@ int PaletteMatch::Nearest(std::uint8_t red, std::uint8_t green, std::uint8_t blu
   const int redCell = red >> kCellBits, greenCell = green >> kCellBits, blueCell = blue >> kCellBits;
   Cell& cell = cells_[static_cast<std::size_t>((redCell * kCellsPerSide + greenCell) * kCellsPerSide + blueCell)];
   if (!cell.listed) ListCandidates(cell, redCell, greenCell, blueCell);
-  if (cell.count <= kShortList) {
+  // Answers are kept only for a cell searched as many times as it has colours: a picture of
+  // colours that never come back would pay for the memory and gain nothing.
+  const bool keep = cell.count > kShortList &&
+                    (cell.answers >= 0 || ++cell.searches >= static_cast<std::uint32_t>(kColoursPerCell));
+  if (!keep) {
     lastIndex_ = SearchCandidates(cell, red, green, blue);
     return lastIndex_;
   }
@@ -122,18 +126,19 @@ int PaletteMatch::Nearest(std::uint8_t red, std::uint8_t green, std::uint8_t blu
 }
 
 int PaletteMatch::SearchCandidates(const Cell& cell, std::uint8_t red, std::uint8_t green, std::uint8_t blue) const {
-  std::uint32_t best = 0;
-  long bestDistance = -1;
-  for (std::uint32_t k = cell.first; k < cell.first + cell.count; ++k) {
-    const std::uint32_t entry = entries_[candidates_[k]];
-    const long dr = Channel(entry, 16) - red, dg = Channel(entry, 8) - green, db = Channel(entry, 0) - blue;
-    const long distance = dr * dr + dg * dg + db * db;
-    if (bestDistance < 0 || distance < bestDistance) {
+  int best = 0;
+  int bestDistance = 0x7FFFFFFF;  // above any distance in the cube
+  const Candidate* candidate = candidates_.data() + cell.first;
+  for (std::uint32_t k = 0; k < cell.count; ++k, ++candidate) {
+    const int dr = Channel(candidate->colour, 16) - red, dg = Channel(candidate->colour, 8) - green,
+              db = Channel(candidate->colour, 0) - blue;
+    const int distance = dr * dr + dg * dg + db * db;
+    if (distance < bestDistance) {
       bestDistance = distance;
-      best = candidates_[k];
+      best = candidate->index;
     }
   }
-  return indices_[best];
+  return best;
 }
 
 }  // namespace vorn::gdi

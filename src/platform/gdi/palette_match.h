@@ -12,10 +12,9 @@ namespace vorn::gdi {
 // (least squared RGB distance, lowest index on ties), with a cost per colour that does not grow
 // with the table: the colour cube is cut into cells of 8 x 8 x 8, each cell lists (when a colour
 // first falls in it) the entries that can be nearest to some colour inside it, and where that list
-// is long (a grey ramp seen from saturated colours) each colour's answer is kept once found. A
-// picture of any size and any colours then costs at most one search of a short list per pixel, or
-// of a longer list per distinct colour. The first few colours are searched plainly, so a fill of
-// one colour sets nothing up.
+// is long (a grey ramp seen from saturated colours) and the cell's colours come again and again,
+// each colour's answer is kept once found. The first few colours are searched plainly, so a fill
+// of one colour sets nothing up.
 class PaletteMatch {
  public:
   // 0x00RRGGBB words (the top byte is ignored), as many as the table uses.
@@ -31,7 +30,12 @@ class PaletteMatch {
     std::uint32_t first = 0;  // into candidates_
     std::uint32_t count = 0;
     bool listed = false;
+    std::uint32_t searches = 0;
     std::int32_t answers = -1;  // into answers_, a block of kColoursPerCell
+  };
+  struct Candidate {
+    std::uint32_t colour;
+    int index;  // in the table
   };
 
   int SearchTable(std::uint8_t red, std::uint8_t green, std::uint8_t blue) const;
@@ -53,7 +57,7 @@ class PaletteMatch {
   std::vector<std::uint32_t> entries_;  // each distinct colour once, at its lowest index
   std::vector<int> indices_;            // the table index of each of entries_
   std::vector<Cell> cells_;
-  std::vector<std::uint32_t> candidates_;  // positions in entries_, in index order per cell
+  std::vector<Candidate> candidates_;  // in index order per cell
   std::vector<std::uint16_t> answers_;  // kUnknown until found; for cells of long lists only
   std::uint32_t lastColour_ = 0xFFFFFFFF;
   int lastIndex_ = -1;
