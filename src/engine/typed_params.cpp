@@ -26,20 +26,8 @@ FlagElement::Type FlagElement::Read(TStream& stream) { return ReadByteFromStream
 void StrElement::Write(TStream& stream, const Type& v) { WriteStrToStream(stream, v); }
 StrElement::Type StrElement::Read(TStream& stream) { return ReadStrFromStream(stream); }
 
-// The whole 2 MiB pages of a large block are asked to be huge pages: writing the elements the
-// first time then takes a page fault per 2 MiB rather than per 4 KiB.
-template <typename Type>
-std::vector<Type> LargeRoom(std::size_t n) {
-  std::vector<Type> items;
-  items.reserve(n);
-  platform::AdviseLargePages(items.data(), n * sizeof(Type));
-  return items;
-}
-
-template std::vector<IntElement::Type> LargeRoom(std::size_t n);
-template std::vector<FloatElement::Type> LargeRoom(std::size_t n);
-template std::vector<FlagElement::Type> LargeRoom(std::size_t n);
-template std::vector<StrElement::Type> LargeRoom(std::size_t n);
+// Writing the elements the first time then takes a page fault per 2 MiB rather than per 4 KiB.
+void AdviseLargeRoom(void* slots, std::size_t bytes) noexcept { platform::AdviseLargePages(slots, bytes); }
 
 // Element j of source as an element of class Element reads it.
 template <typename Element>
@@ -105,14 +93,21 @@ bool TTypedParam<Element>::EditText(Type& slot, std::size_t at, std::size_t eras
 }
 
 template <typename Element>
-std::int64_t TTypedParam<Element>::CountedBytes(const std::vector<Type>& items) {
+std::int64_t TTypedParam<Element>::CountedBytes(const Elements& items) {
   if constexpr (!kText) {
     return static_cast<std::int64_t>(items.size()) * Element::kCountedBytes;
   } else {
     std::int64_t bytes = 0;
-    for (const Type& item : items) bytes += Element::CountedBytes(item);
+    items.ForEach([&bytes](const Type& item) { bytes += Element::CountedBytes(item); });
     return bytes;
   }
+}
+
+template <typename Element>
+std::int64_t TTypedParam<Element>::CountedBytes(const std::vector<Type>& items) {
+  std::int64_t bytes = 0;
+  for (const Type& item : items) bytes += Element::CountedBytes(item);
+  return bytes;
 }
 
 template <typename Element>
@@ -132,10 +127,10 @@ void TTypedParam<Element>::Resize(std::size_t n) {
 }
 
 template <typename Element>
-void TTypedParam<Element>::Replace(std::vector<Type> items) {
+void TTypedParam<Element>::Replace(Elements items) {
   const std::int64_t bytes = CountedBytes(items) - saved_.Own();
   if (bytes > 0) CheckSavedEntryGrowth(saved_, bytes);
-  items_.Assign(std::move(items));
+  items_ = std::move(items);
   saved_.AddOwn(bytes);
 }
 
@@ -179,7 +174,7 @@ void TTypedParam<Element>::SetCount(std::int32_t n) {
 template <typename Element>
 void TTypedParam<Element>::Assign(const TCustomParam& other) {
   const auto* same = dynamic_cast<const TTypedParam<Element>*>(&other);
-  if (same != nullptr && same != this) Replace(same->items_.Copy());
+  if (same != nullptr && same != this) Replace(same->items_.Clone());
   TCustomParam::Assign(other);
 }
 
@@ -190,7 +185,7 @@ void TTypedParam<Element>::CopyMem(const TCustomParam& other) {
   if (same == this) return;
   std::vector<std::int32_t> extents(static_cast<std::size_t>(other.DimCount()));
   for (std::size_t d = 0; d < extents.size(); ++d) extents[d] = other.DimSize(static_cast<std::int32_t>(d));
-  Replace(same->items_.Copy());
+  Replace(same->items_.Clone());
   dims_ = std::move(extents);
 }
 
@@ -234,20 +229,22 @@ void TTypedParam<Element>::LoadElements(TStream& stream) {
     product *= extent;
     if (product > count) throw EReadError("extents larger than the elements stored in a value");
   }
-  std::vector<Type> items = param_detail::LargeRoom<Type>(static_cast<std::size_t>(count));
-  items.resize(static_cast<std::size_t>(count));
-  if constexpr (std::is_same_v<Element, param_detail::IntElement> && std::endian::native == std::endian::little) {
-    // Stored as they are held: the elements are read straight into place.
-    stream.ReadBuffer(items.data(), items.size() * sizeof(Type));
-  } else if constexpr (std::is_same_v<Element, param_detail::FlagElement>) {
-    stream.ReadBuffer(items.data(), items.size());
-    for (auto& item : items) item = item != 0 ? 1 : 0;
-  } else {
-    for (auto& item : items) item = Element::Read(stream);
-  }
+  Elements items(static_cast<std::size_t>(count));
+  // A store made whole holds its elements in one run of slots.
+  items.ForEachRun([&stream](std::span<Type> run) {
+    if constexpr (std::is_same_v<Element, param_detail::IntElement> && std::endian::native == std::endian::little) {
+      // Stored as they are held: the elements are read straight into place.
+      stream.ReadBuffer(run.data(), run.size_bytes());
+    } else if constexpr (std::is_same_v<Element, param_detail::FlagElement>) {
+      stream.ReadBuffer(run.data(), run.size());
+      for (auto& item : run) item = item != 0 ? 1 : 0;
+    } else {
+      for (auto& item : run) item = Element::Read(stream);
+    }
+  });
   // What was saved in an entry that read fits where it is loaded: a load is never refused here.
   saved_.SetOwn(CountedBytes(items));
-  items_.Assign(std::move(items));
+  items_ = std::move(items);
 }
 
 template <typename Element>

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "engine/custom_param.h"
-#include "engine/gap_array.h"
 #include "engine/number_text.h"
+#include "engine/tiered_array.h"
 
 namespace vorn {
 
@@ -114,9 +114,8 @@ struct StrElement {
 // Raises "配列の添字が不正です".
 [[noreturn]] void ThrowBadIndex();
 
-// Room for n elements, large blocks asked to be huge pages (made for the four element types).
-template <typename Type>
-std::vector<Type> LargeRoom(std::size_t n);
+// Asks that the whole 2 MiB pages of a large store of elements be huge pages.
+void AdviseLargeRoom(void* slots, std::size_t bytes) noexcept;
 
 }  // namespace param_detail
 
@@ -124,9 +123,10 @@ template <typename Element>
 class TTypedParam : public TCustomParam {
  public:
   using Type = typename Element::Type;
+  using Elements = TTieredArray<Type, &param_detail::AdviseLargeRoom>;
   static constexpr bool kText = std::is_same_v<Type, std::string>;
 
-  TTypedParam() : items_(std::vector<Type>(1)) { saved_.SetOwn(Element::CountedBytes(items_[0])); }
+  TTypedParam() : items_(std::size_t{1}) { saved_.SetOwn(Element::CountedBytes(items_[0])); }
 
   std::int32_t Count() const override { return static_cast<std::int32_t>(items_.size()); }
   void SetCount(std::int32_t n) override;
@@ -244,11 +244,12 @@ class TTypedParam : public TCustomParam {
   // items_.resize(n), counted.
   void Resize(std::size_t n);
   // Replaces every element, counted.
-  void Replace(std::vector<Type> items);
+  void Replace(Elements items);
   // What the elements count toward their entry, summed from scratch.
+  static std::int64_t CountedBytes(const Elements& items);
   static std::int64_t CountedBytes(const std::vector<Type>& items);
 
-  TGapArray<Type, &param_detail::LargeRoom<Type>> items_;
+  Elements items_;
   TRunningTotal saved_;
 };
 

@@ -5,7 +5,8 @@ right values in the status, and a large count costs in proportion to a small one
 (bounded_run.measure_growth).
 - array edits at the front: 200,000 InsertArray at index 0 took past 60 s (each moved every
   element after it), and DeleteArray at index 0 as much; an insert and a delete at one index in
-  the middle of a large array, repeated, likewise;
+  the middle of a large array, repeated, likewise; InsertArray and DeleteArray at places far apart
+  (200,000 of each into a text array took 61 s, each moving the elements between it and the last);
 - a text grown a piece at a time: "s = s ++ x" 200,000 times took 9.7 s (each made a copy of s
   joined to x, then copied that back into s), "s = s ++ x ++ y" past 39 s;
 - table records deleted at the front: DBDelete of the first record of a table of 200,000 took
@@ -15,6 +16,7 @@ right values in the status, and a large count costs in proportion to a small one
   first character until the text was empty 64 s, "t = x ++ t" 10.9 s; a text grown at its end in
   an array's element, "a[1] = a[1] ++ x", 6.7 s. An edit at the front still moves the text, so
   those cases are held to the bounds of one run rather than to a linear growth."""
+import functools
 import shutil
 import sys
 import tempfile
@@ -39,7 +41,26 @@ var str a
 var str t
 var int i
 var int n
+var int r
 """
+
+LCG = "calc r = (r * 1103515245 + 12345) & 2147483647"
+
+
+@functools.cache
+def far_edits(n):
+    """The status the far_edits page leaves: n texts inserted at places the page's generator picks,
+    n / 2 deleted, then every (size / 16 + 1)th text and the size."""
+    r = 1
+    items = [""]
+    for i in range(n):
+        r = (r * 1103515245 + 12345) & 2147483647
+        items.insert(r % (len(items) + 1), str(i))
+    for _ in range(n // 2):
+        r = (r * 1103515245 + 12345) & 2147483647
+        del items[r % len(items)]
+    step = len(items) // 16 + 1
+    return "".join(item + "," for item in items[::step]) + str(len(items))
 
 
 def digits(counts):
@@ -81,6 +102,27 @@ calc i = i + 1
 end
 calc s = a[{n} / 2] ++ "," ++ a[{n} / 2 + 1] ++ "," ++ IntToStr(GetArraySize(a))
 """, lambda n: f"{n - 1},x,{n}", True),
+    ("far_edits", "InsertArray and DeleteArray at places far apart",
+     """calc r = 1
+while i < {n}
+""" + LCG + """
+calc InsertArray(a, r %25 (GetArraySize(a) + 1), IntToStr(i))
+calc i = i + 1
+end
+calc i = 0
+while i < {n} / 2
+""" + LCG + """
+calc DeleteArray(a, r %25 GetArraySize(a), 1)
+calc i = i + 1
+end
+calc n = (GetArraySize(a) - GetArraySize(a) %25 16) / 16 + 1
+calc i = 0
+while i < GetArraySize(a)
+calc s = s ++ a[i] ++ ","
+calc i = i + n
+end
+calc s = s ++ IntToStr(GetArraySize(a))
+""", far_edits, True),
     ("text_append", "texts grown a piece at a time",
      """while i < {n}
 calc s = s ++ IntToStr(i %25 10)
