@@ -5,6 +5,7 @@
 // version, PNG and BMP files as one-frame images, and writes "Pelk106".
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -121,6 +122,8 @@ class TPelkFrameList {
   std::uint8_t FirstLayerOpaque = 0;
   // Bit count the composites are converted to after loading with convert set; 0 none.
   int TargetBitCount = 0;
+  // Looked at while a layered image's frames are read (PelkReadOptions::stopAsked); none: never.
+  std::function<bool()> StopAsked;
 
  private:
   using LayerSurfaces = std::vector<std::vector<std::unique_ptr<TPelkLayer>>>;
