@@ -5,7 +5,9 @@
 #include <chrono>
 #include <exception>
 #include <limits>
+#include <map>
 #include <string>
+#include <tuple>
 
 #include "components/component_area.h"
 #include "components/picture_paint.h"
@@ -418,9 +420,32 @@ void TPelkCollection::Load(TPelkItem& item) {
     item.width_ = list.GetFrame(0).Width();
     item.height_ = list.GetFrame(0).Height();
     std::int64_t total = 0;
+    // Plain frames alike show the same pixels: the first of them is made, the others share it.
+    // Its one pixel (depth, raw value, colour) decides every pixel the frame's surface is filled with.
+    using PlainKey = std::tuple<int, std::uint32_t, std::uint32_t, int, int, std::int32_t, int>;
+    std::map<PlainKey, int> plain_made;
     for (int i = 0; i < list.Count(); ++i) {
       TPelkFrame& source = list.GetFrame(i);
       auto frame = std::make_unique<TPelkItemFrame>();
+      if (TDIBSurface* sample = source.PlainSample(); sample != nullptr && !sample->GetEmpty()) {
+        const std::uint32_t pixel = sample->GetPixel(0, 0);
+        std::uint8_t red = 0, green = 0, blue = 0;
+        sample->PixelToRGB8(pixel, true, red, green, blue);
+        const PlainKey key{sample->GetBitCount(), pixel, red | (green << 8) | (blue << 16), source.Width(),
+                           source.Height(), source.TransparentColor, source.PlainAlpha()};
+        const auto [place, added] = plain_made.try_emplace(key, i);
+        TPelkFrame& first = list.GetFrame(place->second);
+        if (!added && first.Rects1 == source.Rects1 && first.Rects2 == source.Rects2) {
+          const TPelkItemFrame& made = *item.frames_[static_cast<std::size_t>(place->second)];
+          frame->surface_ = made.surface_;
+          frame->mask_ = made.mask_;
+          frame->transparent_color_ = source.TransparentColor;
+          frame->delay_ = std::max<std::int32_t>(1, source.Delay);
+          total += frame->delay_;
+          item.frames_.push_back(std::move(frame));
+          continue;
+        }
+      }
       if (item.IsTrimmed()) {
         const TRect crop = source.CropToContent();
         frame->offset_x_ = crop.left;
@@ -486,7 +511,9 @@ void TPelkCollection::Reload(TPelkItem& item, bool new_surfaces) {
         frame.offset_x_ = crop.left;
         frame.offset_y_ = crop.top;
       }
-      if (new_surfaces) frame.surface_ = MakePictureSurface(scene_);
+      // A surface shared by plain frames alike is theirs no more: the file read again may differ.
+      if (new_surfaces || frame.surface_.use_count() > 1) frame.surface_ = MakePictureSurface(scene_);
+      if (frame.mask_.use_count() > 1) frame.mask_.reset();
       FillFrame(item, source, frame);
     }
   };
