@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cassert>
+#include <chrono>
 #include <exception>
 #include <limits>
+#include <map>
 #include <string>
+#include <tuple>
 
 #include "components/component_area.h"
 #include "components/picture_paint.h"
@@ -12,6 +15,7 @@
 #include "components/unreadable_file.h"
 #include "components/vorn_base_list.h"
 #include "engine/project.h"
+#include "engine/script_host.h"
 #include "foundation/log_line.h"
 #include "foundation/memory_gate.h"
 #include "foundation/script_faults.h"
@@ -21,6 +25,7 @@
 #include "foundation/vr_file_manager.h"
 #include "graphics/dibx.h"
 #include "graphics/pelk_frame_list.h"
+#include "platform/stop_signals.h"
 #include "platform/text_converter.h"
 
 namespace vorn {
@@ -43,6 +48,24 @@ std::int64_t SurfaceBytes(TCustomDIBX& surface) {
 // each frame its objects.
 constexpr std::int64_t kDisplayBytesPerPixel = 24;
 constexpr std::int64_t kDisplayBytesPerFrame = 64 << 10;
+
+// A stop signal, or what else the script host counts as a stop (the window's close), ends a long
+// read of a picture's frames; the host is asked at most every so often.
+class TStopLook {
+ public:
+  bool operator()() {
+    if (platform::StopSignal() != 0) return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (now < next_host_look_) return false;
+    next_host_look_ = now + kHostLookInterval;
+    TScriptHost* host = GetScriptHost();
+    return host != nullptr && host->StopAsked();
+  }
+
+ private:
+  static constexpr auto kHostLookInterval = std::chrono::milliseconds(20);
+  std::chrono::steady_clock::time_point next_host_look_{};
+};
 
 std::int64_t DisplayBudget(TPelkFrameList& list) {
   std::int64_t pixels = 0;
@@ -304,6 +327,7 @@ bool TPelkCollection::Decode(const TPelkItem& item, TPelkFrameList& list) const 
     if (!ReadPicture(item.FileName(), stream, identification_code)) return false;
     stream.SetPosition(0);
     list.IdentificationCode = identification_code;
+    list.StopAsked = TStopLook();
     // The loader's own conversion would give every keyed frame an alpha plane and so erase the
     // difference between the plain and the mask variant: convert here instead.
     list.LoadFromStream(stream, false, false);
@@ -324,6 +348,8 @@ bool TPelkCollection::Decode(const TPelkItem& item, TPelkFrameList& list) const 
     });
   } catch (const EVrFileNotFound&) {
     return false;  // gone between the look-up and the read
+  } catch (const EPelkStopped&) {
+    return false;  // the player is ending: no fault of the file
   } catch (const Exception& error) {
     LogUnreadableFile(item.FileName(), error);
     return false;
@@ -394,9 +420,32 @@ void TPelkCollection::Load(TPelkItem& item) {
     item.width_ = list.GetFrame(0).Width();
     item.height_ = list.GetFrame(0).Height();
     std::int64_t total = 0;
+    // Plain frames alike show the same pixels: the first of them is made, the others share it.
+    // Its one pixel (depth, raw value, colour) decides every pixel the frame's surface is filled with.
+    using PlainKey = std::tuple<int, std::uint32_t, std::uint32_t, int, int, std::int32_t, int>;
+    std::map<PlainKey, int> plain_made;
     for (int i = 0; i < list.Count(); ++i) {
       TPelkFrame& source = list.GetFrame(i);
       auto frame = std::make_unique<TPelkItemFrame>();
+      if (TDIBSurface* sample = source.PlainSample(); sample != nullptr && !sample->GetEmpty()) {
+        const std::uint32_t pixel = sample->GetPixel(0, 0);
+        std::uint8_t red = 0, green = 0, blue = 0;
+        sample->PixelToRGB8(pixel, true, red, green, blue);
+        const PlainKey key{sample->GetBitCount(), pixel, red | (green << 8) | (blue << 16), source.Width(),
+                           source.Height(), source.TransparentColor, source.PlainAlpha()};
+        const auto [place, added] = plain_made.try_emplace(key, i);
+        TPelkFrame& first = list.GetFrame(place->second);
+        if (!added && first.Rects1 == source.Rects1 && first.Rects2 == source.Rects2) {
+          const TPelkItemFrame& made = *item.frames_[static_cast<std::size_t>(place->second)];
+          frame->surface_ = made.surface_;
+          frame->mask_ = made.mask_;
+          frame->transparent_color_ = source.TransparentColor;
+          frame->delay_ = std::max<std::int32_t>(1, source.Delay);
+          total += frame->delay_;
+          item.frames_.push_back(std::move(frame));
+          continue;
+        }
+      }
       if (item.IsTrimmed()) {
         const TRect crop = source.CropToContent();
         frame->offset_x_ = crop.left;
@@ -462,7 +511,9 @@ void TPelkCollection::Reload(TPelkItem& item, bool new_surfaces) {
         frame.offset_x_ = crop.left;
         frame.offset_y_ = crop.top;
       }
-      if (new_surfaces) frame.surface_ = MakePictureSurface(scene_);
+      // A surface shared by plain frames alike is theirs no more: the file read again may differ.
+      if (new_surfaces || frame.surface_.use_count() > 1) frame.surface_ = MakePictureSurface(scene_);
+      if (frame.mask_.use_count() > 1) frame.mask_.reset();
       FillFrame(item, source, frame);
     }
   };

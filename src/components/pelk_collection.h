@@ -56,8 +56,10 @@ class TPelkItemFrame {
  private:
   friend class TPelkCollection;
 
-  std::unique_ptr<TCustomDIBX> surface_;
-  std::unique_ptr<TDIBX> mask_;
+  // Shared by the frames of a picture that are one plain colour alike (size, key, alpha level,
+  // rectangles): such frames cost the bytes that store them, not a surface each.
+  std::shared_ptr<TCustomDIBX> surface_;
+  std::shared_ptr<TDIBX> mask_;
   std::int32_t transparent_color_ = -1;
   std::int32_t delay_ = 1;
   std::int32_t offset_x_ = 0;

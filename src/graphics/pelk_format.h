@@ -138,6 +138,15 @@ struct PelkReadOptions {
   // frame and layer index, the frame (size, depth, palette read) and whether it is the alpha plane.
   std::function<void(int frame, int layer, const PelkFrameData& data, bool alpha, PelkPlane& plane)>
       bindPlane;
+  // Asked every so many frames whether the player is to stop; true ends the read with
+  // EPelkStopped.
+  std::function<bool()> stopAsked;
+};
+
+// The read of a layered image ended because the player is stopping: no fault of the file.
+class EPelkStopped : public EPelkError {
+ public:
+  EPelkStopped() : EPelkError("layered image: read stopped") {}
 };
 
 // Reads the magic and header. Leaves the stream at the first frame.

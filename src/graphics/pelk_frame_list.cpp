@@ -323,6 +323,7 @@ void TPelkFrameList::LoadFromStream(TStream& stream, bool firstOnly, bool conver
   PelkReadOptions options;
   options.identificationCode = IdentificationCode;
   options.firstOnly = firstOnly;
+  options.stopAsked = StopAsked;
   options.bindPlane = [&layers](int frame, int layer, const PelkFrameData& d, bool alpha, PelkPlane& plane) {
     if (static_cast<int>(layers.size()) <= frame) layers.resize(static_cast<std::size_t>(frame) + 1);
     auto& list = layers[static_cast<std::size_t>(frame)];

@@ -5,6 +5,7 @@
 // version, PNG and BMP files as one-frame images, and writes "Pelk106".
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,8 @@ class TPelkFrame {
   void SetPlain(std::unique_ptr<TDIBSurface> sample, int width, int height);
   // The 1 x 1 sample a plain frame repeats, while its composite is not made; null otherwise.
   TDIBSurface* PlainSample() { return plain_.get(); }
+  // The one level of a plain frame's alpha plane while its composite is not made; -1 none.
+  int PlainAlpha() const { return plain_ ? plainAlpha_ : -1; }
   // The composite's pixels to bitCount bits (ConvertTo of TDIBSurface). A plain frame without an
   // alpha plane stays plain where a frame all of one pixel converts to a frame all of one pixel
   // (24 and 32 bits; 15 and 16 bits for a colour they hold exactly).
@@ -121,6 +124,8 @@ class TPelkFrameList {
   std::uint8_t FirstLayerOpaque = 0;
   // Bit count the composites are converted to after loading with convert set; 0 none.
   int TargetBitCount = 0;
+  // Looked at while a layered image's frames are read (PelkReadOptions::stopAsked); none: never.
+  std::function<bool()> StopAsked;
 
  private:
   using LayerSurfaces = std::vector<std::vector<std::unique_ptr<TPelkLayer>>>;

@@ -475,13 +475,21 @@ PelkHeader ReadPelkHeader(TStream& stream) {
 void ReadPelkFrames(TStream& stream, const PelkHeader& header, const PelkReadOptions& options,
                     std::vector<PelkFrameData>& frames) {
   if (header.frameCount < 0) throw EPelkError("layered image: bad frame count");
+  if (header.frameCount > kMaxPictureFrames) throw EPelkError("layered image: too many frames");
   const std::int32_t count = options.firstOnly ? std::min(header.frameCount, 1) : header.frameCount;
   // Every frame stores at least its fixed fields (33 bytes).
   if (std::int64_t{count} * 33 > stream.Remaining()) {
     throw EPelkError("layered image: bad frame count");
   }
+  constexpr std::int32_t kFramesBetweenStopLooks = 256;
   PelkFrameReader reader(stream, header, options, frames);
-  for (std::int32_t i = 0; i < count; ++i) frames.push_back(reader.ReadFrame(i));
+  for (std::int32_t i = 0; i < count; ++i) {
+    if (i % kFramesBetweenStopLooks == kFramesBetweenStopLooks - 1 && options.stopAsked &&
+        options.stopAsked()) {
+      throw EPelkStopped();
+    }
+    frames.push_back(reader.ReadFrame(i));
+  }
 }
 
 bool PelkStreamIsRaw(TStream& stream) {

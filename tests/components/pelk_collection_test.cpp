@@ -6,6 +6,7 @@
 #include "components/pelk_collection.h"
 #include "components/vorn_base_list.h"
 #include "components/picture_fixture.h"
+#include "foundation/memory_gate.h"
 #include "foundation/stream.h"
 #include "foundation/stream_encoding.h"
 #include "graphics/memory_dibx.h"
@@ -347,6 +348,77 @@ TEST_F(PelkCollection, ReloadKeepsTheFrameArrayWhenTheFileChanged) {
   cache().SetCGDither(true);
   EXPECT_EQ(log.Lines().size(), 1u);
   EXPECT_EQ(TPictureWorld::PixelColour(item.Frame(0)->Surface(), 0, 0), Rgb(30, 0, 0));
+  item.Release(&user_a);
+}
+
+// Frames no layer draws on show the background: frames alike share what shows them, so such a
+// picture costs about its stored bytes (each frame a separate 1 x 1 surface was some 3 KB), and
+// every frame still shows its own colour, key, alpha level and size.
+TEST_F(PelkCollection, PlainFramesAlikeCostTheirBytesAndShowAsTheirOwn) {
+  fixture::PelFixtureImage image;
+  image.background = Rgb(10, 20, 30);
+  constexpr int kFrames = 4000;
+  for (int f = 0; f < kFrames; ++f) {
+    fixture::PelFixtureFrame frame;
+    frame.width = f % 3 == 2 ? 2 : 1;
+    frame.height = 1;
+    frame.depth = 32;
+    frame.delay = f;
+    frame.transparentPixel = f % 3 == 1 ? 0x0A141E : -1;  // keyed on the background itself (a pixel is 0xRRGGBB)
+    image.frames.push_back(frame);
+  }
+  world.engine.AddFile("e.pel", fixture::WritePelFixture(image));
+  Start();
+  for (const bool mask : {false, true}) {
+    SCOPED_TRACE(mask);
+    const std::int64_t before = HeldBytes();
+    TPelkItem& item = cache().Acquire(&user_a, "e.pel", false, mask);
+    const std::int64_t held = HeldBytes() - before;
+    ASSERT_EQ(item.FrameCount(), kFrames);
+    EXPECT_LT(held, 256 * kFrames);
+    for (const int f : {0, 1, 2, 3, 3997, 3998, 3999}) {
+      SCOPED_TRACE(f);
+      const TPelkItemFrame& frame = *item.Frame(f);
+      const bool keyed = f % 3 == 1;
+      EXPECT_EQ(frame.Surface().GetWidth(), f % 3 == 2 ? 2 : 1);
+      EXPECT_EQ(frame.Delay(), std::max(f, 1));
+      EXPECT_EQ(frame.TransparentColor(), keyed ? Rgb(10, 20, 30) : -1);
+      EXPECT_EQ(frame.Surface().ColorKey, keyed ? frame.Surface().ColorToPixel(Rgb(10, 20, 30)) : -1);
+      EXPECT_EQ(TPictureWorld::PixelColour(frame.Surface(), frame.Surface().GetWidth() - 1, 0), Rgb(10, 20, 30));
+      ASSERT_EQ(frame.Mask() != nullptr, mask);
+      if (mask) {
+        EXPECT_EQ(frame.Mask()->GetPixel(0, 0), keyed ? 0u : 255u);
+      }
+    }
+    item.Release(&user_a);
+  }
+}
+
+// A depth change refills the surfaces a picture's plain frames shared one by one: each frame keeps
+// its own pixels, whatever the file now holds.
+TEST_F(PelkCollection, PlainFramesSharingASurfaceAreRefilledEachAsItsOwn) {
+  const auto picture = [](std::vector<std::uint32_t> keys) {
+    fixture::PelFixtureImage image;
+    image.background = Rgb(10, 20, 30);
+    for (const std::uint32_t key : keys) {
+      fixture::PelFixtureFrame frame;
+      frame.width = frame.height = 2;
+      frame.depth = 32;
+      frame.transparentPixel = static_cast<std::int32_t>(key);
+      image.frames.push_back(frame);
+    }
+    return fixture::WritePelFixture(image);
+  };
+  world.engine.AddFile("s.pel", picture({0xFFFFFF, 0xFFFFFF}));
+  Start();
+  TPelkItem& item = cache().Acquire(&user_a, "s.pel", false, true);
+  ASSERT_EQ(item.FrameCount(), 2);
+  EXPECT_EQ(item.Frame(1)->Mask()->GetPixel(1, 1), 255u);
+  world.engine.AddFile("s.pel", picture({0xFFFFFF, 0x0A141E}));
+  world.engine.files().Cache().Clear();
+  cache().SetCGDither(true);
+  EXPECT_EQ(item.Frame(0)->Mask()->GetPixel(1, 1), 255u);
+  EXPECT_EQ(item.Frame(1)->Mask()->GetPixel(1, 1), 0u);
   item.Release(&user_a);
 }
 

@@ -167,6 +167,42 @@ Bytes LayeredBomb(std::int32_t width, std::int32_t height, int depth, int layers
   return fixture::WritePelFixture(image);
 }
 
+// Frames without layers are 33 stored bytes each: the frame bound, not the pixels, limits how many
+// a file may claim. A read asked to stop ends within a few hundred frames.
+TEST(PictureLimit, ALayeredImageHoldsAtMostTheFrameBoundAndItsReadStopsWhenAsked) {
+  const struct {
+    const char* name;
+    int frames;
+    bool stop;
+    std::string message;  // empty: every frame read
+  } cases[] = {
+      {"at the bound", kMaxPictureFrames, false, ""},
+      {"one past it", kMaxPictureFrames + 1, false, "layered image: too many frames"},
+      {"a stop asked", 2000, true, "layered image: read stopped"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMemoryStream s(LayeredBomb(1, 1, 32, 0, c.frames));
+    const PelkHeader header = ReadPelkHeader(s);
+    PelkReadOptions options;
+    int looks = 0;
+    options.stopAsked = [&] {
+      ++looks;
+      return c.stop;
+    };
+    std::vector<PelkFrameData> frames;
+    try {
+      ReadPelkFrames(s, header, options, frames);
+      EXPECT_EQ(c.message, "");
+      EXPECT_EQ(static_cast<int>(frames.size()), c.frames);
+      EXPECT_GE(looks, c.frames / 512);
+    } catch (const EPelkError& error) {
+      EXPECT_EQ(error.what(), c.message);
+      EXPECT_LE(frames.size(), 256u);
+    }
+  }
+}
+
 // A layered image of one 6160 x 65785 frame.
 Bytes PelBomb() { return LayeredBomb(6160, 65785, 24, 1, 1); }
 
