@@ -66,13 +66,13 @@ std::int32_t TScenePictures::SceneHeight() const {
 void TScenePictures::WriteLayerImage(TStream& out, bool other_layer, std::int32_t width, std::int32_t height,
                                      int compression, int quality) {
   TVornBaseList* scene = Scene();
-  if (scene == nullptr) throw EScreenPictureError("screenshot: no scene");
+  if (scene == nullptr) throw EScreenPictureError("no scene to take it from");
   if (scene->GetWidth() <= 0 || scene->GetHeight() <= 0 || width <= 0 || height <= 0) {
-    throw EScreenPictureError("screenshot: empty picture");
+    throw EScreenPictureError("the scene or the picture asked for has no pixels");
   }
   TVornBase* layer = other_layer ? scene->OtherLayer() : scene->ActiveLayer();
   TCustomDIBX* surface = layer->GetSurface();
-  if (surface == nullptr) throw EScreenPictureError("screenshot: the layer has no surface");
+  if (surface == nullptr) throw EScreenPictureError("the layer has no surface to take it from");
   PaintWholeLayer(*layer, *surface);
 
   TPelkFrameList image(0);

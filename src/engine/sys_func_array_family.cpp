@@ -19,6 +19,7 @@
 #include "engine/param_var.h"
 #include "engine/script_error.h"
 #include "engine/script_text.h"
+#include "engine/sort_as_text.h"
 #include "engine/sys_func_families.h"
 #include "foundation/sjis.h"
 #include "foundation/system_texts.h"
@@ -214,6 +215,7 @@ void SortStr(Call call) {
     SortHeldTexts(v, count);
     return;
   }
+  if (SortNumbersAsTexts(v)) return;
   std::vector<std::string> texts;
   texts.reserve(static_cast<std::size_t>(count));
   for (std::int32_t i = 0; i < count; ++i) texts.push_back(v.GetStrAt(i));

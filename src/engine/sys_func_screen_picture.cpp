@@ -3,7 +3,10 @@
 // here. Every file is written whole to a temporary file first and renamed over the old one, so a
 // failure halfway leaves the old picture, and a failed write answers false.
 
+#include <algorithm>
+#include <cstdint>
 #include <exception>
+#include <new>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,6 +21,8 @@
 #include "engine/sys_func_families.h"
 #include "foundation/host_names.h"
 #include "foundation/install_set.h"
+#include "foundation/log_line.h"
+#include "foundation/memory_gate.h"
 #include "foundation/pixel_bounds.h"
 #include "foundation/replace_file.h"
 #include "foundation/script_faults.h"
@@ -80,31 +85,77 @@ void RegisterInInstallFile(const TVrFileManager& files, const std::string& name)
   record.SaveToFile(install);
 }
 
+// The least a screenshot holds at once: the picture at the scene's size and, when the size asked
+// differs, the two copies the smooth stretch reads from beside the stretched picture; then the
+// picture beside what is written of it (a member's raw rows; a file's rows and the zlib block
+// made for them, sized for rows that do not compress).
+std::int64_t LeastScreenshotBytes(std::int64_t scene_pixels, std::int64_t pixels, bool stretched, bool memory) {
+  constexpr std::int64_t kBytesPerPixel = 3;
+  const std::int64_t writing = (memory ? 2 : 3) * pixels;
+  const std::int64_t stretching = stretched ? 2 * scene_pixels + pixels : scene_pixels;
+  return kBytesPerPixel * std::max(writing, stretching);
+}
+
+std::string MiB(std::int64_t bytes) {
+  constexpr std::int64_t kMiB = std::int64_t{1} << 20;
+  return std::to_string((bytes + kMiB - 1) / kMiB) + " MiB";
+}
+
+// Every refusal is told with the page and line that asked (once per text and place).
+void NotSaved(const std::string& name, const std::string& why) {
+  LogScriptMistake("screenshot " + LogText(name) + " not saved: " + why);
+}
+
 void SaveScreen(Call call) {
   call.Result().SetAsBool(false);
   const std::string name = call.Str(0);
   TProject* project = CurrentProject();
   TScreenPictures* pictures = GetScreenPictures();
-  if (project == nullptr || pictures == nullptr) return;
+  if (project == nullptr || pictures == nullptr) {
+    NotSaved(name, "no scene to take it from");
+    return;
+  }
   TVrFileManager& files = project->Files();
-  if (!OverrideDirectoryExists(files) || !Cp932SameText(script_text::ExtractFileExt(name), ".pel")) return;
+  if (!OverrideDirectoryExists(files)) {
+    NotSaved(name, "the game has no folder of its own to save it in");
+    return;
+  }
+  if (!Cp932SameText(script_text::ExtractFileExt(name), ".pel")) {
+    NotSaved(name, "only a .pel picture is written");
+    return;
+  }
 
-  std::int32_t width = pictures->SceneWidth();
-  std::int32_t height = pictures->SceneHeight();
+  const std::int32_t scene_width = pictures->SceneWidth();
+  const std::int32_t scene_height = pictures->SceneHeight();
+  std::int32_t width = scene_width;
+  std::int32_t height = scene_height;
   if (call.Has(1) && call.Int(1) != 0) width = call.Int(1);
   if (call.Has(2) && call.Int(2) != 0) height = call.Int(2);
-  if (width <= 0 || height <= 0) return;
+  const std::string size = std::to_string(width) + " x " + std::to_string(height) + " pixels";
+  if (width <= 0 || height <= 0) {
+    NotSaved(name, "a picture of " + size + " has no pixels");
+    return;
+  }
   // A script's size may not claim gigabytes of pixel memory: a screenshot is held to a component's
   // bound, and neither side may pass what any picture file of the system holds.
   if (width > kMaxScreenshotSide || height > kMaxScreenshotSide || std::int64_t{width} * height > kMaxComponentPixels) {
-    LogScriptMistake("screenshot of " + std::to_string(width) + " x " + std::to_string(height) +
-                     " pixels is too large: not saved");
+    LogScriptMistake("screenshot of " + size + " is too large: not saved");
     return;
   }
   const bool other_layer = call.Has(3) && call.Bool(3);
   const std::int32_t register_as = call.Has(4) ? call.Int(4) : 0;
-
   const bool memory = IsMemoryName(name);
+
+  // What cannot fit is refused before a pixel is drawn.
+  const std::int64_t least = LeastScreenshotBytes(std::int64_t{scene_width} * scene_height, std::int64_t{width} * height,
+                                                  width != scene_width || height != scene_height, memory);
+  const std::int64_t room = TMemoryScope::Room();
+  if (least > room) {
+    LogScriptMistake("screenshot of " + size + " needs " + MiB(least) + ", more than the player has left (" +
+                     MiB(room) + "): not saved");
+    return;
+  }
+
   std::string host_path;
   try {
     if (memory) {
@@ -115,8 +166,11 @@ void SaveScreen(Call call) {
       host_path = HostPathForCreate(files.BaseDir() + name);
       WriteWholeFile(host_path, image);
     }
-  } catch (const std::exception&) {
-    // Not written: the answer stays false.
+  } catch (const std::bad_alloc&) {
+    NotSaved(name, "the player has no memory left for a picture of " + size);
+    return;
+  } catch (const std::exception& error) {
+    NotSaved(name, ErrorText(error));
     return;
   }
   pictures->PurgeImage(name);

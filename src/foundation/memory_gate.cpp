@@ -67,6 +67,12 @@ TMemoryScope::~TMemoryScope() {
 
 TMemoryScope* TMemoryScope::Innermost() noexcept { return t_innermost; }
 
+std::int64_t TMemoryScope::Room() noexcept {
+  std::int64_t room = HeldBytesCap() - g_held.load(std::memory_order_relaxed);
+  if (const TMemoryScope* scope = t_innermost) room = std::min(room, scope->limit_ - scope->held_);
+  return std::max<std::int64_t>(room, 0);
+}
+
 bool TMemoryScope::Admits(std::size_t bytes) noexcept {
   TMemoryScope* scope = t_innermost;
   if (scope == nullptr || t_refusals_held > 0) return true;

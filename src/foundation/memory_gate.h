@@ -99,6 +99,10 @@ class TMemoryScope {
 
   // The innermost scope open on this thread, or null.
   static TMemoryScope* Innermost() noexcept;
+  // What this thread may still take: the innermost scope's budget left, and no more than the
+  // process's cap leaves (the cap alone outside every scope). For refusing a request whose least
+  // need is known before its work begins.
+  static std::int64_t Room() noexcept;
 
   // For the allocation functions only: whether the innermost scope takes `bytes` more (false
   // refuses the allocation), and a change to what it holds.

@@ -61,6 +61,12 @@ void TMemoryStream::SetSize(std::int64_t size) {
   if (position_ > size) position_ = size;
 }
 
+void TMemoryStream::ExpectWrite(std::int64_t bytes) {
+  if (bytes <= 0) return;
+  const std::int64_t end = std::min(position_ + bytes, kMaxMemoryStreamSize);
+  if (end > static_cast<std::int64_t>(bytes_.capacity())) bytes_.reserve(static_cast<std::size_t>(end));
+}
+
 std::vector<std::uint8_t> TMemoryStream::TakeBytes() {
   std::vector<std::uint8_t> taken = std::move(bytes_);
   bytes_.clear();

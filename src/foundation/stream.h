@@ -25,6 +25,10 @@ class TStream {
   virtual std::int64_t Seek(std::int64_t offset, SeekOrigin origin) = 0;
   virtual std::int64_t Size() const = 0;
   virtual void SetSize(std::int64_t size) = 0;
+  // A writer's word that about `bytes` more are coming: a stream in memory makes room for them at
+  // once rather than doubling its block on the way (and once more for a few bytes after a large
+  // write). Others ignore it.
+  virtual void ExpectWrite(std::int64_t /*bytes*/) {}
 
   std::int64_t Position() { return Seek(0, SeekOrigin::kCurrent); }
   void SetPosition(std::int64_t position) { Seek(position, SeekOrigin::kBegin); }
@@ -53,6 +57,7 @@ class TMemoryStream : public TStream {
   std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
   std::int64_t Size() const override { return static_cast<std::int64_t>(bytes_.size()); }
   void SetSize(std::int64_t size) override;
+  void ExpectWrite(std::int64_t bytes) override;
 
   std::uint8_t* Memory() { return bytes_.data(); }
   const std::uint8_t* Memory() const { return bytes_.data(); }

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "graphics/dib_surface.h"
 #include "graphics/fast_dib.h"
@@ -94,32 +95,39 @@ void TDIBSurface::Resize(int width, int height, bool smooth, std::int32_t key) {
     if (!GetEmpty() && oldWidth > 0 && oldHeight > 0) {
       const double sx = static_cast<double>(width) / oldWidth;
       const double sy = static_cast<double>(height) / oldHeight;
-      const auto channels = [&source, oldWidth, oldHeight](int x, int y, int c[3]) {
-        if (x >= oldWidth || y >= oldHeight) {
-          c[0] = c[1] = c[2] = 0;  // beyond the last column or row reads black
-          return;
-        }
-        const std::uint8_t* p = source.ReadScanLine(y) + 3 * x;
-        c[0] = p[2];
-        c[1] = p[1];
-        c[2] = p[0];
-      };
       if (width > oldWidth || height > oldHeight) {
+        // Where each column of the result reads, worked out once instead of at every pixel. The
+        // sums are formed in the same order as per pixel, so the result is the same to the bit;
+        // a pixel beyond the last column or row reads black and adds nothing.
+        struct Tap {
+          int at;
+          double weight[2];
+          bool inside[2];
+        };
+        std::vector<Tap> columns(static_cast<std::size_t>(width));
+        for (int s = 0; s < width; ++s) {
+          const double fx = s / sx;
+          const int ix = static_cast<int>(fx);
+          columns[static_cast<std::size_t>(s)] = {ix, {1 - (fx - ix), fx - ix}, {ix < oldWidth, ix + 1 < oldWidth}};
+        }
         for (int r = 0; r < height; ++r) {
           const double fy = r / sy;
           const int iy = static_cast<int>(fy);
           const double wy[2] = {1 - (fy - iy), fy - iy};
+          const std::uint8_t* rows[2] = {iy < oldHeight ? source.ReadScanLine(iy) : nullptr,
+                                         iy + 1 < oldHeight ? source.ReadScanLine(iy + 1) : nullptr};
           std::uint8_t* out = GetScanLine(r);
           for (int s = 0; s < width; ++s) {
-            const double fx = s / sx;
-            const int ix = static_cast<int>(fx);
-            const double wx[2] = {1 - (fx - ix), fx - ix};
+            const Tap& column = columns[static_cast<std::size_t>(s)];
             double sum[3] = {0, 0, 0};
             for (int j = 0; j < 2; ++j) {
+              if (rows[j] == nullptr) continue;
               for (int i = 0; i < 2; ++i) {
-                int c[3];
-                channels(ix + i, iy + j, c);
-                for (int k = 0; k < 3; ++k) sum[k] += c[k] * wx[i] * wy[j];
+                if (!column.inside[i]) continue;
+                const std::uint8_t* p = rows[j] + 3 * (column.at + i);
+                sum[0] += p[2] * column.weight[i] * wy[j];
+                sum[1] += p[1] * column.weight[i] * wy[j];
+                sum[2] += p[0] * column.weight[i] * wy[j];
               }
             }
             Put24(out, s, RoundChannel(sum[0]), RoundChannel(sum[1]), RoundChannel(sum[2]));

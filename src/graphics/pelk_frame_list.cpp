@@ -25,7 +25,14 @@ void SetPalette(TDIBSurface& surface, const std::vector<std::uint8_t>& palette) 
   surface.UpdatePalette();
 }
 
+// The plane reads the bitmap's rows where they are when they hold a whole plane row each (a
+// screenshot's picture is not copied once more to be written).
 void PlaneFromDib(TDIB& dib, int depth, PelkPlane& plane) {
+  if (!dib.GetEmpty() && depth == dib.BitCount() && PelkDibRowBytes(dib.Width(), depth) <= dib.WidthBytes()) {
+    const std::uint8_t* top = dib.ReadScanLine(0);
+    plane.Bind(dib.Width(), dib.Height(), depth, const_cast<std::uint8_t*>(top), dib.NextLine());
+    return;
+  }
   plane.Allocate(dib.Width(), dib.Height(), depth);
   if (dib.GetEmpty()) return;
   const auto bytes = std::min<std::size_t>(plane.stride, static_cast<std::size_t>(dib.WidthBytes()));

@@ -49,6 +49,29 @@ void WritePlane(TStream& stream, std::vector<std::uint8_t>& out,
   if (!bytes.empty()) stream.WriteBuffer(bytes.data(), bytes.size());
 }
 
+// A raw plane in its own row order, written row by row from where the rows are.
+void WriteRawPlane(TStream& stream, std::vector<std::uint8_t>& out, const PelkPlane& plane) {
+  const std::size_t bytes = plane.stride * static_cast<std::size_t>(plane.height);
+  PutInt(out, static_cast<std::int32_t>(bytes));
+  PutBytes(stream, out);
+  if (bytes == 0) return;
+  for (int y = 0; y < plane.height; ++y) stream.WriteBuffer(plane.Row(y), plane.stride);
+}
+
+// What raw frames take, their fields (names, palettes) counted at their largest.
+std::int64_t RawFramesBytes(const std::vector<PelkFrameData>& frames) {
+  constexpr std::int64_t kFrameFieldsBytes = 2048;
+  std::int64_t bytes = 0;
+  for (const PelkFrameData& frame : frames) {
+    bytes += kFrameFieldsBytes;
+    for (const PelkLayerData& layer : frame.layers) {
+      bytes += static_cast<std::int64_t>(layer.pixels.stride) * layer.pixels.height;
+      bytes += static_cast<std::int64_t>(layer.alpha.stride) * layer.alpha.height;
+    }
+  }
+  return bytes;
+}
+
 }  // namespace
 
 void WritePelkFrames(TStream& stream, const std::vector<PelkFrameData>& frames,
@@ -78,6 +101,7 @@ void WritePelkFrames(TStream& stream, const std::vector<PelkFrameData>& frames,
   record[37] = static_cast<std::uint8_t>(options.jpegQuality);
   out.insert(out.end(), record, record + sizeof record);
   PutBytes(stream, out);
+  if (compression == kPelkRaw) stream.ExpectWrite(RawFramesBytes(frames));
 
   for (std::size_t f = 0; f < frames.size(); ++f) {
     const PelkFrameData& frame = frames[f];
@@ -106,19 +130,23 @@ void WritePelkFrames(TStream& stream, const std::vector<PelkFrameData>& frames,
     out.push_back(layer.HasAlpha() ? 1 : 0);
     PutString(out, "Layer");
 
-    std::vector<std::uint8_t> pixels;
-    if (compression == kPelkJpeg) {
-      const auto bgr = PelkPlaneToBgr(layer.pixels, frame.palette);
-      if (!bgr.empty()) {
-        pixels = EncodeJpeg(bgr.data(), layer.pixels.width, layer.pixels.height,
-                            static_cast<std::size_t>(layer.pixels.width) * 3,
-                            options.jpegQuality);
-      }
+    if (compression == kPelkRaw && !scrambled) {
+      WriteRawPlane(stream, out, layer.pixels);
     } else {
-      pixels = RawRows(layer.pixels, scrambled, options.identificationCode);
-      if (compression == kPelkZlib) pixels = DeflatePelkPlane(pixels, kPelkZlibLevel);
+      std::vector<std::uint8_t> pixels;
+      if (compression == kPelkJpeg) {
+        const auto bgr = PelkPlaneToBgr(layer.pixels, frame.palette);
+        if (!bgr.empty()) {
+          pixels = EncodeJpeg(bgr.data(), layer.pixels.width, layer.pixels.height,
+                              static_cast<std::size_t>(layer.pixels.width) * 3,
+                              options.jpegQuality);
+        }
+      } else {
+        pixels = RawRows(layer.pixels, scrambled, options.identificationCode);
+        if (compression == kPelkZlib) pixels = DeflatePelkPlane(pixels, kPelkZlibLevel);
+      }
+      WritePlane(stream, out, pixels);
     }
-    WritePlane(stream, out, pixels);
 
     std::vector<std::uint8_t> alpha;
     if (layer.HasAlpha()) {

@@ -30,10 +30,13 @@
 #include "fixture/pel_fixture.h"
 #include "fixture/project_writer.h"
 #include "foundation/install_set.h"
+#include "foundation/memory_gate.h"
+#include "foundation/script_location.h"
 #include "foundation/stream.h"
 #include "graphics/memory_dibx.h"
 #include "platform/wallpaper.h"
 #include "support/engine_fixture.h"
+#include "support/log_recorder.h"
 #include "support/script_expression.h"
 #include "support/whole_file.h"
 
@@ -399,6 +402,66 @@ TEST_F(ScreenPictureFunctions, SizesAndRefusals) {
     EXPECT_EQ(shot.width, c.width);
     EXPECT_EQ(shot.height, c.height);
   }
+}
+
+// Every refusal is told with the page and line that asked for the screenshot.
+TEST_F(ScreenPictureFunctions, EveryRefusalIsToldWhereItWasAsked) {
+  Start();
+  fs::create_directories(Data() / "taken.pel");
+  struct Case {
+    const char* name;
+    const char* more;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"n1.pel", ", -1", "screenshot n1.pel not saved: a picture of -1 x 4 pixels has no pixels"},
+      {"n2.bmp", "", "screenshot n2.bmp not saved: only a .pel picture is written"},
+      {"n3.pel", ", 16384, 16384", "screenshot of 16384 x 16384 pixels is too large: not saved"},
+      {"n4.pel", ", 1, 16385", "screenshot of 1 x 16385 pixels is too large: not saved"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::LogRecorder log;
+    const ScopedScriptLocation running("start.vsb", 7);
+    EXPECT_EQ(SaveScreen(c.name, c.more), 0);
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{c.line + " (start.vsb line 7)"});
+  }
+  test::LogRecorder log;
+  const ScopedScriptLocation running("start.vsb", 8);
+  EXPECT_EQ(SaveScreen("taken.pel"), 0);
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_EQ(log.Lines()[0].rfind("screenshot taken.pel not saved: ", 0), 0u) << log.Lines()[0];
+  EXPECT_TRUE(log.Contains("(start.vsb line 8)"));
+}
+
+// A large screenshot holds its picture and the member's bytes, not copies of them besides; one
+// that cannot fit in what the command has left is refused before the layer is painted.
+TEST_F(ScreenPictureFunctions, ALargeScreenshotFitsTheCommandsRoomOrIsRefusedFirst) {
+  constexpr std::int64_t kRoom = std::int64_t{64} << 20;
+  Start();
+  test::LogRecorder log;
+  const ScopedScriptLocation running("start.vsb", 7);
+  {
+    const TMemoryScope command(TMemoryScopeKind::kCommand, kRoom);
+    EXPECT_EQ(SaveScreen("mem:big.pel", ", 2048, 2048"), 1);
+  }
+  EXPECT_EQ(log.Lines(), std::vector<std::string>{});
+  const Screenshot shot = DecodeScreenshot(Member("mem:big.pel"));
+  EXPECT_EQ(shot.width, 2048);
+  EXPECT_EQ(shot.height, 2048);
+  EXPECT_EQ(shot.At(0, 0), PatternAt(0, 0, 200));
+
+  const int paints = active->paints;
+  {
+    const TMemoryScope command(TMemoryScopeKind::kCommand, kRoom);
+    EXPECT_EQ(SaveScreen("mem:huge.pel", ", 4096, 4096"), 0);
+  }
+  EXPECT_EQ(active->paints, paints);
+  EXPECT_EQ(engine.files().FindEntry("mem:huge.pel"), nullptr);
+  ASSERT_EQ(log.Lines().size(), 1u);
+  const std::string line = log.Lines()[0];
+  EXPECT_EQ(line.rfind("screenshot of 4096 x 4096 pixels needs 96 MiB, more than the player has left (", 0), 0u) << line;
+  EXPECT_NE(line.find(" MiB): not saved (start.vsb line 7)"), std::string::npos) << line;
 }
 
 TEST_F(ScreenPictureFunctions, ADifferentSizeIsStretchedSmoothly) {

@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/call_man.h"
+#include "engine/number_text.h"
 #include "engine/param_collection.h"
 #include "engine/param_var.h"
 #include "engine/script_error.h"
 #include "engine/sys_func_man.h"
 #include "engine/typed_params.h"
+#include "foundation/sjis.h"
 #include "foundation/system_texts.h"
 
 namespace vorn {
@@ -252,6 +257,75 @@ TEST_F(ArrayFunctionsTest, SortStrSortsAsTextIgnoringCase) {
   TParamCollectionItem& s = Strs("s", {"b", "C", "a", "B"});
   Run(TSysFunc::SortStr, {Ref("s")});
   EXPECT_EQ(Elements(s), (Texts{"a", "b", "B", "C"}));
+}
+
+// Every kind of array SortStr sorts without a text per element, against the plain sort of the
+// elements' texts: the same order, each element afterwards what its text reads as.
+TEST_F(ArrayFunctionsTest, SortStrOfNumbersAndFlagsFollowsTheirTexts) {
+  constexpr std::int32_t kIntMin = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int32_t kIntMax = std::numeric_limits<std::int32_t>::max();
+  constexpr TExtended kHuge = std::numeric_limits<TExtended>::max();
+  constexpr TExtended kTiny = std::numeric_limits<TExtended>::denorm_min();
+  constexpr TExtended kInf = std::numeric_limits<TExtended>::infinity();
+  const TExtended nan = std::numeric_limits<TExtended>::quiet_NaN();
+  // Integers of many lengths from a fixed seed: every digit of the keys differs somewhere.
+  std::vector<TExtended> spread;
+  std::uint32_t seed = 12345;
+  for (int i = 0; i < 3000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    spread.push_back(static_cast<std::int32_t>(seed) >> (seed % 31));
+  }
+  struct Case {
+    const char* what;
+    std::uint8_t type;
+    std::vector<TExtended> values;
+  };
+  const std::vector<Case> cases = {
+      {"integers of different lengths", PT_INT, {10, 9, 100, 1, 99, 1000000000, 0, 5}},
+      {"negative integers and zero", PT_INT, {-1, -10, -2, 0, -9, 3, -100, -19}},
+      {"the integer extremes", PT_INT, {kIntMax, kIntMin, 0, kIntMin + 1, -214748364, 214748364, kIntMax - 1}},
+      {"equal integers", PT_INT, {7, 7, -7, 7, 0, 0, -7, 70}},
+      {"one integer", PT_INT, {-3}},
+      {"integers from a seed", PT_INT, spread},
+      {"floats of every shape", PT_FLOAT,
+       {1.5, -1.5, 0, -0.0, 10, 9, 2.5, 1e15, 1e14, 123456789012345678.0L, 1e-5, 1e-6, -1e-300, 1e300, kHuge, kTiny,
+        -kTiny, 0.1L, 1 / 3.0L, -2 / 3.0L, 1e-4931L, 99999999999999.95L, nan, kInf, -kInf}},
+      {"floats whose texts are equal", PT_FLOAT, {1 / 3.0L, 0.333333333333333L, 1 / 3.0L + 1e-18L, 0.25, 0.25, -0.0, 0}},
+      {"flags", PT_BOOL, {1, 0, 1, 1, 0, 0, 1}},
+      {"flags all true", PT_BOOL, {1, 1, 1}},
+  };
+  const auto read_as = [](std::uint8_t type, const std::string& text) -> TExtended {
+    if (type == PT_INT) return TextToIntOrZero(text);
+    if (type == PT_BOOL) return text == "TRUE" ? 1 : 0;
+    return TextToFloatOrZero(text);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "v" + std::to_string(&c - cases.data());
+    TParamCollectionItem& v = Declare(name, c.type);
+    const std::int32_t extents[] = {static_cast<std::int32_t>(c.values.size())};
+    v.SetDims(extents);
+    for (std::size_t i = 0; i < c.values.size(); ++i) {
+      const auto at = static_cast<std::int32_t>(i);
+      if (c.type == PT_INT) v.SetIntAt(at, static_cast<std::int32_t>(c.values[i]));
+      if (c.type == PT_FLOAT) v.SetFloatAt(at, c.values[i]);
+      if (c.type == PT_BOOL) v.SetBoolAt(at, c.values[i] != 0);
+    }
+    Texts texts = Elements(v);
+    std::stable_sort(texts.begin(), texts.end(),
+                     [](const std::string& a, const std::string& b) { return Cp932CompareText(a, b) < 0; });
+    Run(TSysFunc::SortStr, {Ref(name)});
+    Texts expected;
+    for (const std::string& text : texts) {
+      std::unique_ptr<TCustomParam> read = CreateParamByType(c.type);
+      read->SetAsString(text);
+      expected.push_back(read->GetAsString());
+    }
+    EXPECT_EQ(Elements(v), expected);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      EXPECT_EQ(v.GetFloatAt(static_cast<std::int32_t>(i)), read_as(c.type, texts[i])) << i << ": " << texts[i];
+    }
+  }
 }
 
 TEST_F(ArrayFunctionsTest, VarExistsAndGetVarType) {
