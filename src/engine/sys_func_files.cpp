@@ -128,7 +128,11 @@ void LoadTextFile(Call call) {
   const std::uint8_t type = target.ParamType();
   // The target's own elements make way for the lines.
   std::int64_t room = kMaxCountedEntryBytes;
-  if (const TRunningTotal* saved = SavedSizeOf(target)) room = std::min(room, SavedEntryRoom(*saved) + saved->Own());
+  std::string entry;
+  if (const TRunningTotal* saved = SavedSizeOf(target)) {
+    room = std::min(room, SavedEntryRoom(*saved) + saved->Own());
+    if (const std::string name_of_entry = SavedEntryName(*saved); !name_of_entry.empty()) entry = " in " + name_of_entry;
+  }
   // A line counts at least its bytes and its break as a text: a file of more bytes fits no text
   // array within the room.
   const bool numbers = type == PT_INT || type == PT_FLOAT || type == PT_BOOL;
@@ -153,13 +157,13 @@ void LoadTextFile(Call call) {
     case TFileLinesEnd::kStopped:
       return;
     case TFileLinesEnd::kTooLarge:
-      LogScriptMistake("LoadTextFile: " + file + " holds " + std::to_string(read.file_bytes) +
-                       " bytes, more than its lines may take (" + std::to_string(most_bytes) + "): refused");
+      LogScriptMistake("LoadTextFile: " + file + " holds " + std::to_string(read.file_bytes) + " bytes, more than the " +
+                       std::to_string(most_bytes) + " its lines may take" + entry + ": refused");
       return;
     case TFileLinesEnd::kRefused:
       if (too_many) DimensionTo(target, static_cast<std::size_t>(kMaxParamElements) + 1);
-      LogScriptMistake("LoadTextFile: the lines of " + file + " would pass the " +
-                       std::to_string(room) + " bytes they may take: refused");
+      LogScriptMistake("LoadTextFile: the lines of " + file + " would pass the " + std::to_string(room) +
+                       " bytes they may take" + entry + ": refused");
       return;
     case TFileLinesEnd::kRead:
       break;
