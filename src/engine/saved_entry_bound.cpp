@@ -35,6 +35,11 @@ bool SavedEntryFits(const TRunningTotal& part, std::int64_t bytes) {
   return bytes <= kMaxCountedEntryBytes - Outermost(part).Sum();
 }
 
+std::int64_t SavedEntryRoom(const TRunningTotal& part) {
+  if (part.Total() == nullptr) return kMaxCountedEntryBytes;
+  return kMaxCountedEntryBytes - Outermost(part).Sum();
+}
+
 std::string SavedEntryName(const TRunningTotal& part) {
   const TRunningTotal* total = &Outermost(part);
   if (total == &SavedEntryTotal(TSavedEntry::kStatus)) return "the status";

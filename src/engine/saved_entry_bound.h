@@ -53,6 +53,9 @@ TRunningTotal& SavedEntryTotal(TSavedEntry entry);
 // Whether `bytes` more fit beside what the entry `part` counts toward holds already (a part of no
 // entry always fits).
 bool SavedEntryFits(const TRunningTotal& part, std::int64_t bytes);
+// How many bytes more fit beside what the entry `part` counts toward holds already; for a part of
+// no entry, the whole of what an entry may count.
+std::int64_t SavedEntryRoom(const TRunningTotal& part);
 // The entry a part counts toward, for a message: "the status" or "a saved game"; empty for none.
 std::string SavedEntryName(const TRunningTotal& part);
 

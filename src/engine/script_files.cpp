@@ -33,6 +33,14 @@ TScriptFiles* SetScriptFiles(TScriptFiles* files) {
   return previous;
 }
 
+std::unique_ptr<TStream> TScriptFiles::OpenFile(const std::string& name) {
+  auto stream = std::make_unique<TMemoryStream>();
+  const std::vector<std::uint8_t> bytes = ReadFile(name);
+  stream->WriteBuffer(bytes.data(), bytes.size());
+  stream->SetPosition(0);
+  return stream;
+}
+
 std::string TDirectoryScriptFiles::Path(const std::string& name) const {
   if (base_dir_.empty()) return name;
   return (std::filesystem::path(base_dir_) / name).string();
@@ -66,5 +74,7 @@ std::vector<std::uint8_t> TVrScriptFiles::ReadFile(const std::string& name) {
 }
 
 bool TVrScriptFiles::FileExists(const std::string& name) { return manager_.Exists(name); }
+
+std::unique_ptr<TStream> TVrScriptFiles::OpenFile(const std::string& name) { return manager_.OpenToRead(name); }
 
 }  // namespace vorn

@@ -2,10 +2,13 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace vorn {
+
+class TStream;
 
 // Where script pages come from. The application points it at the virtual file manager; tests
 // hand pages over from memory.
@@ -15,6 +18,9 @@ class TScriptFiles {
   // The whole file; a missing file raises "%s:ファイルがありません" (EReadError).
   virtual std::vector<std::uint8_t> ReadFile(const std::string& name) = 0;
   virtual bool FileExists(const std::string& name) = 0;
+  // The file ReadFile reads, opened to be read a piece at a time: its Size() is known before any
+  // of its bytes are read. A missing file raises as ReadFile does. By default the file read whole.
+  virtual std::unique_ptr<TStream> OpenFile(const std::string& name);
 };
 
 // The source pages are read from; without one set, files are read relative to the working
@@ -56,6 +62,7 @@ class TVrScriptFiles : public TScriptFiles {
   explicit TVrScriptFiles(TVrFileManager& manager) : manager_(manager) {}
   std::vector<std::uint8_t> ReadFile(const std::string& name) override;
   bool FileExists(const std::string& name) override;
+  std::unique_ptr<TStream> OpenFile(const std::string& name) override;
 
  private:
   TVrFileManager& manager_;

@@ -70,6 +70,57 @@ std::vector<std::string> SplitLines(std::string_view text);
 // The same over the bytes of a file.
 std::vector<std::string> SplitLines(const std::vector<std::uint8_t>& bytes);
 
+// Cuts the lines of a text given in pieces as SplitLines cuts the whole text: a line may run over
+// any number of pieces, and a CR that ends one piece takes an LF that starts the next with it.
+// Each line is handed over as it is made, so nothing holds the text and its lines at once.
+class TLineSplitter {
+ public:
+  // Calls line(std::string&&) for every line the piece ends.
+  template <typename Line>
+  void Feed(std::string_view piece, Line&& line) {
+    std::size_t at = 0;
+    if (after_cr_ && !piece.empty()) {
+      if (piece[0] == '\n') at = 1;
+      after_cr_ = false;
+    }
+    while (at < piece.size()) {
+      std::size_t end = at;
+      while (end < piece.size() && piece[end] != '\r' && piece[end] != '\n') ++end;
+      const std::string_view text = piece.substr(at, end - at);
+      if (end == piece.size()) {
+        partial_.append(text);
+        return;
+      }
+      if (partial_.empty()) {
+        line(std::string(text));
+      } else {
+        partial_.append(text);
+        line(std::move(partial_));
+        partial_ = std::string();
+      }
+      const bool cr = piece[end] == '\r';
+      ++end;
+      if (cr && end == piece.size()) {
+        after_cr_ = true;
+      } else if (cr && piece[end] == '\n') {
+        ++end;
+      }
+      at = end;
+    }
+  }
+  // The last line, where the text does not end with a break.
+  template <typename Line>
+  void Finish(Line&& line) {
+    if (!partial_.empty()) line(std::move(partial_));
+    partial_ = std::string();
+    after_cr_ = false;
+  }
+
+ private:
+  std::string partial_;
+  bool after_cr_ = false;
+};
+
 // 1-based position of the last byte of s that is in delimiters and is not the trail byte of a
 // double-byte character; 0 when none is.
 std::size_t LastDelimiter(std::string_view delimiters, std::string_view s);

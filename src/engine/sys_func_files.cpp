@@ -1,5 +1,6 @@
 // Files of the project, saved-game captions, display modes, web addresses and Calc.
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -8,11 +9,15 @@
 #include "engine/build_vorn_parser.h"
 #include "engine/custom_param.h"
 #include "engine/engine_seams.h"
+#include "engine/file_lines.h"
 #include "engine/param_collection.h"
+#include "engine/param_var.h"
 #include "engine/project.h"
+#include "engine/saved_entry_bound.h"
 #include "engine/script_files.h"
 #include "engine/script_text.h"
 #include "engine/sys_func_families.h"
+#include "engine/typed_params.h"
 #include "engine/url_opening.h"
 #include "engine/vorn_parser.h"
 #include "foundation/log_line.h"
@@ -86,16 +91,86 @@ void FileExists(Call call) {
   SetBool(call, !name.empty() && GetScriptFiles().FileExists(name));
 }
 
+// What the value a script variable names counts toward its entry of save.dat; null for a value
+// that counts toward none.
+const TRunningTotal* SavedSizeOf(TCustomParam& arg) {
+  TCustomParam* value = &arg;
+  if (TParamVar* reference = arg.AsReference()) {
+    TValueHolder* held = reference->Target();
+    value = held != nullptr ? held->HeldValue() : nullptr;
+  }
+  return value != nullptr ? value->SavedSize() : nullptr;
+}
+
+// What a line of `length` bytes counts as an element of a value of `type`.
+std::int64_t CountedLineBytes(std::uint8_t type, std::size_t length) {
+  switch (type) {
+    case PT_INT:
+      return param_detail::IntElement::kCountedBytes;
+    case PT_FLOAT:
+      return param_detail::FloatElement::kCountedBytes;
+    case PT_BOOL:
+      return param_detail::FlagElement::kCountedBytes;
+    default:
+      return param_detail::CountedTextBytes(length);
+  }
+}
+
+// The lines are made as the file is read and counted as the target will count them: a file that
+// cannot fit what the target's entry of save.dat leaves is refused before it is read, or as soon
+// as its lines pass it, and the target is written only once the whole file is read. Whatever the
+// target, the lines read are held to what an entry may count.
 void LoadTextFile(Call call) {
   SetBool(call, false);
   const std::string name = call.Str(1);
   if (!ProjectCheckFile(name)) return;
-  const std::vector<std::uint8_t> bytes = GetScriptFiles().ReadFile(name);
-  if (bytes.empty()) return;
-  const std::vector<std::string> lines = script_text::SplitLines(bytes);
   TCustomParam& target = call.Arg(0);
+  const std::uint8_t type = target.ParamType();
+  // The target's own elements make way for the lines.
+  std::int64_t room = kMaxCountedEntryBytes;
+  std::string entry;
+  if (const TRunningTotal* saved = SavedSizeOf(target)) {
+    room = std::min(room, SavedEntryRoom(*saved) + saved->Own());
+    if (const std::string name_of_entry = SavedEntryName(*saved); !name_of_entry.empty()) entry = " in " + name_of_entry;
+  }
+  // A line counts at least its bytes and its break as a text: a file of more bytes fits no text
+  // array within the room.
+  const bool numbers = type == PT_INT || type == PT_FLOAT || type == PT_BOOL;
+  const std::int64_t most_bytes = numbers ? kMaxCountedEntryBytes : room;
+  std::vector<std::string> lines;
+  std::int64_t held = 0;
+  std::int64_t counted = 0;
+  bool too_many = false;
+  const TFileLines read = ReadFileLines(name, most_bytes, [&](std::string&& line) {
+    if (static_cast<std::int64_t>(lines.size()) >= kMaxParamElements) {
+      too_many = true;
+      return false;
+    }
+    held += param_detail::CountedTextBytes(line.size());
+    counted += CountedLineBytes(type, line.size());
+    if (held > kMaxCountedEntryBytes || counted > room) return false;
+    lines.push_back(std::move(line));
+    return true;
+  });
+  const std::string file = LogText(name);
+  switch (read.end) {
+    case TFileLinesEnd::kStopped:
+      return;
+    case TFileLinesEnd::kTooLarge:
+      LogScriptMistake("LoadTextFile: " + file + " holds " + std::to_string(read.file_bytes) + " bytes, more than the " +
+                       std::to_string(most_bytes) + " its lines may take" + entry + ": refused");
+      return;
+    case TFileLinesEnd::kRefused:
+      if (too_many) DimensionTo(target, static_cast<std::size_t>(kMaxParamElements) + 1);
+      LogScriptMistake("LoadTextFile: the lines of " + file + " would pass the " + std::to_string(room) +
+                       " bytes they may take" + entry + ": refused");
+      return;
+    case TFileLinesEnd::kRead:
+      break;
+  }
+  if (lines.empty()) return;
   DimensionTo(target, lines.size());
-  for (std::size_t i = 0; i < lines.size(); ++i) target.SetStrAt(static_cast<std::int32_t>(i), lines[i]);
+  for (std::size_t i = 0; i < lines.size(); ++i) target.TakeStrAt(static_cast<std::int32_t>(i), std::move(lines[i]));
   SetBool(call, true);
 }
 

@@ -3,17 +3,23 @@
 // argument conversions and the file reading of DBLoadTsvFile raise.
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "engine/custom_param.h"
 #include "engine/db_manager_global.h"
+#include "engine/db_table.h"
+#include "engine/file_lines.h"
 #include "engine/param_collection.h"
 #include "engine/project.h"
 #include "engine/script_files.h"
 #include "engine/script_text.h"
 #include "engine/sys_func_families.h"
+#include "engine/typed_params.h"
 #include "foundation/int_list.h"
+#include "foundation/log_line.h"
+#include "foundation/script_faults.h"
 #include "foundation/vocabulary_codes.h"
 
 namespace vorn {
@@ -178,6 +184,10 @@ void DBLocate(Call call) {
   SetBool(call, table->SetRecNo(found.GetItem(0)));
 }
 
+// What the lines of a table file may hold while it is read (each line a string and its
+// characters): four times what all tables may hold, some 8 million rows of short lines.
+constexpr std::int64_t kMaxTableFileLineBytes = 4 * kMaxDBTableBytes;
+
 // The project's check of a data file name (a file on a disc not inserted is not read).
 bool TableFileAllowed(const std::string& name) { return ProjectCheckFile(name); }
 
@@ -186,7 +196,32 @@ void DBLoadTsvFile(Call call) {
   if (table == nullptr) return;
   const std::string name = call.Str(0);
   if (!TableFileAllowed(name)) return SetBool(call, false);
-  const std::vector<std::string> lines = script_text::SplitLines(GetScriptFiles().ReadFile(name));
+  // The rows hold at most what all tables may hold; what their lines hold while the file is read
+  // is held to kMaxTableFileLineBytes. Empty lines past the field names make no row.
+  std::vector<std::string> lines;
+  std::int64_t held = 0;
+  const TFileLines read = ReadFileLines(name, kMaxDBTableBytes, [&](std::string&& line) {
+    if (!lines.empty() && line.empty()) return true;
+    held += param_detail::CountedTextBytes(line.size());
+    if (held > kMaxTableFileLineBytes) return false;
+    lines.push_back(std::move(line));
+    return true;
+  });
+  const std::string file = LogText(name);
+  switch (read.end) {
+    case TFileLinesEnd::kStopped:
+      return SetBool(call, false);
+    case TFileLinesEnd::kTooLarge:
+      LogScriptMistake("DBLoadTsvFile: " + file + " holds " + std::to_string(read.file_bytes) +
+                       " bytes, more than all tables may hold (" + std::to_string(kMaxDBTableBytes) + "): refused");
+      return SetBool(call, false);
+    case TFileLinesEnd::kRefused:
+      LogScriptMistake("DBLoadTsvFile: the lines of " + file + " take more than " +
+                       std::to_string(kMaxTableFileLineBytes) + " bytes: refused");
+      return SetBool(call, false);
+    case TFileLinesEnd::kRead:
+      break;
+  }
   SetBool(call, !lines.empty() && table->LoadTsv(lines));
 }
 

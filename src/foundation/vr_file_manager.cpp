@@ -223,6 +223,22 @@ void TVrFileManager::LoadToStream(TStream& stream, std::string_view name) {
   throw EVrFileNotFound(FormatFileNotFound(name));
 }
 
+std::unique_ptr<TStream> TVrFileManager::OpenToRead(std::string_view name) {
+  const std::string wanted(name);
+  const std::string plain = base_dir_ + wanted;
+  if (SystemFileExists(plain)) return std::make_unique<TFileRangeStream>(plain, TRangeWindow{});
+  if (FindEntry(wanted) != nullptr) {
+    auto member = std::make_unique<TMemoryStream>();
+    LoadToStream(*member, name);
+    return member;
+  }
+  for (const auto& root : cd_root_names_) {
+    const std::string path = root + wanted;
+    if (SystemFileExists(path)) return std::make_unique<TFileRangeStream>(path, TRangeWindow{});
+  }
+  throw EVrFileNotFound(FormatFileNotFound(name));
+}
+
 std::unique_ptr<TRangeStream> TVrFileManager::OpenRange(std::string_view name) {
   const std::string wanted(name);
   const std::string plain = base_dir_ + wanted;

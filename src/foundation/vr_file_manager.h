@@ -63,6 +63,10 @@ class TVrFileManager {
 
   bool Exists(std::string_view name);
   void LoadToStream(TStream& stream, std::string_view name);
+  // The file LoadToStream loads, opened to be read a piece at a time (its size known first): a
+  // plain file, or one on a disc, where it lies; an archive member as LoadToStream loads it.
+  // Raises EVrFileNotFound as LoadToStream does.
+  std::unique_ptr<TStream> OpenToRead(std::string_view name);
   std::unique_ptr<TRangeStream> OpenRange(std::string_view name);
   void OpenRange(std::unique_ptr<TStream>& stream, std::string_view name);
   std::string GetRealFileName(std::string_view name);

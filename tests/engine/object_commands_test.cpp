@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -265,6 +266,50 @@ TEST_F(CabinetCommandTest, NameReadTwiceSelectionNamesOnce) {
   TScriptObject* cabinet = scene.FindComponent("c2");
   ASSERT_NE(cabinet, nullptr);
   EXPECT_EQ(scene.ChildNames(*cabinet), (std::vector<std::string>{"1"}));
+}
+
+// A child is selected when its name equals a listed one byte for byte: no folding of case or
+// width, a name listed twice selects once, and an empty name selects the children without one.
+TEST_F(CabinetCommandTest, ChildrenAreSelectedByTheirExactNames) {
+  const std::vector<std::string> children = {"a", "A", "ab", "a ", "", "\x82\xa0", "\x82\xa1", "\x82\x60"};
+  struct Case {
+    std::vector<std::string> listed;
+    bool invert;
+  };
+  const std::vector<Case> cases = {
+      {{"a", "a"}, false},           {{"A"}, false},     {{""}, false},  {{"\x82\xa0", "\x82\x60", "zz"}, false},
+      {{"a", "", "a"}, true},        {{"ab", "a "}, false}, {{}, true}, {{"b", "\x82\x81"}, false},
+  };
+  scene.current_layer = 1;
+  for (const std::string& child : children) scene.Add(child, &scene.layers[0]);
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    const Case& each = cases[c];
+    // The plain rule over whatever the inactive layer holds (the cabinets emptied before too).
+    std::vector<std::string> expected;
+    for (const std::string& child : scene.ChildNames(scene.layers[0])) {
+      const bool listed = std::find(each.listed.begin(), each.listed.end(), child) != each.listed.end();
+      if (listed != each.invert) expected.push_back(child);
+    }
+    std::vector<std::string> expressions;
+    for (const std::string& name : each.listed) expressions.push_back("\"" + name + "\"");
+    const std::string cabinet_name = "cab" + std::to_string(c);
+    auto* save = Make<TComCabinetSave>(Cabinet(59, "\"" + cabinet_name + "\"", each.invert ? "1" : "", expressions),
+                                       "s" + std::to_string(c) + ".vsb");
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(Exec(*save), 1);
+    TScriptObject* cabinet = scene.FindComponent(cabinet_name);
+    std::vector<std::string> moved;
+    if (cabinet != nullptr && !scene.IsDeleted(cabinet)) moved = scene.ChildNames(*cabinet);
+    std::sort(moved.begin(), moved.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(moved, expected) << "case " << c;
+    // Everything goes back for the next case.
+    if (cabinet != nullptr && !scene.IsDeleted(cabinet)) {
+      auto* load = Make<TComCabinetLoad>(Cabinet(60, "\"" + cabinet_name + "\"", "1", {}),
+                                         "l" + std::to_string(c) + ".vsb");
+      EXPECT_EQ(Exec(*load), 1);
+    }
+  }
 }
 
 TEST_F(CabinetCommandTest, NameCountIsCheckedBeforeAnythingIsRead) {

@@ -6,13 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/build_vorn_parser.h"
 #include "engine/engine_seams.h"
+#include "engine/db_table.h"
+#include "engine/file_lines.h"
 #include "engine/param_collection.h"
+#include "engine/saved_entry_bound.h"
+#include "engine/script_host.h"
+#include "engine/script_text.h"
 #include "engine/script_files.h"
 #include "engine/sys_func_man.h"
 #include "engine/typed_params.h"
@@ -20,6 +27,7 @@
 #include "engine/vorn_parser.h"
 #include "fixture/page_writer.h"
 #include "fixture/project_writer.h"
+#include "foundation/scoped_seam.h"
 #include "foundation/stream.h"
 #include "foundation/vocabulary_codes.h"
 #include "platform/thread_cpu_time.h"
@@ -124,6 +132,130 @@ TEST_F(FileFunctions, ExistenceAndTextFiles) {
       {"n = LoadTextFile(lines, \"mixed.txt\")", nullptr},
       {"n", "1"},
   });
+}
+
+// A file made as it is read: `size` bytes of `pattern` over and over, counting the bytes read.
+class GeneratedFile : public TStream {
+ public:
+  GeneratedFile(std::string pattern, std::int64_t size, std::int64_t& read)
+      : pattern_(std::move(pattern)), size_(size), read_(read) {}
+  std::size_t Read(void* buffer, std::size_t count) override {
+    const auto n = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count), size_ - at_));
+    auto* out = static_cast<char*>(buffer);
+    for (std::size_t i = 0; i < n; ++i) out[i] = pattern_[static_cast<std::size_t>(at_ + static_cast<std::int64_t>(i)) % pattern_.size()];
+    at_ += static_cast<std::int64_t>(n);
+    read_ += static_cast<std::int64_t>(n);
+    return n;
+  }
+  std::size_t Write(const void*, std::size_t) override { return 0; }
+  std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override {
+    const std::int64_t base = origin == SeekOrigin::kBegin ? 0 : origin == SeekOrigin::kCurrent ? at_ : size_;
+    at_ = std::clamp<std::int64_t>(base + offset, 0, size_);
+    return at_;
+  }
+  std::int64_t Size() const override { return size_; }
+  void SetSize(std::int64_t) override {}
+
+ private:
+  std::string pattern_;
+  std::int64_t size_;
+  std::int64_t at_ = 0;
+  std::int64_t& read_;
+};
+
+// Files of any size that cost nothing until they are read; ReadFile reads them whole.
+class GeneratedFiles : public TScriptFiles {
+ public:
+  std::vector<std::uint8_t> ReadFile(const std::string& name) override {
+    const std::unique_ptr<TStream> file = OpenFile(name);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file->Size()));
+    file->Read(bytes.data(), bytes.size());
+    return bytes;
+  }
+  bool FileExists(const std::string& name) override { return sizes.count(name) != 0; }
+  std::unique_ptr<TStream> OpenFile(const std::string& name) override {
+    return std::make_unique<GeneratedFile>(pattern, sizes.at(name), read);
+  }
+
+  std::string pattern = "line\r\n";
+  std::map<std::string, std::int64_t> sizes;
+  std::int64_t read = 0;
+};
+
+class FileLoadBounds : public FileFunctions {
+ protected:
+  FileLoadBounds() { previous_generated_ = SetScriptFiles(&generated_); }
+  ~FileLoadBounds() override { SetScriptFiles(previous_generated_); }
+
+  GeneratedFiles generated_;
+  TScriptFiles* previous_generated_ = nullptr;
+};
+
+// What the lines of a file may take is known from the file's size: a file that cannot fit is
+// refused before a byte of it is read, and the lines stay as they were.
+TEST_F(FileLoadBounds, AFileThatCannotFitIsRefusedBeforeItIsRead) {
+  AddFile("kept.txt", "kept");
+  generated_.sizes["huge.txt"] = kMaxCountedEntryBytes + 1;
+  generated_.sizes["small.txt"] = 8192;
+  RunSteps({{"LoadTextFile(lines, \"small.txt\")", "TRUE"}, {"GetArraySize(lines)", "1366"}});
+  const std::int64_t small_read = generated_.read;
+  EXPECT_EQ(small_read, 8192);
+  RunSteps({{"LoadTextFile(lines, \"huge.txt\")", "FALSE"}, {"GetArraySize(lines)", "1366"},
+            {"LoadTextFile(n, \"huge.txt\")", "FALSE"}});
+  EXPECT_EQ(generated_.read, small_read);
+
+  // With the saved game's entry all but full, the same small file no longer fits beside it.
+  TRunningTotal filler;
+  filler.JoinTo(&SavedEntryTotal(TSavedEntry::kGame));
+  filler.SetOwn(SavedEntryRoom(filler) - 4096);
+  RunSteps({{"LoadTextFile(t, \"small.txt\")", "FALSE"}, {"GetArraySize(lines)", "1366"}});
+  EXPECT_EQ(generated_.read, small_read);
+  // A file within the bytes the entry leaves whose lines (a string each) pass it is refused as
+  // its lines pass it, before it is read to its end.
+  generated_.pattern = "\n";
+  generated_.sizes["breaks.txt"] = 4000;
+  RunSteps({{"LoadTextFile(t, \"breaks.txt\")", "FALSE"}, {"t", ""}});
+  EXPECT_EQ(generated_.read, small_read + 4000);
+  // The lines' own elements make way: the array that holds them takes them again.
+  generated_.sizes["again.txt"] = 100;
+  RunSteps({{"LoadTextFile(lines, \"again.txt\")", "TRUE"}, {"GetArraySize(lines)", "100"}});
+}
+
+// A table file larger than all tables may hold is refused before it is read, as a missing one is.
+TEST_F(FileLoadBounds, ATableFileLargerThanTheTablesIsRefusedBeforeItIsRead) {
+  generated_.sizes["table.tsv"] = kMaxDBTableBytes + 1;
+  generated_.sizes["small.tsv"] = 600;
+  generated_.pattern = "name\tvalue int\n";
+  RunSteps({{"DBCreateTable(\"from file\", FALSE)", nullptr},
+            {"DBSetActive(\"from file\")", "TRUE"},
+            {"DBLoadTsvFile(\"small.tsv\")", "TRUE"}});
+  EXPECT_EQ(generated_.read, 600);
+  RunSteps({{"DBLoadTsvFile(\"table.tsv\")", "FALSE"}, {"DBDeleteTable(\"from file\")", "TRUE"}});
+  EXPECT_EQ(generated_.read, 600);
+}
+
+// The file is read a piece at a time, and a stop asked for between two pieces ends the reading
+// there: the lines stay as they were.
+TEST_F(FileLoadBounds, AStopEndsTheReadingBetweenPieces) {
+  generated_.sizes["long.txt"] = 5 * static_cast<std::int64_t>(kFileLinePieceBytes) / 2;
+  testing::RecordingScriptHost host;
+  ScopedSeam<TScriptHost> seam{SetScriptHost};
+  seam.Install(&host);
+  RunSteps({{"LoadTextFile(lines, \"long.txt\")", "TRUE"}});
+  EXPECT_EQ(generated_.read, generated_.sizes["long.txt"]);
+  // Every line as the whole text's split makes them.
+  const std::vector<std::string> whole = script_text::SplitLines(generated_.ReadFile("long.txt"));
+  TParamCollectionItem& lines = *params_.FindParam("lines");
+  ASSERT_EQ(lines.Count(), static_cast<std::int32_t>(whole.size()));
+  for (std::int32_t i : {0, 1, 174762, static_cast<std::int32_t>(whole.size()) - 1}) {
+    EXPECT_EQ(lines.GetStrAt(i), whole[static_cast<std::size_t>(i)]) << i;
+  }
+
+  generated_.read = 0;
+  host.stop_asked = [] { return true; };
+  RunSteps({{"LoadTextFile(lines, \"long.txt\")", "FALSE"}});
+  EXPECT_EQ(generated_.read, static_cast<std::int64_t>(kFileLinePieceBytes));
+  EXPECT_EQ(lines.Count(), static_cast<std::int32_t>(whole.size()));
 }
 
 TEST_F(FileFunctions, DisplayModesOnlyForAValidIndex) {

@@ -1,7 +1,5 @@
 #include "engine/commands/object_commands.h"
 
-#include <algorithm>
-
 #include "engine/command_eval.h"
 #include "engine/commands/scene_command_support.h"
 #include "engine/param_collection.h"
@@ -114,11 +112,11 @@ std::string TComCabinet::CabinetName() const { return HasSlot(PR_NAME) ? ReadNam
 void TComCabinet::ReadSelection() {
   invert_ = BoolOr(invert_expression_.get(), false);
   names_.clear();
-  for (const auto& expression : name_expressions_) names_.push_back(StrOr(expression.get()));
+  for (const auto& expression : name_expressions_) names_.insert(StrOr(expression.get()));
 }
 
 bool TComCabinet::Selected(const std::string& name) const {
-  const bool listed = std::find(names_.begin(), names_.end(), name) != names_.end();
+  const bool listed = names_.contains(name);
   return listed != invert_;
 }
 

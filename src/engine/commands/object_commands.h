@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/command.h"
@@ -60,7 +61,8 @@ class TComCabinet : public TComComponent {
   std::unique_ptr<TVornParser> invert_expression_;
   std::vector<std::unique_ptr<TVornParser>> name_expressions_;
   bool invert_ = false;
-  std::vector<std::string> names_;
+  // Held as a set: a command may list thousands of long names for as many children.
+  std::unordered_set<std::string> names_;
 };
 
 class TComCabinetSave : public TComCabinet {
