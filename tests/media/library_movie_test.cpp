@@ -8,10 +8,10 @@
 
 #include <string>
 
-#include "engine/script_host.h"
 #include "foundation/scoped_seam.h"
 #include "media/libav_input.h"
 #include "media/libav_video_decoder.h"
+#include "support/stopping_host.h"
 #include "support/whole_file.h"
 #include "vorn_test_paths.h"
 
@@ -21,17 +21,6 @@ namespace {
 // 34 s of 4096 x 4096 pixels at 25 pictures a second, one key frame, in 64 KB of H.264.
 const std::string kOneKeyMovie = std::string(VORN_SOURCE_DIR) + "/tests/app/data/movies/h264-4096-25fps-one-key.mp4";
 
-class StoppingHost : public TScriptHost {
- public:
-  platform::MessageAnswer ShowMessage(platform::MessageBoxRequest) override { return {}; }
-  void CloseMainWindow() override {}
-  bool StopAsked() override {
-    ++asked;
-    return true;
-  }
-  int asked = 0;
-};
-
 TEST(LibraryMovie, AStopAskedForEndsACatchUpAtItsNextLook) {
   auto video = LibavVideoDecoder::Open(MemoryByteSource(testing::ReadWholeFile(kOneKeyMovie)));
   ASSERT_NE(video, nullptr);
@@ -39,7 +28,7 @@ TEST(LibraryMovie, AStopAskedForEndsACatchUpAtItsNextLook) {
   movie.Update(0);
   ASSERT_TRUE(movie.NeedPaint());
   // The movie's clock jumps far ahead: it seeks, and catches up from the key frame.
-  StoppingHost host;
+  testing::StoppingHost host;
   ScopedSeam<TScriptHost> seam{SetScriptHost};
   seam.Install(&host);
   movie.Update(33000);
