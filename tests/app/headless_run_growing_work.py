@@ -44,9 +44,10 @@ bounds, and a large case costs in proportion to a small one of the same kind
   text of two hundred lines a box (1,000 boxes and 8,000,000 lines took 22 s in that one command:
   every box was compared with every line);
 - MIDI sounds saved: a sound plays a song of 0 ms of half a million events, another a song of more
-  events than a song may hold, and the game is saved many times (each save read and parsed both
-  files again: a 0 ms song counted as one not measured yet, and a refused one as well): the saves
-  cost no more than a game saved once, and the refusal is told once, with its command."""
+  events than a song may hold, a paused one another such song, which the first save measures, and
+  the game is saved many times (each save read and parsed the files again: a 0 ms song counted as
+  one not measured yet, and a refused one as well): the saves cost no more than a game saved once,
+  and each refusal is told once, with the command that played the song or asked for the save."""
 import shutil
 import struct
 import sys
@@ -475,22 +476,25 @@ def midi_file(events, ends_at):
 
 def midi_saves(work):
     most_events = 1 << 20
-    told = (f"MIDI file dense.mid does not decode: it holds more than {most_events} events, nothing plays "
-            "(start.vsb line 2)")
+    told = [f"MIDI file {name} does not decode: it holds more than {most_events} events, nothing plays ({place})"
+            for name, place in (("dense.mid", "start.vsb line 2"), ("paused.mid", "saving game 2, started at start.vsb line 4"))]
 
     def run_at(saves):
         data = Path(work) / f"midi-saves-{saves}"
         shutil.rmtree(data, ignore_errors=True)
         page = Path(work) / f"midi-saves-{saves}.txt"
-        lines = ['new Sound NAME="z" SOURCE="zero.mid"', 'new Sound NAME="d" SOURCE="dense.mid"']
+        # The page's creating commands of one kind give the same properties.
+        lines = ['new Sound NAME="z" SOURCE="zero.mid" PAUSED=0', 'new Sound NAME="d" SOURCE="dense.mid" PAUSED=0',
+                 'new Sound NAME="p" SOURCE="paused.mid" PAUSED=1']
         for slot in range(2, saves + 2):
             lines += [f"save {slot}", "frame"]
         page.write_text("\n".join(lines) + "\n")
         tool("script", data, page)
         (data / "zero.mid").write_bytes(midi_file(500_000, 0))
-        (data / "dense.mid").write_bytes(midi_file(most_events, 0))
+        (data / "dense.mid").write_bytes(midi_file(most_events + 1, 0))
+        shutil.copy(data / "dense.mid", data / "paused.mid")
         done, told_lines = play(data, f"MIDI sounds saved {saves} times", frames=2 * saves + 8)
-        check(told_lines == [told], f"{saves} saves: the log tells the refusal once: {told_lines[:3]}")
+        check(told_lines == told, f"{saves} saves: the log tells each refusal once: {told_lines[:3]}")
         return done
 
     once = run_at(1)
