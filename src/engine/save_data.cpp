@@ -157,6 +157,7 @@ void TSaveData::RequestSave(std::int32_t slot, std::string caption, std::string 
   pending_caption_ = std::move(caption);
   pending_page_ = std::move(resume_page);
   pending_index_ = resume_index;
+  pending_save_place_ = StartedByRunningCommand("saving game " + std::to_string(slot));
 }
 
 void TSaveData::RequestLoad(std::int32_t slot) { pending_load_ = slot; }
@@ -182,6 +183,10 @@ bool TSaveData::ProcessPending() {
     pending_save_ = -1;
     // A half-restored state written over a slot would destroy a good save with a bad one.
     if (load_failed) return loaded;
+    // What the save refuses on the way (a sound's file that does not decode when its length is
+    // asked) is told with the command that asked for it.
+    const ScriptLocation saving = std::move(pending_save_place_);
+    const ScopedScriptLocation place(saving);
     try {
       SaveGame(slot, pending_caption_, pending_page_, pending_index_);
     } catch (const std::exception& error) {

@@ -26,6 +26,7 @@
 
 #include "engine/saved_entry_bound.h"
 #include "foundation/errors.h"
+#include "foundation/script_location.h"
 #include "foundation/stream.h"
 
 namespace vorn {
@@ -219,6 +220,8 @@ class TSaveData {
   std::string pending_caption_;
   std::string pending_page_;
   std::int32_t pending_index_ = 0;
+  // The command that asked for the save, which runs on after it has ended.
+  ScriptLocation pending_save_place_;
 };
 
 // The saved games the commands and functions reach (the project's); null without a project.

@@ -1,12 +1,15 @@
 #include "media/midi_file.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <utility>
 
+#include "engine/script_host.h"
 #include "foundation/log_line.h"
+#include "platform/stop_signals.h"
 
 namespace vorn {
 namespace {
@@ -31,6 +34,25 @@ std::uint8_t MetaKind(std::uint8_t type) {
 
 // The read ran into the end of the file, or into bytes no event can start with.
 struct StopReading {};
+// The file holds more than kMostEvents events.
+struct TooManyEvents {};
+// The player was asked to stop while the file was read.
+struct StopAsked {};
+
+// How often the read asks the script host beyond the stop signal (its look may pump the window's
+// events), as a long paint does.
+constexpr auto kHostStopLookInterval = std::chrono::milliseconds(20);
+
+// Reading a file of a million events takes a second or more, inside the command that plays it or
+// a game save that measures it: a stop request must not wait for the rest.
+bool StopAskedSince(std::chrono::steady_clock::time_point& next_host_look) {
+  if (platform::StopSignal() != 0) return true;
+  const auto now = std::chrono::steady_clock::now();
+  if (now < next_host_look) return false;
+  next_host_look = now + kHostStopLookInterval;
+  TScriptHost* host = GetScriptHost();
+  return host != nullptr && host->StopAsked();
+}
 
 }  // namespace
 
@@ -166,6 +188,10 @@ class TMidiV::Reader {
     event.number = static_cast<std::int32_t>(model_.events_.size());
     const std::span<const std::uint8_t> data = model_.Data(event);
     event.kind = MidiEventKind(data);
+    if (model_.events_.size() >= kMostEvents) throw TooManyEvents{};
+    if (model_.events_.size() % kEventsBetweenStopLooks == kEventsBetweenStopLooks - 1 && StopAskedSince(next_host_look_)) {
+      throw StopAsked{};
+    }
     model_.events_.push_back(event);
 
     if ((status >> 4) == 0x8 || (status >> 4) == 0x9) TrackNote(data, tick);
@@ -210,6 +236,8 @@ class TMidiV::Reader {
   TMidiV& model_;
   const std::vector<std::uint8_t>& file_;
   std::size_t at_ = 0;
+  // The first look asks the host at once.
+  std::chrono::steady_clock::time_point next_host_look_{};
 };
 
 void TMidiV::Clear() {
@@ -220,6 +248,8 @@ void TMidiV::Clear() {
   std::exchange(rhythms_, {});
   std::exchange(grid_, {});
   has_header_ = false;
+  too_many_events_ = false;
+  stopped_ = false;
   format_ = 0;
   track_count_ = 0;
   division_ = 0;
@@ -229,7 +259,8 @@ void TMidiV::Clear() {
 }
 
 std::string TMidiV::WhyEmpty() const {
-  if (!events_.empty()) return {};
+  if (!events_.empty() || stopped_) return {};
+  if (too_many_events_) return "it holds more than " + std::to_string(kMostEvents) + " events";
   if (!has_header_) return "it has no MIDI header";
   if (division_ == 0 || (division_ & 0x8000) != 0) return "its division " + std::to_string(division_) + " gives no tempo";
   return "it holds no events";
@@ -263,6 +294,16 @@ void TMidiV::Load(TStream& stream, std::string_view name) {
     for (std::int32_t index = 0; index < track_count_; ++index) reader.ReadTrack(index);
   } catch (const StopReading&) {
     // A file that ends early keeps what was read.
+  } catch (const TooManyEvents&) {
+    Clear();
+    rhythms_.push_back(TRhythm{});
+    too_many_events_ = true;
+    return;
+  } catch (const StopAsked&) {
+    Clear();
+    rhythms_.push_back(TRhythm{});
+    stopped_ = true;
+    return;
   }
   std::stable_sort(events_.begin(), events_.end(),
                    [](const TMidiMsgEvent& a, const TMidiMsgEvent& b) { return a.tick < b.tick; });

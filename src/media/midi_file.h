@@ -95,6 +95,12 @@ class TMidiV {
   // file would cost every load tens of megabytes for a grid the player never reads. 65,536 beats
   // are hours of music even in beats of a 32nd note.
   static constexpr std::size_t kMaxGridEntries = std::size_t{1} << 16;
+  // Events a song may hold. An hour of dense orchestral music is some hundred thousand; a file
+  // that claims more is refused whole, as one that does not decode: reading one costs about a
+  // microsecond an event, and a few kilobytes of a packed archive inflate to millions of them.
+  static constexpr std::size_t kMostEvents = std::size_t{1} << 20;
+  // The read looks for a stop request (a signal, the window's close) after this many events.
+  static constexpr std::size_t kEventsBetweenStopLooks = 4096;
 
   TMidiV() = default;
   TMidiV(TMidiV&&) = default;
@@ -103,7 +109,8 @@ class TMidiV {
 
   // The stream holds the whole file from its position on. Anything but a readable header leaves
   // the model empty; a file that ends early keeps the events read so far; a load that raises
-  // (memory refused) leaves it empty. `name` only labels log lines.
+  // (memory refused), a file of more than kMostEvents events and a read ended by a stop request
+  // leave it empty. `name` only labels log lines.
   void LoadFromStream(TStream& stream, std::string_view name = {});
   void Clear();
 
@@ -121,8 +128,11 @@ class TMidiV {
   std::int32_t unit() const { return unit_; }
   std::int32_t total_length() const { return total_length_; }
   std::int32_t end_tick() const { return end_tick_; }
-  // Why a loaded song holds no events ("it has no MIDI header"); empty when it holds some.
+  // Why a loaded song holds no events ("it has no MIDI header"); empty when it holds some, and when
+  // the read was ended by a stop request (nothing to tell: the player ends).
   std::string WhyEmpty() const;
+  // The last load was ended by a stop request.
+  bool stopped() const { return stopped_; }
 
  private:
   class Reader;
@@ -140,6 +150,8 @@ class TMidiV {
   std::int32_t format_ = 0;
   std::int32_t track_count_ = 0;
   bool has_header_ = false;
+  bool too_many_events_ = false;
+  bool stopped_ = false;
   std::int32_t division_ = 0;
   std::int32_t unit_ = 1;
   std::int32_t total_length_ = 0;

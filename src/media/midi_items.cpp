@@ -83,11 +83,25 @@ std::vector<std::uint8_t> TMidiItem::ReadFile() const {
 
 void TMidiItem::Prepare() {
   TMidiPlayV& midi = *player();
+  if (refused_) {
+    // The player holds no song of this item: an empty one, so it ends at once and sounds nothing.
+    if (midi.IsPlaying()) midi.Stop();
+    midi_manager_->set_current(this);
+    TMemoryStream nothing;
+    midi.LoadFromStream(nothing);
+    return;
+  }
   std::vector<std::uint8_t> bytes = ReadFile();
   if (midi.IsPlaying()) midi.Stop();
   midi_manager_->set_current(this);
   LoadSong(midi, std::move(bytes), name_);
-  length_ = midi.total_length();
+  Measured(midi);
+}
+
+void TMidiItem::Measured(const TMidiV& song) {
+  length_ = song.total_length();
+  measured_ = true;
+  refused_ = song.events().empty();
 }
 
 void TMidiItem::Play() {
@@ -129,11 +143,11 @@ void TMidiItem::SetPosition(std::int32_t milliseconds) {
 }
 
 std::int32_t TMidiItem::GetLength() {
-  if (length_ == 0) {
+  if (!measured_) {
     // The file model alone gives the length: no sequencer or thread needed.
     TMidiV model;
     LoadSong(model, ReadFile(), name_);
-    length_ = model.total_length();
+    Measured(model);
   }
   return length_;
 }

@@ -50,6 +50,7 @@ class TMidiItem : public TDMediaItem {
   TMidiPlayV* player() const;
   std::vector<std::uint8_t> ReadFile() const;
   void Prepare();
+  void Measured(const TMidiV& song);
 
   TMidiManager* midi_manager_;
   std::string name_;
@@ -57,6 +58,11 @@ class TMidiItem : public TDMediaItem {
   bool paused_ = false;
   std::int32_t volume_ = 0;
   std::int32_t length_ = 0;
+  // The file was read once: its length is known (0 for a song of 0 ms), or it was refused (no
+  // events, too many, memory), and reading it again would give the same. A save asks every sound
+  // its length, so either must not cost a read and a parse each time.
+  bool measured_ = false;
+  bool refused_ = false;
 };
 
 struct TMidiManagerContext {

@@ -42,7 +42,12 @@ bounds, and a large case costs in proportion to a small one of the same kind
   text, and its merge buffer half as many again) adds little to what the array holds;
 - a flip carrying named children: thousands of boxes on the layer and a Flip whose carry name is a
   text of two hundred lines a box (1,000 boxes and 8,000,000 lines took 22 s in that one command:
-  every box was compared with every line)."""
+  every box was compared with every line);
+- MIDI sounds saved: a sound plays a song of 0 ms of half a million events, another a song of more
+  events than a song may hold, a paused one another such song, which the first save measures, and
+  the game is saved many times (each save read and parsed the files again: a 0 ms song counted as
+  one not measured yet, and a refused one as well): the saves cost no more than a game saved once,
+  and each refusal is told once, with the command that played the song or asked for the save."""
 import shutil
 import struct
 import sys
@@ -462,9 +467,47 @@ def flip(work):
     grows("a flip carrying the children a long text names", run_at, count)
 
 
+def midi_file(events, ends_at):
+    """A format-0 MIDI file of one track: `events` note-ons of middle C at tick 0 in running status
+    (3 bytes each), then the track's end `ends_at` ticks later."""
+    body = b"\x00\x90\x3c\x40" + b"\x00\x3c\x40" * (events - 1) + bytes([ends_at]) + b"\xff\x2f\x00"
+    return b"MThd" + struct.pack(">IHHH", 6, 0, 1, 96) + b"MTrk" + struct.pack(">I", len(body)) + body
+
+
+def midi_saves(work):
+    most_events = 1 << 20
+    told = [f"MIDI file {name} does not decode: it holds more than {most_events} events, nothing plays ({place})"
+            for name, place in (("dense.mid", "start.vsb line 2"), ("paused.mid", "saving game 2, started at start.vsb line 4"))]
+
+    def run_at(saves):
+        data = Path(work) / f"midi-saves-{saves}"
+        shutil.rmtree(data, ignore_errors=True)
+        page = Path(work) / f"midi-saves-{saves}.txt"
+        # The page's creating commands of one kind give the same properties.
+        lines = ['new Sound NAME="z" SOURCE="zero.mid" PAUSED=0', 'new Sound NAME="d" SOURCE="dense.mid" PAUSED=0',
+                 'new Sound NAME="p" SOURCE="paused.mid" PAUSED=1']
+        for slot in range(2, saves + 2):
+            lines += [f"save {slot}", "frame"]
+        page.write_text("\n".join(lines) + "\n")
+        tool("script", data, page)
+        (data / "zero.mid").write_bytes(midi_file(500_000, 0))
+        (data / "dense.mid").write_bytes(midi_file(most_events + 1, 0))
+        shutil.copy(data / "dense.mid", data / "paused.mid")
+        done, told_lines = play(data, f"MIDI sounds saved {saves} times", frames=2 * saves + 8)
+        check(told_lines == told, f"{saves} saves: the log tells each refusal once: {told_lines[:3]}")
+        return done
+
+    once = run_at(1)
+    many = run_at(16)
+    allowed = max(GROWTH_NOISE_SECONDS, GROWTH_NOISE_SHARE * once.cpu_seconds)
+    check(many.cpu_seconds - once.cpu_seconds <= allowed,
+          f"16 saves cost {many.cpu_seconds:.2f} s of processor time, one {once.cpu_seconds:.2f} s "
+          f"(at most {allowed:.2f} s more)")
+
+
 CASES = [("motions", motions), ("sounds", sounds), ("reading", reading), ("link", link), ("value", value), ("split", split),
          ("fields", fields), ("maps", maps), ("styles", styles), ("sort", sort),
-         ("churn", churn), ("tables", tables), ("flip", flip)]
+         ("churn", churn), ("tables", tables), ("flip", flip), ("midi_saves", midi_saves)]
 
 with tempfile.TemporaryDirectory() as work:
     for name, case in CASES:

@@ -12,11 +12,11 @@
 #include <memory>
 #include <string>
 
-#include "engine/script_host.h"
 #include "foundation/scoped_seam.h"
 #include "graphics/picture_limits.h"
 #include "media/libav_input.h"
 #include "media/libav_video_decoder.h"
+#include "support/stopping_host.h"
 #include "support/whole_file.h"
 #include "vorn_test_paths.h"
 
@@ -35,17 +35,6 @@ std::unique_ptr<LibraryMovie> OpenOneKeyMovie() {
   return std::make_unique<LibraryMovie>(std::move(video), false, "m.mp4");
 }
 
-class StoppingHost : public TScriptHost {
- public:
-  platform::MessageAnswer ShowMessage(platform::MessageBoxRequest) override { return {}; }
-  void CloseMainWindow() override {}
-  bool StopAsked() override {
-    ++asked;
-    return true;
-  }
-  int asked = 0;
-};
-
 TEST(LibraryMovie, AStopAskedForEndsACatchUpAtItsNextLook) {
   auto video = LibavVideoDecoder::Open(MemoryByteSource(testing::ReadWholeFile(kOneKeyMovie)));
   ASSERT_NE(video, nullptr);
@@ -54,7 +43,7 @@ TEST(LibraryMovie, AStopAskedForEndsACatchUpAtItsNextLook) {
   movie.Update(0, false, catch_up);
   ASSERT_TRUE(movie.NeedPaint());
   // The movie's clock jumps far ahead: it seeks, and catches up from the key frame.
-  StoppingHost host;
+  testing::StoppingHost host;
   ScopedSeam<TScriptHost> seam{SetScriptHost};
   seam.Install(&host);
   movie.Update(33000, false, catch_up);

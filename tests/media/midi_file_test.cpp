@@ -9,14 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "foundation/scoped_seam.h"
 #include "foundation/stream.h"
 #include "support/midi_test_files.h"
 #include "support/sound_fixtures.h"
+#include "support/stopping_host.h"
 
 namespace vorn {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using midi_test::ProgramChanges;
 using midi_test::Smf;
 using midi_test::Track;
 
@@ -325,6 +328,39 @@ TEST(MidiFile, ReloadingStartsAfresh) {
   EXPECT_TRUE(model.tracks().empty());
   EXPECT_EQ(model.rhythms().size(), 1u);
   EXPECT_EQ(model.total_length(), 0);
+}
+
+// A file of millions of tiny events (a few kilobytes of a packed archive inflate to them) is
+// refused whole, as damage, rather than read for seconds; the bound itself still reads.
+TEST(MidiFile, ASongOfMoreEventsThanTheBoundIsRefusedWhole) {
+  struct Case {
+    std::size_t events;
+    bool refused;
+  };
+  for (const Case c : {Case{TMidiV::kMostEvents, false}, Case{TMidiV::kMostEvents + 1, true}}) {
+    SCOPED_TRACE(c.events);
+    const TMidiV model = Load(Smf(0, 96, {Track(ProgramChanges(c.events))}));
+    EXPECT_EQ(model.events().size(), c.refused ? 0 : c.events);
+    EXPECT_EQ(model.WhyEmpty(), c.refused ? "it holds more than 1048576 events" : "");
+    EXPECT_EQ(model.rhythms().size(), 1u);
+    EXPECT_FALSE(model.stopped());
+  }
+}
+
+// A long read looks for a stop request and ends there, leaving the song empty with nothing to
+// tell; a short one never asks.
+TEST(MidiFile, AStopAskedForEndsTheReadAtItsNextLook) {
+  testing::StoppingHost host;
+  ScopedSeam<TScriptHost> seam{SetScriptHost};
+  seam.Install(&host);
+  const TMidiV shorter = Load(Smf(0, 96, {Track(ProgramChanges(TMidiV::kEventsBetweenStopLooks - 1))}));
+  EXPECT_EQ(host.asked, 0);
+  EXPECT_EQ(shorter.events().size(), TMidiV::kEventsBetweenStopLooks - 1);
+  const TMidiV longer = Load(Smf(0, 96, {Track(ProgramChanges(TMidiV::kEventsBetweenStopLooks * 4))}));
+  EXPECT_EQ(host.asked, 1);
+  EXPECT_TRUE(longer.stopped());
+  EXPECT_TRUE(longer.events().empty());
+  EXPECT_EQ(longer.WhyEmpty(), "");
 }
 
 }  // namespace

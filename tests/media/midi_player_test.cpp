@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using Message = platform::HeadlessMidiOut::Message;
+using midi_test::ProgramChanges;
 using midi_test::Smf;
 using midi_test::Track;
 
@@ -363,6 +365,76 @@ TEST_F(MidiPlayer, ASongRefusedItsMemoryIsTheFilesFaultAndThePlayerGoesOn) {
   EXPECT_EQ(log.Lines(), std::vector<std::string>{"MIDI file " + (folder_ / "refused.mid") +
                                                   " does not decode: more memory than the player gives one sound, "
                                                   "nothing plays (title.vsb line 4)"});
+  ForgetScriptFaults();
+}
+
+// A game save asks every sound its length. A song's is measured once, even when it is 0 ms, and
+// a file refused once stays refused for that sound: the file is not read again (here it is gone).
+TEST_F(MidiPlayer, ASongIsReadOnceForItsLengthWhateverItIs) {
+  ForgetScriptFaults();
+  test::LogRecorder log;
+  struct Case {
+    const char* leaf;
+    Bytes bytes;
+    bool play_first;
+    std::int32_t length;
+  };
+  const Bytes zero_ms = Smf(0, 500, {Track({0x00, 0x90, 0x3C, 0x40, 0x00, 0xFF, 0x2F, 0x00})});
+  const Bytes no_header = {'n', 'o', 'p', 'e'};
+  const Case cases[] = {
+      {"long.mid", kSong, false, 400},         {"long-played.mid", kSong, true, 400},
+      {"zero.mid", zero_ms, false, 0},         {"zero-played.mid", zero_ms, true, 0},
+      {"refused.mid", no_header, false, 0},    {"refused-played.mid", no_header, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.leaf);
+    TMidiItem& item = Add(c.bytes, c.leaf);
+    if (c.play_first) item.Play();
+    EXPECT_EQ(item.GetLength(), c.length);
+    std::filesystem::remove(folder_ / c.leaf);
+    EXPECT_EQ(item.GetLength(), c.length);
+    if (c.bytes == no_header) {
+      // Another song takes the player; playing this one again holds it without reading its file.
+      Add(kSong, "other.mid").Play();
+      item.Play();
+      EXPECT_TRUE(item.IsEnd());
+    }
+    manager_.Remove(&item);
+  }
+  EXPECT_EQ(log.Lines().size(), 2u) << "each refused file told once";
+  ForgetScriptFaults();
+}
+
+// A refused song is refused for the sound that names it; naming the file again reads it again.
+TEST_F(MidiPlayer, ARefusedSongIsReadAgainOnlyWhenNamedAgain) {
+  ForgetScriptFaults();
+  test::LogRecorder log;
+  TMidiItem& refused = Add(Bytes{'n', 'o', 'p', 'e'}, "mended.mid");
+  EXPECT_EQ(refused.GetLength(), 0);
+  File("mended.mid", kSong);
+  EXPECT_EQ(refused.GetLength(), 0);
+  refused.Play();
+  clock_.Advance(100);
+  for (const Bytes& message : BytesOf(Sent())) EXPECT_NE(message[0] & 0xF0, 0x90) << "no note sounds";
+  EXPECT_EQ(static_cast<TMidiItem*>(manager_.Add(folder_ / "mended.mid"))->GetLength(), 400);
+  ForgetScriptFaults();
+}
+
+// More events than a song may hold: the file's damage, told once with the command that measured
+// it, and not read again.
+TEST_F(MidiPlayer, ASongOfTooManyEventsIsTheFilesFault) {
+  ForgetScriptFaults();
+  test::LogRecorder log;
+  TMidiItem& item = Add(Smf(0, 96, {Track(ProgramChanges(TMidiV::kMostEvents + 1))}), "dense.mid");
+  {
+    const ScopedScriptLocation running("title.vsb", 7);
+    EXPECT_EQ(item.GetLength(), 0);
+    item.Play();
+  }
+  EXPECT_TRUE(item.IsEnd());
+  EXPECT_EQ(log.Lines(), std::vector<std::string>{"MIDI file " + (folder_ / "dense.mid") +
+                                                  " does not decode: it holds more than 1048576 events, "
+                                                  "nothing plays (title.vsb line 7)"});
   ForgetScriptFaults();
 }
 

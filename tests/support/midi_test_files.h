@@ -2,6 +2,7 @@
 
 // Standard MIDI files spelled out by hand: a header chunk and track chunks around event bytes.
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -31,6 +32,16 @@ inline std::vector<std::uint8_t> Smf(std::uint16_t format, std::uint16_t divisio
   }
   for (const auto& track : tracks) file.insert(file.end(), track.begin(), track.end());
   return file;
+}
+
+// The events of a track of `count` events (count >= 2), all at tick 0: program changes, all but
+// the first in running status (2 bytes each), then the track's end.
+inline std::vector<std::uint8_t> ProgramChanges(std::size_t count) {
+  std::vector<std::uint8_t> events = {0x00, 0xC0, 0x05};
+  events.reserve(3 + 2 * count + 4);
+  for (std::size_t i = 2; i < count; ++i) events.insert(events.end(), {0x00, 0x05});
+  events.insert(events.end(), {0x00, 0xFF, 0x2F, 0x00});
+  return events;
 }
 
 }  // namespace vorn::midi_test
