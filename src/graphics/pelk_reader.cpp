@@ -475,12 +475,13 @@ PelkHeader ReadPelkHeader(TStream& stream) {
 void ReadPelkFrames(TStream& stream, const PelkHeader& header, const PelkReadOptions& options,
                     std::vector<PelkFrameData>& frames) {
   if (header.frameCount < 0) throw EPelkError("layered image: bad frame count");
-  if (header.frameCount > kMaxPictureFrames) throw EPelkError("layered image: too many frames");
   const std::int32_t count = options.firstOnly ? std::min(header.frameCount, 1) : header.frameCount;
-  // Every frame stores at least its fixed fields (33 bytes).
+  // Every frame stores at least its fixed fields (33 bytes). A count its bytes cannot hold is
+  // damage, told as such before the bound on what an honest picture holds.
   if (std::int64_t{count} * 33 > stream.Remaining()) {
     throw EPelkError("layered image: bad frame count");
   }
+  if (header.frameCount > kMaxPictureFrames) throw EPelkError("layered image: too many frames");
   constexpr std::int32_t kFramesBetweenStopLooks = 256;
   PelkFrameReader reader(stream, header, options, frames);
   for (std::int32_t i = 0; i < count; ++i) {
