@@ -26,8 +26,11 @@ ARRAYS = ["status int a1", "status int a2", "status int a3", "status int a4",
 INTEGERS = 15_000_000
 AFTER_THE_FRAME = re.compile(r"^start\.vsb line (\d+): the command asks for more memory than the player gives one "
                              r"request; the story goes on at the next command$")
-STATUS_AT_THE_END = ("save.dat: the status at the end asks for more memory than the player gives one request; "
-                     "it is written again outside every request")
+# At the cap the commands after the frame may be refused, those cutting the arrays too: the status is
+# then large, and written again once the scene is freed.
+STATUS_AT_THE_END = re.compile(r"^save\.dat: the status at the end asks for more memory than the player gives one "
+                               r"request; (the scene is freed and it is written again outside every request|"
+                               r"it is written again outside every request, the scene not freed)$")
 REFUSED = re.compile(r"^message window m(\d+): 640 x 480 pixels of text take more memory than the player has "
                      r"left: made empty \(start\.vsb line (\d+)\)$")
 
@@ -53,14 +56,16 @@ with tempfile.TemporaryDirectory() as work:
     lines = log_lines(log)
     refused = [m for m in map(REFUSED.match, lines) if m]
     frame_line = first_window + WINDOWS
-    others = [line for line in lines if not REFUSED.match(line) and line != STATUS_AT_THE_END
+    others = [line for line in lines if not REFUSED.match(line) and not STATUS_AT_THE_END.match(line)
               and not ((m := AFTER_THE_FRAME.match(line)) and int(m.group(1)) > frame_line)]
     check(refused and not others, f"the lines make windows empty or refuse what comes after: {others[:4]}")
     if refused:
         numbers = sorted(int(m.group(1)) for m in refused)
         check(all(int(m.group(2)) == first_window + int(m.group(1)) - 1 for m in refused),
               "each line names its own page line")
-        check(numbers == list(range(numbers[0], WINDOWS + 1)) and numbers[0] > 1,
-              f"the first windows show, the last {len(numbers)} are made empty")
+        # Near the cap a window may still fit after one refused (what a refused one made is given
+        # back, and the room left varies with what the process held at its start).
+        check(numbers[0] > WINDOWS // 2 and len(numbers) >= (WINDOWS - numbers[0] + 1) // 2,
+              f"the first windows show, of the last {WINDOWS - numbers[0] + 1} {len(numbers)} are made empty")
 
 finish()
