@@ -206,10 +206,14 @@ std::size_t TZkBigFileStream::Read(void* buffer, std::size_t count) {
   auto* out = static_cast<std::uint8_t*>(buffer);
   std::size_t total = 0;
   auto left = static_cast<std::int64_t>(count);
-  auto index = static_cast<std::size_t>(position_ / volume_size_);
+  if (volumes_.empty()) return 0;
+  // The last volume holds whatever lies past the full ones before it: a plain file written whole
+  // (save.dat) may be longer than a volume, and its bytes past that size are its own.
+  const std::size_t last = volumes_.size() - 1;
+  auto index = std::min(static_cast<std::size_t>(position_ / volume_size_), last);
   while (left > 0 && index < volumes_.size()) {
     auto& volume = *volumes_[index];
-    const std::int64_t at = position_ % volume_size_;
+    const std::int64_t at = position_ - static_cast<std::int64_t>(index) * volume_size_;
     const std::int64_t chunk = std::min(volume.size() - at, left);
     if (chunk <= 0) break;
     const std::size_t got = volume.ReadAt(out, ToSize(chunk), at);

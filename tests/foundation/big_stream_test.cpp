@@ -68,6 +68,26 @@ TEST(BigFileStream, WritesSpreadOverVolumesAndReadBack) {
   EXPECT_EQ(all, bytes);
 }
 
+// save.dat is written as one plain file: past the size of a volume its bytes were read as a missing
+// next volume's (nothing), and a saved game or the status past 1 GiB was lost.
+TEST(BigFileStream, AFileLongerThanAVolumeReadsWhole) {
+  TempFolder dir;
+  const std::string name = dir.Path("save.dat");
+  std::vector<std::uint8_t> bytes(3 * 4 * kKiB + 100);
+  std::iota(bytes.begin(), bytes.end(), 7);
+  WriteWholeFile(name, bytes);
+  TZkBigFileStream stream(name, fmOpenRead | fmShareDenyWrite, 4 * kKiB);
+  EXPECT_EQ(stream.Size(), static_cast<std::int64_t>(bytes.size()));
+  for (const std::int64_t at : {std::int64_t{0}, 4 * kKiB - 10, 4 * kKiB, 9 * kKiB + 3}) {
+    stream.SetPosition(at);
+    std::vector<std::uint8_t> read(bytes.size());
+    const std::size_t got = stream.Read(read.data(), read.size());
+    ASSERT_EQ(got, bytes.size() - static_cast<std::size_t>(at)) << at;
+    read.resize(got);
+    EXPECT_TRUE(std::equal(read.begin(), read.end(), bytes.begin() + at)) << at;
+  }
+}
+
 TEST(BigFileStream, CreationDeletesVolumesUpToTheFirstMissingOne) {
   TempFolder dir;
   for (const char* leaf : {"data.bin", "data.001", "data.002", "data.004"}) WriteWholeFile(dir.Path(leaf), "old");
