@@ -55,7 +55,7 @@ bool StartsWithRiff(TStream& stream) {
 TCursorPictures ReadCursorPictures(TStream& stream) {
   TCursorPictures result;
   if (StartsWithRiff(stream)) {
-    TAniCursor cursor = ReadAniCursor(stream, kMaxCursorSide);
+    TAniCursor cursor = ReadAniCursor(stream, kMaxCursorSide, kMaxCursorFrames);
     for (TAniFrame& frame : cursor.frames) result.frames.push_back(ToCursorImage(*frame.picture, frame.hot_spot));
     for (const TAniStep& step : cursor.steps) {
       const std::uint64_t ms = std::uint64_t{step.jiffies} * kMsPerSecond / kAniJiffiesPerSecond;

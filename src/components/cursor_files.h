@@ -3,6 +3,7 @@
 // Cursor files as the platform installs them: an animated cursor (RIFF) with its frames and
 // steps, or the first image of an icon or cursor file as a still cursor.
 
+#include <cstdint>
 #include <vector>
 
 #include "foundation/stream.h"
@@ -13,6 +14,9 @@ namespace vorn {
 // Larger pictures are refused: no desktop shows cursors beyond this, and a file must not make
 // the host build one.
 inline constexpr int kMaxCursorSide = 256;
+// Nor more frames than this: a frame of the largest side costs 256 KiB converted, and an honest
+// animation has a few dozen.
+inline constexpr std::uint32_t kMaxCursorFrames = 256;
 
 struct TCursorPictures {
   std::vector<platform::CursorImage> frames;

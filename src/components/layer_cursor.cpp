@@ -1,6 +1,9 @@
 // The panel's mouse cursor follows the object under the mouse: its own cursor file, else the
 // scene-wide one ("@Cursor"), else the system arrow.
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -24,6 +27,16 @@ namespace {
 
 constexpr std::int64_t kCursorBytesPerStoredByte = 64;
 constexpr std::int64_t kCursorBytesBeside = std::int64_t{8} << 20;
+// Cursors a layer keeps decoded beside the one installed, and their pixels' bytes at the most
+// (the latest is kept whatever its size).
+constexpr std::size_t kCursorsKept = 4;
+constexpr std::size_t kCursorBytesKept = std::size_t{64} << 20;
+
+std::size_t PixelBytes(const TCursorPictures& pictures) {
+  std::size_t bytes = 0;
+  for (const platform::CursorImage& frame : pictures.frames) bytes += frame.pixels.size() * sizeof(std::uint32_t);
+  return bytes;
+}
 
 // The project's file of that name (extracted from an archive when it lies in one), as pictures.
 // The file is opened by its real name: neither the icon chooser nor a picture load may run here.
@@ -64,8 +77,23 @@ void TVornBase::UpdateCursor(const TVornObject& target) {
   mouse_.cursor_failed = false;
   std::string why;
   try {
-    TCursorPictures pictures = LoadCursorFile(name);
-    if (cursors->InstallCustom(name, std::move(pictures.frames), std::move(pictures.steps))) {
+    auto& kept = mouse_.cursors_shown;
+    auto found = std::find_if(kept.begin(), kept.end(), [&](const auto& entry) { return entry.first == name; });
+    std::shared_ptr<const TCursorPictures> pictures;
+    if (found != kept.end()) {
+      pictures = found->second;
+      kept.erase(found);
+    } else {
+      pictures = std::make_shared<const TCursorPictures>(LoadCursorFile(name));
+    }
+    kept.emplace_back(name, pictures);
+    std::size_t kept_bytes = 0;
+    for (const auto& entry : kept) kept_bytes += PixelBytes(*entry.second);
+    while (kept.size() > 1 && (kept.size() > kCursorsKept || kept_bytes > kCursorBytesKept)) {
+      kept_bytes -= PixelBytes(*kept.front().second);
+      kept.erase(kept.begin());
+    }
+    if (cursors->InstallCustom(name, pictures->frames, pictures->steps)) {
       cursors->SetPanelCursor(platform::CursorShape::kCustom);
       return;
     }

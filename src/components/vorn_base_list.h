@@ -7,6 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "components/scene_transition.h"
@@ -53,6 +54,8 @@ class TSceneScreen {
   virtual bool IsFullScreen() const = 0;
 };
 
+struct TCursorPictures;
+
 // The raw mouse facts the window records on a layer and what the input step latches from them.
 struct TLayerMouse {
   std::int32_t x = 0;
@@ -76,6 +79,9 @@ struct TLayerMouse {
   std::string cursor_name;
   // That file could not be shown: it is not tried again until the name changes.
   bool cursor_failed = false;
+  // The last few cursor files shown on this layer, the latest last: the pointer going back and
+  // forth between objects must not read and convert a file again at each crossing.
+  std::vector<std::pair<std::string, std::shared_ptr<const TCursorPictures>>> cursors_shown;
 };
 
 // A screen layer: a root control with its own surfaces, dirty rectangles and mouse state. Scripts

@@ -52,7 +52,7 @@ struct AniHeader {
 
 }  // namespace
 
-TAniCursor ReadAniCursor(TStream& stream, int max_side) {
+TAniCursor ReadAniCursor(TStream& stream, int max_side, std::uint32_t max_frames) {
   stream.SetPosition(0);
   const std::int64_t total = stream.Size();
   if (total < 12) RaiseInvalidAni("too short");
@@ -87,6 +87,7 @@ TAniCursor ReadAniCursor(TStream& stream, int max_side) {
   if (!header) RaiseInvalidAni("no header");
   if ((header->flags & kFramesAreIconFiles) == 0) RaiseInvalidAni("raw frames are not read");
   if (header->frames == 0) RaiseInvalidAni("no frames");
+  if (header->frames > max_frames) RaiseInvalidAni(std::to_string(header->frames) + " frames");
   // The frames actually present bound every count below before anything is sized from it.
   if (header->frames > icons.size()) RaiseInvalidAni("fewer frames than the header counts");
   const std::uint32_t frame_count = header->frames;

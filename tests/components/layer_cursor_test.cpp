@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "components/cursor_files.h"
 #include "components/vorn_base_list.h"
 #include "components/vorn_control.h"
 #include "engine/system_vars.h"
@@ -93,6 +94,9 @@ class LayerCursor : public ::testing::Test {
     engine.AddFile("large.cur", ClaimingCursor(300, 300));
     engine.AddFile("large-last.ani", Animated({arrow, arrow, ClaimingCursor(257, 16)}));
     engine.AddFile("large-first.ani", Animated({ClaimingCursor(16, 4096), arrow}));
+    engine.AddFile("most.ani", Animated(std::vector<std::vector<std::uint8_t>>(kMaxCursorFrames, arrow)));
+    engine.AddFile("too-many.ani", Animated(std::vector<std::vector<std::uint8_t>>(kMaxCursorFrames + 1, arrow)));
+    for (const char* copy : {"b.cur", "c.cur", "d.cur", "e.cur"}) engine.AddFile(copy, arrow);
     engine.Start();
     scene.SetWidth(200);
     scene.SetHeight(200);
@@ -211,6 +215,38 @@ TEST_F(LayerCursor, AFileThatCannotBeShownLeavesTheArrowAndIsLoggedOnceUntilTheN
   }
 }
 
+// A file once shown is not read again when the pointer comes back to its object, so long as the
+// layer has not shown four others since; the cursor installed is the same.
+TEST_F(LayerCursor, ACursorShownBeforeIsNotReadAgainUntilFourOthersFollowIt) {
+  Add("arrow.cur", 0);
+  Add("most.ani", 50);
+  StepAt(10, 10);
+  const std::vector<platform::CursorImage> first = cursors.frames();
+  StepAt(60, 10);
+  ASSERT_EQ(cursors.frames().size(), kMaxCursorFrames);
+  ASSERT_TRUE(fs::remove(engine.DataDir() + "arrow.cur"));
+  test::LogRecorder log;
+  StepAt(10, 10);
+  EXPECT_EQ(cursors.installs(), 3);
+  EXPECT_EQ(cursors.source(), "arrow.cur");
+  EXPECT_EQ(cursors.PanelCursor(), CursorShape::kCustom);
+  ASSERT_EQ(cursors.frames().size(), first.size());
+  EXPECT_EQ(cursors.frames()[0].pixels, first[0].pixels);
+  EXPECT_EQ(cursors.frames()[0].hot_x, first[0].hot_x);
+  EXPECT_TRUE(log.Lines().empty());
+
+  // Four other files shown since: the deleted one is looked for again, and is missing.
+  for (const char* other : {"b.cur", "c.cur", "d.cur", "e.cur"}) {
+    Add(other, 100);
+    StepAt(110, 10);
+    ASSERT_EQ(cursors.source(), other);
+  }
+  StepAt(10, 10);
+  EXPECT_EQ(cursors.PanelCursor(), CursorShape::kDefault);
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_EQ(log.Lines()[0].rfind("The cursor file arrow.cur cannot be shown: no such file", 0), 0u) << log.Lines()[0];
+}
+
 // The cursor is looked for at a frame: the line names where the object under the mouse was made,
 // and a cursor that keeps failing alike is told once.
 TEST_F(LayerCursor, AFileThatCannotBeShownIsToldOnceWithWhereTheObjectWasMade) {
@@ -251,6 +287,7 @@ TEST_F(LayerCursor, ACursorTooLargeOrRefusedItsMemoryIsTheFilesFault) {
       {"large.cur", 0, "cursor picture of 300 x 300 pixels"},
       {"large-last.ani", 0, "Invalid animated cursor file: frame 2 of 257 x 16 pixels"},
       {"large-first.ani", 0, "Invalid animated cursor file: frame 0 of 16 x 4096 pixels"},
+      {"too-many.ani", 0, "Invalid animated cursor file: 257 frames"},
       {"spin.ani", 1, "more memory than the player gives one cursor"},
       {"arrow.cur", 3, "more memory than the player gives one cursor"},
   };
