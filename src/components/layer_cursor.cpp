@@ -27,10 +27,10 @@ namespace {
 
 constexpr std::int64_t kCursorBytesPerStoredByte = 64;
 constexpr std::int64_t kCursorBytesBeside = std::int64_t{8} << 20;
-// Cursors a layer keeps decoded beside the one installed, and their pixels' bytes at the most
-// (the latest is kept whatever its size).
+// Cursors a layer keeps decoded beside the one installed, and their pixels' bytes at the most:
+// two of the largest a file may hold, so that the pointer going between two objects finds both.
 constexpr std::size_t kCursorsKept = 4;
-constexpr std::size_t kCursorBytesKept = std::size_t{64} << 20;
+constexpr std::size_t kCursorBytesKept = std::size_t{2} * kMaxCursorFrames * kMaxCursorSide * kMaxCursorSide * 4;
 
 std::size_t PixelBytes(const TCursorPictures& pictures) {
   std::size_t bytes = 0;
