@@ -57,7 +57,7 @@ TEST(ScriptTextLines, PiecesMakeTheLinesOfTheWholeText) {
       "\r\r\n\n\r",
       "no break at all, a line longer than the pieces",
       "\x82\xa0\x82\xa2\r\n\x83\x5c\x83\x5c\r\x88\x9f\n\x81\x40",  // CP932 around every break
-      std::string("nul\0inside\r\n\0", 15),
+      std::string("nul\0inside\r\n\0", 13),
   };
   for (const std::string& text : texts) {
     const std::vector<std::string> whole = script_text::SplitLines(text);
