@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <chrono>
 #include <exception>
 #include <limits>
 #include <map>
@@ -16,6 +15,7 @@
 #include "components/vorn_base_list.h"
 #include "engine/project.h"
 #include "engine/script_host.h"
+#include "engine/stop_look.h"
 #include "foundation/log_line.h"
 #include "foundation/memory_gate.h"
 #include "foundation/script_faults.h"
@@ -25,7 +25,6 @@
 #include "foundation/vr_file_manager.h"
 #include "graphics/dibx.h"
 #include "graphics/pelk_frame_list.h"
-#include "platform/stop_signals.h"
 #include "platform/text_converter.h"
 
 namespace vorn {
@@ -48,24 +47,6 @@ std::int64_t SurfaceBytes(TCustomDIBX& surface) {
 // each frame its objects.
 constexpr std::int64_t kDisplayBytesPerPixel = 24;
 constexpr std::int64_t kDisplayBytesPerFrame = 64 << 10;
-
-// A stop signal, or what else the script host counts as a stop (the window's close), ends a long
-// read of a picture's frames; the host is asked at most every so often.
-class TStopLook {
- public:
-  bool operator()() {
-    if (platform::StopSignal() != 0) return true;
-    const auto now = std::chrono::steady_clock::now();
-    if (now < next_host_look_) return false;
-    next_host_look_ = now + kHostLookInterval;
-    TScriptHost* host = GetScriptHost();
-    return host != nullptr && host->StopAsked();
-  }
-
- private:
-  static constexpr auto kHostLookInterval = std::chrono::milliseconds(20);
-  std::chrono::steady_clock::time_point next_host_look_{};
-};
 
 std::int64_t DisplayBudget(TPelkFrameList& list) {
   std::int64_t pixels = 0;
@@ -327,7 +308,7 @@ bool TPelkCollection::Decode(const TPelkItem& item, TPelkFrameList& list) const 
     if (!ReadPicture(item.FileName(), stream, identification_code)) return false;
     stream.SetPosition(0);
     list.IdentificationCode = identification_code;
-    list.StopAsked = TStopLook();
+    list.StopAsked = [look = TStopLook()]() mutable { return look.Asked(); };
     // The loader's own conversion would give every keyed frame an alpha plane and so erase the
     // difference between the plain and the mask variant: convert here instead.
     list.LoadFromStream(stream, false, false);

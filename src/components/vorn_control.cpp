@@ -1,14 +1,13 @@
 #include "components/vorn_control.h"
 
 #include <algorithm>
-#include <chrono>
 #include <tuple>
 #include <utility>
 
 #include "components/fixed_point.h"
 #include "components/paint_cover.h"
 #include "components/vorn_base_list.h"
-#include "engine/script_host.h"
+#include "engine/stop_look.h"
 #include "foundation/script_faults.h"
 #include "foundation/script_location.h"
 #include "foundation/vocabulary_codes.h"
@@ -628,25 +627,20 @@ thread_local std::vector<TPaintFrame>* g_paint_walk = nullptr;
 // close), as a script's run does: the player then ends in order without waiting for the rest of
 // the picture, which a stop never shows.
 constexpr unsigned kChildrenBetweenStopLooks = 256;
-constexpr auto kPaintStopLookInterval = std::chrono::milliseconds(20);
 thread_local unsigned g_paint_children = 0;
-thread_local std::chrono::steady_clock::time_point g_next_paint_stop_look;
+thread_local TStopLook g_paint_stop_look;
 thread_local bool g_paint_stopped = false;
 
 void StartPaintStopLooks() {
   g_paint_children = 0;
-  g_next_paint_stop_look = std::chrono::steady_clock::now() + kPaintStopLookInterval;
+  g_paint_stop_look = TStopLook(TStopLook::THostFirst::kAfterAnInterval);
   g_paint_stopped = false;
 }
 
 bool PaintStopAsked() {
   if (g_paint_stopped) return true;
   if (++g_paint_children % kChildrenBetweenStopLooks != 0) return false;
-  const auto now = std::chrono::steady_clock::now();
-  if (now < g_next_paint_stop_look) return false;
-  g_next_paint_stop_look = now + kPaintStopLookInterval;
-  TScriptHost* host = GetScriptHost();
-  g_paint_stopped = host != nullptr && host->StopAsked();
+  g_paint_stopped = g_paint_stop_look.Asked();
   return g_paint_stopped;
 }
 

@@ -1,15 +1,13 @@
 #include "engine/file_lines.h"
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
 #include <string_view>
 #include <vector>
 
-#include "engine/call_man.h"
 #include "engine/script_files.h"
-#include "engine/script_host.h"
 #include "engine/script_text.h"
+#include "engine/stop_look.h"
 #include "foundation/stream.h"
 
 namespace vorn {
@@ -30,7 +28,7 @@ TFileLines ReadFileLines(const std::string& name, std::int64_t most_bytes,
   const auto hand_over = [&go_on, &line](std::string&& text) {
     if (go_on) go_on = line(std::move(text));
   };
-  std::chrono::steady_clock::time_point next_stop_look{};
+  TStopLook stop_look;
   std::int64_t left = result.file_bytes;
   while (left > 0 && go_on) {
     const std::size_t got = file->Read(piece.data(), static_cast<std::size_t>(std::min<std::int64_t>(
@@ -39,14 +37,9 @@ TFileLines ReadFileLines(const std::string& name, std::int64_t most_bytes,
     if (got == 0) break;
     left -= static_cast<std::int64_t>(got);
     splitter.Feed(std::string_view(piece.data(), got), hand_over);
-    const auto now = std::chrono::steady_clock::now();
-    if (left > 0 && now >= next_stop_look) {
-      next_stop_look = now + kStopLookInterval;
-      TScriptHost* host = GetScriptHost();
-      if (host != nullptr && host->StopAsked()) {
-        result.end = TFileLinesEnd::kStopped;
-        return result;
-      }
+    if (left > 0 && stop_look.Asked()) {
+      result.end = TFileLinesEnd::kStopped;
+      return result;
     }
   }
   if (go_on) splitter.Finish(hand_over);

@@ -1,7 +1,6 @@
 #include "media/libav_input.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -12,8 +11,7 @@
 #include "graphics/picture_limits.h"
 #include "foundation/memory_gate.h"
 #include "media/decoder_pictures.h"
-#include "engine/script_host.h"
-#include "platform/stop_signals.h"
+#include "engine/stop_look.h"
 
 namespace vorn {
 namespace {
@@ -66,9 +64,6 @@ int DecoderThreads(std::int64_t width, std::int64_t height) {
 }
 
 constexpr int kIoBufferBytes = 32 * 1024;
-// How often a probe or a decode looks for a stop request beyond the stop signal (a script host's
-// look may pump the window's events).
-constexpr auto kStopLookInterval = std::chrono::milliseconds(20);
 // A broken stream can make a decoder refuse every packet; after this many in a row it has ended.
 constexpr int kMaxRefusedPackets = 256;
 
@@ -177,20 +172,9 @@ struct LibavInput::Io {
 // as a stop (the window's close), as a long paint does. Once seen, the stop stays.
 struct LibavInput::StopLook {
   bool ask_host = false;
-  bool stopped = false;
-  std::chrono::steady_clock::time_point next_host_look{};
+  TStopLook look;
 
-  bool Asked() {
-    if (stopped) return true;
-    if (platform::StopSignal() != 0) return stopped = true;
-    if (!ask_host) return false;
-    const auto now = std::chrono::steady_clock::now();
-    if (now < next_host_look) return false;
-    next_host_look = now + kStopLookInterval;
-    TScriptHost* host = GetScriptHost();
-    stopped = host != nullptr && host->StopAsked();
-    return stopped;
-  }
+  bool Asked() { return ask_host ? look.Asked() : look.SignalAsked(); }
   static int Interrupt(void* opaque) { return static_cast<StopLook*>(opaque)->Asked() ? 1 : 0; }
 };
 

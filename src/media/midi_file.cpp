@@ -1,15 +1,13 @@
 #include "media/midi_file.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <utility>
 
-#include "engine/script_host.h"
+#include "engine/stop_look.h"
 #include "foundation/log_line.h"
-#include "platform/stop_signals.h"
 
 namespace vorn {
 namespace {
@@ -38,21 +36,6 @@ struct StopReading {};
 struct TooManyEvents {};
 // The player was asked to stop while the file was read.
 struct StopAsked {};
-
-// How often the read asks the script host beyond the stop signal (its look may pump the window's
-// events), as a long paint does.
-constexpr auto kHostStopLookInterval = std::chrono::milliseconds(20);
-
-// Reading a file of a million events takes a second or more, inside the command that plays it or
-// a game save that measures it: a stop request must not wait for the rest.
-bool StopAskedSince(std::chrono::steady_clock::time_point& next_host_look) {
-  if (platform::StopSignal() != 0) return true;
-  const auto now = std::chrono::steady_clock::now();
-  if (now < next_host_look) return false;
-  next_host_look = now + kHostStopLookInterval;
-  TScriptHost* host = GetScriptHost();
-  return host != nullptr && host->StopAsked();
-}
 
 }  // namespace
 
@@ -189,7 +172,7 @@ class TMidiV::Reader {
     const std::span<const std::uint8_t> data = model_.Data(event);
     event.kind = MidiEventKind(data);
     if (model_.events_.size() >= kMostEvents) throw TooManyEvents{};
-    if (model_.events_.size() % kEventsBetweenStopLooks == kEventsBetweenStopLooks - 1 && StopAskedSince(next_host_look_)) {
+    if (model_.events_.size() % kEventsBetweenStopLooks == kEventsBetweenStopLooks - 1 && stop_look_.Asked()) {
       throw StopAsked{};
     }
     model_.events_.push_back(event);
@@ -236,8 +219,9 @@ class TMidiV::Reader {
   TMidiV& model_;
   const std::vector<std::uint8_t>& file_;
   std::size_t at_ = 0;
-  // The first look asks the host at once.
-  std::chrono::steady_clock::time_point next_host_look_{};
+  // Reading a file of a million events takes a second or more, inside the command that plays it
+  // or a game save that measures it: a stop request must not wait for the rest.
+  TStopLook stop_look_;
 };
 
 void TMidiV::Clear() {
