@@ -253,13 +253,25 @@ std::unique_ptr<TStream> TSaveData::ReadEntry(TVrFileCollection& archive, std::s
   return entry;
 }
 
-void TSaveData::PutEntry(TVrFileCollection& archive, const std::string& name, const TSaveContent& write) const {
+void TSaveData::PutEntry(TVrFileCollection& archive, const std::string& name, const TSaveContent& write,
+                         std::uint64_t room) const {
   LeaveOutCopiedDamage(archive);
   archive.Delete(name);
-  archive.AddMadeFile(name, [name, write](TStream& stream) {
-    TSaveEntryWriter entry(stream, name);
+  archive.AddMadeFile(name, [name, write, room](TStream& stream) {
+    TSaveEntryWriter entry(stream, name, room);
     write(entry);
   });
+}
+
+std::int64_t SavedGamesRoom(const TVrFileCollection& archive, std::string_view name) {
+  std::int64_t kept = 0;
+  for (int i = 0; i < archive.Count(); ++i) {
+    const TVrFile& member = archive.GetItem(i);
+    const std::string_view member_name = member.Name();
+    if (SlotOfEntryName(member_name) < 0 || Cp932SameText(member_name, name)) continue;
+    kept += static_cast<std::int64_t>(std::min<std::uint64_t>(member.size, kMaxSavedGamesBytes));
+  }
+  return std::max<std::int64_t>(0, kMaxSavedGamesBytes - kept);
 }
 
 void TSaveData::LeaveOutCopiedDamage(TVrFileCollection& archive) const {
@@ -342,15 +354,20 @@ void TSaveData::SaveGame(std::int32_t slot, std::string_view caption, std::strin
   {
     TVrFileCollection archive;
     OpenArchive(archive);
-    PutEntry(archive, GameEntryName(slot), [&](TStream& stream) {
-      try {
-        WriteGameEntry(stream, caption, resume_page, resume_index);
-      } catch (const ESaveFileError&) {
-        throw;
-      } catch (const std::exception& error) {
-        Fail(error.what());
-      }
-    });
+    const std::string name = GameEntryName(slot);
+    const std::int64_t room = SavedGamesRoom(archive, name);
+    PutEntry(
+        archive, name,
+        [&](TStream& stream) {
+          try {
+            WriteGameEntry(stream, caption, resume_page, resume_index);
+          } catch (const ESaveFileError&) {
+            throw;
+          } catch (const std::exception& error) {
+            Fail(error.what());
+          }
+        },
+        static_cast<std::uint64_t>(std::min(room, kMaxSaveEntryBytes)));
     WriteArchive(archive);
   }
   past_end_copied_ = false;

@@ -60,6 +60,9 @@ class ESaveFileError : public Exception {
 
 // The entry's member name: "GAMESAVEDATA" + slot in decimal.
 std::string GameEntryName(std::int32_t slot);
+// What the saved games an archive of save.dat keeps besides the entry `name` leave a saved game
+// written as `name` of kMaxSavedGamesBytes (stored bytes; never below 0).
+std::int64_t SavedGamesRoom(const TVrFileCollection& archive, std::string_view name);
 // save.dat in the folder (a native path, "/" added when missing). A save.dat whose name differs
 // only in letter case is the one meant.
 std::string SaveFilePathIn(const std::string& folder);
@@ -177,7 +180,8 @@ class TSaveData {
   std::unique_ptr<TStream> ReadEntry(TVrFileCollection& archive, std::string_view name) const;
   // Replaces the member by the entry `write` makes when the archive is written, carrying every
   // other member over but the damage the copy kept at the start holds.
-  void PutEntry(TVrFileCollection& archive, const std::string& name, const TSaveContent& write) const;
+  void PutEntry(TVrFileCollection& archive, const std::string& name, const TSaveContent& write,
+                std::uint64_t room = kMaxSaveEntryBytes) const;
   void LeaveOutCopiedDamage(TVrFileCollection& archive) const;
   // Writes the archive as the new content of save.dat, every member that is not new carried over
   // byte for byte; raises ESaveFileError.

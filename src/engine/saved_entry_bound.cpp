@@ -19,6 +19,10 @@ std::size_t TSaveEntryWriter::Write(const void* data, std::size_t count) {
     throw Exception(name_ + ": entry too large: it would pass the " + std::to_string(kMaxSaveEntryBytes >> 20) +
                     " MiB an entry of save.dat may hold");
   }
+  if (written_ + count > room_) {
+    throw Exception(name_ + ": entry too large: with the other saved games it would pass the " +
+                    std::to_string(kMaxSavedGamesBytes >> 20) + " MiB save.dat may hold for them");
+  }
   out_.WriteBuffer(data, count);
   written_ += count;
   return count;

@@ -24,12 +24,20 @@ inline constexpr std::int64_t kMaxCountedEntryBytes = kMaxSaveEntryBytes - kSave
 // Whether the reader takes an entry of this many bytes, stored or inflated.
 constexpr bool SaveEntryReadable(std::uint64_t bytes) { return bytes <= static_cast<std::uint64_t>(kMaxSaveEntryBytes); }
 
+// What the saved games of save.dat may hold together, stored. Each save writes the whole file anew,
+// so without it each save of a game saving into new slots would cost more than the last; the
+// status has its own entry bound beside it, so that what the end of a run writes always fits.
+inline constexpr std::int64_t kMaxSavedGamesBytes = 768 * 1024 * 1024;
+
 // The stream an entry is written through on its way to save.dat: a write that would make the entry
 // one the reader refuses raises Exception ("<name>: entry too large ...") before any of its bytes go
 // on. Reading and seeking are the stream's below.
 class TSaveEntryWriter final : public TStream {
  public:
-  TSaveEntryWriter(TStream& out, std::string name) : out_(out), name_(std::move(name)) {}
+  // `room`, when below the entry bound, is what the file leaves this entry beside the others it
+  // keeps (kMaxSavedGamesBytes).
+  TSaveEntryWriter(TStream& out, std::string name, std::uint64_t room = kMaxSaveEntryBytes)
+      : out_(out), name_(std::move(name)), room_(room) {}
 
   std::size_t Read(void* buffer, std::size_t count) override { return out_.Read(buffer, count); }
   std::size_t Write(const void* data, std::size_t count) override;
@@ -41,6 +49,7 @@ class TSaveEntryWriter final : public TStream {
  private:
   TStream& out_;
   std::string name_;
+  std::uint64_t room_;
   std::uint64_t written_ = 0;
 };
 

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "engine/param_collection.h"
+#include "engine/save_data.h"
 #include "engine/typed_params.h"
+#include "foundation/archive.h"
 #include "foundation/errors.h"
 #include "foundation/memory_gate.h"
 #include "foundation/stream.h"
@@ -72,6 +74,50 @@ TEST(SaveEntryWriter, WritesWhatTheReaderTakes) {
     EXPECT_TRUE(SaveEntryReadable(static_cast<std::uint64_t>(file.Size())));
     EXPECT_EQ(static_cast<std::uint64_t>(file.Size()), entry.Written());
   }
+}
+
+// Each save writes save.dat anew: the saved games it keeps together are bounded, so that a game
+// saving into ever new slots does not make each save cost more than the last. The status and other
+// members leave the games' room alone, and the slot written again does not count against itself.
+TEST(SaveEntryWriter, SavedGamesTogetherStayWithinTheirBound) {
+  constexpr std::int64_t kMiB = 1 << 20;
+  TVrFileCollection archive;
+  const auto add = [&archive](const char* name, std::int64_t bytes) {
+    archive.Add(name).size = static_cast<std::uint64_t>(bytes);
+  };
+  add("GAMESAVEDATA1", 300 * kMiB);
+  add("GAMESAVEDATA2", 300 * kMiB);
+  add("STATUSSAVEDATA", 200 * kMiB);
+  add("GAMESAVEDATA-3", 100 * kMiB);  // no slot: not a saved game
+  struct Case {
+    const char* name;
+    std::int64_t room;
+  };
+  const Case cases[] = {
+      {"GAMESAVEDATA3", kMaxSavedGamesBytes - 600 * kMiB},
+      {"GAMESAVEDATA1", kMaxSavedGamesBytes - 300 * kMiB},
+      {"GAMESAVEDATA2", kMaxSavedGamesBytes - 300 * kMiB},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(SavedGamesRoom(archive, c.name), c.room);
+  }
+  add("GAMESAVEDATA7", 300 * kMiB);
+  EXPECT_EQ(SavedGamesRoom(archive, "GAMESAVEDATA8"), 0);
+
+  static const std::vector<std::uint8_t> kZeros(16, 0);
+  TCountingStream file;
+  TSaveEntryWriter entry(file, "GAMESAVEDATA8", 100);
+  EXPECT_EQ(entry.Write(kZeros.data(), 100), 100u);
+  try {
+    entry.Write(kZeros.data(), 1);
+    ADD_FAILURE() << "a byte past the room was written";
+  } catch (const Exception& error) {
+    EXPECT_NE(std::string(error.what()).find("GAMESAVEDATA8: entry too large: with the other saved games"),
+              std::string::npos)
+        << error.what();
+  }
+  EXPECT_EQ(file.Size(), 100);
 }
 
 TParamCollectionItem& Declare(TParamCollection& params, std::string_view name, std::uint8_t type, TVarScope scope) {
