@@ -218,7 +218,7 @@ void HeadlessMidiOut::ShortMessage(std::uint32_t message) {
     const int size = (status >> 4) == 0xC || (status >> 4) == 0xD ? 2 : 3;
     Message recorded{clock_.TimeGetTime(), {}};
     for (int i = 0; i < size; ++i) recorded.bytes.push_back(static_cast<std::uint8_t>(message >> (8 * i)));
-    messages_.push_back(std::move(recorded));
+    Keep(std::move(recorded));
   }
   synth_.ShortMessage(message);
 }
@@ -227,7 +227,7 @@ void HeadlessMidiOut::LongMessage(std::span<const std::uint8_t> bytes) {
   {
     std::lock_guard lock(mutex_);
     if (!open_) return;
-    messages_.push_back(Message{clock_.TimeGetTime(), std::vector<std::uint8_t>(bytes.begin(), bytes.end())});
+    Keep(Message{clock_.TimeGetTime(), std::vector<std::uint8_t>(bytes.begin(), bytes.end())});
   }
   synth_.LongMessage(bytes);
 }
@@ -240,14 +240,31 @@ void HeadlessMidiOut::Reset() {
   synth_.Reset();
 }
 
+void HeadlessMidiOut::Keep(Message message) {
+  ++sent_;
+  kept_bytes_ += message.bytes.size();
+  messages_.push_back(std::move(message));
+  while (messages_.size() > 1 && (messages_.size() > kMostKeptMessages || kept_bytes_ > kMostKeptBytes)) {
+    kept_bytes_ -= messages_.front().bytes.size();
+    messages_.pop_front();
+  }
+}
+
 std::vector<HeadlessMidiOut::Message> HeadlessMidiOut::Messages() const {
   std::lock_guard lock(mutex_);
-  return messages_;
+  return {messages_.begin(), messages_.end()};
+}
+
+std::uint64_t HeadlessMidiOut::messages_sent() const {
+  std::lock_guard lock(mutex_);
+  return sent_;
 }
 
 void HeadlessMidiOut::ClearMessages() {
   std::lock_guard lock(mutex_);
   messages_.clear();
+  kept_bytes_ = 0;
+  sent_ = 0;
 }
 
 bool HeadlessMidiOut::is_open() const {

@@ -3,7 +3,9 @@
 // The MIDI output device: one synthesiser behind the MIDI mapper (hardware ports are not
 // offered). Messages may come from any thread.
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -95,14 +97,20 @@ class SynthMidiOut final : public MidiOut {
   bool keep_at_end_ = false;
 };
 
-// Headless: records every message with the virtual time it was sent at; with an output and an
-// installed soundfont it also plays them, so captures hold the music.
+// Headless: records the messages with the virtual time each was sent at; with an output and an
+// installed soundfont it also plays them, so captures hold the music. The record keeps the latest
+// messages only, within kMostKeptMessages and kMostKeptBytes (the newest is kept whatever its
+// size), and counts all: a process plays for as long as it runs, and a song of a few KB packed
+// may send millions of events in a tick.
 class HeadlessMidiOut final : public MidiOut {
  public:
   struct Message {
     std::uint32_t time = 0;
     std::vector<std::uint8_t> bytes;  // short messages as their 1 to 3 bytes
   };
+  // About 4 MiB of short messages, each a block of its own.
+  static constexpr std::size_t kMostKeptMessages = std::size_t{1} << 16;
+  static constexpr std::size_t kMostKeptBytes = std::size_t{1} << 20;
 
   explicit HeadlessMidiOut(Clock& clock, AudioOutput* audio = nullptr) : clock_(clock), synth_(audio) {}
 
@@ -121,7 +129,10 @@ class HeadlessMidiOut final : public MidiOut {
 
   void set_device_names(std::vector<std::string> names) { names_ = std::move(names); }
   void set_fail_open(bool fail) { fail_open_ = fail; }
+  // The messages kept, oldest first.
   std::vector<Message> Messages() const;
+  // Every message recorded since the last ClearMessages, the ones no longer kept included.
+  std::uint64_t messages_sent() const;
   void ClearMessages();
   bool is_open() const;
   int opens() const;
@@ -135,8 +146,13 @@ class HeadlessMidiOut final : public MidiOut {
   std::vector<std::string> names_{kSynthDeviceName};
   bool fail_open_ = false;
   bool record_only_ = false;
+  // With mutex_ held.
+  void Keep(Message message);
+
   mutable std::mutex mutex_;
-  std::vector<Message> messages_;
+  std::deque<Message> messages_;
+  std::size_t kept_bytes_ = 0;
+  std::uint64_t sent_ = 0;
   bool open_ = false;
   int opens_ = 0;
   int resets_ = 0;

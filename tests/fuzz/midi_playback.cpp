@@ -22,6 +22,16 @@ void CheckPlace(const vorn::TMidiPlayV& player) {
   if (player.position() < 0 || player.current() > player.events().size() || player.bpm() <= 0) __builtin_trap();
 }
 
+// Read as they come: the device keeps only the latest.
+void CheckSent(vorn::platform::HeadlessMidiOut& out) {
+  for (const auto& message : out.Messages()) {
+    if (message.bytes.empty()) __builtin_trap();
+    const bool short_message = message.bytes.size() <= 3 && message.bytes[0] != 0xF0;
+    if (short_message && (message.bytes[0] & 0x80) == 0) __builtin_trap();
+  }
+  out.ClearMessages();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -65,22 +75,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     }
     CheckSeek(player, located);
+    CheckSent(out);
     for (int step = 0; step < steps; ++step) {
       clock.Advance(kStepMilliseconds);
       CheckPlace(player);
+      CheckSent(out);
     }
     // Back to the start, a few steps more, then the device closes under the playing song.
     player.PlayFrom(0, 0, -1);
     CheckSeek(player, player.LocateTime(0));
-    for (int step = 0; step < 8; ++step) clock.Advance(kStepMilliseconds);
+    for (int step = 0; step < 8; ++step) {
+      clock.Advance(kStepMilliseconds);
+      CheckSent(out);
+    }
     CheckPlace(player);
     player.Stop();
     player.CloseDevice();
   }
-  for (const auto& message : out.Messages()) {
-    if (message.bytes.empty()) __builtin_trap();
-    const bool short_message = message.bytes.size() <= 3 && message.bytes[0] != 0xF0;
-    if (short_message && (message.bytes[0] & 0x80) == 0) __builtin_trap();
-  }
+  CheckSent(out);
   return 0;
 }

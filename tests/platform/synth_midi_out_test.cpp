@@ -357,5 +357,61 @@ TEST(HeadlessMidiOut, RecordOnlyKeepsTheMessagesAndOpensNoSound) {
   out.Close();
 }
 
+// The record keeps the latest messages within its count and bytes, and counts every one sent: a
+// process that plays on keeps what it held. Each message carries its number, in its bytes and in
+// the time it was sent at.
+TEST(HeadlessMidiOut, ManyMessagesKeepOnlyTheLatestAndCountAll) {
+  struct Case {
+    const char* name;
+    std::size_t size;  // 3: a short message; more: a system-exclusive one of that many bytes
+    std::size_t sent;
+    std::size_t kept;
+  };
+  constexpr std::size_t kMost = HeadlessMidiOut::kMostKeptMessages;
+  constexpr std::size_t kBytes = HeadlessMidiOut::kMostKeptBytes;
+  for (const Case c : {Case{"short within the count", 3, kMost, kMost},
+                       Case{"short past the count", 3, 3 * kMost + 5, kMost},
+                       Case{"long within the bytes", kBytes / 16, 16, 16},
+                       Case{"long past the bytes", kBytes / 16, 100, 16},
+                       Case{"each past the bytes alone", kBytes + 1, 3, 1}}) {
+    SCOPED_TRACE(c.name);
+    VirtualClock clock;
+    HeadlessMidiOut out(clock);
+    out.RecordOnly();
+    ASSERT_TRUE(out.Open(-1));
+    const std::uint32_t start = clock.TimeGetTime();
+    auto bytes_of = [&](std::size_t i) {
+      std::vector<std::uint8_t> bytes{0x90, static_cast<std::uint8_t>(i & 0x7F), static_cast<std::uint8_t>((i >> 7) & 0x7F)};
+      if (c.size > 3) {
+        bytes[0] = 0xF0;
+        bytes.resize(c.size, static_cast<std::uint8_t>((i >> 14) & 0x7F));
+        bytes.back() = 0xF7;
+      }
+      return bytes;
+    };
+    for (std::size_t i = 0; i < c.sent; ++i) {
+      const std::vector<std::uint8_t> bytes = bytes_of(i);
+      if (c.size > 3) {
+        out.LongMessage(bytes);
+      } else {
+        out.ShortMessage(bytes[0] | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16);
+      }
+      clock.Advance(1);
+    }
+    EXPECT_EQ(out.messages_sent(), c.sent);
+    const std::vector<HeadlessMidiOut::Message> kept = out.Messages();
+    ASSERT_EQ(kept.size(), c.kept);
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+      const std::size_t i = c.sent - c.kept + k;
+      ASSERT_EQ(kept[k].time, start + i) << k;
+      ASSERT_EQ(kept[k].bytes, bytes_of(i)) << k;
+    }
+    out.ClearMessages();
+    EXPECT_EQ(out.messages_sent(), 0u);
+    EXPECT_TRUE(out.Messages().empty());
+    out.Close();
+  }
+}
+
 }  // namespace
 }  // namespace vorn::platform
