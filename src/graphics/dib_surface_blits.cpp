@@ -9,6 +9,7 @@
 #include "graphics/dib_surface.h"
 #include "graphics/surface_clip.h"
 #include "graphics/vector_unit.h"
+#include "platform/gdi/palette_match.h"
 
 namespace vorn {
 
@@ -354,12 +355,12 @@ void TDIBSurface::DrawMapped(int x, int y, TDIBSurface& source, std::int32_t key
     gdi::MemoryDC dc(rgb.Image()->View());
     gdi::StretchDIBits(&dc, 0, 0, source.Width(), source.Height(), 0, 0, source.Width(), source.Height(),
                        source.Image()->View(), gdi::SRCCOPY);
+    gdi::PaletteMatch match = gdi::PaletteMatch::OfPalette(palette);
     for (int i = 0; i < rows; ++i)
       for (int j = 0; j < columns; ++j) {
         const std::uint32_t c = rgb.GetPixel(j, i);
-        const int index = gdi::GetNearestPaletteIndex(
-            palette, gdi::RGB(static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
-                              static_cast<std::uint8_t>(c)));
+        const int index = match.Nearest(static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
+                                        static_cast<std::uint8_t>(c));
         put(std::int64_t{x} + j, std::int64_t{y} + i, static_cast<std::uint32_t>(std::max(index, 0)));
       }
     return;

@@ -1,9 +1,11 @@
 #include "graphics/pelk_frame_list.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "foundation/file_stream.h"
 #include "foundation/replace_file.h"
@@ -150,8 +152,22 @@ void TPelkFrame::MakePlainComposite() {
 
 namespace {
 
-// Row y of the composite into the surface's row `out`, by the rules of AssignTo.
-void AssignRow(TDIBSurface& c, int y, TCustomDIBX& surface, std::uint8_t* out) {
+// The surface's pixel for each entry of a palette composite's colour table, so that a row
+// converts by lookup: the surface's own conversion may search its palette for every colour.
+std::array<std::uint32_t, kColorTableEntries> SurfacePixels(TDIBSurface& c, TCustomDIBX& surface) {
+  std::array<std::uint32_t, kColorTableEntries> pixels{};
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    std::uint8_t r, g, b;
+    c.PixelToRGB8(static_cast<std::uint32_t>(i), true, r, g, b);
+    pixels[i] = static_cast<std::uint32_t>(surface.ColorToPixel(static_cast<std::int32_t>(r | (g << 8) | (b << 16))));
+  }
+  return pixels;
+}
+
+// Row y of the composite into the surface's row `out`, by the rules of AssignTo. `pixels` (for a
+// palette composite) holds SurfacePixels.
+void AssignRow(TDIBSurface& c, int y, TCustomDIBX& surface, std::uint8_t* out,
+               const std::array<std::uint32_t, kColorTableEntries>* pixels) {
   const int depth = c.GetBitCount();
   const int surfaceDepth = surface.GetBitCount();
   const std::uint8_t* in = c.ReadScanLine(y);
@@ -165,6 +181,8 @@ void AssignRow(TDIBSurface& c, int y, TCustomDIBX& surface, std::uint8_t* out) {
     }
   } else if (surfaceDepth == depth) {
     std::memcpy(out, in, static_cast<std::size_t>(std::min(c.WidthBytes(), std::abs(surface.GetPitch()))));
+  } else if (pixels != nullptr) {
+    for (int x = 0; x < c.Width(); ++x) surface.SetPixel(x, y, (*pixels)[c.GetPixel(x, y) & 0xFF]);
   } else {
     for (int x = 0; x < c.Width(); ++x) {
       std::uint8_t r, g, b;
@@ -192,7 +210,7 @@ void TPelkFrame::AssignTo(TCustomDIBX& surface) {
     // The one pixel goes through the rows' rules onto the surface's first pixel, which then fills it.
     std::uint8_t* first = surface.Lock(0, 0);
     if (first == nullptr) return;
-    AssignRow(*plain_, 0, surface, first);
+    AssignRow(*plain_, 0, surface, first, nullptr);
     surface.Unlock();
     const std::uint32_t value = surface.GetPixel(0, 0);
     const TRect dirty = surface.DirtyRect;
@@ -203,10 +221,12 @@ void TPelkFrame::AssignTo(TCustomDIBX& surface) {
   }
   TDIBSurface& c = *composite_;
   if (c.GetEmpty()) return;
+  std::optional<std::array<std::uint32_t, kColorTableEntries>> pixels;
+  if (c.GetBitCount() <= 8 && c.GetBitCount() != surface.GetBitCount()) pixels = SurfacePixels(c, surface);
   for (int y = 0; y < c.Height(); ++y) {
     std::uint8_t* out = surface.Lock(0, y);
     if (!out) continue;
-    AssignRow(c, y, surface, out);
+    AssignRow(c, y, surface, out, pixels ? &*pixels : nullptr);
     surface.Unlock();
   }
 }

@@ -7,6 +7,7 @@
 #include "graphics/jpeg_codec.h"
 #include "graphics/pelk_format.h"
 #include "graphics/picture_limits.h"
+#include "platform/gdi/palette_match.h"
 
 namespace vorn {
 namespace {
@@ -96,7 +97,12 @@ void CopyPixels(std::uint8_t* dst, int dstX, const std::uint8_t* src, int srcX, 
 // Fills a plane from a JPEG's blue, green, red pixels (nearest palette entry at <= 8 bits).
 void StoreBgr(PelkPlane& plane, const std::vector<std::uint8_t>& bgr,
               std::span<const std::uint8_t> palette) {
-  const std::size_t entries = palette.size() / 4;
+  std::vector<std::uint32_t> table;
+  if (plane.depth <= 8) {
+    const std::size_t entries = std::min<std::size_t>(palette.size() / 4, std::size_t{1} << plane.depth);
+    for (std::size_t i = 0; i < entries; ++i) table.push_back(static_cast<std::uint32_t>(Le32(&palette[4 * i])));
+  }
+  gdi::PaletteMatch match(table);
   for (int y = 0; y < plane.height; ++y) {
     std::uint8_t* row = plane.Row(y);
     const std::uint8_t* in = bgr.data() + static_cast<std::size_t>(y) * plane.width * 3;
@@ -121,19 +127,9 @@ void StoreBgr(PelkPlane& plane, const std::vector<std::uint8_t>& bgr,
           break;
         }
         default: {
-          int best = 0;
-          long bestDistance = -1;
-          const std::size_t limit = std::min<std::size_t>(entries, std::size_t{1} << plane.depth);
-          for (std::size_t i = 0; i < limit; ++i) {
-            const long db = b - palette[4 * i], dg = g - palette[4 * i + 1],
-                       dr = r - palette[4 * i + 2];
-            const long distance = db * db + dg * dg + dr * dr;
-            if (bestDistance < 0 || distance < bestDistance) {
-              bestDistance = distance;
-              best = static_cast<int>(i);
-            }
-          }
-          const std::uint8_t index = static_cast<std::uint8_t>(best);
+          const int best = match.Nearest(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                                         static_cast<std::uint8_t>(b));
+          const std::uint8_t index = static_cast<std::uint8_t>(std::max(best, 0));
           CopyPixels(row, x, &index, plane.depth == 1 ? 7 : (plane.depth == 4 ? 1 : 0), 1,
                      plane.depth);
           break;

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -23,6 +24,7 @@
 #include "graphics/pelk_frame_list.h"
 #include "graphics/pixel_format.h"
 #include "graphics/png_decoder.h"
+#include "platform/gdi/palette_match.h"
 #include "platform/paths.h"
 
 namespace vorn {
@@ -67,8 +69,10 @@ class PixelMaker {
  public:
   explicit PixelMaker(TCustomDIBX& surface) : bits_(surface.GetBitCount()) {
     if (bits_ <= 8) {
-      surface.GetPalette(reinterpret_cast<std::uint8_t*>(table_.data()));
-      count_ = bits_ >= 1 ? 1 << bits_ : 0;
+      std::vector<std::uint32_t> table(256, 0);
+      surface.GetPalette(reinterpret_cast<std::uint8_t*>(table.data()));
+      table.resize(bits_ >= 1 ? std::size_t{1} << bits_ : 0);
+      match_.emplace(table);
     } else {
       masks_ = MasksOf(surface, bits_);
     }
@@ -78,8 +82,8 @@ class PixelMaker {
     const std::uint32_t r = (rgb >> 16) & 0xFFu, g = (rgb >> 8) & 0xFFu, b = rgb & 0xFFu;
     if (bits_ > 8) return PlaceChannel(r, masks_.red) | PlaceChannel(g, masks_.green) | PlaceChannel(b, masks_.blue);
     if (!cached_ || rgb != lastRgb_) {
-      const int index = gdi::NearestColorTableIndex(table_.data(), count_, static_cast<std::uint8_t>(r),
-                                                    static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b));
+      const int index = match_->Nearest(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                                        static_cast<std::uint8_t>(b));
       lastIndex_ = index < 0 ? 0 : static_cast<std::uint32_t>(index);
       lastRgb_ = rgb;
       cached_ = true;
@@ -90,8 +94,7 @@ class PixelMaker {
  private:
   int bits_;
   Masks masks_{};
-  std::vector<std::uint32_t> table_ = std::vector<std::uint32_t>(256, 0);
-  int count_ = 0;
+  std::optional<gdi::PaletteMatch> match_;
   bool cached_ = false;
   std::uint32_t lastRgb_ = 0;
   std::uint32_t lastIndex_ = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -365,6 +366,85 @@ TEST(PelkReader, JpegPlanesEqualDjpegAndAlphaPlanesAreZlib) {
     }
   }
   EXPECT_EQ(layer.alpha.bytes, frame.layers[0].alphaRows);
+}
+
+// A palette picture's JPEG plane holds, for each decoded pixel (libjpeg-turbo's djpeg decodes
+// the same file), the first entry of least squared distance: the plasma's 17,950 colours against
+// ramps (long lists of candidates), noise, a lattice whose cube middles tie between eight entries
+// (the later ones first, each entry twice) and the short tables of 4 and 1 bits.
+TEST(PelkReader, JpegPlaneOfAPalettePictureHoldsEachPixelsNearestEntry) {
+  const std::string folder = std::string(VORN_SOURCE_DIR) + "/tests/graphics/data/jpeg/";
+  const std::vector<std::uint8_t> jpeg = testing::ReadWholeFile(folder + "plasma-baseline.jpg");
+  const std::vector<std::uint8_t> ppm = testing::ReadWholeFile(folder + "plasma-baseline-djpeg.ppm");
+  constexpr int kWidth = 160, kHeight = 120;
+  ASSERT_EQ(ppm.size(), 15u + kWidth * kHeight * 3);  // "P6\n160 120\n255\n" then RGB
+  const std::uint8_t* rgb = ppm.data() + 15;
+
+  using Bgr = std::array<int, 3>;
+  const auto table = [](const std::vector<Bgr>& entries) {
+    std::vector<std::uint8_t> bytes;
+    for (const Bgr& e : entries) {
+      // The fourth byte is no part of the colour.
+      for (const int v : {e[0], e[1], e[2], 0x5A}) bytes.push_back(static_cast<std::uint8_t>(v));
+    }
+    return bytes;
+  };
+  std::vector<Bgr> grey, noise, lattice, reds, pair;
+  for (int i = 0; i < 256; ++i) grey.push_back({i, i, i});
+  std::uint32_t seed = 12345;
+  for (int i = 0; i < 256; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    noise.push_back({int(seed >> 8 & 0xFF), int(seed >> 16 & 0xFF), int(seed >> 24)});
+  }
+  for (int b = 3; b >= 0; --b)
+    for (int g = 7; g >= 0; --g)
+      for (int r = 3; r >= 0; --r) lattice.push_back({b * 64 + 32, g * 32 + 16, r * 64 + 32});
+  lattice.insert(lattice.end(), lattice.begin(), lattice.end());
+  for (int i = 15; i >= 0; --i) reds.push_back({0, 0, i * 17});
+  pair = {{60, 60, 60}, {180, 180, 180}};
+  struct Case {
+    const char* name;
+    int depth;
+    std::vector<Bgr> entries;
+  };
+  const std::vector<Case> cases = {{"grey ramp", 8, grey}, {"noise", 8, noise}, {"lattice twice", 8, lattice},
+                                   {"red ramp", 4, reds},  {"two greys", 1, pair}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PelFixtureImage image;
+    image.compression = 2;
+    PelFixtureFrame frame = MakeFrame(kWidth, kHeight, c.depth, 1, false);
+    frame.palette = table(c.entries);
+    frame.layers[0].pixelPlaneStored = jpeg;
+    image.frames.push_back(frame);
+    const Loaded loaded = Load(fixture::WritePelFixture(image));
+    const PelkPlane& plane = loaded.frames[0].layers[0].pixels;
+    int wrong = 0;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const std::uint8_t* p = rgb + (y * kWidth + x) * 3;
+        int expected = 0;
+        long least = -1;
+        for (std::size_t i = 0; i < c.entries.size(); ++i) {
+          const long db = p[2] - c.entries[i][0], dg = p[1] - c.entries[i][1],
+                     dr = p[0] - c.entries[i][2];
+          const long distance = db * db + dg * dg + dr * dr;
+          if (least < 0 || distance < least) {
+            least = distance;
+            expected = static_cast<int>(i);
+          }
+        }
+        const std::uint8_t* row = plane.Row(y);
+        const int got = c.depth == 8 ? row[x]
+                        : c.depth == 4 ? (x & 1 ? row[x / 2] & 15 : row[x / 2] >> 4)
+                                       : (row[x / 8] >> (7 - x % 8)) & 1;
+        if (got != expected && ++wrong <= 5) {
+          ADD_FAILURE() << x << "," << y << ": " << got << ", not " << expected;
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 // Broken files: each raises, and the frames vector holds only frames read before the fault.

@@ -6,7 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
+#include <span>
 #include <vector>
+
+#include "platform/gdi/palette_match.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -70,21 +74,21 @@ bool SameFormat(const PixelStore& a, const PixelStore& b) {
   return true;
 }
 
-// Maps colours to the destination's pixels, remembering the last answer (runs of one colour are
-// common and the palette search is linear).
+// Maps colours to the destination's pixels, through one palette match for all of them.
 class ColourWriter {
  public:
-  explicit ColourWriter(const PixelStore& store) : store_(store) {}
+  explicit ColourWriter(const PixelStore& store) : store_(store) {
+    if (store.bitCount <= 8 && store.colorTable != nullptr) {
+      match_.emplace(std::span<const std::uint32_t>(
+          store.colorTable, static_cast<std::size_t>(std::max(std::min(store.colorCount, 1 << store.bitCount), 0))));
+    }
+  }
   void Write(int x, int y, std::uint32_t rgb) {
     if (store_.bitCount <= 8) {
-      if (rgb != lastRgb_) {
-        lastRgb_ = rgb;
-        lastIndex_ = NearestColorTableIndex(store_.colorTable, std::min(store_.colorCount, 1 << store_.bitCount),
-                                            static_cast<std::uint8_t>(rgb >> 16),
-                                            static_cast<std::uint8_t>(rgb >> 8), static_cast<std::uint8_t>(rgb));
-        if (lastIndex_ < 0) lastIndex_ = 0;
-      }
-      WriteRaw(store_, x, y, static_cast<std::uint32_t>(lastIndex_));
+      const int index = match_ ? match_->Nearest(static_cast<std::uint8_t>(rgb >> 16),
+                                                 static_cast<std::uint8_t>(rgb >> 8), static_cast<std::uint8_t>(rgb))
+                               : -1;
+      WriteRaw(store_, x, y, static_cast<std::uint32_t>(std::max(index, 0)));
     } else {
       WritePixelRGB(store_, x, y, rgb);
     }
@@ -92,8 +96,7 @@ class ColourWriter {
 
  private:
   const PixelStore& store_;
-  std::uint32_t lastRgb_ = 0xFFFFFFFF;
-  int lastIndex_ = 0;
+  std::optional<PaletteMatch> match_;
 };
 
 // A contiguous colour field of a 16- or 32-bit pixel.

@@ -6,6 +6,9 @@ set -e
 convert -seed 7 -size 160x120 plasma:fractal plasma.ppm
 convert -size 640x480 xc:gray50 flat.ppm
 cjpeg -quality 75 plasma.ppm > plasma-baseline.jpg
+# libjpeg-turbo's own decode of it: the colours whose nearest palette entries a palette picture's
+# JPEG plane must hold.
+djpeg -ppm plasma-baseline.jpg > plasma-baseline-djpeg.ppm
 cjpeg -progressive plasma.ppm > plasma-progressive.jpg
 cjpeg -arithmetic plasma.ppm > plasma-arithmetic.jpg
 cjpeg -arithmetic -progressive plasma.ppm > plasma-arithmetic-progressive.jpg
