@@ -132,6 +132,43 @@ TEST(PaletteMatch, AgreesForEveryColourOfTheCube) {
   EXPECT_EQ(wrong, 0);
 }
 
+// What a match holds follows the colours it was asked: a few colours search the table and set
+// nothing up, colours of one cell hold that cell, and only colours spread over thousands of cells
+// hold thousands of them.
+TEST(PaletteMatch, HoldsWhatTheColoursAskedNeed) {
+  std::mt19937 random(5);
+  std::vector<std::uint32_t> table;
+  for (int i = 0; i < 256; ++i) table.push_back(random() & 0xFFFFFF);
+  const auto ask = [&](const std::vector<std::uint32_t>& colours) {
+    PaletteMatch match(table);
+    for (const std::uint32_t c : colours) {
+      match.Nearest(static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
+                    static_cast<std::uint8_t>(c));
+    }
+    return match.HeldBytes();
+  };
+  const std::size_t none = ask({});
+  std::vector<std::uint32_t> few, oneCell, spread;
+  for (std::uint32_t i = 0; i < 40; ++i) few.push_back(Rgb(static_cast<int>(i * 6), 255, static_cast<int>(i)));
+  // Every colour of the cell at (64, 128, 192), four times over.
+  for (int pass = 0; pass < 4; ++pass)
+    for (std::uint32_t offset = 0; offset < 512; ++offset) {
+      oneCell.push_back(Rgb(64 + static_cast<int>(offset >> 6), 128 + static_cast<int>((offset >> 3) & 7),
+                            192 + static_cast<int>(offset & 7)));
+    }
+  // One colour in each of 2,048 cells.
+  for (std::uint32_t k = 0; k < 2048; ++k) {
+    const std::uint32_t number = k * 16 + 5;
+    spread.push_back(Rgb(static_cast<int>(number >> 10) * 8, static_cast<int>((number >> 5) & 31) * 8 + 3,
+                         static_cast<int>(number & 31) * 8 + 6));
+  }
+  EXPECT_LE(none, 2 * table.size() * sizeof(std::uint32_t));
+  EXPECT_EQ(ask(few), none);
+  const std::size_t cell = ask(oneCell), cells = ask(spread);
+  EXPECT_LT(cell, 16 * none) << cells;
+  EXPECT_GT(cells, 10 * cell);
+}
+
 TEST(PaletteMatch, AnEmptyTableHasNoEntry) {
   PaletteMatch match(std::vector<std::uint32_t>{});
   for (int i = 0; i < 100; ++i) EXPECT_EQ(match.Nearest(static_cast<std::uint8_t>(i), 0, 0), -1);

@@ -54,6 +54,7 @@ int PaletteMatch::SearchTable(std::uint8_t red, std::uint8_t green, std::uint8_t
 void PaletteMatch::Prepare() {
   // A later copy of an earlier colour never wins a tie.
   std::vector<std::pair<std::uint32_t, int>> sorted;
+  sorted.reserve(table_.size());
   for (std::size_t i = 0; i < table_.size(); ++i) sorted.emplace_back(table_[i], static_cast<int>(i));
   std::sort(sorted.begin(), sorted.end());
   std::vector<bool> copy(table_.size());
@@ -65,30 +66,45 @@ void PaletteMatch::Prepare() {
     entries_.push_back(table_[i]);
     indices_.push_back(static_cast<int>(i));
   }
-  cells_.resize(std::size_t{1} << (3 * (8 - kCellBits)));
+  least_.resize(entries_.size());
+  columns_.assign(kCellsPerSide * kCellsPerSide, 0);
+  prepared_ = true;
 }
 
-void PaletteMatch::ListCandidates(Cell& cell, int redCell, int greenCell, int blueCell) {
+PaletteMatch::Cell& PaletteMatch::CellOf(std::uint32_t number) {
+  std::uint16_t& column = columns_[number >> (8 - kCellBits)];
+  if (column == 0) {
+    cells_.resize(cells_.size() + kCellsPerSide);
+    column = static_cast<std::uint16_t>(cells_.size() / kCellsPerSide);
+  }
+  Cell& cell = cells_[(column - 1u) * kCellsPerSide + (number & (kCellsPerSide - 1))];
+  // A listed cell has a candidate at least.
+  if (cell.count == 0) ListCandidates(cell, number);
+  return cell;
+}
+
+void PaletteMatch::ListCandidates(Cell& cell, std::uint32_t number) {
   const int side = 1 << kCellBits;
-  const int low[3] = {redCell * side, greenCell * side, blueCell * side};
+  const int cellMask = kCellsPerSide - 1;
+  const int low[3] = {static_cast<int>(number >> (2 * (8 - kCellBits))) * side,
+                      static_cast<int>((number >> (8 - kCellBits)) & cellMask) * side,
+                      static_cast<int>(number & cellMask) * side};
   // Every colour of the cell lies within `bound` of the entry whose farthest corner is nearest,
   // so an entry whose nearest point of the cell is farther than that is never the answer.
-  std::vector<long> least(entries_.size());
   long bound = -1;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     long near = 0, far = 0;
     SpanDistances(Channel(entries_[i], 16), low[0], low[0] + side - 1, near, far);
     SpanDistances(Channel(entries_[i], 8), low[1], low[1] + side - 1, near, far);
     SpanDistances(Channel(entries_[i], 0), low[2], low[2] + side - 1, near, far);
-    least[i] = near;
+    least_[i] = near;
     if (bound < 0 || far < bound) bound = far;
   }
   cell.first = static_cast<std::uint32_t>(candidates_.size());
   for (std::size_t i = 0; i < entries_.size(); ++i) {
-    if (least[i] <= bound) candidates_.push_back({entries_[i], indices_[i]});
+    if (least_[i] <= bound) candidates_.push_back({entries_[i], indices_[i]});
   }
   cell.count = static_cast<std::uint32_t>(candidates_.size() - cell.first);
-  cell.listed = true;
 }
 
 int PaletteMatch::Nearest(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
@@ -101,10 +117,11 @@ int PaletteMatch::Nearest(std::uint8_t red, std::uint8_t green, std::uint8_t blu
     lastIndex_ = SearchTable(red, green, blue);
     return lastIndex_;
   }
-  if (cells_.empty()) Prepare();
-  const int redCell = red >> kCellBits, greenCell = green >> kCellBits, blueCell = blue >> kCellBits;
-  Cell& cell = cells_[static_cast<std::size_t>((redCell * kCellsPerSide + greenCell) * kCellsPerSide + blueCell)];
-  if (!cell.listed) ListCandidates(cell, redCell, greenCell, blueCell);
+  if (!prepared_) Prepare();
+  const std::uint32_t number = ((std::uint32_t{red} >> kCellBits) << (2 * (8 - kCellBits))) |
+                               ((std::uint32_t{green} >> kCellBits) << (8 - kCellBits)) |
+                               (std::uint32_t{blue} >> kCellBits);
+  Cell& cell = CellOf(number);
   // Answers are kept only for a cell searched as many times as it has colours: a picture of
   // colours that never come back would pay for the memory and gain nothing.
   const bool keep = cell.count > kShortList &&
@@ -123,6 +140,13 @@ int PaletteMatch::Nearest(std::uint8_t red, std::uint8_t green, std::uint8_t blu
   if (answer == kUnknown) answer = static_cast<std::uint16_t>(SearchCandidates(cell, red, green, blue));
   lastIndex_ = answer;
   return lastIndex_;
+}
+
+std::size_t PaletteMatch::HeldBytes() const {
+  return table_.capacity() * sizeof(std::uint32_t) + entries_.capacity() * sizeof(std::uint32_t) +
+         indices_.capacity() * sizeof(int) + least_.capacity() * sizeof(long) + cells_.capacity() * sizeof(Cell) +
+         columns_.capacity() * sizeof(std::uint16_t) + candidates_.capacity() * sizeof(Candidate) +
+         answers_.capacity() * sizeof(std::uint16_t);
 }
 
 int PaletteMatch::SearchCandidates(const Cell& cell, std::uint8_t red, std::uint8_t green, std::uint8_t blue) const {
