@@ -58,31 +58,40 @@ void CopyColorTable(TFastDIB& dst, const TFastDIB& src, int entries) {
 }
 
 // Distinct colours in order of first appearance, for the 4- and 8-bit packers of direct-colour
-// sources: a 2^24-bit seen set and a 2^24-byte index map.
+// sources: the first `capacity` colours seen take the next entries, any later one entry 0. They
+// live in a small open-addressed table, so that a picture of a few pixels costs a few pixels.
 class FirstAppearancePalette {
  public:
-  explicit FirstAppearancePalette(int capacity)
-      : capacity_(capacity), seen_(std::size_t{1} << 18, 0), index_(std::size_t{1} << 24, 0) {}
+  explicit FirstAppearancePalette(int capacity) : capacity_(capacity) {
+    std::size_t slots = 1;
+    while (slots < 2 * static_cast<std::size_t>(capacity)) slots <<= 1;
+    keys_.assign(slots, kEmpty);
+    indices_.resize(slots);
+  }
 
   int IndexOf(TFastDIB& dst, Rgb c) {
     const std::uint32_t key = (static_cast<std::uint32_t>(c.r) << 16) | (c.g << 8) | c.b;
-    std::uint64_t& word = seen_[key >> 6];
-    const std::uint64_t bit = std::uint64_t{1} << (key & 63);
-    if (!(word & bit)) {
-      word |= bit;
-      if (count_ < capacity_) {
-        dst.SetColor(count_, c.r, c.g, c.b);
-        index_[key] = static_cast<std::uint8_t>(count_++);
-      }
-    }
-    return index_[key];
+    if (key == lastKey_) return lastIndex_;
+    const std::size_t mask = keys_.size() - 1;
+    std::size_t slot = ((key * 2654435761u) >> 12) & mask;
+    while (keys_[slot] != kEmpty && keys_[slot] != key) slot = (slot + 1) & mask;
+    lastKey_ = key;
+    if (keys_[slot] == key) return lastIndex_ = indices_[slot];
+    if (count_ == capacity_) return lastIndex_ = 0;
+    dst.SetColor(count_, c.r, c.g, c.b);
+    keys_[slot] = key;
+    indices_[slot] = static_cast<std::uint8_t>(count_);
+    return lastIndex_ = count_++;
   }
 
  private:
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;  // no 24-bit colour
   int capacity_;
   int count_ = 0;
-  std::vector<std::uint64_t> seen_;
-  std::vector<std::uint8_t> index_;
+  std::vector<std::uint32_t> keys_;
+  std::vector<std::uint8_t> indices_;
+  std::uint32_t lastKey_ = kEmpty;
+  int lastIndex_ = 0;
 };
 
 void ExpandInto(TFastDIB& temp, const TFastDIB& src, int bits) {

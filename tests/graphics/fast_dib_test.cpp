@@ -5,6 +5,7 @@
 #include <set>
 #include <tuple>
 
+#include "foundation/memory_gate.h"
 #include "graphics/fast_dib_convert.h"
 #include "platform/display_format.h"
 
@@ -373,6 +374,44 @@ TEST(ConvertFastDIB, PlainPackersAcrossDepths) {
   ConvertFastDIB(eightFrom16, w565, 0, false);
   EXPECT_EQ(eightFrom16.Colors[0], 0xF80000u);
   EXPECT_EQ(eightFrom16.Colors[1], 0x00FC00u);
+}
+
+// The 4- and 8-bit packers give the colours of a direct-colour picture entries in the order they
+// first appear; past the table's size a new colour takes entry 0. A small picture asks for
+// nothing near the size of the colour cube.
+TEST(ConvertFastDIB, PackersNumberColoursByFirstAppearance) {
+  constexpr int kColours = 300, kWidth = 2 * kColours;
+  TFastDIB src;
+  src.SetSize(kWidth, 1, 0, 24);
+  // Each colour twice, the second time after all of them; colours share their low bits.
+  const auto colour = [](int i) { return std::tuple<int, int, int>(i % 7 * 32, i / 7 % 8 * 32, i / 56 * 32); };
+  for (int x = 0; x < kWidth; ++x) {
+    const auto [r, g, b] = colour(x % kColours);
+    Put24(src, x, 0, r, g, b);
+  }
+  for (const int depth : {4, 8}) {
+    SCOPED_TRACE(depth);
+    const int entries = 1 << depth;
+    TFastDIB dst;
+    dst.SetSize(kWidth, 1, 0, depth);
+    WatchLargestAllocation();
+    if (depth == 4) {
+      ConvertTo4Bit(dst, src);
+    } else {
+      ConvertTo8Bit(dst, src);
+    }
+    if (TAllocationDrill::GateActive()) {
+      EXPECT_LT(LargestAllocationSeen(), std::size_t{64} << 10);
+    }
+    for (int x = 0; x < kWidth; ++x) {
+      const int i = x % kColours;
+      ASSERT_EQ(dst.GetPixelIndex(0, x), i < entries ? i : 0) << x;
+    }
+    for (int i = 0; i < entries; ++i) {
+      const auto [r, g, b] = colour(i);
+      EXPECT_EQ(dst.Colors[i], static_cast<std::uint32_t>(r << 16 | g << 8 | b)) << i;
+    }
+  }
 }
 
 TEST(ConvertFastDIB, OneBitFromManyColoursGoesThroughTheQuantiser) {
