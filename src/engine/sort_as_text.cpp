@@ -3,16 +3,24 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <numeric>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "engine/call_man.h"
 #include "engine/number_text.h"
+#include "engine/script_host.h"
 #include "engine/typed_params.h"
+#include "foundation/sjis.h"
 #include "platform/large_pages.h"
 
 namespace vorn {
@@ -182,6 +190,241 @@ void SortFlags(TParamFlag& value) {
   for (std::int32_t i = 0; i < count; ++i) value.At(i) = i < falses ? 0 : 1;
 }
 
+// Texts. The lower-case folds are sorted a byte at a time from their start, a most significant
+// digit first radix sort of an order of indexes: a group of texts alike before byte d is split by
+// their byte d into runs alike up to d + 1. A stretch every text of a group shares is passed over
+// in one walk, so that each byte is read about once however long a start the texts share; a split
+// reads each text's byte once whatever the bytes are, and moves it straight to its run.
+
+// A byte's key: 0 past a text's end, 1 + the byte.
+constexpr std::size_t kKeys = 257;
+// Groups of fewer texts are sorted by insertion, each pair compared from where the group stands.
+constexpr std::size_t kInsertionTexts = 12;
+// Bytes and keys read between two looks at the clock for a stop request.
+constexpr std::size_t kWorkBetweenLooks = std::size_t{1} << 16;
+
+std::uint8_t ByteAt(std::string_view s, std::size_t i) { return static_cast<std::uint8_t>(s[i]); }
+std::uint16_t Code(std::uint8_t lead, std::uint8_t trail) { return static_cast<std::uint16_t>(lead << 8 | trail); }
+
+// Byte d of the lower-case fold of s plus one, 0 past its end. The fold keeps each character's
+// length and whether it starts with a lead byte, so texts whose folds are alike before d agree on
+// where their characters start: `second` tells that byte d is the second of a character.
+int FoldedKey(std::string_view s, std::size_t d, bool second) {
+  if (d >= s.size()) return 0;
+  const std::uint8_t b = ByteAt(s, d);
+  if (second) return 1 + (FoldLowerCode(Code(ByteAt(s, d - 1), b)) & 0xFF);
+  if (b < 0x80) return 1 + (b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b);
+  if (IsLeadByte(b) && d + 1 < s.size()) return 1 + (FoldLowerCode(Code(b, ByteAt(s, d + 1))) >> 8);
+  return 1 + FoldLowerCode(b);
+}
+
+// Whether the byte after one whose key is `key` is the second of a character.
+bool SecondAfter(int key, bool second) { return !second && key > 0 && IsLeadByte(static_cast<std::uint8_t>(key - 1)); }
+
+// How many bytes from d on the folds of a and b are alike, at most `most`; both ending there
+// counts as one more.
+std::size_t AlikeFor(std::string_view a, std::string_view b, std::size_t d, bool second, std::size_t most) {
+  std::size_t alike = 0;
+  while (alike < most) {
+    const std::size_t at = d + alike;
+    // The same ASCII bytes from a character's start on fold alike.
+    if (!second && alike + 8 <= most && at + 8 <= a.size() && at + 8 <= b.size()) {
+      std::uint64_t wa = 0;
+      std::uint64_t wb = 0;
+      std::memcpy(&wa, a.data() + at, 8);
+      std::memcpy(&wb, b.data() + at, 8);
+      if (wa == wb && (wa & 0x8080808080808080u) == 0) {
+        alike += 8;
+        continue;
+      }
+    }
+    if (!second && at < a.size() && at < b.size() && a[at] == b[at] && ByteAt(a, at) < 0x80) {
+      ++alike;
+      continue;
+    }
+    const int key = FoldedKey(a, at, second);
+    if (key != FoldedKey(b, at, second)) break;
+    ++alike;
+    if (key == 0) break;
+    second = SecondAfter(key, second);
+  }
+  return alike;
+}
+
+template <typename TextAt>
+class TextOrderSort {
+ public:
+  TextOrderSort(std::size_t count, TextAt text_at) : order_(count), text_at_(std::move(text_at)) {
+    std::iota(order_.begin(), order_.end(), 0);
+  }
+
+  std::optional<std::vector<std::int32_t>> Run() {
+    // At most 255 groups a halving of the count wait at once (Split).
+    std::vector<Group> kept;
+    kept.push_back({0, order_.size(), 0, false});
+    while (!kept.empty()) {
+      Group group = kept.back();
+      kept.pop_back();
+      while (group.end - group.begin > 1 && PassSharedStretch(group)) {
+        if (group.end - group.begin < kInsertionTexts) {
+          InsertionSort(group);
+          break;
+        }
+        group = Split(group, kept);
+      }
+      if (stopped_) return std::nullopt;
+    }
+    return std::move(order_);
+  }
+
+ private:
+  // order_[begin, end): texts whose folds are alike before byte `depth`.
+  struct Group {
+    std::size_t begin;
+    std::size_t end;
+    std::size_t depth;
+    bool second;
+  };
+
+  std::string_view Text(std::size_t at) const { return text_at_(order_[at]); }
+  int Key(std::size_t at, const Group& group) const { return FoldedKey(Text(at), group.depth, group.second); }
+
+  // Moves the group past the bytes all its texts share. The first text is compared with the
+  // others over a byte, then over 32, then over four times the stretch before while they all agree,
+  // so that what is read past the shared bytes is at most four times them and 32 bytes a text.
+  // False when the texts are all equal (they are then in the order of their indexes), or the sort
+  // is stopped.
+  bool PassSharedStretch(Group& group) {
+    const std::string_view first = Text(group.begin);
+    const std::size_t through_end = first.size() - group.depth + 1;
+    std::size_t shared = 0;
+    for (std::size_t stretch = 1;; stretch = stretch == 1 ? 32 : stretch * 4) {
+      const std::size_t most = std::min(stretch, through_end - shared);
+      std::size_t alike = most;
+      for (std::size_t at = group.begin + 1; at < group.end && alike > 0; ++at) {
+        alike = AlikeFor(first, Text(at), group.depth + shared, group.second, alike);
+        if (Halted(alike + 1)) return false;
+      }
+      if (shared + alike == through_end) {
+        SortIndexes(group.begin, group.end);
+        return false;
+      }
+      for (std::size_t d = group.depth + shared; d < group.depth + shared + alike; ++d) {
+        group.second = !group.second && IsLeadByte(first[d]);
+      }
+      shared += alike;
+      if (alike < most) break;
+    }
+    group.depth += shared;
+    return true;
+  }
+
+  void SortIndexes(std::size_t begin, std::size_t end) {
+    std::sort(order_.begin() + static_cast<std::ptrdiff_t>(begin), order_.begin() + static_cast<std::ptrdiff_t>(end));
+    work_ += end - begin;
+  }
+
+  // Ties between equal texts go to the lower index, as a stable sort leaves them.
+  bool Before(std::int32_t a, std::int32_t b, const Group& group) {
+    const std::string_view ta = text_at_(a);
+    const std::string_view tb = text_at_(b);
+    const std::size_t alike = AlikeFor(ta, tb, group.depth, group.second, std::max(ta.size(), tb.size()) + 1);
+    work_ += alike + 1;
+    const std::size_t at = group.depth + alike;
+    if (at > std::max(ta.size(), tb.size())) return a < b;
+    // The state at the first byte that differs: walked along a, alike with b up to there.
+    bool second = group.second;
+    for (std::size_t d = group.depth; d < at; ++d) second = !second && IsLeadByte(ta[d]);
+    return FoldedKey(ta, at, second) < FoldedKey(tb, at, second);
+  }
+
+  void InsertionSort(const Group& group) {
+    for (std::size_t i = group.begin + 1; i < group.end; ++i) {
+      const std::int32_t moving = order_[i];
+      std::size_t at = i;
+      for (; at > group.begin && Before(moving, order_[at - 1], group); --at) order_[at] = order_[at - 1];
+      order_[at] = moving;
+    }
+  }
+
+  // Splits the group in place into runs of one byte at its depth (which not all its texts share):
+  // the keys are counted, then each text is moved straight to its run. Returns the smallest run
+  // still to sort, and keeps the others, the largest first: a run taken from `kept` is then never
+  // larger than half the group it came from while its siblings wait below it.
+  Group Split(const Group& group, std::vector<Group>& kept) {
+    const std::size_t size = group.end - group.begin;
+    if (keys_.size() < size) keys_.resize(size);
+    std::array<std::uint32_t, kKeys> counts{};
+    for (std::size_t i = 0; i < size; ++i) {
+      if (Halted(2)) return Group{0, 0, 0, false};
+      const auto key = static_cast<std::uint16_t>(Key(group.begin + i, group));
+      keys_[i] = key;
+      ++counts[key];
+    }
+    std::array<std::size_t, kKeys + 1> starts{};
+    for (std::size_t key = 0; key < kKeys; ++key) starts[key + 1] = starts[key] + counts[key];
+    std::array<std::size_t, kKeys> next{};
+    std::copy_n(starts.begin(), kKeys, next.begin());
+    std::int32_t* const order = order_.data() + group.begin;
+    for (std::size_t run = 0; run < kKeys; ++run) {
+      while (next[run] < starts[run + 1]) {
+        std::int32_t moving = order[next[run]];
+        std::uint16_t key = keys_[next[run]];
+        while (key != run) {
+          const std::size_t to = next[key]++;
+          std::swap(moving, order[to]);
+          key = keys_[to];
+        }
+        order[next[run]++] = moving;
+      }
+    }
+    for (std::size_t& start : starts) start += group.begin;
+    // The texts that end here are equal.
+    SortIndexes(starts[0], starts[1]);
+    const std::size_t first_run = kept.size();
+    for (std::size_t key = 1; key < kKeys; ++key) {
+      if (starts[key + 1] - starts[key] > 1) {
+        const bool second = SecondAfter(static_cast<int>(key), group.second);
+        kept.push_back({starts[key], starts[key + 1], group.depth + 1, second});
+      }
+    }
+    const auto runs = kept.begin() + static_cast<std::ptrdiff_t>(first_run);
+    if (runs == kept.end()) return Group{0, 0, 0, false};
+    std::sort(runs, kept.end(), [](const Group& a, const Group& b) { return a.end - a.begin > b.end - b.begin; });
+    const Group smallest = kept.back();
+    kept.pop_back();
+    return smallest;
+  }
+
+  // Counts the work done, and after so much looks at the clock: whether the player is asked to
+  // end is asked at most once a kStopLookInterval, as a long file read does. Once it is, the sort
+  // ends where it stands.
+  bool Halted(std::size_t work) {
+    work_ += work;
+    if (work_ < kWorkBetweenLooks || stopped_) return stopped_;
+    work_ = 0;
+    const auto now = std::chrono::steady_clock::now();
+    if (now < next_stop_look_) return false;
+    next_stop_look_ = now + kStopLookInterval;
+    TScriptHost* host = GetScriptHost();
+    stopped_ = host != nullptr && host->StopAsked();
+    return stopped_;
+  }
+
+  std::vector<std::int32_t> order_;
+  // The keys of the group being split, by place (a place once filled is not read again).
+  std::vector<std::uint16_t> keys_;
+  TextAt text_at_;
+  std::size_t work_ = 0;
+  std::chrono::steady_clock::time_point next_stop_look_{};
+  bool stopped_ = false;
+};
+
+template <typename TextAt>
+std::optional<std::vector<std::int32_t>> SortedOrder(std::size_t count, TextAt text_at) {
+  return TextOrderSort<TextAt>(count, std::move(text_at)).Run();
+}
+
 }  // namespace
 
 bool SortNumbersAsTexts(TCustomParam& value) {
@@ -195,6 +438,16 @@ bool SortNumbersAsTexts(TCustomParam& value) {
     return true;
   }
   return false;
+}
+
+std::optional<std::vector<std::int32_t>> SortedTextOrder(std::span<const std::string> texts) {
+  return SortedOrder(texts.size(),
+                     [texts](std::int32_t i) { return std::string_view(texts[static_cast<std::size_t>(i)]); });
+}
+
+std::optional<std::vector<std::int32_t>> SortedHeldTextOrder(const TCustomParam& texts) {
+  return SortedOrder(static_cast<std::size_t>(texts.Count()),
+                     [&texts](std::int32_t i) { return std::string_view(*texts.HeldTextAt(i)); });
 }
 
 }  // namespace vorn

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <limits>
-#include <numeric>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -183,16 +183,14 @@ void IndexOfStr(Call call) {
   call.Result().SetAsInt(call.Arg(0).IndexOf(call.Str(1), case_sensitive, partial));
 }
 
-// Case-folded byte order stands in for the system's linguistic collation.
-bool TextBefore(std::string_view a, std::string_view b) { return Cp932CompareText(a, b) < 0; }
-
 // Sorts the order of a string array's elements rather than copies of them, then moves each cycle
 // of that order one step holding one text: a large array sorts within little more than its size.
+// Case-folded byte order stands in for the system's linguistic collation. A stop asked for while
+// the order is sorted leaves the array as it was.
 void SortHeldTexts(TCustomParam& v, std::int32_t count) {
-  std::vector<std::int32_t> order(static_cast<std::size_t>(count));
-  std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::int32_t a, std::int32_t b) { return TextBefore(*v.HeldTextAt(a), *v.HeldTextAt(b)); });
+  std::optional<std::vector<std::int32_t>> sorted = SortedHeldTextOrder(v);
+  if (!sorted) return;
+  std::vector<std::int32_t>& order = *sorted;
   for (std::int32_t start = 0; start < count; ++start) {
     if (order[static_cast<std::size_t>(start)] == start) continue;
     std::string first = *v.HeldTextAt(start);
@@ -219,8 +217,11 @@ void SortStr(Call call) {
   std::vector<std::string> texts;
   texts.reserve(static_cast<std::size_t>(count));
   for (std::int32_t i = 0; i < count; ++i) texts.push_back(v.GetStrAt(i));
-  std::stable_sort(texts.begin(), texts.end(), TextBefore);
-  for (std::int32_t i = 0; i < count; ++i) v.SetStrAt(i, texts[static_cast<std::size_t>(i)]);
+  const std::optional<std::vector<std::int32_t>> order = SortedTextOrder(texts);
+  if (!order) return;
+  for (std::int32_t i = 0; i < count; ++i) {
+    v.SetStrAt(i, texts[static_cast<std::size_t>((*order)[static_cast<std::size_t>(i)])]);
+  }
 }
 
 void VarExists(Call call) {

@@ -40,6 +40,9 @@ bounds, and a large case costs in proportion to a small one of the same kind
   (100,000 made took 38 s: each name was looked for through every table made);
 - a sort: SortStr of an array of millions of texts (16,000,001 held 1 GiB: the sort copied every
   text, and its merge buffer half as many again) adds little to what the array holds;
+- a sort of texts sharing a long start: SortStr of 400,000 texts that share their first 440 bytes
+  costs about as much as of the same texts told apart by their first bytes (each comparison read
+  the shared bytes again: 500,000 texts of 440 equal bytes took 4.5 s a sort);
 - a flip carrying named children: thousands of boxes on the layer and a Flip whose carry name is a
   text of two hundred lines a box (1,000 boxes and 8,000,000 lines took 22 s in that one command:
   every box was compared with every line);
@@ -367,6 +370,59 @@ def sort(work):
           f"the split holds (at most a third)")
 
 
+# The bytes the texts of the shared-start sort share.
+SHARED_START = 440
+
+
+def sort_shared_start(work):
+    # Texts told apart by 15 bits and a batch letter, each batch a text of 15 MB split: 12 batches
+    # keep the game's values below what an entry of save.dat may hold.
+    bits, batches = 15, sized(12, SANITIZED)
+    last_tag = chr(ord("a") + batches - 1)
+
+    def run_at(where):
+        data = Path(work) / f"sort-{where}"
+        shutil.rmtree(data, ignore_errors=True)
+        expressions = ["var str a", "var str b", "var str bits", "var str p", "status str s",
+                       f'p = StringOfChar("x", {SHARED_START})', 'bits = ","']
+        expressions += ['bits = StringReplace(bits, ",", "0,", TRUE) ++ StringReplace(bits, ",", "1,", TRUE)'] * bits
+        for batch in range(batches):
+            tag = chr(ord("a") + batch)
+            # The bits and the letter after the shared bytes, or before them; one more text of the
+            # shared bytes alone a batch.
+            pieces = (f'p ++ StringReplace(bits, ",", "{tag}," ++ p, TRUE)' if where == "last" else
+                      f'StringReplace(bits, ",", "{tag}" ++ p ++ ",", TRUE) ++ p')
+            expressions += [f'StringToArray({pieces}, {"a" if batch == 0 else "b"}, ",")']
+            expressions += ["AddArray(a, b)"] if batch > 0 else []
+        # The first text's first 16 bytes and the last one's last 16; then the values are let go.
+        last = "a[GetArraySize(a) - 1]"
+        expressions += ["SortStr(a)", f's = Copy(a[0], 1, 16) ++ "|" ++ Copy({last}, Length({last}) - 15, 16)',
+                        'StringToArray("", a, ",")', 'StringToArray("", b, ",")', 'bits = ""']
+        tool("calc", data, *expressions)
+        count = batches * (2 ** bits + 1)
+        done, lines = play(data, f"{count} texts told apart {where}")
+        check(lines == [], f"{count} texts told apart {where}: nothing to tell: {lines[:3]}")
+        status = dict(read_members((data / "save.dat").read_bytes())).get("STATUSSAVEDATA", b"")
+        shown = ("x" * 16 + "|" + "1" * 15 + last_tag) if where == "last" else ("0" * 15 + "a|" + "x" * 16)
+        check(stored(shown) in status, f"{count} texts told apart {where}: the status holds {shown}")
+        return done
+
+    base_data = Path(work) / "sort-base"
+    shutil.rmtree(base_data, ignore_errors=True)
+    tool("calc", base_data, "var str a")
+    base, _ = play(base_data, "no texts")
+    noise = max(GROWTH_NOISE_SECONDS, GROWTH_NOISE_SHARE * base.cpu_seconds)
+    for _ in range(GROWTH_ATTEMPTS):
+        first, last = run_at("first"), run_at("last")
+        work_first = max(first.cpu_seconds - base.cpu_seconds, noise)
+        work_last = last.cpu_seconds - base.cpu_seconds
+        if work_last <= 1.5 * work_first + noise:
+            break
+    check(work_last <= 1.5 * work_first + noise,
+          f"texts sharing their first {SHARED_START} bytes: {work_last:.2f} s of work, against {work_first:.2f} s for "
+          f"the same texts told apart first (at most half as much again, and {noise:.2f} s of noise)")
+
+
 CHURN_SCRIPTS = {
     "deleted images": """status int n
 while n < {count}
@@ -512,6 +568,7 @@ def midi_saves(work):
 
 CASES = [("motions", motions), ("sounds", sounds), ("reading", reading), ("link", link), ("value", value), ("split", split),
          ("fields", fields), ("maps", maps), ("styles", styles), ("sort", sort),
+         ("sort_shared_start", sort_shared_start),
          ("churn", churn), ("tables", tables), ("flip", flip), ("midi_saves", midi_saves)]
 
 with tempfile.TemporaryDirectory() as work:

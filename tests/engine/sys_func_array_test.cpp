@@ -13,9 +13,12 @@
 #include "engine/param_var.h"
 #include "engine/script_error.h"
 #include "engine/sys_func_man.h"
+#include "engine/script_host.h"
 #include "engine/typed_params.h"
+#include "foundation/scoped_seam.h"
 #include "foundation/sjis.h"
 #include "foundation/system_texts.h"
+#include "support/stopping_host.h"
 
 namespace vorn {
 namespace {
@@ -257,6 +260,26 @@ TEST_F(ArrayFunctionsTest, SortStrSortsAsTextIgnoringCase) {
   TParamCollectionItem& s = Strs("s", {"b", "C", "a", "B"});
   Run(TSysFunc::SortStr, {Ref("s")});
   EXPECT_EQ(Elements(s), (Texts{"a", "b", "B", "C"}));
+}
+
+// A stop asked for while the texts are sorted ends the sort: the array is as it was, whole.
+TEST_F(ArrayFunctionsTest, SortStrStoppedMidSortLeavesTheArrayAsItWas) {
+  // Texts sharing a long start: reading what they share alone is work enough for a look.
+  const std::string start(4000, 'x');
+  Texts texts;
+  for (int i = 0; i < 100; ++i) texts.push_back(start + std::to_string((i * 37) % 100));
+  TParamCollectionItem& s = Strs("s", texts);
+  testing::StoppingHost host;
+  ScopedSeam<TScriptHost> seam{SetScriptHost};
+  seam.Install(&host);
+  Run(TSysFunc::SortStr, {Ref("s")});
+  EXPECT_GT(host.asked, 0);
+  EXPECT_EQ(Elements(s), texts);
+
+  seam.Remove();
+  Run(TSysFunc::SortStr, {Ref("s")});
+  std::sort(texts.begin(), texts.end());
+  EXPECT_EQ(Elements(s), texts);
 }
 
 // Every kind of array SortStr sorts without a text per element, against the plain sort of the
