@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -16,9 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/call_man.h"
 #include "engine/number_text.h"
-#include "engine/script_host.h"
+#include "engine/stop_look.h"
 #include "engine/typed_params.h"
 #include "foundation/sjis.h"
 #include "platform/large_pages.h"
@@ -396,18 +394,14 @@ class TextOrderSort {
     return smallest;
   }
 
-  // Counts the work done, and after so much looks at the clock: whether the player is asked to
-  // end is asked at most once a kStopLookInterval, as a long file read does. Once it is, the sort
-  // ends where it stands.
+  // Counts the work done, and after so much asks whether the player is asked to end. Once it is,
+  // the sort ends where it stands.
   bool Halted(std::size_t work) {
+    if (stopped_) return true;
     work_ += work;
-    if (work_ < kWorkBetweenLooks || stopped_) return stopped_;
+    if (work_ < kWorkBetweenLooks) return false;
     work_ = 0;
-    const auto now = std::chrono::steady_clock::now();
-    if (now < next_stop_look_) return false;
-    next_stop_look_ = now + kStopLookInterval;
-    TScriptHost* host = GetScriptHost();
-    stopped_ = host != nullptr && host->StopAsked();
+    stopped_ = stop_look_.Asked();
     return stopped_;
   }
 
@@ -416,7 +410,7 @@ class TextOrderSort {
   std::vector<std::uint16_t> keys_;
   TextAt text_at_;
   std::size_t work_ = 0;
-  std::chrono::steady_clock::time_point next_stop_look_{};
+  TStopLook stop_look_;
   bool stopped_ = false;
 };
 
