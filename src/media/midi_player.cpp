@@ -207,11 +207,19 @@ void TMidiPlayV::Tick() {
   const std::uint32_t advance = std::min(kMaxAdvance, now - last_tick_);
   last_tick_ = now;
   position_ = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{position_} + advance, 0x7FFFFFFF));
+  std::size_t sent = 0;
   while (list[current_].time < position_) {
+    if (sent == kMostEventsATick) {
+      position_ = list[current_].time;
+      return;
+    }
     if (current_ + 1 < list.size()) {
       SendEvent(list[current_]);
       ++current_;
+      ++sent;
     } else if (repeat_) {
+      // The rest of the tick's time is dropped, so a song lasting less than a tick (or none at
+      // all) starts over at most once a tick.
       AllNotesOff();
       current_ = 0;
       position_ = list.front().time;

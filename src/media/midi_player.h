@@ -20,6 +20,11 @@ class TMidiPlayV : public TMidiV {
  public:
   static constexpr std::uint32_t kTickInterval = 10;
   static constexpr std::uint32_t kMaxAdvance = 1000;
+  // Events one tick sends at most: more than a MIDI cable carries in a second (3,125 bytes, some
+  // 1,600 messages in running status), so a tick catching up kMaxAdvance of any song a cable could
+  // play sends all of it. The rest wait for the next tick with the song's time held at the first of
+  // them: events piled up at one instant stretch over ticks.
+  static constexpr std::size_t kMostEventsATick = 2048;
 
   // `out` may be null: no device, so every open fails.
   TMidiPlayV(platform::MidiOut* out, platform::Clock& clock);

@@ -101,7 +101,7 @@ class SynthMidiOut final : public MidiOut {
 // installed soundfont it also plays them, so captures hold the music. The record keeps the latest
 // messages only, within kMostKeptMessages and kMostKeptBytes (the newest is kept whatever its
 // size), and counts all: a process plays for as long as it runs, and a song of a few KB packed
-// may send millions of events in a tick.
+// may send thousands of events every tick.
 class HeadlessMidiOut final : public MidiOut {
  public:
   struct Message {

@@ -37,6 +37,22 @@ const Bytes kLateVolumeSong = Smf(0, 500,
 
 const Bytes kGmSystemOn = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
 
+// The note on of place i (< 16,256) in a pile: channel 0, key i % 128, velocity 1 + i / 128, so
+// each message tells its place.
+Bytes NoteOn(std::size_t i) {
+  return {0x90, static_cast<std::uint8_t>(i % 128), static_cast<std::uint8_t>(1 + i / 128)};
+}
+// `count` of them at tick 0, all but the first in running status.
+Bytes NotesAtOneInstant(std::size_t count) {
+  Bytes events;
+  for (std::size_t i = 0; i < count; ++i) {
+    const Bytes note = NoteOn(i);
+    events.push_back(0x00);
+    events.insert(events.end(), note.begin() + (i == 0 ? 0 : 1), note.end());
+  }
+  return events;
+}
+
 class MidiPlayer : public ::testing::Test {
  protected:
   std::string File(const std::string& leaf, const Bytes& bytes) {
@@ -189,6 +205,72 @@ TEST_F(MidiPlayer, RepeatRestartsAtTheFirstEventWithAllNotesOff) {
   clock_.Advance(10);
   EXPECT_EQ(BytesOf(Sent()), (std::vector<Bytes>{{0xC0, 0x05}, {0xB0, 0x07, 0x64}, {0x90, 0x3C, 0x40}}));
   EXPECT_EQ(item.GetPosition(), 10);
+}
+
+// A tick sends at most kMostEventsATick events; a song lasting less than a tick, or no time at
+// all, starts over at most once a tick, with all notes off (16 messages) each time.
+TEST_F(MidiPlayer, ARepeatingSongOfLittleOrNoLengthSendsAtMostTheBoundATick) {
+  constexpr std::uint64_t kBound = TMidiPlayV::kMostEventsATick;
+  const Bytes end_at_once = {0x00, 0xFF, 0x2F, 0x00};
+  const Bytes end_at_5_ms = {0x05, 0xFF, 0x2F, 0x00};
+  struct Case {
+    const char* leaf;
+    std::size_t notes;
+    Bytes end;
+    std::vector<std::uint64_t> per_tick;  // messages each tick sends
+  };
+  const Case cases[] = {
+      {"one-note.mid", 1, end_at_once, {17, 17, 17, 17, 17, 17}},
+      {"five-ms.mid", 1, end_at_5_ms, {17, 17, 17, 17, 17, 17}},
+      {"piled.mid", 3 * kBound + 500, end_at_once, {kBound, kBound, kBound, 500 + 16, kBound, kBound, kBound, 500 + 16}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.leaf);
+    Bytes events = NotesAtOneInstant(c.notes);
+    events.insert(events.end(), c.end.begin(), c.end.end());
+    TMidiItem& item = Add(Smf(0, 500, {Track(events)}), c.leaf);
+    item.Play();
+    item.SetAutoRepeat(true);
+    Sent();
+    std::vector<std::uint64_t> per_tick;
+    for (std::size_t tick = 0; tick < c.per_tick.size(); ++tick) {
+      clock_.Advance(10);
+      per_tick.push_back(out_.messages_sent());
+      out_.ClearMessages();
+    }
+    EXPECT_EQ(per_tick, c.per_tick);
+    EXPECT_EQ(item.GetPosition(), 0);
+    manager_.Remove(&item);
+  }
+}
+
+// Events piled at one instant beyond what a tick sends go out in order over the next ticks, the
+// song's time held at them meanwhile: what follows comes as much later as they took.
+TEST_F(MidiPlayer, EventsPiledAtOneInstantGoOutInOrderOverTicksAndTheSongWaitsForThem) {
+  constexpr std::size_t kNotes = 2 * TMidiPlayV::kMostEventsATick + 500;
+  Bytes events = NotesAtOneInstant(kNotes);
+  // Key 0 off at 100 ms, the end at 200 ms.
+  events.insert(events.end(), {0x64, 0x80, 0x00, 0x40, 0x64, 0xFF, 0x2F, 0x00});
+  TMidiItem& item = Add(Smf(0, 500, {Track(events)}));
+  item.Play();
+  Sent();
+  std::vector<Bytes> sent;
+  for (const std::int32_t position : {0, 0, 10}) {
+    clock_.Advance(10);
+    const std::vector<Bytes> tick = BytesOf(Sent());
+    EXPECT_LE(tick.size(), TMidiPlayV::kMostEventsATick);
+    sent.insert(sent.end(), tick.begin(), tick.end());
+    EXPECT_EQ(item.GetPosition(), position);
+  }
+  std::vector<Bytes> expected;
+  for (std::size_t i = 0; i < kNotes; ++i) expected.push_back(NoteOn(i));
+  EXPECT_EQ(sent, expected);
+  // Due once the position passes 100: 100 ms after the third tick, 20 ms later than without the pile.
+  clock_.Advance(100);
+  const std::vector<Message> off = Sent();
+  ASSERT_EQ(off.size(), 1u);
+  EXPECT_EQ(off[0].bytes, (Bytes{0x80, 0x00, 0x40}));
+  EXPECT_EQ(off[0].time, 130u);
 }
 
 TEST_F(MidiPlayer, WithoutRepeatTheEndStopsThePositionAndSilencesHangingNotes) {
