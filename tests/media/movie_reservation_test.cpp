@@ -99,7 +99,8 @@ TEST(MovieReservation, TheProcessTotalHoldsAPlayingMovieAndLosesItWhenItGoes) {
   const std::int64_t resident = ResidentBytes() - resident_before;
   EXPECT_GE(held, 64 * kMiB);
   if (kResidentSizeTells) {
-    EXPECT_GE(resident, 64 * kMiB);
+    // Pages earlier tests of this process freed may still be resident and serve part of it.
+    EXPECT_GE(resident, 64 * kMiB - kNoise);
     EXPECT_LE(resident, held + kNoise) << "held " << held / kMiB << " MiB";
   }
   world.library.vornVidmanDel(movie);
