@@ -170,19 +170,29 @@ void WriteStr(std::uint8_t* p, const TDBField& field, std::string_view s) {
 
 }  // namespace
 
+std::string DBNameForLog(std::string_view name) {
+  constexpr std::size_t kShownBytes = 48;
+  if (name.size() <= 2 * kShownBytes) return LogText(name);
+  std::size_t shown = 0;
+  while (shown < name.size() && shown + CharLengthAt(name, shown) <= kShownBytes) shown += CharLengthAt(name, shown);
+  return LogText(name.substr(0, shown)) + "... (" + std::to_string(name.size()) + " bytes)";
+}
+
 // ---- TDBFieldList ----
 
 void TDBFieldList::Append(TDBField field) {
   offsets_.push_back(record_size_);
   record_size_ += field.size;
+  saved_bytes_ += kSavedFieldBytes + static_cast<std::int64_t>(field.name.size());
   fields_.push_back(std::move(field));
 }
 
 int TDBFieldList::AddField(std::string_view name, std::uint8_t field_type, std::int32_t size) {
   const std::int32_t stored = StoredSize(field_type, size);
   if (stored < 0 || stored > kMaxDBRecordSize - record_size_) return -1;
-  if (owner_ != nullptr && !owner_->ColumnAdded(field_type, stored)) return -1;
-  Append(TDBField{stored, std::string(name), field_type});
+  TDBField field{stored, std::string(name), field_type};
+  if (owner_ != nullptr && !owner_->ColumnAdded(field_type, stored, static_cast<std::int64_t>(name.size()))) return -1;
+  Append(std::move(field));
   return Count() - 1;
 }
 
@@ -194,10 +204,11 @@ int TDBFieldList::IndexOfField(std::string_view name) const {
 }
 
 void TDBFieldList::Clear() {
-  if (owner_ != nullptr) owner_->FieldsCleared();
   fields_.clear();
   offsets_.clear();
   record_size_ = 0;
+  saved_bytes_ = 0;
+  if (owner_ != nullptr) owner_->FieldsCleared();
 }
 
 void TDBFieldList::Assign(const TDBFieldList& other) {
@@ -249,7 +260,7 @@ void TDBFieldList::LoadFromStream(TStream& stream) {
     fields.push_back(std::move(f));
   }
   for (TDBField& f : fields) {
-    if (owner_ != nullptr) owner_->ColumnAdded(f.field_type, f.size);
+    if (owner_ != nullptr) owner_->ColumnLoaded(f.field_type, f.size);
     Append(std::move(f));
   }
 }
@@ -271,19 +282,34 @@ std::int64_t TDBTable::HeldCost(std::int64_t count, std::int64_t cells, std::int
   return count * (std::max<std::int64_t>(packed_width, 1) + wide_fields * kCellBytes) + cells;
 }
 
-bool TDBTable::Fits(std::int64_t count, std::int64_t record_size, std::int64_t held) const {
-  const std::int64_t cost = SavedCost(count, record_size);
+std::int64_t TDBTable::SavedBytesOfEmpty(std::string_view name, std::uint8_t status) {
+  const auto name_bytes = static_cast<std::int64_t>(name.size());
+  return kSavedTableBytes + (status != 0 ? name_bytes : 2 * name_bytes);
+}
+
+std::int64_t TDBTable::SavedCostWith(std::int64_t count, std::int64_t record_size, std::int64_t field_bytes) const {
+  return SavedBytesOfEmpty(name_, status_) + field_bytes + SavedCost(count, record_size);
+}
+
+bool TDBTable::Fits(std::int64_t count, std::int64_t record_size, std::int64_t held, std::int64_t name_bytes) const {
+  const std::int64_t field_bytes = fields_.SavedBytes() + (name_bytes < 0 ? 0 : kSavedFieldBytes + name_bytes);
+  const std::int64_t cost = SavedCostWith(count, record_size, field_bytes);
   const std::int64_t other_entries = bytes_.GrandSum() - bytes_.Own();
   if (cost > bytes_.Own() && cost > kMaxCountedEntryBytes - other_entries) {
     const std::string entry = counted_ ? SavedEntryName(bytes_) : std::string("a saved game");
-    LogScriptMistake("table " + LogText(name_) + ": " + std::to_string(count) + " records of " +
-                     std::to_string(record_size) + " bytes would take " + entry + " past the " +
+    // The records are told when they alone would not fit; else the new field's name.
+    const bool records_fit =
+        SavedCostWith(count, record_size, fields_.SavedBytes()) <= kMaxCountedEntryBytes - other_entries;
+    const std::string what = name_bytes >= 0 && records_fit
+                                 ? "a field named with " + std::to_string(name_bytes) + " bytes"
+                                 : std::to_string(count) + " records of " + std::to_string(record_size) + " bytes";
+    LogScriptMistake("table " + DBNameForLog(name_) + ": " + what + " would take " + entry + " past the " +
                      std::to_string(kMaxSaveEntryBytes >> 20) + " MiB an entry of save.dat may hold: refused");
     return false;
   }
   const std::int64_t other_tables = held_.GrandSum() - held_.Own();
   if (held > held_.Own() && held > kMaxDBTableBytes - other_tables) {
-    LogScriptMistake("table " + LogText(name_) + ": " + std::to_string(count) + " records holding " +
+    LogScriptMistake("table " + DBNameForLog(name_) + ": " + std::to_string(count) + " records holding " +
                      std::to_string(held) + " bytes pass the " + std::to_string(kMaxDBTableBytes >> 20) +
                      " MiB the tables may hold: refused");
     return false;
@@ -292,7 +318,7 @@ bool TDBTable::Fits(std::int64_t count, std::int64_t record_size, std::int64_t h
 }
 
 void TDBTable::UpdateBytes() {
-  bytes_.SetOwn(SavedCost(count_, fields_.RecordSize()));
+  bytes_.SetOwn(SavedCostWith(count_, fields_.RecordSize(), fields_.SavedBytes()));
   held_.SetOwn(HeldCost(count_, cell_bytes_));
 }
 
@@ -356,63 +382,37 @@ std::vector<std::uint8_t> TDBTable::RecordBytes(int i) const {
   return bytes;
 }
 
-bool TDBTable::ColumnAdded(std::uint8_t field_type, std::int32_t size) {
+bool TDBTable::ColumnAdded(std::uint8_t field_type, std::int32_t size, std::int64_t name_bytes) {
   const std::int64_t record_size = std::int64_t{fields_.RecordSize()} + size;
   const bool column = IsColumnField(field_type, size);
   const std::int64_t held = HeldCost(count_, cell_bytes_, packed_width_ + (column ? 0 : size),
                                      static_cast<std::int64_t>(columns_.size()) + (column ? 1 : 0));
-  if (!Fits(count_, record_size, held)) return false;
-  if (column) {
-    places_.push_back(Place{true, static_cast<std::int32_t>(columns_.size())});
-    columns_.emplace_back(std::vector<std::string>(static_cast<std::size_t>(count_)));
-  } else {
-    const auto old_width = static_cast<std::size_t>(packed_width_);
-    const std::size_t new_width = old_width + static_cast<std::size_t>(size);
-    if (count_ > 0 && old_width > 0) {
-      std::vector<std::uint8_t> wider(static_cast<std::size_t>(count_) * new_width, 0);
-      for (std::size_t r = 0; r < static_cast<std::size_t>(count_); ++r) {
-        std::copy_n(&packed_[r * old_width], old_width, wider.data() + r * new_width);
-      }
-      packed_.Assign(std::move(wider));
-    } else {
-      packed_.Assign(std::vector<std::uint8_t>(static_cast<std::size_t>(count_) * new_width, 0));
-    }
-    places_.push_back(Place{false, packed_width_});
-    packed_width_ = static_cast<std::int32_t>(new_width);
-  }
-  bytes_.SetOwn(SavedCost(count_, record_size));
+  if (!Fits(count_, record_size, held, name_bytes)) return false;
+  ColumnLoaded(field_type, size);
+  bytes_.SetOwn(SavedCostWith(count_, record_size, fields_.SavedBytes() + kSavedFieldBytes + name_bytes));
   held_.SetOwn(HeldCost(count_, cell_bytes_));
   return true;
 }
 
-void TDBTable::ColumnDeleted(int i) {
-  if (i < 0 || i >= fields_.Count()) return;
-  const Place gone = places_[static_cast<std::size_t>(i)];
-  const std::int32_t size = fields_.Field(i).size;
-  if (gone.column) {
-    columns_[static_cast<std::size_t>(gone.at)].ForEach(
-        [this](const std::string& cell) { cell_bytes_ -= static_cast<std::int64_t>(cell.size()); });
-    columns_.erase(columns_.begin() + gone.at);
-  } else {
-    const auto old_width = static_cast<std::size_t>(packed_width_);
-    const std::size_t new_width = old_width - static_cast<std::size_t>(size);
-    const auto before = static_cast<std::size_t>(gone.at);
-    std::vector<std::uint8_t> narrower(static_cast<std::size_t>(count_) * new_width);
+void TDBTable::ColumnLoaded(std::uint8_t field_type, std::int32_t size) {
+  if (IsColumnField(field_type, size)) {
+    places_.push_back(Place{true, static_cast<std::int32_t>(columns_.size())});
+    columns_.emplace_back(std::vector<std::string>(static_cast<std::size_t>(count_)));
+    return;
+  }
+  const auto old_width = static_cast<std::size_t>(packed_width_);
+  const std::size_t new_width = old_width + static_cast<std::size_t>(size);
+  if (count_ > 0 && old_width > 0) {
+    std::vector<std::uint8_t> wider(static_cast<std::size_t>(count_) * new_width, 0);
     for (std::size_t r = 0; r < static_cast<std::size_t>(count_); ++r) {
-      const std::uint8_t* from = &packed_[r * old_width];
-      std::uint8_t* to = narrower.data() + r * new_width;
-      std::copy_n(from, before, to);
-      std::copy_n(from + before + static_cast<std::size_t>(size), new_width - before, to + before);
+      std::copy_n(&packed_[r * old_width], old_width, wider.data() + r * new_width);
     }
-    packed_.Assign(std::move(narrower));
-    packed_width_ = static_cast<std::int32_t>(new_width);
+    packed_.Assign(std::move(wider));
+  } else {
+    packed_.Assign(std::vector<std::uint8_t>(static_cast<std::size_t>(count_) * new_width, 0));
   }
-  for (Place& place : places_) {
-    if (place.column == gone.column && place.at > gone.at) place.at -= gone.column ? 1 : size;
-  }
-  places_.erase(places_.begin() + i);
-  bytes_.SetOwn(SavedCost(count_, std::int64_t{fields_.RecordSize()} - size));
-  held_.SetOwn(HeldCost(count_, cell_bytes_));
+  places_.push_back(Place{false, packed_width_});
+  packed_width_ = static_cast<std::int32_t>(new_width);
 }
 
 void TDBTable::FieldsCleared() {
@@ -421,8 +421,7 @@ void TDBTable::FieldsCleared() {
   packed_.Clear();
   packed_width_ = 0;
   cell_bytes_ = 0;
-  bytes_.SetOwn(SavedCost(count_, 0));
-  held_.SetOwn(HeldCost(count_, 0));
+  UpdateBytes();
 }
 
 bool TDBTable::Append() {

@@ -529,7 +529,8 @@ TEST(DBTable, TablesCountWhatTheirRowsHold) {
   ASSERT_TRUE(lines.LoadTsv(dialogue));
   EXPECT_EQ(lines.RecordCount(), 70000);
   EXPECT_LT(lines.HeldBytes(), 8 << 20);
-  EXPECT_EQ(lines.SavedBytes(), 70000 * std::int64_t{4 + 1025});
+  // The records at their width, the table's frame and its fields' names.
+  EXPECT_EQ(lines.SavedBytes(), 70000 * std::int64_t{4 + 1025} + kSavedTableBytes + (9 + 2) + (9 + 4));
 
   constexpr std::int32_t kWidth = 2000000;
   const std::string text(kWidth, 'w');
@@ -570,7 +571,7 @@ TEST(DBTable, RecordsAtTheirWidthCountTowardTheirEntry) {
     ASSERT_TRUE(a.Append());
     a.SetStrAt(i, 0, "row");
   }
-  EXPECT_EQ(a.SavedBytes(), kFit * std::int64_t{kClaim + 1});
+  EXPECT_EQ(a.SavedBytes(), kFit * std::int64_t{kClaim + 1} + kSavedTableBytes + 2 + (9 + 1));
   EXPECT_FALSE(a.Append());
   EXPECT_TRUE(log.Contains("table a: 16 records of 16000001 bytes would take a saved game past the 256 MiB an "
                            "entry of save.dat may hold: refused"));
@@ -603,6 +604,94 @@ TEST(DBTable, RecordsAtTheirWidthCountTowardTheirEntry) {
   claim.resize(1 + kFit);
   EXPECT_TRUE(alone.LoadTsv(claim));
   EXPECT_EQ(alone.RecordCount(), kFit);
+}
+
+// What a table counts toward its entry of save.dat is what the entry holds of it, byte for byte:
+// its frame, its name (a game table's twice: the saved game ends with the current table's name),
+// its fields' names and its records at their width.
+TEST(DBTable, WhatATableCountsIsWhatItsEntryHolds) {
+  struct Case {
+    const char* what;
+    std::string name;
+    std::uint8_t status;
+    std::vector<std::pair<std::string, std::int32_t>> strings;  // fields: name, declared size
+    int records;
+  };
+  const std::vector<Case> cases = {
+      {"an empty status table", "s", 1, {}, 0},
+      {"an empty game table", "game", 0, {}, 0},
+      {"fields of long names", std::string(300, 't'), 1, {{std::string(5000, 'f'), 3}, {"\x82\xa0", 0}}, 0},
+      {"packed and wide fields holding records", "g", 0, {{"narrow", 10}, {"wide", 500}, {"", 64}}, 3},
+      {"records of the status", "\x95\x5c", 1, {{"a", 1}, {"b", 2000}}, 5},
+  };
+  for (const Case& c : cases) {
+    const TRunningTotal& entry_total = SavedEntryTotal(c.status != 0 ? TSavedEntry::kStatus : TSavedEntry::kGame);
+    const std::int64_t before = entry_total.Sum();
+    TDBManager m;
+    ASSERT_TRUE(m.CreateTable(c.name, c.status)) << c.what;
+    TDBTable& t = *m.CurrentTable();
+    ASSERT_EQ(t.Fields().AddField("n", kDBFieldInt, 0), 0) << c.what;
+    for (const auto& [name, size] : c.strings) ASSERT_GE(t.Fields().AddField(name, kDBFieldStr, size), 0) << c.what;
+    for (int r = 0; r < c.records; ++r) {
+      ASSERT_TRUE(t.Append()) << c.what;
+      for (int f = 1; f < t.Fields().Count(); ++f) t.SetStrAt(r, f, std::string(static_cast<std::size_t>(r + f), 'x'));
+    }
+    TMemoryStream entry;
+    m.SaveToStream(entry, c.status);
+    // The version and the table count, and in a saved game the current table's name's length.
+    const std::int64_t uncounted = 8 + (c.status == 0 ? 4 : 0);
+    EXPECT_EQ(entry.Size() - uncounted, t.SavedBytes()) << c.what;
+    EXPECT_EQ(entry_total.Sum() - before, t.SavedBytes()) << c.what;
+  }
+}
+
+// A table's name and its fields' names count toward the entry the table is saved in: a field or a
+// table whose name would take the entry past its bound is refused, told with the request's place,
+// and nothing changes; a shorter name still fits the room left, and the other entry has its own.
+TEST(DBTable, NamesCountTowardTheirEntry) {
+  constexpr std::int32_t kWide = 16000000;
+  constexpr std::int64_t kName = 4000000;
+  constexpr int kRecords = 14;
+  TDBManager m;
+  ASSERT_TRUE(m.CreateTable("s", 1));
+  TDBTable& s = *m.CurrentTable();
+  // Most of the status taken by records at their width, which hold next to nothing.
+  ASSERT_EQ(s.Fields().AddField("w", kDBFieldStr, kWide), 0);
+  for (int r = 0; r < kRecords; ++r) ASSERT_TRUE(s.Append());
+  TRunningTotal& status = SavedEntryTotal(TSavedEntry::kStatus);
+  const std::int64_t room = kMaxCountedEntryBytes - status.Sum();
+  ASSERT_GT(room, 4 * kName);
+  // A field of an integer: 4 bytes a record, its size, name length and type, and its name.
+  const std::int64_t field_cost = kRecords * 4 + kSavedFieldBytes + kName;
+  test::LogRecorder log;
+  std::string name(kName, 'a');
+  int added = 0;
+  while (added < 100 && s.Fields().AddField(name, kDBFieldInt, 0) >= 0) {
+    ++added;
+    name[0] = static_cast<char>('a' + added);
+  }
+  EXPECT_EQ(added, room / field_cost);
+  EXPECT_EQ(s.Fields().Count(), 1 + added);
+  EXPECT_EQ(log.Lines(), std::vector<std::string>{"table s: a field named with 4000000 bytes would take the status "
+                                                   "past the 256 MiB an entry of save.dat may hold: refused"});
+  EXPECT_LE(status.Sum(), kMaxCountedEntryBytes);
+  EXPECT_EQ(s.Fields().IndexOfField(name), -1);
+  EXPECT_EQ(s.Fields().AddField("short", kDBFieldInt, 0), 1 + added);
+
+  // A table's name: refused in the status, which has no room for it, made in a saved game, where
+  // it counts twice.
+  const std::string table_name(kName, 'T');
+  EXPECT_FALSE(m.CreateTable(table_name, 1));
+  EXPECT_TRUE(log.Contains("table TTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTT... (4000000 bytes): a name of "
+                           "4000000 bytes would take the status past the 256 MiB an entry of save.dat may hold: "
+                           "refused"));
+  EXPECT_EQ(m.FindTable(table_name), nullptr);
+  EXPECT_EQ(m.CurrentTable(), &s);
+  ASSERT_TRUE(m.CreateTable(table_name, 0));
+  EXPECT_EQ(m.CurrentTable()->SavedBytes(), kSavedTableBytes + 2 * kName);
+  // The status's room comes back with the table that took it.
+  ASSERT_TRUE(m.DeleteTable("s"));
+  EXPECT_TRUE(m.CreateTable(table_name + "s", 1));
 }
 
 // A saved game whose tables pass the bound together is damaged, though its bytes hold every
