@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/custom_param.h"
@@ -180,25 +179,65 @@ std::string DBNameForLog(std::string_view name) {
 
 // ---- TDBFieldList ----
 
-void TDBFieldList::Append(TDBField field) {
+void TDBFieldList::MakeRoomForOne() {
+  const std::size_t n = fields_.size() + 1;
+  if (n > fields_.capacity()) fields_.reserve(std::max<std::size_t>(2 * n, 8));
+  if (n > offsets_.capacity()) offsets_.reserve(std::max<std::size_t>(2 * n, 8));
+  if (2 * (slots_used_ + 1) <= slots_.size()) return;
+  // Twice the slots, the fields listed again in their order.
+  std::vector<Slot> slots(std::max<std::size_t>(2 * slots_.size(), 16));
+  const std::size_t mask = slots.size() - 1;
+  for (const Slot& slot : slots_) {
+    if (slot.index < 0) continue;
+    std::size_t at = slot.hash & mask;
+    while (slots[at].index >= 0) at = (at + 1) & mask;
+    slots[at] = slot;
+  }
+  slots_ = std::move(slots);
+}
+
+void TDBFieldList::IndexField(std::int32_t i, std::uint32_t hash) {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t at = hash & mask;
+  for (; slots_[at].index >= 0; at = (at + 1) & mask) {
+    const Slot& slot = slots_[at];
+    if (slot.hash == hash && Cp932SameText(fields_[static_cast<std::size_t>(slot.index)].name,
+                                           fields_[static_cast<std::size_t>(i)].name)) {
+      return;
+    }
+  }
+  slots_[at] = Slot{hash, i};
+  ++slots_used_;
+}
+
+void TDBFieldList::Append(TDBField field, std::uint32_t hash) {
+  MakeRoomForOne();
   offsets_.push_back(record_size_);
   record_size_ += field.size;
   saved_bytes_ += kSavedFieldBytes + static_cast<std::int64_t>(field.name.size());
   fields_.push_back(std::move(field));
+  IndexField(static_cast<std::int32_t>(fields_.size() - 1), hash);
 }
 
 int TDBFieldList::AddField(std::string_view name, std::uint8_t field_type, std::int32_t size) {
   const std::int32_t stored = StoredSize(field_type, size);
   if (stored < 0 || stored > kMaxDBRecordSize - record_size_) return -1;
   TDBField field{stored, std::string(name), field_type};
+  MakeRoomForOne();
   if (owner_ != nullptr && !owner_->ColumnAdded(field_type, stored, static_cast<std::int64_t>(name.size()))) return -1;
-  Append(std::move(field));
+  Append(std::move(field), Cp932FoldedHash(name));
   return Count() - 1;
 }
 
 int TDBFieldList::IndexOfField(std::string_view name) const {
-  for (std::size_t i = 0; i < fields_.size(); ++i) {
-    if (Cp932SameText(fields_[i].name, name)) return static_cast<int>(i);
+  if (slots_.empty()) return -1;
+  const std::uint32_t hash = Cp932FoldedHash(name);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t at = hash & mask; slots_[at].index >= 0; at = (at + 1) & mask) {
+    const Slot& slot = slots_[at];
+    if (slot.hash == hash && Cp932SameText(fields_[static_cast<std::size_t>(slot.index)].name, name)) {
+      return slot.index;
+    }
   }
   return -1;
 }
@@ -206,6 +245,8 @@ int TDBFieldList::IndexOfField(std::string_view name) const {
 void TDBFieldList::Clear() {
   fields_.clear();
   offsets_.clear();
+  slots_.clear();
+  slots_used_ = 0;
   record_size_ = 0;
   saved_bytes_ = 0;
   if (owner_ != nullptr) owner_->FieldsCleared();
@@ -261,7 +302,8 @@ void TDBFieldList::LoadFromStream(TStream& stream) {
   }
   for (TDBField& f : fields) {
     if (owner_ != nullptr) owner_->ColumnLoaded(f.field_type, f.size);
-    Append(std::move(f));
+    const std::uint32_t hash = Cp932FoldedHash(f.name);
+    Append(std::move(f), hash);
   }
 }
 
@@ -822,25 +864,13 @@ void TDBTable::Sort(const TCustomParam* names, const TCustomParam* descending) {
     std::uint8_t type;
     bool descending;
   };
-  // Fields by the hash of their folded names, each bucket in field order, so that a name finds the
-  // field IndexOfField would in one bucket walk, however many names and fields there are.
-  std::unordered_map<std::uint32_t, std::vector<int>> by_hash;
-  for (int f = 0; f < fields_.Count(); ++f) by_hash[Cp932FoldedHash(fields_.Field(f).name)].push_back(f);
-  const auto field_named = [&](std::string_view name) {
-    const auto bucket = by_hash.find(Cp932FoldedHash(name));
-    if (bucket == by_hash.end()) return -1;
-    for (const int f : bucket->second) {
-      if (Cp932SameText(fields_.Field(f).name, name)) return f;
-    }
-    return -1;
-  };
   // A field named again after its first key never decides an order: records it reaches compared
   // equal on that field already. Such keys are left out, so a comparison costs the fields at most.
   std::vector<bool> keyed(static_cast<std::size_t>(fields_.Count()), false);
   std::vector<Key> keys;
   const std::int32_t n = std::min(names->Count(), descending->Count());
   for (std::int32_t k = 0; k < n; ++k) {
-    const int f = field_named(names->GetStrAt(k));
+    const int f = fields_.IndexOfField(names->GetStrAt(k));
     if (f < 0 || keyed[static_cast<std::size_t>(f)]) continue;
     keyed[static_cast<std::size_t>(f)] = true;
     keys.push_back(Key{f, fields_.Field(f).field_type, descending->GetBoolAt(k)});

@@ -78,6 +78,8 @@ class TDBFieldList {
   // or an owning table that would take its entry of save.dat past its bound, with its records or
   // with the field's name. Existing records of the owning table grow with zero bytes.
   int AddField(std::string_view name, std::uint8_t field_type, std::int32_t size);
+  // The first field whose name is the same ignoring case; -1 when none is. Costs about the name,
+  // however many fields there are.
   int IndexOfField(std::string_view name) const;
   std::int32_t FieldOffset(int i) const { return offsets_[static_cast<std::size_t>(i)]; }
   std::int32_t RecordSize() const { return record_size_; }
@@ -95,13 +97,29 @@ class TDBFieldList {
   void LoadFromStream(TStream& stream);
 
  private:
-  void Append(TDBField field);
+  // A slot of the name index: a field and the hash of its folded name; index -1 when empty.
+  struct Slot {
+    std::uint32_t hash = 0;
+    std::int32_t index = -1;
+  };
+
+  // Makes the room one more field takes, so that appending it after the owner has placed it
+  // allocates nothing.
+  void MakeRoomForOne();
+  void Append(TDBField field, std::uint32_t hash);
+  // Lists field i under `hash` unless a field before it has the same folded name.
+  void IndexField(std::int32_t i, std::uint32_t hash);
 
   TDBTable* owner_;
   std::vector<TDBField> fields_;
   std::vector<std::int32_t> offsets_;
   std::int32_t record_size_ = 0;
   std::int64_t saved_bytes_ = 0;
+  // The first field of each folded name by the hash of that name, open-addressed (a power of two
+  // of slots, at most half of them used): a name looked for through every field with a case-folding
+  // compare made each DBGetInt of a table of 20,000 fields named with 4 KB take 95 ms.
+  std::vector<Slot> slots_;
+  std::size_t slots_used_ = 0;
 };
 
 // The records are held compactly: the fields of at most kMaxPackedFieldBytes side by side in one

@@ -16,6 +16,7 @@
 #include "foundation/sjis.h"
 #include "foundation/stream_encoding.h"
 #include "platform/thread_cpu_time.h"
+#include "support/growth.h"
 #include "support/log_recorder.h"
 
 namespace vorn {
@@ -89,6 +90,96 @@ TEST(DBFieldList, AssignAndSameStructure) {
   c.AddField("name", kDBFieldStr, 10);
   c.AddField("n", kDBFieldInt, 0);
   EXPECT_FALSE(a.SameStructure(c));  // names compare case-sensitively here
+}
+
+// The first field whose name is the same ignoring case, as a walk of every field finds it: names
+// drawn from a few pieces (ASCII letters of both cases, full-width and Cyrillic letters of both
+// cases, a katakana whose trail byte is a letter's), so that many are the same but for case, looked
+// for as fields are added (the index growing many times), after the list is emptied, read back and
+// copied.
+TEST(DBFieldList, ANameFindsTheFirstFieldAWalkOfEveryFieldFinds) {
+  const std::vector<std::string> pieces = {"a", "A", "b", "\x82\x60", "\x82\x81", "\x84\x40", "\x84\x70", "\x83\x41",
+                                           "\x83\x61", "_"};
+  std::mt19937 random(7);
+  const auto name = [&] {
+    std::string made;
+    for (std::size_t n = random() % 4; n > 0; --n) made += pieces[random() % pieces.size()];
+    return made;
+  };
+  const auto walk = [](const TDBFieldList& list, std::string_view wanted) {
+    for (int i = 0; i < list.Count(); ++i) {
+      if (Cp932SameText(list.Field(i).name, wanted)) return i;
+    }
+    return -1;
+  };
+  const auto agree = [&](const TDBFieldList& list, const char* when) {
+    for (int q = 0; q < 200; ++q) {
+      const std::string wanted = name();
+      ASSERT_EQ(list.IndexOfField(wanted), walk(list, wanted)) << when << ": \"" << wanted << "\"";
+    }
+    for (int i = 0; i < list.Count(); ++i) {
+      ASSERT_EQ(list.IndexOfField(Cp932UpperCase(list.Field(i).name)), walk(list, list.Field(i).name)) << when;
+    }
+  };
+  TDBTable t;
+  for (int round = 0; round < 2; ++round) {
+    for (int f = 0; f < 3000; ++f) {
+      ASSERT_GE(t.Fields().AddField(name(), kDBFieldBool, 0), 0);
+      if (f % 500 == 0) agree(t.Fields(), "adding");
+    }
+    agree(t.Fields(), "added");
+    TMemoryStream saved;
+    t.Fields().SaveToStream(saved);
+    TDBFieldList read;
+    saved.Seek(0, SeekOrigin::kBegin);
+    read.LoadFromStream(saved);
+    agree(read, "read back");
+    TDBFieldList copy;
+    copy.Assign(t.Fields());
+    agree(copy, "copied");
+    t.Fields().Clear();
+    EXPECT_EQ(t.Fields().IndexOfField(""), -1);
+    EXPECT_EQ(t.Fields().IndexOfField("a"), -1);
+  }
+}
+
+// A name is found at the cost of the name, whatever the fields: the same lookups in sixteen times
+// the fields cost about the same (each walked every field with a case-folding compare: 100 reads of
+// a name missing from 20,000 fields named with 4 KB took 9.9 s).
+TEST(DBFieldList, ALookupCostsTheNameNotTheFields) {
+  struct Case {
+    const char* what;
+    std::function<std::string(int)> field;
+    std::string last;  // a field added after the others, if any
+    std::string wanted;
+  };
+  const std::string prefix(256, 'a');
+  const std::vector<Case> cases = {
+      {"one long name, another looked for", [&](int) { return prefix + "b"; }, "", prefix + "c"},
+      {"one long name, the last field's looked for in other case", [&](int) { return prefix + "b"; }, prefix + "z",
+       Cp932UpperCase(prefix) + "Z"},
+      {"short distinct names, a missing one looked for", [](int i) { return "f" + std::to_string(i); }, "", "last"},
+  };
+  constexpr int kSmall = 2000;
+  constexpr int kReads = 200;
+  for (const Case& c : cases) {
+    TDBFieldList small;
+    TDBFieldList large;
+    for (int i = 0; i < kSmall; ++i) small.AddField(c.field(i), kDBFieldInt, 0);
+    for (int i = 0; i < 16 * kSmall; ++i) large.AddField(c.field(i), kDBFieldInt, 0);
+    if (!c.last.empty()) {
+      small.AddField(c.last, kDBFieldInt, 0);
+      large.AddField(c.last, kDBFieldInt, 0);
+    }
+    int found = 0;
+    const auto seconds = [&](const TDBFieldList& list) {
+      return test::BestSeconds([] {}, [&] {
+        for (int r = 0; r < kReads; ++r) found += list.IndexOfField(c.wanted);
+      });
+    };
+    EXPECT_LT(test::GrowthRatio([&] { return seconds(small); }, [&] { return seconds(large); }), 4) << c.what;
+    EXPECT_EQ(large.IndexOfField(c.wanted), c.last.empty() ? -1 : 16 * kSmall) << c.what;
+  }
 }
 
 TEST(DBTable, FloatFieldBytes) {
