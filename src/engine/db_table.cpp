@@ -316,12 +316,12 @@ void TDBTable::JoinTotals(TRunningTotal* total, bool counted) {
 }
 
 std::int64_t TDBTable::HeldCost(std::int64_t count, std::int64_t cells) const {
-  return HeldCost(count, cells, packed_width_, static_cast<std::int64_t>(columns_.size()));
+  return HeldCost(count, cells, stride_, static_cast<std::int64_t>(columns_.size()));
 }
 
-std::int64_t TDBTable::HeldCost(std::int64_t count, std::int64_t cells, std::int64_t packed_width,
+std::int64_t TDBTable::HeldCost(std::int64_t count, std::int64_t cells, std::int64_t stride,
                                 std::int64_t wide_fields) const {
-  return count * (std::max<std::int64_t>(packed_width, 1) + wide_fields * kCellBytes) + cells;
+  return count * (std::max<std::int64_t>(stride, 1) + wide_fields * kCellBytes) + cells;
 }
 
 std::int64_t TDBTable::SavedBytesOfEmpty(std::string_view name, std::uint8_t status) {
@@ -366,12 +366,12 @@ void TDBTable::UpdateBytes() {
 
 // A record's bytes lie together: records come and go whole.
 std::uint8_t* TDBTable::PackedAt(int r, int f) {
-  return &packed_[static_cast<std::size_t>(r) * static_cast<std::size_t>(packed_width_)] +
+  return &packed_[static_cast<std::size_t>(r) * static_cast<std::size_t>(stride_)] +
          places_[static_cast<std::size_t>(f)].at;
 }
 
 const std::uint8_t* TDBTable::PackedAt(int r, int f) const {
-  return &packed_[static_cast<std::size_t>(r) * static_cast<std::size_t>(packed_width_)] +
+  return &packed_[static_cast<std::size_t>(r) * static_cast<std::size_t>(stride_)] +
          places_[static_cast<std::size_t>(f)].at;
 }
 
@@ -427,34 +427,63 @@ std::vector<std::uint8_t> TDBTable::RecordBytes(int i) const {
 bool TDBTable::ColumnAdded(std::uint8_t field_type, std::int32_t size, std::int64_t name_bytes) {
   const std::int64_t record_size = std::int64_t{fields_.RecordSize()} + size;
   const bool column = IsColumnField(field_type, size);
-  const std::int64_t held = HeldCost(count_, cell_bytes_, packed_width_ + (column ? 0 : size),
-                                     static_cast<std::int64_t>(columns_.size()) + (column ? 1 : 0));
-  if (!Fits(count_, record_size, held, name_bytes)) return false;
-  ColumnLoaded(field_type, size);
+  const std::int64_t width = std::int64_t{packed_width_} + (column ? 0 : size);
+  const std::int64_t wide_fields = static_cast<std::int64_t>(columns_.size()) + (column ? 1 : 0);
+  const std::int64_t least = std::max<std::int64_t>(stride_, width);
+  if (!Fits(count_, record_size, HeldCost(count_, cell_bytes_, least, wide_fields), name_bytes)) return false;
+  std::int64_t stride = least;
+  if (width > stride_ && count_ > 0) {
+    // Twice the room, as far as the record's bound and what the other tables leave allow; at least
+    // the width, which fits.
+    const std::int64_t other_tables = held_.GrandSum() - held_.Own();
+    const std::int64_t most = (kMaxDBTableBytes - other_tables - cell_bytes_) / count_ - wide_fields * kCellBytes;
+    stride = std::max(width, std::min({2 * std::int64_t{stride_}, std::int64_t{kMaxDBRecordSize}, most}));
+  }
+  PlaceColumn(field_type, size, stride);
   bytes_.SetOwn(SavedCostWith(count_, record_size, fields_.SavedBytes() + kSavedFieldBytes + name_bytes));
   held_.SetOwn(HeldCost(count_, cell_bytes_));
   return true;
 }
 
-void TDBTable::ColumnLoaded(std::uint8_t field_type, std::int32_t size) {
+namespace {
+
+// Room for one more element, growing by doubling, so that a push_back after it allocates nothing.
+template <class Vector>
+void RoomForOne(Vector& v) {
+  if (v.size() == v.capacity()) v.reserve(std::max<std::size_t>(2 * v.size(), 8));
+}
+
+}  // namespace
+
+void TDBTable::PlaceColumn(std::uint8_t field_type, std::int32_t size, std::int64_t stride) {
+  RoomForOne(places_);
   if (IsColumnField(field_type, size)) {
+    TGapArray<std::string> column(std::vector<std::string>(static_cast<std::size_t>(count_)));
+    RoomForOne(columns_);
     places_.push_back(Place{true, static_cast<std::int32_t>(columns_.size())});
-    columns_.emplace_back(std::vector<std::string>(static_cast<std::size_t>(count_)));
+    columns_.push_back(std::move(column));
     return;
   }
-  const auto old_width = static_cast<std::size_t>(packed_width_);
-  const std::size_t new_width = old_width + static_cast<std::size_t>(size);
-  if (count_ > 0 && old_width > 0) {
-    std::vector<std::uint8_t> wider(static_cast<std::size_t>(count_) * new_width, 0);
-    for (std::size_t r = 0; r < static_cast<std::size_t>(count_); ++r) {
-      std::copy_n(&packed_[r * old_width], old_width, wider.data() + r * new_width);
-    }
-    packed_.Assign(std::move(wider));
+  const auto at = static_cast<std::size_t>(packed_width_);
+  const std::size_t width = at + static_cast<std::size_t>(size);
+  const auto count = static_cast<std::size_t>(count_);
+  if (count == 0) {
+    packed_.Clear();
+    stride_ = static_cast<std::int32_t>(width);
+  } else if (width > static_cast<std::size_t>(stride_)) {
+    const auto wider = static_cast<std::size_t>(std::max<std::int64_t>(stride, static_cast<std::int64_t>(width)));
+    const auto old = static_cast<std::size_t>(stride_);
+    std::vector<std::uint8_t> records(count * wider, 0);
+    for (std::size_t r = 0; r < count && at > 0; ++r) std::copy_n(&packed_[r * old], at, &records[r * wider]);
+    packed_.Assign(std::move(records));
+    stride_ = static_cast<std::int32_t>(wider);
   } else {
-    packed_.Assign(std::vector<std::uint8_t>(static_cast<std::size_t>(count_) * new_width, 0));
+    // The records' room takes the field: its bytes start as zeros.
+    const auto stride_bytes = static_cast<std::size_t>(stride_);
+    for (std::size_t r = 0; r < count; ++r) std::fill_n(&packed_[r * stride_bytes + at], size, 0);
   }
   places_.push_back(Place{false, packed_width_});
-  packed_width_ = static_cast<std::int32_t>(new_width);
+  packed_width_ = static_cast<std::int32_t>(width);
 }
 
 void TDBTable::FieldsCleared() {
@@ -462,6 +491,7 @@ void TDBTable::FieldsCleared() {
   columns_.clear();
   packed_.Clear();
   packed_width_ = 0;
+  stride_ = 0;
   cell_bytes_ = 0;
   UpdateBytes();
 }
@@ -469,7 +499,7 @@ void TDBTable::FieldsCleared() {
 bool TDBTable::Append() {
   const std::int64_t count = std::int64_t{count_} + 1;
   if (!Fits(count, fields_.RecordSize(), HeldCost(count, cell_bytes_))) return false;
-  packed_.Resize(packed_.size() + static_cast<std::size_t>(packed_width_));
+  packed_.Resize(packed_.size() + static_cast<std::size_t>(stride_));
   for (auto& column : columns_) column.Resize(column.size() + 1);
   ++count_;
   current_ = count_ - 1;
@@ -483,7 +513,10 @@ bool TDBTable::AppendCopyOf(const TDBTable& source, int r) {
   // Taken first: the source may be this table, whose buffers move as it grows.
   const auto width = static_cast<std::size_t>(packed_width_);
   std::vector<std::uint8_t> packed(width);
-  if (width > 0) std::copy_n(&source.packed_[static_cast<std::size_t>(r) * width], width, packed.data());
+  if (width > 0) {
+    std::copy_n(&source.packed_[static_cast<std::size_t>(r) * static_cast<std::size_t>(source.stride_)], width,
+                packed.data());
+  }
   std::vector<std::string> cells;
   cells.reserve(columns_.size());
   std::int64_t text = 0;
@@ -494,7 +527,10 @@ bool TDBTable::AppendCopyOf(const TDBTable& source, int r) {
   const std::int64_t count = std::int64_t{count_} + 1;
   if (!Fits(count, fields_.RecordSize(), HeldCost(count, cell_bytes_ + text))) return false;
   if (!Append()) return false;
-  if (width > 0) std::copy(packed.begin(), packed.end(), &packed_[static_cast<std::size_t>(current_) * width]);
+  if (width > 0) {
+    const std::size_t at = static_cast<std::size_t>(current_) * static_cast<std::size_t>(stride_);
+    std::copy(packed.begin(), packed.end(), &packed_[at]);
+  }
   for (std::size_t k = 0; k < columns_.size(); ++k) columns_[k][columns_[k].size() - 1] = std::move(cells[k]);
   cell_bytes_ += text;
   UpdateBytes();
@@ -503,14 +539,19 @@ bool TDBTable::AppendCopyOf(const TDBTable& source, int r) {
 
 bool TDBTable::Delete() {
   if (current_ < 0) return false;
-  const auto width = static_cast<std::size_t>(packed_width_);
+  const auto stride = static_cast<std::size_t>(stride_);
   const auto at = static_cast<std::size_t>(current_);
-  packed_.Erase(at * width, width);
+  packed_.Erase(at * stride, stride);
   for (auto& column : columns_) {
     cell_bytes_ -= static_cast<std::int64_t>(column[at].size());
     column.Erase(at, 1);
   }
   --count_;
+  if (count_ == 0) {
+    // No record keeps room.
+    packed_.Clear();
+    stride_ = packed_width_;
+  }
   if (current_ >= count_) current_ = count_ - 1;
   UpdateBytes();
   return true;
@@ -750,7 +791,7 @@ bool TDBTable::LoadTsv(const std::vector<std::string>& lines) {
     fields_.Clear();
     return false;
   }
-  packed_.Reserve(static_cast<std::size_t>(rows) * static_cast<std::size_t>(packed_width_));
+  packed_.Reserve(static_cast<std::size_t>(rows) * static_cast<std::size_t>(stride_));
   for (auto& column : columns_) column.Reserve(static_cast<std::size_t>(rows));
   std::string unescaped;
   for (std::size_t l = 1; l < lines.size(); ++l) {
@@ -776,6 +817,7 @@ void TDBTable::Clear() {
 
 void TDBTable::ClearRecords() {
   packed_.Clear();
+  stride_ = packed_width_;
   for (auto& column : columns_) column.Clear();
   cell_bytes_ = 0;
   count_ = 0;
@@ -788,11 +830,15 @@ void TDBTable::SaveToStream(TStream& stream) const {
   WriteByteToStream(stream, status_);
   fields_.SaveToStream(stream);
   WriteIntToStream(stream, RecordCount());
-  if (columns_.empty()) {
+  if (columns_.empty() && stride_ == packed_width_) {
     // Then the packed records are the saved ones, byte for byte.
     packed_.ForEachRun([&stream](std::span<const std::uint8_t> run) {
       stream.WriteBuffer(run.data(), static_cast<std::int64_t>(run.size()));
     });
+  } else if (columns_.empty()) {
+    for (int r = 0; r < count_ && packed_width_ > 0; ++r) {
+      stream.WriteBuffer(&packed_[static_cast<std::size_t>(r) * static_cast<std::size_t>(stride_)], packed_width_);
+    }
   } else {
     for (int r = 0; r < count_; ++r) {
       for (int f = 0; f < fields_.Count(); ++f) {
@@ -827,7 +873,8 @@ void TDBTable::LoadFromStream(TStream& stream, std::int32_t) {
     throw EDBError("Table data is damaged: " + std::to_string(count) + " records of " + std::to_string(size) +
                    " bytes in \"" + name_ + "\" pass what the tables may hold");
   }
-  const auto width = static_cast<std::size_t>(packed_width_);
+  // Fields read into a table of no records leave no room: the stride is the width.
+  const auto width = static_cast<std::size_t>(stride_);
   std::vector<std::uint8_t> packed(static_cast<std::size_t>(count) * width);
   if (columns_.empty() && !packed.empty()) stream.ReadBuffer(packed.data(), static_cast<std::int64_t>(packed.size()));
   packed_.Assign(std::move(packed));
@@ -918,9 +965,10 @@ void TDBTable::Sort(const TCustomParam* names, const TCustomParam* descending) {
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
   std::sort(order.begin(), order.end(), compare);
   const auto width = static_cast<std::size_t>(packed_width_);
+  const auto stride = static_cast<std::size_t>(stride_);
   std::vector<std::uint8_t> packed(packed_.size());
   for (std::size_t i = 0; i < order.size() && width > 0; ++i) {
-    std::copy_n(&packed_[static_cast<std::size_t>(order[i]) * width], width, packed.data() + i * width);
+    std::copy_n(&packed_[static_cast<std::size_t>(order[i]) * stride], width, packed.data() + i * stride);
   }
   packed_.Assign(std::move(packed));
   for (auto& column : columns_) {

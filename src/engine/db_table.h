@@ -32,12 +32,12 @@ inline constexpr std::uint8_t kDBFieldStr = 4;
 // saved game (or a script with a huge string size) from making every row a huge allocation.
 inline constexpr std::int32_t kMaxDBRecordSize = 16 * 1024 * 1024;
 
-// What the records of all tables together may hold in memory: the bytes of the packed records, a
-// cell for each record of a wide string field and the text it holds. A table file, a script's
-// insert, a new field or a text that would pass it is refused with a log line; a saved game whose
-// tables pass it is damaged. What a table takes as saved (its name, its fields' names and every
-// record at its full width) counts toward the entry of save.dat the table is saved in, and is
-// bounded there.
+// What the records of all tables together may hold in memory: the bytes of the packed records
+// (with the room they keep for fields added later), a cell for each record of a wide string field
+// and the text it holds. A table file, a script's insert, a new field or a text that would pass it
+// is refused with a log line; a saved game whose tables pass it is damaged. What a table takes as
+// saved (its name, its fields' names and every record at its full width) counts toward the entry
+// of save.dat the table is saved in, and is bounded there.
 inline constexpr std::int64_t kMaxDBTableBytes = 64 * 1024 * 1024;
 
 // What a table takes in its entry beside its name, fields and records: its kind byte, its name's
@@ -125,7 +125,8 @@ class TDBFieldList {
 // The records are held compactly: the fields of at most kMaxPackedFieldBytes side by side in one
 // buffer (packed_width_ bytes a record), each wider string field in a column of its own holding
 // only what each record stores. What a table costs is then in proportion to its stored bytes, and
-// a claimed width costs nothing until rows fill it.
+// a claimed width costs nothing until rows fill it. A table whose fields are added after its
+// records keeps room in each record for more (stride_ bytes a record), counted with what it holds.
 class TDBTable {
  public:
   TDBTable() { UpdateBytes(); }
@@ -160,7 +161,7 @@ class TDBTable {
   // kMaxDBTableBytes, or they and the field's name the entry's bound.
   bool ColumnAdded(std::uint8_t field_type, std::int32_t size, std::int64_t name_bytes);
   // A field read with its list: placed without a check (the table is counted once it is read).
-  void ColumnLoaded(std::uint8_t field_type, std::int32_t size);
+  void ColumnLoaded(std::uint8_t field_type, std::int32_t size) { PlaceColumn(field_type, size, 0); }
   // Call after the list is emptied.
   void FieldsCleared();
 
@@ -218,6 +219,9 @@ class TDBTable {
   };
 
   bool Valid(int r, int f) const;
+  // Places a new field's bytes: a column of its own, or packed after the others, in each record's
+  // room when it has it, else with the records moved to `stride` bytes each (at least the width).
+  void PlaceColumn(std::uint8_t field_type, std::int32_t size, std::int64_t stride);
   // Whether `count` records of `record_size` bytes, holding `held` bytes in memory, fit what the
   // other tables leave and, with a new field named with `name_bytes` (none: -1) beside the fields,
   // what the entry they are saved in leaves; false after telling why.
@@ -225,10 +229,9 @@ class TDBTable {
   // What the table takes as saved with `field_bytes` of fields (see SavedBytes).
   std::int64_t SavedCostWith(std::int64_t count, std::int64_t record_size, std::int64_t field_bytes) const;
   // What `count` records hold in memory with the fields as they are and `cells` bytes of text in
-  // wide fields; wide_fields and packed_width when given stand for the fields'.
+  // wide fields; wide_fields and stride when given stand for the fields'.
   std::int64_t HeldCost(std::int64_t count, std::int64_t cells) const;
-  std::int64_t HeldCost(std::int64_t count, std::int64_t cells, std::int64_t packed_width,
-                        std::int64_t wide_fields) const;
+  std::int64_t HeldCost(std::int64_t count, std::int64_t cells, std::int64_t stride, std::int64_t wide_fields) const;
   void UpdateBytes();
   std::uint8_t* PackedAt(int r, int f);
   const std::uint8_t* PackedAt(int r, int f) const;
@@ -243,6 +246,11 @@ class TDBTable {
   TDBFieldList fields_{this};
   std::vector<Place> places_;
   std::int32_t packed_width_ = 0;
+  // The bytes a record takes in packed_: packed_width_, and room for fields added later. The room
+  // grows to twice what it was when a field does not fit it, so that adding fields one after
+  // another to a table of records moves each record a few times, not once for each field (640,000
+  // fields added to one record took 74 s). Room bytes are never read; a field taking them fills them.
+  std::int32_t stride_ = 0;
   // Both keep their free room where records were last added or deleted: deleting (or adding)
   // records one after another at one place moves only the records between.
   TGapArray<std::uint8_t> packed_;

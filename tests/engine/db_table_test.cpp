@@ -13,6 +13,7 @@
 
 #include "engine/saved_entry_bound.h"
 #include "engine/typed_params.h"
+#include "foundation/memory_gate.h"
 #include "foundation/sjis.h"
 #include "foundation/stream_encoding.h"
 #include "platform/thread_cpu_time.h"
@@ -565,6 +566,177 @@ TEST(DBTable, WideStringFieldsSaveEveryByte) {
   TMemoryStream again;
   loaded.SaveToStream(again);
   EXPECT_EQ(Bytes(again), stored);
+}
+
+// Fields added to a table that holds records, among inserts, deletes, copies, writes and a sort:
+// every record reads, saves and reads back as a model of the record bytes has it (a new field adds
+// zeros at the end of every record), whatever room the records keep for more fields.
+TEST(DBTable, FieldsAddedAmongRecordsKeepEveryRecordAsSaved) {
+  std::mt19937 random(11);
+  TDBTable t("t", 1);
+  std::vector<std::vector<std::uint8_t>> model;
+  const auto put_int = [](std::vector<std::uint8_t>& record, std::int32_t at, std::int32_t v) {
+    for (int b = 0; b < 4; ++b) {
+      record[static_cast<std::size_t>(at + b)] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * b));
+    }
+  };
+  ASSERT_EQ(t.Fields().AddField("key", kDBFieldInt, 0), 0);
+  for (int step = 0; step < 3000; ++step) {
+    const int what = static_cast<int>(random() % 10);
+    if (what < 3) {
+      // A field: mostly one byte, sometimes wider, packed or in a column of its own.
+      const std::uint32_t kind = random() % 8;
+      const std::uint8_t type = kind < 4    ? kDBFieldBool
+                                : kind == 4 ? kDBFieldInt
+                                : kind == 5 ? kDBFieldFloat
+                                            : kDBFieldStr;
+      const std::int32_t size = kind == 6 ? 20 : 100;
+      ASSERT_GE(t.Fields().AddField("f", type, size), 0);
+      const auto added = static_cast<std::size_t>(t.Fields().Field(t.Fields().Count() - 1).size);
+      for (auto& record : model) record.resize(record.size() + added, 0);
+    } else if (what < 6) {
+      ASSERT_TRUE(t.Append());
+      model.emplace_back(static_cast<std::size_t>(t.Fields().RecordSize()), 0);
+    } else if (what == 6 && !model.empty()) {
+      const int r = static_cast<int>(random() % model.size());
+      ASSERT_TRUE(t.SetRecNo(r));
+      ASSERT_TRUE(t.Delete());
+      model.erase(model.begin() + r);
+    } else if (what == 7 && !model.empty()) {
+      const int r = static_cast<int>(random() % model.size());
+      ASSERT_TRUE(t.AppendCopyOf(t, r));
+      model.push_back(model[static_cast<std::size_t>(r)]);
+    } else if (!model.empty()) {
+      // A write to a field of a record: the key, a flag, or a text.
+      const int r = static_cast<int>(random() % model.size());
+      const int f = static_cast<int>(random() % static_cast<std::uint32_t>(t.Fields().Count()));
+      const TDBField& field = t.Fields().Field(f);
+      std::vector<std::uint8_t>& record = model[static_cast<std::size_t>(r)];
+      const std::int32_t at = t.Fields().FieldOffset(f);
+      if (field.field_type == kDBFieldInt) {
+        const auto v = static_cast<std::int32_t>(random());
+        ASSERT_TRUE(t.SetIntAt(r, f, v));
+        put_int(record, at, v);
+      } else if (field.field_type == kDBFieldBool) {
+        ASSERT_TRUE(t.SetBoolAt(r, f, true));
+        record[static_cast<std::size_t>(at)] = 1;
+      } else if (field.field_type == kDBFieldStr) {
+        const std::string text(random() % static_cast<std::uint32_t>(field.size), 'x');
+        ASSERT_TRUE(t.SetStrAt(r, f, text));
+        std::copy(text.begin(), text.end(), record.begin() + at);
+        record[static_cast<std::size_t>(at) + text.size()] = 0;
+      }
+    }
+  }
+  // A sort by keys all distinct moves the records as the model's sort does.
+  for (std::size_t r = 0; r < model.size(); ++r) {
+    ASSERT_TRUE(t.SetIntAt(static_cast<int>(r), 0, static_cast<std::int32_t>(model.size() - r)));
+    put_int(model[r], 0, static_cast<std::int32_t>(model.size() - r));
+  }
+  t.Sort(Strs({"key"}).get(), Flags({false}).get());
+  std::reverse(model.begin(), model.end());
+
+  ASSERT_EQ(t.RecordCount(), static_cast<int>(model.size()));
+  ASSERT_GT(t.RecordCount(), 100);
+  ASSERT_GT(t.Fields().Count(), 500);
+  for (int r = 0; r < t.RecordCount(); ++r) ASSERT_EQ(t.RecordBytes(r), model[static_cast<std::size_t>(r)]) << r;
+  TMemoryStream saved;
+  t.SaveToStream(saved);
+  TMemoryStream expected;
+  WriteStrToStream(expected, "t");
+  WriteByteToStream(expected, 1);
+  t.Fields().SaveToStream(expected);
+  WriteIntToStream(expected, t.RecordCount());
+  for (const auto& record : model) expected.WriteBuffer(record.data(), static_cast<std::int64_t>(record.size()));
+  WriteIntToStream(expected, t.RecNo());
+  EXPECT_EQ(Bytes(saved), Bytes(expected));
+  TDBTable read;
+  saved.Seek(0, SeekOrigin::kBegin);
+  read.LoadFromStream(saved, 100);
+  for (int r = 0; r < read.RecordCount(); ++r) ASSERT_EQ(read.RecordBytes(r), model[static_cast<std::size_t>(r)]) << r;
+  // The same without wide fields, whose records are saved as the packed buffer holds them.
+  TDBTable narrow("n", 0);
+  narrow.Fields().AddField("a", kDBFieldInt, 0);
+  for (int r = 0; r < 3; ++r) narrow.Append();
+  for (int f = 0; f < 5; ++f) narrow.Fields().AddField("b", kDBFieldBool, 0);
+  narrow.SetIntAt(1, 0, 0x01020304);
+  narrow.SetBoolAt(2, 5, true);
+  TMemoryStream narrow_saved;
+  narrow.SaveToStream(narrow_saved);
+  const std::vector<std::uint8_t> records = {0, 0, 0, 0, 0, 0, 0, 0, 0,   // record 0
+                                             4, 3, 2, 1, 0, 0, 0, 0, 0,   // record 1
+                                             0, 0, 0, 0, 0, 0, 0, 0, 1};  // record 2
+  const std::vector<std::uint8_t> bytes = Bytes(narrow_saved);
+  ASSERT_GE(bytes.size(), records.size() + 4);
+  const auto saved_records = bytes.end() - 4 - static_cast<std::ptrdiff_t>(records.size());
+  EXPECT_TRUE(std::equal(records.begin(), records.end(), saved_records));
+}
+
+// Fields added one after another to a table of records cost in proportion to what they add: each
+// new field copied every record at its new width (640,000 fields added to one record took 74 s).
+TEST(DBTable, AddingFieldsToRecordsCostsWhatTheyAdd) {
+  struct Case {
+    const char* what;
+    int records;
+    int fields;
+  };
+  for (const Case& c : {Case{"one record", 1, 4000}, Case{"64 records", 64, 1000}}) {
+    const auto seconds = [&](int fields) {
+      TDBTable t;
+      return test::BestSeconds(
+          [&] {
+            t.Clear();
+            t.Fields().AddField("a", kDBFieldInt, 0);
+            for (int r = 0; r < c.records; ++r) t.Append();
+          },
+          [&] {
+            for (int f = 0; f < fields; ++f) t.Fields().AddField("f", kDBFieldBool, 0);
+          });
+    };
+    // Sixteen times the fields: about sixteen times the work, 256 times when each copies the records.
+    EXPECT_LT(test::GrowthRatio([&] { return seconds(c.fields); }, [&] { return seconds(16 * c.fields); }), 48)
+        << c.what;
+  }
+}
+
+// The room records keep for fields added later is counted with what the tables hold, as the gate
+// counts it, and never refuses a field that fits without it: fields added one after another to a
+// table of records beside another that holds most of the bound are taken up to the last byte the
+// bound leaves.
+TEST(DBTable, RoomForFieldsIsCountedAndLeavesTheBoundWhole) {
+  constexpr int kRecords = 100000;
+  TDBManager m;
+  m.CreateTable("big", 0);
+  TDBTable& big = *m.CurrentTable();
+  big.Fields().AddField("n", kDBFieldInt, 0);
+  while (big.HeldBytes() < kMaxDBTableBytes - 16 * kRecords) ASSERT_TRUE(big.Append());
+  m.CreateTable("t", 0);
+  TDBTable& t = *m.CurrentTable();
+  t.Fields().AddField("a", kDBFieldInt, 0);
+  for (int r = 0; r < kRecords; ++r) ASSERT_TRUE(t.Append());
+  if (TAllocationDrill::GateActive()) {
+    const std::int64_t gate_before = HeldBytes();
+    const std::int64_t held_before = t.HeldBytes();
+    ASSERT_EQ(t.Fields().AddField("b", kDBFieldBool, 0), 1);
+    // What the table counts it holds more, room included, is at least what the gate saw it take
+    // more (the field list's own few bytes aside); less where the records' buffer had room of its
+    // own before.
+    EXPECT_LE(HeldBytes() - gate_before, t.HeldBytes() - held_before + 4096);
+  }
+  test::LogRecorder log;
+  const std::int64_t most_width = (kMaxDBTableBytes - big.HeldBytes()) / kRecords;
+  while (t.Fields().AddField("b", kDBFieldBool, 0) >= 0) {
+  }
+  EXPECT_EQ(t.Fields().RecordSize(), most_width);
+  EXPECT_LE(big.HeldBytes() + t.HeldBytes(), kMaxDBTableBytes);
+  EXPECT_GE(t.HeldBytes(), std::int64_t{kRecords} * t.Fields().RecordSize());
+  EXPECT_EQ(log.Lines().size(), 1u);
+  EXPECT_TRUE(log.Contains("bytes pass the 64 MiB the tables may hold: refused"));
+  // Without records the table keeps no room.
+  t.ClearRecords();
+  EXPECT_EQ(t.HeldBytes(), 0);
+  ASSERT_TRUE(t.Append());
+  EXPECT_EQ(t.HeldBytes(), t.Fields().RecordSize());
 }
 
 // Records keep their wide and packed fields together through everything that moves them.
