@@ -1,7 +1,9 @@
 #include <algorithm>
 
 #include "engine/db_table.h"
+#include "engine/saved_entry_bound.h"
 #include "foundation/memory_gate.h"
+#include "foundation/script_faults.h"
 #include "foundation/sjis.h"
 #include "foundation/stream_encoding.h"
 
@@ -66,8 +68,16 @@ void TDBManager::Forget(TList::iterator table) {
 
 bool TDBManager::CreateTable(std::string_view name, std::int32_t status) {
   if (name.empty() || Find(name) != tables_.end()) return false;
+  const auto flag = static_cast<std::uint8_t>(status & 0xFF);
+  const TSavedEntry entry = flag != 0 ? TSavedEntry::kStatus : TSavedEntry::kGame;
+  if (!SavedEntryFits(entry, TDBTable::SavedBytesOfEmpty(name, flag))) {
+    LogScriptMistake("table " + DBNameForLog(name) + ": a name of " + std::to_string(name.size()) +
+                     " bytes would take " + SavedEntryName(SavedEntryTotal(entry)) + " past the " +
+                     std::to_string(kMaxSaveEntryBytes >> 20) + " MiB an entry of save.dat may hold: refused");
+    return false;
+  }
   TList made;
-  made.emplace_back(std::string(name), static_cast<std::uint8_t>(status & 0xFF));
+  made.emplace_back(std::string(name), flag);
   Add(made);
   current_ = &tables_.back();
   return true;

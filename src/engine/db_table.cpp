@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/custom_param.h"
@@ -170,34 +169,87 @@ void WriteStr(std::uint8_t* p, const TDBField& field, std::string_view s) {
 
 }  // namespace
 
+std::string DBNameForLog(std::string_view name) {
+  constexpr std::size_t kShownBytes = 48;
+  if (name.size() <= 2 * kShownBytes) return LogText(name);
+  std::size_t shown = 0;
+  while (shown < name.size() && shown + CharLengthAt(name, shown) <= kShownBytes) shown += CharLengthAt(name, shown);
+  return LogText(name.substr(0, shown)) + "... (" + std::to_string(name.size()) + " bytes)";
+}
+
 // ---- TDBFieldList ----
 
-void TDBFieldList::Append(TDBField field) {
+void TDBFieldList::MakeRoomForOne() {
+  const std::size_t n = fields_.size() + 1;
+  if (n > fields_.capacity()) fields_.reserve(std::max<std::size_t>(2 * n, 8));
+  if (n > offsets_.capacity()) offsets_.reserve(std::max<std::size_t>(2 * n, 8));
+  if (2 * (slots_used_ + 1) <= slots_.size()) return;
+  // Twice the slots, the fields listed again in their order.
+  std::vector<Slot> slots(std::max<std::size_t>(2 * slots_.size(), 16));
+  const std::size_t mask = slots.size() - 1;
+  for (const Slot& slot : slots_) {
+    if (slot.index < 0) continue;
+    std::size_t at = slot.hash & mask;
+    while (slots[at].index >= 0) at = (at + 1) & mask;
+    slots[at] = slot;
+  }
+  slots_ = std::move(slots);
+}
+
+void TDBFieldList::IndexField(std::int32_t i, std::uint32_t hash) {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t at = hash & mask;
+  for (; slots_[at].index >= 0; at = (at + 1) & mask) {
+    const Slot& slot = slots_[at];
+    if (slot.hash == hash && Cp932SameText(fields_[static_cast<std::size_t>(slot.index)].name,
+                                           fields_[static_cast<std::size_t>(i)].name)) {
+      return;
+    }
+  }
+  slots_[at] = Slot{hash, i};
+  ++slots_used_;
+}
+
+void TDBFieldList::Append(TDBField field, std::uint32_t hash) {
+  MakeRoomForOne();
   offsets_.push_back(record_size_);
   record_size_ += field.size;
+  saved_bytes_ += kSavedFieldBytes + static_cast<std::int64_t>(field.name.size());
   fields_.push_back(std::move(field));
+  IndexField(static_cast<std::int32_t>(fields_.size() - 1), hash);
 }
 
 int TDBFieldList::AddField(std::string_view name, std::uint8_t field_type, std::int32_t size) {
   const std::int32_t stored = StoredSize(field_type, size);
   if (stored < 0 || stored > kMaxDBRecordSize - record_size_) return -1;
-  if (owner_ != nullptr && !owner_->ColumnAdded(field_type, stored)) return -1;
-  Append(TDBField{stored, std::string(name), field_type});
+  TDBField field{stored, std::string(name), field_type};
+  MakeRoomForOne();
+  if (owner_ != nullptr && !owner_->ColumnAdded(field_type, stored, static_cast<std::int64_t>(name.size()))) return -1;
+  Append(std::move(field), Cp932FoldedHash(name));
   return Count() - 1;
 }
 
 int TDBFieldList::IndexOfField(std::string_view name) const {
-  for (std::size_t i = 0; i < fields_.size(); ++i) {
-    if (Cp932SameText(fields_[i].name, name)) return static_cast<int>(i);
+  if (slots_.empty()) return -1;
+  const std::uint32_t hash = Cp932FoldedHash(name);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t at = hash & mask; slots_[at].index >= 0; at = (at + 1) & mask) {
+    const Slot& slot = slots_[at];
+    if (slot.hash == hash && Cp932SameText(fields_[static_cast<std::size_t>(slot.index)].name, name)) {
+      return slot.index;
+    }
   }
   return -1;
 }
 
 void TDBFieldList::Clear() {
-  if (owner_ != nullptr) owner_->FieldsCleared();
   fields_.clear();
   offsets_.clear();
+  slots_.clear();
+  slots_used_ = 0;
   record_size_ = 0;
+  saved_bytes_ = 0;
+  if (owner_ != nullptr) owner_->FieldsCleared();
 }
 
 void TDBFieldList::Assign(const TDBFieldList& other) {
@@ -249,8 +301,9 @@ void TDBFieldList::LoadFromStream(TStream& stream) {
     fields.push_back(std::move(f));
   }
   for (TDBField& f : fields) {
-    if (owner_ != nullptr) owner_->ColumnAdded(f.field_type, f.size);
-    Append(std::move(f));
+    if (owner_ != nullptr) owner_->ColumnLoaded(f.field_type, f.size);
+    const std::uint32_t hash = Cp932FoldedHash(f.name);
+    Append(std::move(f), hash);
   }
 }
 
@@ -263,27 +316,42 @@ void TDBTable::JoinTotals(TRunningTotal* total, bool counted) {
 }
 
 std::int64_t TDBTable::HeldCost(std::int64_t count, std::int64_t cells) const {
-  return HeldCost(count, cells, packed_width_, static_cast<std::int64_t>(columns_.size()));
+  return HeldCost(count, cells, stride_, static_cast<std::int64_t>(columns_.size()));
 }
 
-std::int64_t TDBTable::HeldCost(std::int64_t count, std::int64_t cells, std::int64_t packed_width,
+std::int64_t TDBTable::HeldCost(std::int64_t count, std::int64_t cells, std::int64_t stride,
                                 std::int64_t wide_fields) const {
-  return count * (std::max<std::int64_t>(packed_width, 1) + wide_fields * kCellBytes) + cells;
+  return count * (std::max<std::int64_t>(stride, 1) + wide_fields * kCellBytes) + cells;
 }
 
-bool TDBTable::Fits(std::int64_t count, std::int64_t record_size, std::int64_t held) const {
-  const std::int64_t cost = SavedCost(count, record_size);
+std::int64_t TDBTable::SavedBytesOfEmpty(std::string_view name, std::uint8_t status) {
+  const auto name_bytes = static_cast<std::int64_t>(name.size());
+  return kSavedTableBytes + (status != 0 ? name_bytes : 2 * name_bytes);
+}
+
+std::int64_t TDBTable::SavedCostWith(std::int64_t count, std::int64_t record_size, std::int64_t field_bytes) const {
+  return SavedBytesOfEmpty(name_, status_) + field_bytes + SavedCost(count, record_size);
+}
+
+bool TDBTable::Fits(std::int64_t count, std::int64_t record_size, std::int64_t held, std::int64_t name_bytes) const {
+  const std::int64_t field_bytes = fields_.SavedBytes() + (name_bytes < 0 ? 0 : kSavedFieldBytes + name_bytes);
+  const std::int64_t cost = SavedCostWith(count, record_size, field_bytes);
   const std::int64_t other_entries = bytes_.GrandSum() - bytes_.Own();
   if (cost > bytes_.Own() && cost > kMaxCountedEntryBytes - other_entries) {
     const std::string entry = counted_ ? SavedEntryName(bytes_) : std::string("a saved game");
-    LogScriptMistake("table " + LogText(name_) + ": " + std::to_string(count) + " records of " +
-                     std::to_string(record_size) + " bytes would take " + entry + " past the " +
+    // The records are told when they alone would not fit; else the new field's name.
+    const bool records_fit =
+        SavedCostWith(count, record_size, fields_.SavedBytes()) <= kMaxCountedEntryBytes - other_entries;
+    const std::string what = name_bytes >= 0 && records_fit
+                                 ? "a field named with " + std::to_string(name_bytes) + " bytes"
+                                 : std::to_string(count) + " records of " + std::to_string(record_size) + " bytes";
+    LogScriptMistake("table " + DBNameForLog(name_) + ": " + what + " would take " + entry + " past the " +
                      std::to_string(kMaxSaveEntryBytes >> 20) + " MiB an entry of save.dat may hold: refused");
     return false;
   }
   const std::int64_t other_tables = held_.GrandSum() - held_.Own();
   if (held > held_.Own() && held > kMaxDBTableBytes - other_tables) {
-    LogScriptMistake("table " + LogText(name_) + ": " + std::to_string(count) + " records holding " +
+    LogScriptMistake("table " + DBNameForLog(name_) + ": " + std::to_string(count) + " records holding " +
                      std::to_string(held) + " bytes pass the " + std::to_string(kMaxDBTableBytes >> 20) +
                      " MiB the tables may hold: refused");
     return false;
@@ -292,18 +360,18 @@ bool TDBTable::Fits(std::int64_t count, std::int64_t record_size, std::int64_t h
 }
 
 void TDBTable::UpdateBytes() {
-  bytes_.SetOwn(SavedCost(count_, fields_.RecordSize()));
+  bytes_.SetOwn(SavedCostWith(count_, fields_.RecordSize(), fields_.SavedBytes()));
   held_.SetOwn(HeldCost(count_, cell_bytes_));
 }
 
 // A record's bytes lie together: records come and go whole.
 std::uint8_t* TDBTable::PackedAt(int r, int f) {
-  return &packed_[static_cast<std::size_t>(r) * static_cast<std::size_t>(packed_width_)] +
+  return &packed_[static_cast<std::size_t>(r) * static_cast<std::size_t>(stride_)] +
          places_[static_cast<std::size_t>(f)].at;
 }
 
 const std::uint8_t* TDBTable::PackedAt(int r, int f) const {
-  return &packed_[static_cast<std::size_t>(r) * static_cast<std::size_t>(packed_width_)] +
+  return &packed_[static_cast<std::size_t>(r) * static_cast<std::size_t>(stride_)] +
          places_[static_cast<std::size_t>(f)].at;
 }
 
@@ -356,63 +424,66 @@ std::vector<std::uint8_t> TDBTable::RecordBytes(int i) const {
   return bytes;
 }
 
-bool TDBTable::ColumnAdded(std::uint8_t field_type, std::int32_t size) {
+bool TDBTable::ColumnAdded(std::uint8_t field_type, std::int32_t size, std::int64_t name_bytes) {
   const std::int64_t record_size = std::int64_t{fields_.RecordSize()} + size;
   const bool column = IsColumnField(field_type, size);
-  const std::int64_t held = HeldCost(count_, cell_bytes_, packed_width_ + (column ? 0 : size),
-                                     static_cast<std::int64_t>(columns_.size()) + (column ? 1 : 0));
-  if (!Fits(count_, record_size, held)) return false;
-  if (column) {
-    places_.push_back(Place{true, static_cast<std::int32_t>(columns_.size())});
-    columns_.emplace_back(std::vector<std::string>(static_cast<std::size_t>(count_)));
-  } else {
-    const auto old_width = static_cast<std::size_t>(packed_width_);
-    const std::size_t new_width = old_width + static_cast<std::size_t>(size);
-    if (count_ > 0 && old_width > 0) {
-      std::vector<std::uint8_t> wider(static_cast<std::size_t>(count_) * new_width, 0);
-      for (std::size_t r = 0; r < static_cast<std::size_t>(count_); ++r) {
-        std::copy_n(&packed_[r * old_width], old_width, wider.data() + r * new_width);
-      }
-      packed_.Assign(std::move(wider));
-    } else {
-      packed_.Assign(std::vector<std::uint8_t>(static_cast<std::size_t>(count_) * new_width, 0));
-    }
-    places_.push_back(Place{false, packed_width_});
-    packed_width_ = static_cast<std::int32_t>(new_width);
+  const std::int64_t width = std::int64_t{packed_width_} + (column ? 0 : size);
+  const std::int64_t wide_fields = static_cast<std::int64_t>(columns_.size()) + (column ? 1 : 0);
+  const std::int64_t least = std::max<std::int64_t>(stride_, width);
+  if (!Fits(count_, record_size, HeldCost(count_, cell_bytes_, least, wide_fields), name_bytes)) return false;
+  std::int64_t stride = least;
+  if (width > stride_ && count_ > 0) {
+    // Twice the room, as far as the record's bound and what the other tables leave allow; at least
+    // the width, which fits.
+    const std::int64_t other_tables = held_.GrandSum() - held_.Own();
+    const std::int64_t most = (kMaxDBTableBytes - other_tables - cell_bytes_) / count_ - wide_fields * kCellBytes;
+    stride = std::max(width, std::min({2 * std::int64_t{stride_}, std::int64_t{kMaxDBRecordSize}, most}));
   }
-  bytes_.SetOwn(SavedCost(count_, record_size));
+  PlaceColumn(field_type, size, stride);
+  bytes_.SetOwn(SavedCostWith(count_, record_size, fields_.SavedBytes() + kSavedFieldBytes + name_bytes));
   held_.SetOwn(HeldCost(count_, cell_bytes_));
   return true;
 }
 
-void TDBTable::ColumnDeleted(int i) {
-  if (i < 0 || i >= fields_.Count()) return;
-  const Place gone = places_[static_cast<std::size_t>(i)];
-  const std::int32_t size = fields_.Field(i).size;
-  if (gone.column) {
-    columns_[static_cast<std::size_t>(gone.at)].ForEach(
-        [this](const std::string& cell) { cell_bytes_ -= static_cast<std::int64_t>(cell.size()); });
-    columns_.erase(columns_.begin() + gone.at);
+namespace {
+
+// Room for one more element, growing by doubling, so that a push_back after it allocates nothing.
+template <class Vector>
+void RoomForOne(Vector& v) {
+  if (v.size() == v.capacity()) v.reserve(std::max<std::size_t>(2 * v.size(), 8));
+}
+
+}  // namespace
+
+void TDBTable::PlaceColumn(std::uint8_t field_type, std::int32_t size, std::int64_t stride) {
+  RoomForOne(places_);
+  if (IsColumnField(field_type, size)) {
+    TGapArray<std::string> column(std::vector<std::string>(static_cast<std::size_t>(count_)));
+    RoomForOne(columns_);
+    places_.push_back(Place{true, static_cast<std::int32_t>(columns_.size())});
+    columns_.push_back(std::move(column));
+    return;
+  }
+  const auto at = static_cast<std::size_t>(packed_width_);
+  const std::size_t width = at + static_cast<std::size_t>(size);
+  const auto count = static_cast<std::size_t>(count_);
+  if (count == 0) {
+    packed_.Clear();
+    stride_ = static_cast<std::int32_t>(width);
+  } else if (width > static_cast<std::size_t>(stride_)) {
+    const auto wider = static_cast<std::size_t>(std::max<std::int64_t>(stride, static_cast<std::int64_t>(width)));
+    const auto old = static_cast<std::size_t>(stride_);
+    std::vector<std::uint8_t> records(count * wider, 0);
+    for (std::size_t r = 0; r < count && at > 0; ++r) std::copy_n(&packed_[r * old], at, &records[r * wider]);
+    packed_.Assign(std::move(records));
+    stride_ = static_cast<std::int32_t>(wider);
   } else {
-    const auto old_width = static_cast<std::size_t>(packed_width_);
-    const std::size_t new_width = old_width - static_cast<std::size_t>(size);
-    const auto before = static_cast<std::size_t>(gone.at);
-    std::vector<std::uint8_t> narrower(static_cast<std::size_t>(count_) * new_width);
-    for (std::size_t r = 0; r < static_cast<std::size_t>(count_); ++r) {
-      const std::uint8_t* from = &packed_[r * old_width];
-      std::uint8_t* to = narrower.data() + r * new_width;
-      std::copy_n(from, before, to);
-      std::copy_n(from + before + static_cast<std::size_t>(size), new_width - before, to + before);
-    }
-    packed_.Assign(std::move(narrower));
-    packed_width_ = static_cast<std::int32_t>(new_width);
+    // The records' room takes the field: its bytes start as zeros.
+    const auto stride_bytes = static_cast<std::size_t>(stride_);
+    for (std::size_t r = 0; r < count; ++r) std::fill_n(&packed_[r * stride_bytes + at], size, 0);
   }
-  for (Place& place : places_) {
-    if (place.column == gone.column && place.at > gone.at) place.at -= gone.column ? 1 : size;
-  }
-  places_.erase(places_.begin() + i);
-  bytes_.SetOwn(SavedCost(count_, std::int64_t{fields_.RecordSize()} - size));
-  held_.SetOwn(HeldCost(count_, cell_bytes_));
+  places_.push_back(Place{false, packed_width_});
+  packed_width_ = static_cast<std::int32_t>(width);
 }
 
 void TDBTable::FieldsCleared() {
@@ -420,15 +491,15 @@ void TDBTable::FieldsCleared() {
   columns_.clear();
   packed_.Clear();
   packed_width_ = 0;
+  stride_ = 0;
   cell_bytes_ = 0;
-  bytes_.SetOwn(SavedCost(count_, 0));
-  held_.SetOwn(HeldCost(count_, 0));
+  UpdateBytes();
 }
 
 bool TDBTable::Append() {
   const std::int64_t count = std::int64_t{count_} + 1;
   if (!Fits(count, fields_.RecordSize(), HeldCost(count, cell_bytes_))) return false;
-  packed_.Resize(packed_.size() + static_cast<std::size_t>(packed_width_));
+  packed_.Resize(packed_.size() + static_cast<std::size_t>(stride_));
   for (auto& column : columns_) column.Resize(column.size() + 1);
   ++count_;
   current_ = count_ - 1;
@@ -442,7 +513,10 @@ bool TDBTable::AppendCopyOf(const TDBTable& source, int r) {
   // Taken first: the source may be this table, whose buffers move as it grows.
   const auto width = static_cast<std::size_t>(packed_width_);
   std::vector<std::uint8_t> packed(width);
-  if (width > 0) std::copy_n(&source.packed_[static_cast<std::size_t>(r) * width], width, packed.data());
+  if (width > 0) {
+    std::copy_n(&source.packed_[static_cast<std::size_t>(r) * static_cast<std::size_t>(source.stride_)], width,
+                packed.data());
+  }
   std::vector<std::string> cells;
   cells.reserve(columns_.size());
   std::int64_t text = 0;
@@ -453,7 +527,10 @@ bool TDBTable::AppendCopyOf(const TDBTable& source, int r) {
   const std::int64_t count = std::int64_t{count_} + 1;
   if (!Fits(count, fields_.RecordSize(), HeldCost(count, cell_bytes_ + text))) return false;
   if (!Append()) return false;
-  if (width > 0) std::copy(packed.begin(), packed.end(), &packed_[static_cast<std::size_t>(current_) * width]);
+  if (width > 0) {
+    const std::size_t at = static_cast<std::size_t>(current_) * static_cast<std::size_t>(stride_);
+    std::copy(packed.begin(), packed.end(), &packed_[at]);
+  }
   for (std::size_t k = 0; k < columns_.size(); ++k) columns_[k][columns_[k].size() - 1] = std::move(cells[k]);
   cell_bytes_ += text;
   UpdateBytes();
@@ -462,14 +539,19 @@ bool TDBTable::AppendCopyOf(const TDBTable& source, int r) {
 
 bool TDBTable::Delete() {
   if (current_ < 0) return false;
-  const auto width = static_cast<std::size_t>(packed_width_);
+  const auto stride = static_cast<std::size_t>(stride_);
   const auto at = static_cast<std::size_t>(current_);
-  packed_.Erase(at * width, width);
+  packed_.Erase(at * stride, stride);
   for (auto& column : columns_) {
     cell_bytes_ -= static_cast<std::int64_t>(column[at].size());
     column.Erase(at, 1);
   }
   --count_;
+  if (count_ == 0) {
+    // No record keeps room.
+    packed_.Clear();
+    stride_ = packed_width_;
+  }
   if (current_ >= count_) current_ = count_ - 1;
   UpdateBytes();
   return true;
@@ -709,7 +791,7 @@ bool TDBTable::LoadTsv(const std::vector<std::string>& lines) {
     fields_.Clear();
     return false;
   }
-  packed_.Reserve(static_cast<std::size_t>(rows) * static_cast<std::size_t>(packed_width_));
+  packed_.Reserve(static_cast<std::size_t>(rows) * static_cast<std::size_t>(stride_));
   for (auto& column : columns_) column.Reserve(static_cast<std::size_t>(rows));
   std::string unescaped;
   for (std::size_t l = 1; l < lines.size(); ++l) {
@@ -735,6 +817,7 @@ void TDBTable::Clear() {
 
 void TDBTable::ClearRecords() {
   packed_.Clear();
+  stride_ = packed_width_;
   for (auto& column : columns_) column.Clear();
   cell_bytes_ = 0;
   count_ = 0;
@@ -747,11 +830,15 @@ void TDBTable::SaveToStream(TStream& stream) const {
   WriteByteToStream(stream, status_);
   fields_.SaveToStream(stream);
   WriteIntToStream(stream, RecordCount());
-  if (columns_.empty()) {
+  if (columns_.empty() && stride_ == packed_width_) {
     // Then the packed records are the saved ones, byte for byte.
     packed_.ForEachRun([&stream](std::span<const std::uint8_t> run) {
       stream.WriteBuffer(run.data(), static_cast<std::int64_t>(run.size()));
     });
+  } else if (columns_.empty()) {
+    for (int r = 0; r < count_ && packed_width_ > 0; ++r) {
+      stream.WriteBuffer(&packed_[static_cast<std::size_t>(r) * static_cast<std::size_t>(stride_)], packed_width_);
+    }
   } else {
     for (int r = 0; r < count_; ++r) {
       for (int f = 0; f < fields_.Count(); ++f) {
@@ -786,7 +873,8 @@ void TDBTable::LoadFromStream(TStream& stream, std::int32_t) {
     throw EDBError("Table data is damaged: " + std::to_string(count) + " records of " + std::to_string(size) +
                    " bytes in \"" + name_ + "\" pass what the tables may hold");
   }
-  const auto width = static_cast<std::size_t>(packed_width_);
+  // Fields read into a table of no records leave no room: the stride is the width.
+  const auto width = static_cast<std::size_t>(stride_);
   std::vector<std::uint8_t> packed(static_cast<std::size_t>(count) * width);
   if (columns_.empty() && !packed.empty()) stream.ReadBuffer(packed.data(), static_cast<std::int64_t>(packed.size()));
   packed_.Assign(std::move(packed));
@@ -823,25 +911,13 @@ void TDBTable::Sort(const TCustomParam* names, const TCustomParam* descending) {
     std::uint8_t type;
     bool descending;
   };
-  // Fields by the hash of their folded names, each bucket in field order, so that a name finds the
-  // field IndexOfField would in one bucket walk, however many names and fields there are.
-  std::unordered_map<std::uint32_t, std::vector<int>> by_hash;
-  for (int f = 0; f < fields_.Count(); ++f) by_hash[Cp932FoldedHash(fields_.Field(f).name)].push_back(f);
-  const auto field_named = [&](std::string_view name) {
-    const auto bucket = by_hash.find(Cp932FoldedHash(name));
-    if (bucket == by_hash.end()) return -1;
-    for (const int f : bucket->second) {
-      if (Cp932SameText(fields_.Field(f).name, name)) return f;
-    }
-    return -1;
-  };
   // A field named again after its first key never decides an order: records it reaches compared
   // equal on that field already. Such keys are left out, so a comparison costs the fields at most.
   std::vector<bool> keyed(static_cast<std::size_t>(fields_.Count()), false);
   std::vector<Key> keys;
   const std::int32_t n = std::min(names->Count(), descending->Count());
   for (std::int32_t k = 0; k < n; ++k) {
-    const int f = field_named(names->GetStrAt(k));
+    const int f = fields_.IndexOfField(names->GetStrAt(k));
     if (f < 0 || keyed[static_cast<std::size_t>(f)]) continue;
     keyed[static_cast<std::size_t>(f)] = true;
     keys.push_back(Key{f, fields_.Field(f).field_type, descending->GetBoolAt(k)});
@@ -889,9 +965,10 @@ void TDBTable::Sort(const TCustomParam* names, const TCustomParam* descending) {
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
   std::sort(order.begin(), order.end(), compare);
   const auto width = static_cast<std::size_t>(packed_width_);
+  const auto stride = static_cast<std::size_t>(stride_);
   std::vector<std::uint8_t> packed(packed_.size());
   for (std::size_t i = 0; i < order.size() && width > 0; ++i) {
-    std::copy_n(&packed_[static_cast<std::size_t>(order[i]) * width], width, packed.data() + i * width);
+    std::copy_n(&packed_[static_cast<std::size_t>(order[i]) * stride], width, packed.data() + i * stride);
   }
   packed_.Assign(std::move(packed));
   for (auto& column : columns_) {

@@ -32,17 +32,28 @@ inline constexpr std::uint8_t kDBFieldStr = 4;
 // saved game (or a script with a huge string size) from making every row a huge allocation.
 inline constexpr std::int32_t kMaxDBRecordSize = 16 * 1024 * 1024;
 
-// What the records of all tables together may hold in memory: the bytes of the packed records, a
-// cell for each record of a wide string field and the text it holds. A table file, a script's
-// insert, a new field or a text that would pass it is refused with a log line; a saved game whose
-// tables pass it is damaged. What the records take as saved (every record at its full width)
-// counts toward the entry of save.dat the table is saved in, and is bounded there.
+// What the records of all tables together may hold in memory: the bytes of the packed records
+// (with the room they keep for fields added later), a cell for each record of a wide string field
+// and the text it holds. A table file, a script's insert, a new field or a text that would pass it
+// is refused with a log line; a saved game whose tables pass it is damaged. What a table takes as
+// saved (its name, its fields' names and every record at its full width) counts toward the entry
+// of save.dat the table is saved in, and is bounded there.
 inline constexpr std::int64_t kMaxDBTableBytes = 64 * 1024 * 1024;
+
+// What a table takes in its entry beside its name, fields and records: its kind byte, its name's
+// length, its status byte, its field count, its record count and its current record.
+inline constexpr std::int64_t kSavedTableBytes = 18;
+// What a field takes in its table's entry beside its name: its size, its name's length, its type.
+inline constexpr std::int64_t kSavedFieldBytes = 9;
 
 // String fields wider than this keep only the bytes a record holds (up to its last non-zero byte)
 // and are padded with zeros when read or saved: a claimed width costs memory only as rows fill it.
 // Narrower fields sit at full width in one buffer of all records.
 inline constexpr std::int32_t kMaxPackedFieldBytes = 64;
+
+// A table's or field's name as a log line gives it: a long one cut to its first characters, with
+// its length.
+std::string DBNameForLog(std::string_view name);
 
 // Table bytes in a saved game that break the table format.
 class EDBError : public EReadError {
@@ -63,14 +74,19 @@ class TDBFieldList {
   explicit TDBFieldList(TDBTable* owner = nullptr) : owner_(owner) {}
 
   // Returns the new field's index; -1 for an unknown type, a string size below 0, a record that
-  // would outgrow kMaxDBRecordSize or records of the owning table that would pass
-  // kMaxDBTableBytes. Existing records of the owning table grow with zero bytes.
+  // would outgrow kMaxDBRecordSize, records of the owning table that would pass kMaxDBTableBytes
+  // or an owning table that would take its entry of save.dat past its bound, with its records or
+  // with the field's name. Existing records of the owning table grow with zero bytes.
   int AddField(std::string_view name, std::uint8_t field_type, std::int32_t size);
+  // The first field whose name is the same ignoring case; -1 when none is. Costs about the name,
+  // however many fields there are.
   int IndexOfField(std::string_view name) const;
   std::int32_t FieldOffset(int i) const { return offsets_[static_cast<std::size_t>(i)]; }
   std::int32_t RecordSize() const { return record_size_; }
   int Count() const { return static_cast<int>(fields_.size()); }
   const TDBField& Field(int i) const { return fields_[static_cast<std::size_t>(i)]; }
+  // What the fields take as the table is saved (kSavedFieldBytes and the name each).
+  std::int64_t SavedBytes() const { return saved_bytes_; }
   void Clear();
   void Assign(const TDBFieldList& other);
   // Names compare case-sensitively here, unlike lookups.
@@ -81,32 +97,45 @@ class TDBFieldList {
   void LoadFromStream(TStream& stream);
 
  private:
-  void Append(TDBField field);
+  // A slot of the name index: a field and the hash of its folded name; index -1 when empty.
+  struct Slot {
+    std::uint32_t hash = 0;
+    std::int32_t index = -1;
+  };
+
+  // Makes the room one more field takes, so that appending it after the owner has placed it
+  // allocates nothing.
+  void MakeRoomForOne();
+  void Append(TDBField field, std::uint32_t hash);
+  // Lists field i under `hash` unless a field before it has the same folded name.
+  void IndexField(std::int32_t i, std::uint32_t hash);
 
   TDBTable* owner_;
   std::vector<TDBField> fields_;
   std::vector<std::int32_t> offsets_;
   std::int32_t record_size_ = 0;
+  std::int64_t saved_bytes_ = 0;
+  // The first field of each folded name by the hash of that name, open-addressed (a power of two
+  // of slots, at most half of them used): a name looked for through every field with a case-folding
+  // compare made each DBGetInt of a table of 20,000 fields named with 4 KB take 95 ms.
+  std::vector<Slot> slots_;
+  std::size_t slots_used_ = 0;
 };
 
 // The records are held compactly: the fields of at most kMaxPackedFieldBytes side by side in one
 // buffer (packed_width_ bytes a record), each wider string field in a column of its own holding
 // only what each record stores. What a table costs is then in proportion to its stored bytes, and
-// a claimed width costs nothing until rows fill it.
+// a claimed width costs nothing until rows fill it. A table whose fields are added after its
+// records keeps room in each record for more (stride_ bytes a record), counted with what it holds.
 class TDBTable {
  public:
-  TDBTable() = default;
-  TDBTable(std::string name, std::uint8_t status) : name_(std::move(name)), status_(status) {}
+  TDBTable() { UpdateBytes(); }
+  TDBTable(std::string name, std::uint8_t status) : name_(std::move(name)), status_(status) { UpdateBytes(); }
   TDBTable(const TDBTable&) = delete;
   TDBTable& operator=(const TDBTable&) = delete;
 
   const std::string& Name() const { return name_; }
-  void SetName(std::string name) { name_ = std::move(name); }
   std::uint8_t Status() const { return status_; }
-  void SetStatus(std::uint8_t status) {
-    status_ = status;
-    if (counted_) JoinTotals(held_.Total(), true);
-  }
   TDBFieldList& Fields() { return fields_; }
   const TDBFieldList& Fields() const { return fields_; }
 
@@ -115,9 +144,13 @@ class TDBTable {
   int RecNo() const { return current_; }
   // The bytes of record i as they are saved (RecordSize bytes); empty when i is out of range.
   std::vector<std::uint8_t> RecordBytes(int i) const;
-  // What the records take as they are saved (record size bytes each, a record of no fields
-  // counted as one byte).
+  // What the table takes as it is saved: its name and fields (kSavedTableBytes, the name, twice
+  // for a game table, which its entry may name again as the current one, and the fields'
+  // SavedBytes) and its records (record size bytes each, a record of no fields counted as one
+  // byte).
   std::int64_t SavedBytes() const { return bytes_.Own(); }
+  // What a table of that name and status takes as saved before it has fields.
+  static std::int64_t SavedBytesOfEmpty(std::string_view name, std::uint8_t status);
   // What the records hold in memory (see kMaxDBTableBytes).
   std::int64_t HeldBytes() const { return held_.Own(); }
   // A table of a manager counts what it holds into the manager's `total` (null: none), and what
@@ -125,10 +158,11 @@ class TDBTable {
   void JoinTotals(TRunningTotal* total, bool counted);
 
   // False (nothing changes, one log line) when the records with the new field would pass
-  // kMaxDBTableBytes or the entry's bound.
-  bool ColumnAdded(std::uint8_t field_type, std::int32_t size);
-  // Call before the field leaves the list: the bytes at its offset are removed from every record.
-  void ColumnDeleted(int i);
+  // kMaxDBTableBytes, or they and the field's name the entry's bound.
+  bool ColumnAdded(std::uint8_t field_type, std::int32_t size, std::int64_t name_bytes);
+  // A field read with its list: placed without a check (the table is counted once it is read).
+  void ColumnLoaded(std::uint8_t field_type, std::int32_t size) { PlaceColumn(field_type, size, 0); }
+  // Call after the list is emptied.
   void FieldsCleared();
 
   // False (nothing changes, one log line) when one more record would pass kMaxDBTableBytes or the
@@ -185,14 +219,19 @@ class TDBTable {
   };
 
   bool Valid(int r, int f) const;
+  // Places a new field's bytes: a column of its own, or packed after the others, in each record's
+  // room when it has it, else with the records moved to `stride` bytes each (at least the width).
+  void PlaceColumn(std::uint8_t field_type, std::int32_t size, std::int64_t stride);
   // Whether `count` records of `record_size` bytes, holding `held` bytes in memory, fit what the
-  // other tables leave and what the entry they are saved in leaves; false after telling why.
-  bool Fits(std::int64_t count, std::int64_t record_size, std::int64_t held) const;
+  // other tables leave and, with a new field named with `name_bytes` (none: -1) beside the fields,
+  // what the entry they are saved in leaves; false after telling why.
+  bool Fits(std::int64_t count, std::int64_t record_size, std::int64_t held, std::int64_t name_bytes = -1) const;
+  // What the table takes as saved with `field_bytes` of fields (see SavedBytes).
+  std::int64_t SavedCostWith(std::int64_t count, std::int64_t record_size, std::int64_t field_bytes) const;
   // What `count` records hold in memory with the fields as they are and `cells` bytes of text in
-  // wide fields; wide_fields and packed_width when given stand for the fields'.
+  // wide fields; wide_fields and stride when given stand for the fields'.
   std::int64_t HeldCost(std::int64_t count, std::int64_t cells) const;
-  std::int64_t HeldCost(std::int64_t count, std::int64_t cells, std::int64_t packed_width,
-                        std::int64_t wide_fields) const;
+  std::int64_t HeldCost(std::int64_t count, std::int64_t cells, std::int64_t stride, std::int64_t wide_fields) const;
   void UpdateBytes();
   std::uint8_t* PackedAt(int r, int f);
   const std::uint8_t* PackedAt(int r, int f) const;
@@ -207,6 +246,11 @@ class TDBTable {
   TDBFieldList fields_{this};
   std::vector<Place> places_;
   std::int32_t packed_width_ = 0;
+  // The bytes a record takes in packed_: packed_width_, and room for fields added later. The room
+  // grows to twice what it was when a field does not fit it, so that adding fields one after
+  // another to a table of records moves each record a few times, not once for each field (640,000
+  // fields added to one record took 74 s). Room bytes are never read; a field taking them fills them.
+  std::int32_t stride_ = 0;
   // Both keep their free room where records were last added or deleted: deleting (or adding)
   // records one after another at one place moves only the records between.
   TGapArray<std::uint8_t> packed_;
@@ -226,7 +270,8 @@ class TDBManager {
   // The tables in the order they are listed (and saved).
   const std::list<TDBTable>& Tables() const { return tables_; }
 
-  // False when the name is empty or a table bears it already.
+  // False when the name is empty, a table bears it already or the table would take the entry of
+  // save.dat it is saved in past its bound (one log line).
   bool CreateTable(std::string_view name, std::int32_t status);
   bool DeleteTable(std::string_view name);
   // The first listed table whose name is the same ignoring case (a saved game's list may hold a

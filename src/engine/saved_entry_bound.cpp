@@ -39,6 +39,10 @@ bool SavedEntryFits(const TRunningTotal& part, std::int64_t bytes) {
   return bytes <= kMaxCountedEntryBytes - Outermost(part).Sum();
 }
 
+bool SavedEntryFits(TSavedEntry entry, std::int64_t bytes) {
+  return bytes <= 0 || bytes <= kMaxCountedEntryBytes - SavedEntryTotal(entry).Sum();
+}
+
 std::int64_t SavedEntryRoom(const TRunningTotal& part) {
   if (part.Total() == nullptr) return kMaxCountedEntryBytes;
   return kMaxCountedEntryBytes - Outermost(part).Sum();

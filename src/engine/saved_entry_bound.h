@@ -62,6 +62,8 @@ TRunningTotal& SavedEntryTotal(TSavedEntry entry);
 // Whether `bytes` more fit beside what the entry `part` counts toward holds already (a part of no
 // entry always fits).
 bool SavedEntryFits(const TRunningTotal& part, std::int64_t bytes);
+// Whether `bytes` more fit in `entry` beside what it holds already: for a part not made yet.
+bool SavedEntryFits(TSavedEntry entry, std::int64_t bytes);
 // How many bytes more fit beside what the entry `part` counts toward holds already; for a part of
 // no entry, the whole of what an entry may count.
 std::int64_t SavedEntryRoom(const TRunningTotal& part);

@@ -38,6 +38,10 @@ bounds, and a large case costs in proportion to a small one of the same kind
   parent's children again at the next child made);
 - tables: a While loop makes tens of thousands of tables of distinct names, and another deletes them
   (100,000 made took 38 s: each name was looked for through every table made);
+- table fields: a While loop adds tens of thousands of fields of one long name to a table that
+  holds a record, and reads a field of another long name after each (each field added copied the
+  record at its new width: 640,000 took 74 s; each read compared the name with every field's:
+  100 reads among 20,000 fields named with 4 KB took 9.9 s);
 - a sort: SortStr of an array of millions of texts (16,000,001 held 1 GiB: the sort copied every
   text, and its merge buffer half as many again) adds little to what the array holds;
 - a sort of texts sharing a long start: SortStr of 400,000 texts that share their first 440 bytes
@@ -491,6 +495,41 @@ def tables(work):
     grows("tables of distinct names made and deleted", run_at, count)
 
 
+TABLE_FIELDS_SCRIPT = """status int n
+status int m
+var str p
+calc p = StringOfChar("a", 256)
+calc DBCreateTable("t", FALSE)
+calc DBAddField("first", 1)
+calc DBInsert(7)
+while n < {count}
+calc DBAddField(p ++ "b", 3)
+calc m = m + DBGetInt(p ++ "c") + DBGetInt("FIRST")
+calc n = n + 1
+end
+"""
+
+
+def table_fields(work):
+    count = sized(40_000, SANITIZED)
+
+    def run_at(size):
+        data = Path(work) / f"table-fields-{size}"
+        shutil.rmtree(data, ignore_errors=True)
+        source = Path(work) / f"table-fields-{size}.txt"
+        source.write_text(TABLE_FIELDS_SCRIPT.format(count=size))
+        tool("script", data, source)
+        done, lines = play(data, f"{size} table fields")
+        check(lines == [], f"{size} table fields: nothing to tell: {lines[:3]}")
+        save = data / "save.dat"
+        status = dict(read_members(save.read_bytes())).get("STATUSSAVEDATA", b"") if save.exists() else b""
+        check(status_integer("n", size) in status and status_integer("m", 7 * size) in status,
+              f"{size} table fields: every field is added, the missing name reads 0 and the first field 7")
+        return done
+
+    grows("fields added to a table of a record, and read by name", run_at, count)
+
+
 FLIP_SCRIPT = """status int n
 var str t
 var int i
@@ -569,7 +608,8 @@ def midi_saves(work):
 CASES = [("motions", motions), ("sounds", sounds), ("reading", reading), ("link", link), ("value", value), ("split", split),
          ("fields", fields), ("maps", maps), ("styles", styles), ("sort", sort),
          ("sort_shared_start", sort_shared_start),
-         ("churn", churn), ("tables", tables), ("flip", flip), ("midi_saves", midi_saves)]
+         ("churn", churn), ("tables", tables), ("table_fields", table_fields), ("flip", flip),
+         ("midi_saves", midi_saves)]
 
 with tempfile.TemporaryDirectory() as work:
     for name, case in CASES:

@@ -14,6 +14,11 @@ pages held to the wall time and peak resident size one run may take (bounded_run
   at its width (72 MB). The tables counted each record at its declared width and refused it;
 - SaveScreen of 16384 x 16384 pixels: refused with a line naming the page and line, and a
   screenshot of 64 x 48 after it is written.
+- a status table given 70,000 fields named with 4,097 to 4,101 bytes each (287 MB of names): the
+  fields whose names would take the status past what an entry of save.dat may hold are refused,
+  told in one line with the page and line, and the status is written at exit and read back at the
+  next start, which refuses the rest again. The names went to the entry uncounted: the status was
+  not written, in this run or any later one.
 Each hostile run costs about what the same page without the hostile request costs."""
 import struct
 import subprocess
@@ -25,7 +30,7 @@ from pathlib import Path
 from bounded_run import limits, run_bounded
 from checklist import check, finish
 from save_archive import members_of, write_members
-from status_entry import STATUS, stored
+from status_entry import STATUS, read_variables, stored
 
 HEADLESS_RUN = sys.argv[1]
 HOSTILE_SAVE = sys.argv[2]
@@ -156,6 +161,56 @@ with tempfile.TemporaryDirectory() as work:
     check(not (data / "s0.pel").exists() and (data / "s1.pel").exists(), "only the screenshot within the bound is written")
     check(table_record("after", 1, [], b"", -1) in members_of(data).get(STATUS, b""),
           "the page went on past the refusal")
+
+
+NAMED_FIELDS = 70_000
+NAMES_SCRIPT = """status int starts
+status int kept
+var int i
+var str p
+calc starts = starts + 1
+calc p = StringOfChar("a", 4096)
+calc DBCreateTable("s", TRUE)
+while i < {fields}
+if DBAddField(p ++ IntToStr(i), 1)
+calc kept = kept + 1
+fi
+calc i = i + 1
+end
+"""
+
+
+def play_names(data, run_name):
+    """A run of the named fields' project: its log lines and the variables of the status written."""
+    log = data / f"{run_name}.log"
+    done = run_bounded([HEADLESS_RUN, "--frames", FRAMES, "--log", log, data], SECONDS_ALLOWED)
+    check(done.returncode == 0 and "message box:" not in done.stderr,
+          f"the {run_name} run ends well: {done.returncode} {done.stderr[-300:]}")
+    check(done.within(SECONDS_ALLOWED, RESIDENT_BYTES_ALLOWED), f"the {run_name} run is within the bounds: {done.cost()}")
+    status = members_of(data).get(STATUS, b"")
+    values = {name: value for _, name, value in read_variables(status)} if status else {}
+    return log.read_text(encoding="utf-8").splitlines() if log.exists() else [], values, status
+
+
+with tempfile.TemporaryDirectory() as work:
+    data = Path(work) / "named-fields"
+    page = Path(work) / "named-fields.txt"
+    page.write_text(NAMES_SCRIPT.format(fields=NAMED_FIELDS))
+    check(run(HOSTILE_SAVE, "script", data, page).returncode == 0, "the named-fields project is written")
+    refused = ("table s: a field named with {} bytes would take the status past the 256 MiB an entry of save.dat "
+               "may hold: refused (start.vsb line 10)")
+    lines, values, status = play_names(data, "named-fields")
+    kept = values.get("kept", 0)
+    check(values.get("starts") == 1 and 0 < kept < NAMED_FIELDS,
+          f"the status is written at exit, holding {kept} fields of the {NAMED_FIELDS} asked for: {values}")
+    # The refusals come after the first 10,000 names, of 4,096 + 5 bytes.
+    check(lines == [refused.format(4101)], f"the refusal is told once, where it was asked: {lines[:3]}")
+    check(stored("s") + b"\x01" + struct.pack("<i", kept) in status, f"the status holds the table's {kept} fields")
+    lines, values, status = play_names(data, "named-fields-again")
+    check(values.get("starts") == 2 and values.get("kept") == kept,
+          f"the next run reads the status back and adds no field: {values}")
+    check(lines == [refused.format(4097 + digits) for digits in range(5)],
+          f"the next run's refusals are told, the status read without a word: {lines[:6]}")
 
 
 def dialogue_tsv():

@@ -13,9 +13,11 @@
 
 #include "engine/saved_entry_bound.h"
 #include "engine/typed_params.h"
+#include "foundation/memory_gate.h"
 #include "foundation/sjis.h"
 #include "foundation/stream_encoding.h"
 #include "platform/thread_cpu_time.h"
+#include "support/growth.h"
 #include "support/log_recorder.h"
 
 namespace vorn {
@@ -89,6 +91,96 @@ TEST(DBFieldList, AssignAndSameStructure) {
   c.AddField("name", kDBFieldStr, 10);
   c.AddField("n", kDBFieldInt, 0);
   EXPECT_FALSE(a.SameStructure(c));  // names compare case-sensitively here
+}
+
+// The first field whose name is the same ignoring case, as a walk of every field finds it: names
+// drawn from a few pieces (ASCII letters of both cases, full-width and Cyrillic letters of both
+// cases, a katakana whose trail byte is a letter's), so that many are the same but for case, looked
+// for as fields are added (the index growing many times), after the list is emptied, read back and
+// copied.
+TEST(DBFieldList, ANameFindsTheFirstFieldAWalkOfEveryFieldFinds) {
+  const std::vector<std::string> pieces = {"a", "A", "b", "\x82\x60", "\x82\x81", "\x84\x40", "\x84\x70", "\x83\x41",
+                                           "\x83\x61", "_"};
+  std::mt19937 random(7);
+  const auto name = [&] {
+    std::string made;
+    for (std::size_t n = random() % 4; n > 0; --n) made += pieces[random() % pieces.size()];
+    return made;
+  };
+  const auto walk = [](const TDBFieldList& list, std::string_view wanted) {
+    for (int i = 0; i < list.Count(); ++i) {
+      if (Cp932SameText(list.Field(i).name, wanted)) return i;
+    }
+    return -1;
+  };
+  const auto agree = [&](const TDBFieldList& list, const char* when) {
+    for (int q = 0; q < 200; ++q) {
+      const std::string wanted = name();
+      ASSERT_EQ(list.IndexOfField(wanted), walk(list, wanted)) << when << ": \"" << wanted << "\"";
+    }
+    for (int i = 0; i < list.Count(); ++i) {
+      ASSERT_EQ(list.IndexOfField(Cp932UpperCase(list.Field(i).name)), walk(list, list.Field(i).name)) << when;
+    }
+  };
+  TDBTable t;
+  for (int round = 0; round < 2; ++round) {
+    for (int f = 0; f < 3000; ++f) {
+      ASSERT_GE(t.Fields().AddField(name(), kDBFieldBool, 0), 0);
+      if (f % 500 == 0) agree(t.Fields(), "adding");
+    }
+    agree(t.Fields(), "added");
+    TMemoryStream saved;
+    t.Fields().SaveToStream(saved);
+    TDBFieldList read;
+    saved.Seek(0, SeekOrigin::kBegin);
+    read.LoadFromStream(saved);
+    agree(read, "read back");
+    TDBFieldList copy;
+    copy.Assign(t.Fields());
+    agree(copy, "copied");
+    t.Fields().Clear();
+    EXPECT_EQ(t.Fields().IndexOfField(""), -1);
+    EXPECT_EQ(t.Fields().IndexOfField("a"), -1);
+  }
+}
+
+// A name is found at the cost of the name, whatever the fields: the same lookups in sixteen times
+// the fields cost about the same (each walked every field with a case-folding compare: 100 reads of
+// a name missing from 20,000 fields named with 4 KB took 9.9 s).
+TEST(DBFieldList, ALookupCostsTheNameNotTheFields) {
+  struct Case {
+    const char* what;
+    std::function<std::string(int)> field;
+    std::string last;  // a field added after the others, if any
+    std::string wanted;
+  };
+  const std::string prefix(256, 'a');
+  const std::vector<Case> cases = {
+      {"one long name, another looked for", [&](int) { return prefix + "b"; }, "", prefix + "c"},
+      {"one long name, the last field's looked for in other case", [&](int) { return prefix + "b"; }, prefix + "z",
+       Cp932UpperCase(prefix) + "Z"},
+      {"short distinct names, a missing one looked for", [](int i) { return "f" + std::to_string(i); }, "", "last"},
+  };
+  constexpr int kSmall = 2000;
+  constexpr int kReads = 200;
+  for (const Case& c : cases) {
+    TDBFieldList small;
+    TDBFieldList large;
+    for (int i = 0; i < kSmall; ++i) small.AddField(c.field(i), kDBFieldInt, 0);
+    for (int i = 0; i < 16 * kSmall; ++i) large.AddField(c.field(i), kDBFieldInt, 0);
+    if (!c.last.empty()) {
+      small.AddField(c.last, kDBFieldInt, 0);
+      large.AddField(c.last, kDBFieldInt, 0);
+    }
+    int found = 0;
+    const auto seconds = [&](const TDBFieldList& list) {
+      return test::BestSeconds([] {}, [&] {
+        for (int r = 0; r < kReads; ++r) found += list.IndexOfField(c.wanted);
+      });
+    };
+    EXPECT_LT(test::GrowthRatio([&] { return seconds(small); }, [&] { return seconds(large); }), 4) << c.what;
+    EXPECT_EQ(large.IndexOfField(c.wanted), c.last.empty() ? -1 : 16 * kSmall) << c.what;
+  }
 }
 
 TEST(DBTable, FloatFieldBytes) {
@@ -476,6 +568,177 @@ TEST(DBTable, WideStringFieldsSaveEveryByte) {
   EXPECT_EQ(Bytes(again), stored);
 }
 
+// Fields added to a table that holds records, among inserts, deletes, copies, writes and a sort:
+// every record reads, saves and reads back as a model of the record bytes has it (a new field adds
+// zeros at the end of every record), whatever room the records keep for more fields.
+TEST(DBTable, FieldsAddedAmongRecordsKeepEveryRecordAsSaved) {
+  std::mt19937 random(11);
+  TDBTable t("t", 1);
+  std::vector<std::vector<std::uint8_t>> model;
+  const auto put_int = [](std::vector<std::uint8_t>& record, std::int32_t at, std::int32_t v) {
+    for (int b = 0; b < 4; ++b) {
+      record[static_cast<std::size_t>(at + b)] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * b));
+    }
+  };
+  ASSERT_EQ(t.Fields().AddField("key", kDBFieldInt, 0), 0);
+  for (int step = 0; step < 3000; ++step) {
+    const int what = static_cast<int>(random() % 10);
+    if (what < 3) {
+      // A field: mostly one byte, sometimes wider, packed or in a column of its own.
+      const std::uint32_t kind = random() % 8;
+      const std::uint8_t type = kind < 4    ? kDBFieldBool
+                                : kind == 4 ? kDBFieldInt
+                                : kind == 5 ? kDBFieldFloat
+                                            : kDBFieldStr;
+      const std::int32_t size = kind == 6 ? 20 : 100;
+      ASSERT_GE(t.Fields().AddField("f", type, size), 0);
+      const auto added = static_cast<std::size_t>(t.Fields().Field(t.Fields().Count() - 1).size);
+      for (auto& record : model) record.resize(record.size() + added, 0);
+    } else if (what < 6) {
+      ASSERT_TRUE(t.Append());
+      model.emplace_back(static_cast<std::size_t>(t.Fields().RecordSize()), 0);
+    } else if (what == 6 && !model.empty()) {
+      const int r = static_cast<int>(random() % model.size());
+      ASSERT_TRUE(t.SetRecNo(r));
+      ASSERT_TRUE(t.Delete());
+      model.erase(model.begin() + r);
+    } else if (what == 7 && !model.empty()) {
+      const int r = static_cast<int>(random() % model.size());
+      ASSERT_TRUE(t.AppendCopyOf(t, r));
+      model.push_back(model[static_cast<std::size_t>(r)]);
+    } else if (!model.empty()) {
+      // A write to a field of a record: the key, a flag, or a text.
+      const int r = static_cast<int>(random() % model.size());
+      const int f = static_cast<int>(random() % static_cast<std::uint32_t>(t.Fields().Count()));
+      const TDBField& field = t.Fields().Field(f);
+      std::vector<std::uint8_t>& record = model[static_cast<std::size_t>(r)];
+      const std::int32_t at = t.Fields().FieldOffset(f);
+      if (field.field_type == kDBFieldInt) {
+        const auto v = static_cast<std::int32_t>(random());
+        ASSERT_TRUE(t.SetIntAt(r, f, v));
+        put_int(record, at, v);
+      } else if (field.field_type == kDBFieldBool) {
+        ASSERT_TRUE(t.SetBoolAt(r, f, true));
+        record[static_cast<std::size_t>(at)] = 1;
+      } else if (field.field_type == kDBFieldStr) {
+        const std::string text(random() % static_cast<std::uint32_t>(field.size), 'x');
+        ASSERT_TRUE(t.SetStrAt(r, f, text));
+        std::copy(text.begin(), text.end(), record.begin() + at);
+        record[static_cast<std::size_t>(at) + text.size()] = 0;
+      }
+    }
+  }
+  // A sort by keys all distinct moves the records as the model's sort does.
+  for (std::size_t r = 0; r < model.size(); ++r) {
+    ASSERT_TRUE(t.SetIntAt(static_cast<int>(r), 0, static_cast<std::int32_t>(model.size() - r)));
+    put_int(model[r], 0, static_cast<std::int32_t>(model.size() - r));
+  }
+  t.Sort(Strs({"key"}).get(), Flags({false}).get());
+  std::reverse(model.begin(), model.end());
+
+  ASSERT_EQ(t.RecordCount(), static_cast<int>(model.size()));
+  ASSERT_GT(t.RecordCount(), 100);
+  ASSERT_GT(t.Fields().Count(), 500);
+  for (int r = 0; r < t.RecordCount(); ++r) ASSERT_EQ(t.RecordBytes(r), model[static_cast<std::size_t>(r)]) << r;
+  TMemoryStream saved;
+  t.SaveToStream(saved);
+  TMemoryStream expected;
+  WriteStrToStream(expected, "t");
+  WriteByteToStream(expected, 1);
+  t.Fields().SaveToStream(expected);
+  WriteIntToStream(expected, t.RecordCount());
+  for (const auto& record : model) expected.WriteBuffer(record.data(), static_cast<std::int64_t>(record.size()));
+  WriteIntToStream(expected, t.RecNo());
+  EXPECT_EQ(Bytes(saved), Bytes(expected));
+  TDBTable read;
+  saved.Seek(0, SeekOrigin::kBegin);
+  read.LoadFromStream(saved, 100);
+  for (int r = 0; r < read.RecordCount(); ++r) ASSERT_EQ(read.RecordBytes(r), model[static_cast<std::size_t>(r)]) << r;
+  // The same without wide fields, whose records are saved as the packed buffer holds them.
+  TDBTable narrow("n", 0);
+  narrow.Fields().AddField("a", kDBFieldInt, 0);
+  for (int r = 0; r < 3; ++r) narrow.Append();
+  for (int f = 0; f < 5; ++f) narrow.Fields().AddField("b", kDBFieldBool, 0);
+  narrow.SetIntAt(1, 0, 0x01020304);
+  narrow.SetBoolAt(2, 5, true);
+  TMemoryStream narrow_saved;
+  narrow.SaveToStream(narrow_saved);
+  const std::vector<std::uint8_t> records = {0, 0, 0, 0, 0, 0, 0, 0, 0,   // record 0
+                                             4, 3, 2, 1, 0, 0, 0, 0, 0,   // record 1
+                                             0, 0, 0, 0, 0, 0, 0, 0, 1};  // record 2
+  const std::vector<std::uint8_t> bytes = Bytes(narrow_saved);
+  ASSERT_GE(bytes.size(), records.size() + 4);
+  const auto saved_records = bytes.end() - 4 - static_cast<std::ptrdiff_t>(records.size());
+  EXPECT_TRUE(std::equal(records.begin(), records.end(), saved_records));
+}
+
+// Fields added one after another to a table of records cost in proportion to what they add: each
+// new field copied every record at its new width (640,000 fields added to one record took 74 s).
+TEST(DBTable, AddingFieldsToRecordsCostsWhatTheyAdd) {
+  struct Case {
+    const char* what;
+    int records;
+    int fields;
+  };
+  for (const Case& c : {Case{"one record", 1, 4000}, Case{"64 records", 64, 1000}}) {
+    const auto seconds = [&](int fields) {
+      TDBTable t;
+      return test::BestSeconds(
+          [&] {
+            t.Clear();
+            t.Fields().AddField("a", kDBFieldInt, 0);
+            for (int r = 0; r < c.records; ++r) t.Append();
+          },
+          [&] {
+            for (int f = 0; f < fields; ++f) t.Fields().AddField("f", kDBFieldBool, 0);
+          });
+    };
+    // Sixteen times the fields: about sixteen times the work, 256 times when each copies the records.
+    EXPECT_LT(test::GrowthRatio([&] { return seconds(c.fields); }, [&] { return seconds(16 * c.fields); }), 48)
+        << c.what;
+  }
+}
+
+// The room records keep for fields added later is counted with what the tables hold, as the gate
+// counts it, and never refuses a field that fits without it: fields added one after another to a
+// table of records beside another that holds most of the bound are taken up to the last byte the
+// bound leaves.
+TEST(DBTable, RoomForFieldsIsCountedAndLeavesTheBoundWhole) {
+  constexpr int kRecords = 100000;
+  TDBManager m;
+  m.CreateTable("big", 0);
+  TDBTable& big = *m.CurrentTable();
+  big.Fields().AddField("n", kDBFieldInt, 0);
+  while (big.HeldBytes() < kMaxDBTableBytes - 16 * kRecords) ASSERT_TRUE(big.Append());
+  m.CreateTable("t", 0);
+  TDBTable& t = *m.CurrentTable();
+  t.Fields().AddField("a", kDBFieldInt, 0);
+  for (int r = 0; r < kRecords; ++r) ASSERT_TRUE(t.Append());
+  if (TAllocationDrill::GateActive()) {
+    const std::int64_t gate_before = HeldBytes();
+    const std::int64_t held_before = t.HeldBytes();
+    ASSERT_EQ(t.Fields().AddField("b", kDBFieldBool, 0), 1);
+    // What the table counts it holds more, room included, is at least what the gate saw it take
+    // more (the field list's own few bytes aside); less where the records' buffer had room of its
+    // own before.
+    EXPECT_LE(HeldBytes() - gate_before, t.HeldBytes() - held_before + 4096);
+  }
+  test::LogRecorder log;
+  const std::int64_t most_width = (kMaxDBTableBytes - big.HeldBytes()) / kRecords;
+  while (t.Fields().AddField("b", kDBFieldBool, 0) >= 0) {
+  }
+  EXPECT_EQ(t.Fields().RecordSize(), most_width);
+  EXPECT_LE(big.HeldBytes() + t.HeldBytes(), kMaxDBTableBytes);
+  EXPECT_GE(t.HeldBytes(), std::int64_t{kRecords} * t.Fields().RecordSize());
+  EXPECT_EQ(log.Lines().size(), 1u);
+  EXPECT_TRUE(log.Contains("bytes pass the 64 MiB the tables may hold: refused"));
+  // Without records the table keeps no room.
+  t.ClearRecords();
+  EXPECT_EQ(t.HeldBytes(), 0);
+  ASSERT_TRUE(t.Append());
+  EXPECT_EQ(t.HeldBytes(), t.Fields().RecordSize());
+}
+
 // Records keep their wide and packed fields together through everything that moves them.
 TEST(DBTable, WideFieldsMoveWithTheirRecords) {
   TDBManager m;
@@ -529,7 +792,8 @@ TEST(DBTable, TablesCountWhatTheirRowsHold) {
   ASSERT_TRUE(lines.LoadTsv(dialogue));
   EXPECT_EQ(lines.RecordCount(), 70000);
   EXPECT_LT(lines.HeldBytes(), 8 << 20);
-  EXPECT_EQ(lines.SavedBytes(), 70000 * std::int64_t{4 + 1025});
+  // The records at their width, the table's frame and its fields' names.
+  EXPECT_EQ(lines.SavedBytes(), 70000 * std::int64_t{4 + 1025} + kSavedTableBytes + (9 + 2) + (9 + 4));
 
   constexpr std::int32_t kWidth = 2000000;
   const std::string text(kWidth, 'w');
@@ -570,7 +834,7 @@ TEST(DBTable, RecordsAtTheirWidthCountTowardTheirEntry) {
     ASSERT_TRUE(a.Append());
     a.SetStrAt(i, 0, "row");
   }
-  EXPECT_EQ(a.SavedBytes(), kFit * std::int64_t{kClaim + 1});
+  EXPECT_EQ(a.SavedBytes(), kFit * std::int64_t{kClaim + 1} + kSavedTableBytes + 2 + (9 + 1));
   EXPECT_FALSE(a.Append());
   EXPECT_TRUE(log.Contains("table a: 16 records of 16000001 bytes would take a saved game past the 256 MiB an "
                            "entry of save.dat may hold: refused"));
@@ -603,6 +867,94 @@ TEST(DBTable, RecordsAtTheirWidthCountTowardTheirEntry) {
   claim.resize(1 + kFit);
   EXPECT_TRUE(alone.LoadTsv(claim));
   EXPECT_EQ(alone.RecordCount(), kFit);
+}
+
+// What a table counts toward its entry of save.dat is what the entry holds of it, byte for byte:
+// its frame, its name (a game table's twice: the saved game ends with the current table's name),
+// its fields' names and its records at their width.
+TEST(DBTable, WhatATableCountsIsWhatItsEntryHolds) {
+  struct Case {
+    const char* what;
+    std::string name;
+    std::uint8_t status;
+    std::vector<std::pair<std::string, std::int32_t>> strings;  // fields: name, declared size
+    int records;
+  };
+  const std::vector<Case> cases = {
+      {"an empty status table", "s", 1, {}, 0},
+      {"an empty game table", "game", 0, {}, 0},
+      {"fields of long names", std::string(300, 't'), 1, {{std::string(5000, 'f'), 3}, {"\x82\xa0", 0}}, 0},
+      {"packed and wide fields holding records", "g", 0, {{"narrow", 10}, {"wide", 500}, {"", 64}}, 3},
+      {"records of the status", "\x95\x5c", 1, {{"a", 1}, {"b", 2000}}, 5},
+  };
+  for (const Case& c : cases) {
+    const TRunningTotal& entry_total = SavedEntryTotal(c.status != 0 ? TSavedEntry::kStatus : TSavedEntry::kGame);
+    const std::int64_t before = entry_total.Sum();
+    TDBManager m;
+    ASSERT_TRUE(m.CreateTable(c.name, c.status)) << c.what;
+    TDBTable& t = *m.CurrentTable();
+    ASSERT_EQ(t.Fields().AddField("n", kDBFieldInt, 0), 0) << c.what;
+    for (const auto& [name, size] : c.strings) ASSERT_GE(t.Fields().AddField(name, kDBFieldStr, size), 0) << c.what;
+    for (int r = 0; r < c.records; ++r) {
+      ASSERT_TRUE(t.Append()) << c.what;
+      for (int f = 1; f < t.Fields().Count(); ++f) t.SetStrAt(r, f, std::string(static_cast<std::size_t>(r + f), 'x'));
+    }
+    TMemoryStream entry;
+    m.SaveToStream(entry, c.status);
+    // The version and the table count, and in a saved game the current table's name's length.
+    const std::int64_t uncounted = 8 + (c.status == 0 ? 4 : 0);
+    EXPECT_EQ(entry.Size() - uncounted, t.SavedBytes()) << c.what;
+    EXPECT_EQ(entry_total.Sum() - before, t.SavedBytes()) << c.what;
+  }
+}
+
+// A table's name and its fields' names count toward the entry the table is saved in: a field or a
+// table whose name would take the entry past its bound is refused, told with the request's place,
+// and nothing changes; a shorter name still fits the room left, and the other entry has its own.
+TEST(DBTable, NamesCountTowardTheirEntry) {
+  constexpr std::int32_t kWide = 16000000;
+  constexpr std::int64_t kName = 4000000;
+  constexpr int kRecords = 14;
+  TDBManager m;
+  ASSERT_TRUE(m.CreateTable("s", 1));
+  TDBTable& s = *m.CurrentTable();
+  // Most of the status taken by records at their width, which hold next to nothing.
+  ASSERT_EQ(s.Fields().AddField("w", kDBFieldStr, kWide), 0);
+  for (int r = 0; r < kRecords; ++r) ASSERT_TRUE(s.Append());
+  TRunningTotal& status = SavedEntryTotal(TSavedEntry::kStatus);
+  const std::int64_t room = kMaxCountedEntryBytes - status.Sum();
+  ASSERT_GT(room, 4 * kName);
+  // A field of an integer: 4 bytes a record, its size, name length and type, and its name.
+  const std::int64_t field_cost = kRecords * 4 + kSavedFieldBytes + kName;
+  test::LogRecorder log;
+  std::string name(kName, 'a');
+  int added = 0;
+  while (added < 100 && s.Fields().AddField(name, kDBFieldInt, 0) >= 0) {
+    ++added;
+    name[0] = static_cast<char>('a' + added);
+  }
+  EXPECT_EQ(added, room / field_cost);
+  EXPECT_EQ(s.Fields().Count(), 1 + added);
+  EXPECT_EQ(log.Lines(), std::vector<std::string>{"table s: a field named with 4000000 bytes would take the status "
+                                                   "past the 256 MiB an entry of save.dat may hold: refused"});
+  EXPECT_LE(status.Sum(), kMaxCountedEntryBytes);
+  EXPECT_EQ(s.Fields().IndexOfField(name), -1);
+  EXPECT_EQ(s.Fields().AddField("short", kDBFieldInt, 0), 1 + added);
+
+  // A table's name: refused in the status, which has no room for it, made in a saved game, where
+  // it counts twice.
+  const std::string table_name(kName, 'T');
+  EXPECT_FALSE(m.CreateTable(table_name, 1));
+  EXPECT_TRUE(log.Contains("table TTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTT... (4000000 bytes): a name of "
+                           "4000000 bytes would take the status past the 256 MiB an entry of save.dat may hold: "
+                           "refused"));
+  EXPECT_EQ(m.FindTable(table_name), nullptr);
+  EXPECT_EQ(m.CurrentTable(), &s);
+  ASSERT_TRUE(m.CreateTable(table_name, 0));
+  EXPECT_EQ(m.CurrentTable()->SavedBytes(), kSavedTableBytes + 2 * kName);
+  // The status's room comes back with the table that took it.
+  ASSERT_TRUE(m.DeleteTable("s"));
+  EXPECT_TRUE(m.CreateTable(table_name + "s", 1));
 }
 
 // A saved game whose tables pass the bound together is damaged, though its bytes hold every
