@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -13,6 +15,7 @@
 #include "platform/cp932_codec.h"
 #include "platform/font_catalog.h"
 #include "platform/gdi/gdi_font.h"
+#include "support/scripted_rasteriser.h"
 #include "vorn_test_paths.h"
 
 namespace vorn::gdi {
@@ -27,6 +30,50 @@ LogFont Record(const char* face, int height, int weight = 400) {
   record.lfCharSet = 128;
   std::strncpy(record.lfFaceName, face, sizeof record.lfFaceName - 1);
   return record;
+}
+
+// A text's extent as the sum of its characters' ABC widths, each asked of a font of its own made
+// for it: no answer kept from an earlier text. Nullopt where a character has none.
+std::optional<std::int64_t> WidthAskedAfresh(const LogFont& record, const std::string& cp932) {
+  std::int64_t width = 0;
+  for (std::size_t i = 0; i < cp932.size(); ++i) {
+    auto code = static_cast<std::uint16_t>(static_cast<unsigned char>(cp932[i]));
+    const bool lead = (code >= 0x81 && code <= 0x9F) || (code >= 0xE0 && code <= 0xFC);
+    if (lead && i + 1 < cp932.size()) code = static_cast<std::uint16_t>(code * 256 + static_cast<unsigned char>(cp932[++i]));
+    HFONT fresh = CreateFontIndirect(record);
+    AbcWidths abc;
+    if (!GetCharABCWidths(*fresh, code, abc)) return std::nullopt;
+    width += std::int64_t{abc.abcA} + abc.abcB + abc.abcC;
+  }
+  return width;
+}
+
+// One font measures every text twice, forwards then backwards, so that most answers come from
+// what it kept: each extent is the one asked afresh.
+void ExpectExtentsAsAskedAfresh(const LogFont& record, const std::vector<std::string>& texts) {
+  HFONT font = CreateFontIndirect(record);
+  std::vector<std::size_t> order(texts.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) order[i] = i;
+  for (std::size_t round = 0; round < 2; ++round) {
+    for (const std::size_t i : order) {
+      SCOPED_TRACE("text " + std::to_string(i) + " round " + std::to_string(round));
+      const std::optional<std::int64_t> expected = WidthAskedAfresh(record, texts[i]);
+      TextSize size;
+      ASSERT_EQ(GetTextExtentPoint(*font, texts[i], size), expected.has_value());
+      if (expected) {
+        EXPECT_EQ(size.cx, *expected);
+      }
+    }
+    std::reverse(order.begin(), order.end());
+  }
+}
+
+// Texts over the faces' single-byte and double-byte codes: repeats, a missing glyph, a lead byte
+// with no trail byte, a space, the empty text.
+std::vector<std::string> ExtentTexts() {
+  std::string repeated;
+  for (int i = 0; i < 50; ++i) repeated += "Wi\x82\xA0 .\x93\x63";
+  return {"A", "AAAA", "A\x82\xA0 f", "", " ", repeated, "\x7F\x01\x82\x9F", "AB\x82", "\x88\x9F\x88\x9F\x88\x9F"};
 }
 
 class IpaGothicTest : public ::testing::Test {
@@ -98,6 +145,18 @@ TEST_F(IpaGothicTest, BoldIsOnePixelWiderAndProportionalFacesDifferInWidth) {
   GetTextExtentPoint(*plain, "W", fixedW);
   EXPECT_LT(i.cx, w.cx);
   EXPECT_EQ(fixedI.cx, fixedW.cx);
+}
+
+TEST_F(IpaGothicTest, TextExtentsFromKeptAdvancesAreThoseAskedAfresh) {
+  for (const int size : {12, 24, -50, 1024}) {
+    for (const int weight : {400, 700}) {
+      SCOPED_TRACE(std::to_string(size) + " " + std::to_string(weight));
+      LogFont record = Record("IPAPGothic", size, weight);
+      record.lfItalic = weight == 700 ? 1 : 0;
+      ExpectExtentsAsAskedAfresh(record, ExtentTexts());
+      ExpectExtentsAsAskedAfresh(Record("IPAGothic", size, weight), ExtentTexts());
+    }
+  }
 }
 
 // The box and the pixels of a glyph had without rendering it whole are those of the whole render:
@@ -431,6 +490,55 @@ TEST_F(BoxGlyphsTest, TextExtentSumsAdvancesOfSingleAndDoubleByteCodes) {
   ASSERT_TRUE(GetTextExtentPoint(*font, "A\x82\xA0 f", size));
   EXPECT_EQ(size.cx, 10 + 16 + 8 + 10);
   EXPECT_EQ(size.cy, 16);
+}
+
+TEST_F(BoxGlyphsTest, TextExtentsFromKeptAdvancesAreThoseAskedAfresh) {
+  for (const int size : {8, 16, 32, 40000}) {
+    SCOPED_TRACE(size);
+    LogFont italic = Record(kFace, size, 700);
+    italic.lfItalic = 1;
+    ExpectExtentsAsAskedAfresh(Record(kFace, size), ExtentTexts());
+    ExpectExtentsAsAskedAfresh(italic, ExtentTexts());
+  }
+}
+
+// A font asks the rasteriser for a character's widths once, however often texts repeat it; a
+// character without them fails every text that holds it, also asked once.
+TEST(GdiFont, TextExtentsAskEachCharacterOnce) {
+  test::ScriptedRasteriser raster;
+  raster.glyphs['q'].abc = {-2, 9, 1};
+  raster.glyphs['q'].abcSet = true;
+  raster.failAbcCodes = {0x889F};
+  HFONT font = CreateFontIndirect(Record("Any", 12));
+  struct Case {
+    std::string text;
+    bool measured;
+    std::int32_t width;  // 'a' 6, 'q' 8, a double-byte code 12
+    int asked;           // widths asked of the rasteriser since the case before
+  };
+  const Case cases[] = {
+      {"aq", true, 14, 2},
+      {std::string(100000, 'q'), true, 800000, 0},
+      {"\x82\xA0qa\x82\x61", true, 38, 2},  // the last shares its low byte with 'a'
+      {"a\x88\x9F", false, 0, 1},
+      {"\x88\x9F" + std::string(1000, 'a'), false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 8));
+    raster.abcs = 0;
+    TextSize size;
+    ASSERT_EQ(GetTextExtentPoint(*font, c.text, size), c.measured);
+    if (c.measured) {
+      EXPECT_EQ(size.cx, c.width);
+    }
+    EXPECT_EQ(raster.abcs, c.asked);
+  }
+  // Another font asks afresh.
+  HFONT other = CreateFontIndirect(Record("Any", 12));
+  raster.abcs = 0;
+  TextSize size;
+  ASSERT_TRUE(GetTextExtentPoint(*other, std::string(1000, 'q'), size));
+  EXPECT_EQ(raster.abcs, 1);
 }
 
 TEST_F(BoxGlyphsTest, BoldWidensByOnePixelAndItalicLeansRight) {

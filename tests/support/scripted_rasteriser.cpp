@@ -74,6 +74,10 @@ class ScriptedFont final : public gdi::RasterFont {
   }
 
   bool Abc(std::uint16_t code, gdi::AbcWidths& out) override {
+    ++owner_.abcs;
+    if (std::find(owner_.failAbcCodes.begin(), owner_.failAbcCodes.end(), code) != owner_.failAbcCodes.end()) {
+      return false;
+    }
     const ScriptedGlyph glyph = Find(code);
     if (glyph.abcSet) {
       out = glyph.abc;

@@ -45,8 +45,13 @@ class ScriptedRasteriser final : public gdi::GlyphRasteriser {
   bool failAll = false;
   bool usable = true;
 
+  // Codes whose ABC widths cannot be had.
+  std::vector<std::uint16_t> failAbcCodes;
+
   int opens = 0;
   int requests = 0;
+  // ABC widths asked (text extents are made of them).
+  int abcs = 0;
   std::vector<gdi::LogFont> records;
   std::vector<unsigned> formats;
   // The windows of glyph pixels asked for, and the boxes (glyphs measured without pixels).

@@ -118,7 +118,30 @@ GlyphRasteriser* ExchangeGlyphRasteriser(GlyphRasteriser* rasteriser) {
   return old;
 }
 
+struct Font::AdvanceRow {
+  enum class Known : std::uint8_t { kNotAsked, kAnswered, kFailed };
+  std::array<std::int64_t, 256> advance{};
+  std::array<Known, 256> known{};
+};
+
 Font::Font(const LogFont& record) : record_(record), raster_(ActiveGlyphRasteriser().Open(record)) {}
+
+Font::~Font() = default;
+
+bool Font::TextAdvance(std::uint16_t code, std::int64_t& out) {
+  if (advance_rows_.empty()) advance_rows_.resize(256);
+  std::unique_ptr<AdvanceRow>& row = advance_rows_[code >> 8];
+  if (row == nullptr) row = std::make_unique<AdvanceRow>();
+  const std::size_t at = code & 0xFF;
+  if (row->known[at] == AdvanceRow::Known::kNotAsked) {
+    AbcWidths abc;
+    const bool answered = raster_->Abc(code, abc);
+    row->known[at] = answered ? AdvanceRow::Known::kAnswered : AdvanceRow::Known::kFailed;
+    if (answered) row->advance[at] = static_cast<std::int64_t>(abc.abcA) + abc.abcB + abc.abcC;
+  }
+  out = row->advance[at];
+  return row->known[at] == AdvanceRow::Known::kAnswered;
+}
 
 HFONT CreateFontIndirect(const LogFont& record) { return std::make_shared<Font>(record); }
 
@@ -151,9 +174,9 @@ bool GetTextExtentPoint(Font& font, std::string_view cp932, TextSize& out) {
     auto code = static_cast<std::uint16_t>(static_cast<unsigned char>(cp932[i]));
     const bool lead = (code >= 0x81 && code <= 0x9F) || (code >= 0xE0 && code <= 0xFC);
     if (lead && i + 1 < cp932.size()) code = static_cast<std::uint16_t>(code * 256 + static_cast<unsigned char>(cp932[++i]));
-    AbcWidths abc;
-    if (!font.Raster().Abc(code, abc)) return false;
-    width += static_cast<std::int64_t>(abc.abcA) + abc.abcB + abc.abcC;
+    std::int64_t advance = 0;
+    if (!font.TextAdvance(code, advance)) return false;
+    width += advance;
   }
   out.cx = static_cast<std::int32_t>(std::clamp<std::int64_t>(width, INT32_MIN, INT32_MAX));
   out.cy = metrics.height;

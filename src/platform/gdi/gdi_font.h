@@ -126,12 +126,22 @@ GlyphRasteriser* ExchangeGlyphRasteriser(GlyphRasteriser* rasteriser);
 class Font {
  public:
   explicit Font(const LogFont& record);
+  ~Font();
   const LogFont& Record() const { return record_; }
   RasterFont& Raster() { return *raster_; }
 
+  // What a character adds to a text's extent: the sum of its ABC widths, asked of the rasteriser
+  // the first time only (loading a glyph costs about a microsecond, and a long text repeats its
+  // characters); false, also kept, where the rasteriser cannot answer.
+  bool TextAdvance(std::uint16_t code, std::int64_t& out);
+
  private:
+  // The answers of one lead byte's codes, made when the first of them is asked.
+  struct AdvanceRow;
+
   LogFont record_;
   std::unique_ptr<RasterFont> raster_;
+  std::vector<std::unique_ptr<AdvanceRow>> advance_rows_;
 };
 using HFONT = std::shared_ptr<Font>;
 
@@ -148,7 +158,7 @@ bool GetGlyphBox(Font& font, std::uint16_t code, unsigned format, GlyphMetrics& 
 bool GetGlyphPart(Font& font, std::uint16_t code, unsigned format, const PixelWindow& window,
                   std::vector<std::uint8_t>& levels);
 bool GetCharABCWidths(Font& font, std::uint16_t code, AbcWidths& out);
-// Width of CP932 text as the sum of advances; height = the font's height.
+// Width of CP932 text as the sum of its characters' TextAdvance; height = the font's height.
 bool GetTextExtentPoint(Font& font, std::string_view cp932, TextSize& out);
 bool FontUsable(Font& font);
 
