@@ -4,8 +4,10 @@
 #include <memory>
 #include <string_view>
 
+#include "components/component_area.h"
 #include "components/vorn_base_list.h"
 #include "components/vorn_label.h"
+#include "engine/stop_look.h"
 #include "foundation/clamp_int32.h"
 #include "foundation/font_size_ceiling.h"
 #include "foundation/stream_encoding.h"
@@ -39,6 +41,15 @@ std::uint16_t LastCharCode(const std::string& line) {
   return code;
 }
 
+// Where the piece of `line` from `at` measured between two looks for a stop ends: after
+// kBytesBetweenStopLooks, or the byte after, so that a double-byte character stays whole.
+std::size_t PieceEnd(const std::string& line, std::size_t at) {
+  const std::size_t end = std::min(line.size(), at + TLabelFrameList::kBytesBetweenStopLooks);
+  std::size_t i = at;
+  while (i < end) i += IsLeadByte(static_cast<unsigned char>(line[i])) && i + 1 < line.size() ? 2 : 1;
+  return i;
+}
+
 }  // namespace
 
 std::vector<std::string> SplitTextLines(const std::string& text) {
@@ -62,8 +73,22 @@ TLabelFrameList::TLabelFrameList(TFilmManager& film) : TCustomImageFrameList(fil
 TLabelFrameList::~TLabelFrameList() { ReleaseComponent(); }
 
 void TLabelFrameList::SetText(const std::string& value) {
-  text_ = value;
+  HoldText(value);
   MeasureText();
+}
+
+void TLabelFrameList::HoldText(const std::string& value) {
+  // The label shows at most what a scene may hold: measuring more would find nothing it shows.
+  // A text whose every byte could be a line break fits for sure, and the track's place in the
+  // film (a walk of its tracks) is looked up only for a longer one.
+  if (static_cast<std::int64_t>(value.size()) <=
+      (kMaxSceneCharacters - kLabelLineCharacters) / (1 + kLabelLineCharacters)) {
+    text_ = value;
+    return;
+  }
+  const int index = Film().IndexOfTrack(this);
+  text_ = TextWithinRoom(value, kMaxSceneCharacters, kLabelLineCharacters,
+                         index >= 0 ? "text of label track " + std::to_string(index) : "text of label track");
 }
 
 void TLabelFrameList::SetAntialias(bool value) {
@@ -103,14 +128,32 @@ void TLabelFrameList::MeasureText() {
   const std::vector<std::string> lines = SplitTextLines(text_);
   std::int64_t widest = 0;
   gdi::HFONT font;
+  TStopLook stop_look;
+  std::size_t since_look = 0;
+  bool stopped = false;
   for (const std::string& line : lines) {
     if (line.empty()) continue;
     if (!font) {
       font = gdi::CreateFontIndirect(GlyphFontRecord(font_name_, font_style_, static_cast<std::int32_t>(measured)));
     }
-    gdi::TextSize extent;
-    if (!gdi::GetTextExtentPoint(*font, line, extent)) continue;
-    std::int64_t width = extent.cx;
+    // The extent of a line is the sum of its characters' advances: the sum of its pieces'.
+    std::int64_t width = 0;
+    bool measurable = true;
+    for (std::size_t at = 0; at < line.size() && measurable && !stopped;) {
+      const std::size_t end = PieceEnd(line, at);
+      gdi::TextSize extent;
+      measurable = gdi::GetTextExtentPoint(*font, std::string_view(line).substr(at, end - at), extent);
+      width += extent.cx;
+      since_look += end - at;
+      at = end;
+      if (since_look >= kBytesBetweenStopLooks) {
+        since_look = 0;
+        stopped = stop_look.Asked();
+      }
+    }
+    if (stopped) break;
+    if (!measurable) continue;
+    width = ClampToInt32(width);
     if ((font_style_ & kFontItalic) != 0) {
       gdi::AbcWidths abc;
       if (gdi::GetCharABCWidths(*font, LastCharCode(line), abc)) width -= abc.abcC;
@@ -194,7 +237,9 @@ void TLabelFrameList::SaveToStream(TStream& stream, const std::string& folder) c
 
 void TLabelFrameList::LoadFromStream(TStream& stream, const std::string& folder, std::int32_t version) {
   TCustomImageFrameList::LoadFromStream(stream, folder, version);
-  ReadStr(stream, text_);
+  std::string text;
+  ReadStr(stream, text);
+  HoldText(text);
   ReadBool(stream, antialias_);
   ReadStr(stream, font_name_);
   ReadInt(stream, font_height_);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,6 +26,8 @@ class TLabelFrame final : public TBoxFrame {
 class TLabelFrameList final : public TCustomImageFrameList {
  public:
   static constexpr std::int32_t kNewLength = 5;
+  // Measuring looks for a stop after each piece of about this many bytes of text.
+  static constexpr std::size_t kBytesBetweenStopLooks = 4096;
 
   // One key frame, length 5.
   explicit TLabelFrameList(TFilmManager& film);
@@ -39,7 +42,9 @@ class TLabelFrameList final : public TCustomImageFrameList {
   std::int32_t GetWidth() const override { return text_width_; }
   std::int32_t GetHeight() const override { return text_height_; }
 
-  // Every setter but the colour's and the alignment's measures the text again.
+  // Every setter but the colour's and the alignment's measures the text again. The text, set or
+  // read, is held to what a label may show (kMaxSceneCharacters, as the label cuts it), told in
+  // one log line naming the track.
   std::string GetText() const override { return text_; }
   void SetText(const std::string& value) override;
   bool GetAntialias() const override { return antialias_; }
@@ -60,7 +65,8 @@ class TLabelFrameList final : public TCustomImageFrameList {
   // Width: the widest line at the font height (four times it for a label drawn finely: opaque,
   // smoothed, unzoomed and upright), less the last character's overhang on italic lines, divided
   // back. Height: the lines times the font height, with the line space between lines, never
-  // below 0. Asks the font for metrics only, never for glyphs.
+  // below 0. Asks the font for metrics only, never for glyphs. Asked to stop while it measures
+  // a long text, it leaves the line it is at and the rest out.
   void MeasureText();
   void Prepare() override { MeasureText(); }
 
@@ -73,6 +79,8 @@ class TLabelFrameList final : public TCustomImageFrameList {
   void ApplyKeyFrame(std::int32_t t, int key) override;
 
  private:
+  void HoldText(const std::string& value);
+
   std::string text_;
   bool antialias_ = false;
   std::string font_name_;

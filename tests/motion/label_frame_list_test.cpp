@@ -7,16 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "components/component_area.h"
 #include "components/vorn_base_list.h"
 #include "components/vorn_label.h"
+#include "engine/script_host.h"
 #include "fixture/motion_fixture.h"
 #include "foundation/font_size_ceiling.h"
+#include "foundation/scoped_seam.h"
 #include "foundation/script_location.h"
 #include "foundation/stream.h"
 #include "motion/film_manager.h"
 #include "support/log_recorder.h"
 #include "support/motion/hex_bytes.h"
 #include "support/scripted_rasteriser.h"
+#include "support/stopping_host.h"
 #include "text/font_pixel.h"
 
 namespace vorn {
@@ -234,6 +238,108 @@ TEST_F(LabelTrack, AFontBeyondTheCeilingIsMeasuredAndDrawnAtIt) {
                 "font size 35000 of label track drawn at 1024 (film film.vmn, started at start.vsb line 4)",
                 "font size 2147483647 of label track drawn at 1024 (film film.vmn, started at start.vsb line 4)",
                 "font size -35000 of label track drawn at -1024"}));
+}
+
+std::string Repeated(const std::string& piece, std::size_t times) {
+  std::string text;
+  text.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+// A label track's text is held as it is read to what the label it drives shows, cut as the label
+// cuts it: the first line costs kLabelLineCharacters, each character its bytes and each break
+// kLabelLineCharacters more. Cut, it is told once with the film and the track.
+TEST_F(LabelTrack, ATextIsHeldToWhatTheLabelShowsAsItIsRead) {
+  // The bytes one line may hold: 1,048,560.
+  const std::size_t line_room = kMaxSceneCharacters - kLabelLineCharacters;
+  const std::string kanji = "\xE9\x8A";
+  // 1,008 bytes, costing 1,024 with its break: 1,023 of them and 1,008 bytes more fill the room.
+  const std::string x_line = std::string(1007, 'x') + "\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::size_t kept;  // bytes; all of them: nothing told
+    std::int64_t characters_told;
+    std::int32_t width;   // 'a' and 'x' 6, a double-byte character 12
+    std::int32_t height;  // the lines times 12
+  };
+  const Case cases[] = {
+      {"a line below", std::string(line_room - 1, 'a'), line_room - 1, 0, 6 * (1048560 - 1), 12},
+      {"a line at", std::string(line_room, 'a'), line_room, 0, 6 * 1048560, 12},
+      {"a line past", std::string(line_room + 1, 'a'), line_room, 1048560, 6 * 1048560, 12},
+      {"a line far past", std::string(8 * line_room, 'a'), line_room, 1048560, 6 * 1048560, 12},
+      {"double-byte at", Repeated(kanji, line_room / 2), line_room, 0, 12 * 524280, 12},
+      {"double-byte past", Repeated(kanji, line_room / 2 + 1), line_room, 524280, 12 * 524280, 12},
+      {"a byte past", Repeated(kanji, line_room / 2) + "a", line_room, 524280, 12 * 524280, 12},
+      {"lines at", Repeated(x_line, 1023) + std::string(1008, 'x'), 1023 * 1008 + 1008, 0, 6 * 1008, 1024 * 12},
+      {"lines past", Repeated(x_line, 1024), 1023 * 1008 + 1007, 1023 * 1008 + 1007, 6 * 1007, 1024 * 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::LogRecorder recorder;
+    {
+      const ScopedScriptLocation running("start.vsb", 4);
+      Load({}, {c.text, 0, "", 12, 0, 0, 0xFFFFFF, 0}, 3);
+    }
+    const std::string& kept = Only().GetText();
+    ASSERT_EQ(kept.size(), c.kept);
+    EXPECT_EQ(c.text.compare(0, c.kept, kept), 0);
+    EXPECT_EQ(Only().GetWidth(), c.width);
+    EXPECT_EQ(Only().GetHeight(), c.height);
+    if (c.kept == c.text.size()) {
+      EXPECT_EQ(recorder.Lines(), std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(recorder.Lines(), std::vector<std::string>{"text of label track 0 beyond what the scene may hold: the "
+                                                           "characters after the first " +
+                                                           std::to_string(c.characters_told) +
+                                                           " left out (film film.vmn, started at start.vsb line 4)"});
+    }
+  }
+}
+
+// Measuring asks the font for each character once, however often the text repeats it, and a text
+// past what the label shows costs no more than what it shows.
+TEST_F(LabelTrack, MeasuringAsksForEachCharacterOnceWhateverTheLength) {
+  struct Case {
+    std::size_t repeats;  // of "ab" and a double-byte character: 4 bytes, 24 pixels
+    std::size_t kept;
+  };
+  const Case cases[] = {{10, 40}, {1000, 4000}, {200000, 800000}, {2000000, 1048560}, {8000000, 1048560}};
+  test::LogRecorder recorder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.repeats);
+    raster.abcs = 0;
+    Load({}, {Repeated("ab\xE9\x8A", c.repeats), 0, "", 12, 0, 0, 0xFFFFFF, 0}, 3);
+    EXPECT_EQ(raster.abcs, 3);
+    EXPECT_EQ(Only().GetText().size(), c.kept);
+    EXPECT_EQ(Only().GetWidth(), static_cast<std::int32_t>(c.kept / 4 * 24));
+  }
+}
+
+// Text set on a track is held as read text is; a track of no film is told without its place.
+TEST_F(LabelTrack, SetTextIsHeldToWhatTheLabelShows) {
+  test::LogRecorder recorder;
+  TLabelFrameList track(film);
+  track.SetText(std::string(kMaxSceneCharacters, 'a'));
+  EXPECT_EQ(track.GetText().size(), static_cast<std::size_t>(kMaxSceneCharacters - kLabelLineCharacters));
+  EXPECT_EQ(recorder.Lines(), std::vector<std::string>{"text of label track beyond what the scene may hold: the "
+                                                       "characters after the first 1048560 left out"});
+}
+
+// A long measure looks for a stop request and leaves the rest of the text unmeasured; a short one
+// never asks.
+TEST_F(LabelTrack, AStopAskedForEndsTheMeasureAtItsNextLook) {
+  testing::StoppingHost host;
+  ScopedSeam<TScriptHost> seam{SetScriptHost};
+  seam.Install(&host);
+  TLabelFrameList track(film);
+  track.SetText(std::string(TLabelFrameList::kBytesBetweenStopLooks - 1, 'a'));
+  EXPECT_EQ(host.asked, 0);
+  EXPECT_EQ(track.GetWidth(), static_cast<std::int32_t>(6 * (TLabelFrameList::kBytesBetweenStopLooks - 1)));
+  track.SetText("wide\n" + std::string(TLabelFrameList::kBytesBetweenStopLooks * 4, 'a'));
+  EXPECT_EQ(host.asked, 1);
+  EXPECT_EQ(track.GetWidth(), 24);
 }
 
 TEST_F(LabelTrack, NormalModePutsEverythingOnALabelOfThePage) {
