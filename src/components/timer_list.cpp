@@ -43,12 +43,17 @@ TTimerData* TTimerList::PostEvent(const TVornObject* object, const std::string& 
 void TTimerList::Append(std::unique_ptr<TTimerData> event) {
   event->slot_ = events_.size();
   Counted(*event, 1);
+  LinkToSender(*event);
   if (event->done_ != 0) by_level_[event->done_].push_back(event->slot_);
   events_.push_back(std::move(event));
 }
 
 void TTimerList::DoneChanged(TTimerData& event, std::int32_t was) {
   if (event.slot_ >= events_.size() || events_[event.slot_].get() != &event) return;
+  if ((was == 0) != (event.done_ == 0)) {
+    UnlinkFromSender(event);
+    LinkToSender(event);
+  }
   if (event.done_ != 0) {
     by_level_[event.done_].push_back(event.slot_);
   } else if (was != 0 && event.slot_ < first_waiting_) {
@@ -67,7 +72,36 @@ void TTimerList::Counted(const TTimerData& event, int change) {
   }
 }
 
+void TTimerList::LinkToSender(TTimerData& event) {
+  const TObjectId id = event.GetSender().Id();
+  if (id == 0) return;
+  TSenderEvents& events = by_sender_[id];
+  TTimerData*& head = event.done_ == 0 ? events.waiting : events.running;
+  event.sender_previous_ = nullptr;
+  event.sender_next_ = head;
+  if (head != nullptr) head->sender_previous_ = &event;
+  head = &event;
+}
+
+void TTimerList::UnlinkFromSender(TTimerData& event) {
+  const TObjectId id = event.GetSender().Id();
+  if (id == 0) return;
+  if (event.sender_next_ != nullptr) event.sender_next_->sender_previous_ = event.sender_previous_;
+  if (event.sender_previous_ != nullptr) {
+    event.sender_previous_->sender_next_ = event.sender_next_;
+  } else if (const auto found = by_sender_.find(id); found != by_sender_.end()) {
+    // The first of its list: the list's head says which.
+    TSenderEvents& events = found->second;
+    if (events.waiting == &event) events.waiting = event.sender_next_;
+    if (events.running == &event) events.running = event.sender_next_;
+    if (events.waiting == nullptr && events.running == nullptr) by_sender_.erase(found);
+  }
+  event.sender_previous_ = nullptr;
+  event.sender_next_ = nullptr;
+}
+
 void TTimerList::Free(std::size_t slot) {
+  UnlinkFromSender(*events_[slot]);
   Counted(*events_[slot], -1);
   events_[slot].reset();
   ++removed_;
@@ -193,20 +227,39 @@ void TTimerList::RemoveEvent(const TScriptEvent* event) {
 }
 
 void TTimerList::RemovePendingOf(const TVornObject* object) {
-  EraseIf([object](const TTimerData& event) { return event.GetDone() == 0 && SameTarget(event, object); });
+  if (object == nullptr) return;
+  bool removed = false;
+  for (;;) {
+    const auto found = by_sender_.find(object->GetId());
+    if (found == by_sender_.end() || found->second.waiting == nullptr) break;
+    Free(found->second.waiting->slot_);
+    removed = true;
+  }
+  if (removed) CompactIfSparse();
 }
 
 void TTimerList::ForgetTarget(const TVornObject* object) {
-  for (auto& event : events_) {
-    if (!event || !SameTarget(*event, object)) continue;
-    Counted(*event, -1);
-    event->ForgetTarget();
+  if (object == nullptr) return;
+  const auto found = by_sender_.find(object->GetId());
+  if (found == by_sender_.end()) return;
+  const TSenderEvents events = found->second;
+  by_sender_.erase(found);
+  for (TTimerData* list : {events.waiting, events.running}) {
+    while (list != nullptr) {
+      TTimerData* next = list->sender_next_;
+      Counted(*list, -1);
+      list->target_.Reset();
+      list->sender_previous_ = nullptr;
+      list->sender_next_ = nullptr;
+      list = next;
+    }
   }
 }
 
 void TTimerList::Clear() {
   events_.clear();
   counts_.clear();
+  by_sender_.clear();
   by_level_.clear();
   removed_ = 0;
   first_waiting_ = 0;

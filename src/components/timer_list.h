@@ -35,7 +35,6 @@ class TTimerData : public TScriptEvent {
 
   TTimerList* GetQueue() const { return queue_; }
   TArrayString& Arguments() { return arguments_; }
-  void ForgetTarget() { target_.Reset(); }
 
  private:
   TTimerList* queue_;
@@ -44,8 +43,11 @@ class TTimerData : public TScriptEvent {
   std::uint8_t code_;
   std::int32_t done_ = 0;
   TArrayString arguments_;
-  // Where the queue holds it; kept by the queue.
+  // Where the queue holds it, and its neighbours among the sender's waiting or running events;
+  // kept by the queue.
   std::size_t slot_ = 0;
+  TTimerData* sender_previous_ = nullptr;
+  TTimerData* sender_next_ = nullptr;
 
   friend class TTimerList;
 };
@@ -70,7 +72,8 @@ class TTimerList : public TScriptEventQueue {
   void RemoveByFlagsUpTo(std::int32_t level) override;
   void RemoveDone() override;
   void RemoveEvent(const TScriptEvent* event) override;
-  // Removes that object's waiting events; its running ones stay.
+  // Removes that object's waiting events; its running ones stay. Costs what it removes: a timer
+  // set again and again, or objects deleted by the thousand, must not walk the queue each time.
   void RemovePendingOf(const TVornObject* object);
   // A freed object's running events stay until their handler ends, without a target.
   void ForgetTarget(const TVornObject* object);
@@ -89,6 +92,10 @@ class TTimerList : public TScriptEventQueue {
 
   // Keeps the per-(object, code) counts with every addition and removal.
   void Counted(const TTimerData& event, int change);
+  // Links the event into its sender's waiting or running events, by its done value; unlinks it
+  // from the one it is in.
+  void LinkToSender(TTimerData& event);
+  void UnlinkFromSender(TTimerData& event);
   void Append(std::unique_ptr<TTimerData> event);
   void DoneChanged(TTimerData& event, std::int32_t was);
   // Frees the event in that slot, leaving the slot empty until the next Compact.
@@ -112,6 +119,13 @@ class TTimerList : public TScriptEventQueue {
   std::map<std::int32_t, std::vector<std::size_t>> by_level_;
   // Queued events per (sender id, code); senders that are gone are not counted.
   std::unordered_map<std::uint64_t, int> counts_;
+  // Each sender's events, the waiting and the running apart, in no order: the queue's order is the
+  // slots'. Senders without events have no entry.
+  struct TSenderEvents {
+    TTimerData* waiting = nullptr;
+    TTimerData* running = nullptr;
+  };
+  std::unordered_map<TObjectId, TSenderEvents> by_sender_;
 };
 
 // The post rule every poster applies before PostEvent: a label to run, an object that is not

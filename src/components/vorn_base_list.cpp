@@ -726,6 +726,23 @@ TScriptObject* TVornBaseList::GetChild(const TScriptObject& parent, int index) c
   return object != nullptr ? object->GetChild(index) : nullptr;
 }
 
+bool TVornBaseList::AppendChildrenNamed(const TScriptObject& parent, std::string_view name,
+                                        std::vector<std::pair<int, TScriptObject*>>& children) const {
+  const auto found = names_.find(std::string(name));
+  if (found == names_.end()) return false;
+  const TVornObject* object = AsVorn(parent);
+  const TVornControl* control = object != nullptr ? object->AsControl() : nullptr;
+  if (control == nullptr) return true;
+  for (TVornObject* bearer : found->second) {
+    TVornControl* child = bearer->AsControl();
+    if (child == nullptr || child->GetParent() != control) continue;
+    if (const std::ptrdiff_t index = control->ChildIndex(child); index >= 0) {
+      children.emplace_back(static_cast<int>(index), child);
+    }
+  }
+  return true;
+}
+
 void TVornBaseList::MarkDeleted(TScriptObject& object) {
   if (auto* vorn = dynamic_cast<TVornObject*>(&object); vorn != nullptr && !vorn->IsLayer()) vorn->MarkDeleted();
 }

@@ -396,6 +396,9 @@ class TVornBaseList : public TVornComponent, public TScriptScene, public TScript
   // What the commands ask of the scene.
   int GetChildCount(const TScriptObject& parent) const override;
   TScriptObject* GetChild(const TScriptObject& parent, int index) const override;
+  // By the name's bearers, not a walk of the children.
+  bool AppendChildrenNamed(const TScriptObject& parent, std::string_view name,
+                           std::vector<std::pair<int, TScriptObject*>>& children) const override;
   void MarkDeleted(TScriptObject& object) override;
   bool IsCabinet(const TScriptObject& object) const override;
   void Replay(TScriptObject& object) override;

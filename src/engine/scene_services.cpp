@@ -13,6 +13,19 @@ TScriptGame* current_game = nullptr;
 
 TScriptSceneServices* GetSceneServices() { return dynamic_cast<TScriptSceneServices*>(GetScriptScene()); }
 
+bool TScriptSceneServices::AppendChildrenNamed(const TScriptObject& parent, std::string_view name,
+                                               std::vector<std::pair<int, TScriptObject*>>& children) const {
+  bool known = false;
+  const int count = GetChildCount(parent);
+  for (int i = 0; i < count; ++i) {
+    TScriptObject* child = GetChild(parent, i);
+    if (child == nullptr || child->GetName() != name) continue;
+    children.emplace_back(i, child);
+    known = true;
+  }
+  return known;
+}
+
 TScriptBacklog* GetScriptBacklog() { return current_backlog; }
 
 TScriptBacklog* SetScriptBacklog(TScriptBacklog* backlog) {

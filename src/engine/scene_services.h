@@ -7,6 +7,9 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/script_object.h"
 
@@ -38,6 +41,12 @@ class TScriptSceneServices {
 
   virtual int GetChildCount(const TScriptObject& parent) const = 0;
   virtual TScriptObject* GetChild(const TScriptObject& parent, int index) const = 0;
+  // Appends the children of `parent` named exactly `name` (not empty), each with its index among
+  // the children, in no order. Answers whether the scene knows the name at all: a caller asking
+  // for one name many times need ask only once where it does. This one walks the children; a
+  // scene that indexes its names looks the name up.
+  virtual bool AppendChildrenNamed(const TScriptObject& parent, std::string_view name,
+                                   std::vector<std::pair<int, TScriptObject*>>& children) const;
   // Queues the object for deletion at the next scene tick and clears its name.
   virtual void MarkDeleted(TScriptObject& object) = 0;
   virtual bool IsCabinet(const TScriptObject& object) const = 0;

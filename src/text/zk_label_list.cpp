@@ -44,8 +44,25 @@ TZkLabelDIB::~TZkLabelDIB() = default;
 TCustomDIBX& TZkLabelDIB::ColorSurface() { return *color_; }
 TCustomDIBX& TZkLabelDIB::AlphaSurface() { return *alpha_; }
 
+std::int32_t TZkLabelDIB::Width() const {
+  owner_.SettleMeasures();
+  return width_;
+}
+
+std::int32_t TZkLabelDIB::Height() const {
+  owner_.SettleMeasures();
+  return height_;
+}
+
+const std::vector<std::int32_t>& TZkLabelDIB::CharWidths() const {
+  owner_.SettleMeasures();
+  return char_widths_;
+}
+
 void TZkLabelDIB::SetText(const std::string& text) {
   if (text == text_) return;
+  // The owed measure is of the text it had.
+  owner_.SettleMeasures();
   text_ = text;
   dirty_ = true;
   ink_.NotePlace();
@@ -62,6 +79,7 @@ void TZkLabelDIB::Render() {
 }
 
 void TZkLabelDIB::RenderAt(int bit_count) {
+  owner_.SettleMeasures();
   dirty_ = false;
   rendered_bits_ = bit_count;
   // What the scene leaves this label, the work it holds now given back.
@@ -124,7 +142,10 @@ TZkLabelList::TZkLabelList() : face(texts::kDefaultLabelFace) {}
 
 TZkLabelList::~TZkLabelList() = default;
 
-void TZkLabelList::Clear() { labels_.clear(); }
+void TZkLabelList::Clear() {
+  labels_.clear();
+  owed_.reset();
+}
 
 TZkLabelDIB* TZkLabelList::GetLabel(int index) const {
   if (index < 0 || index >= Count()) return nullptr;
@@ -132,6 +153,8 @@ TZkLabelDIB* TZkLabelList::GetLabel(int index) const {
 }
 
 TZkLabelDIB* TZkLabelList::AddLabel() {
+  // A label added after a size change waits for the next Measure, as the others do for a new text.
+  SettleMeasures();
   labels_.push_back(std::make_unique<TZkLabelDIB>(*this));
   return labels_.back().get();
 }
@@ -143,16 +166,17 @@ std::int64_t TZkLabelList::InkWork() const {
 }
 
 std::int32_t TZkLabelList::MaxWidth() const {
+  SettleMeasures();
   std::int32_t widest = 0;
   for (const auto& label : labels_) widest = std::max(widest, label->width_);
   return widest;
 }
 
-void TZkLabelList::Measure() {
+TZkLabelList::TLabelStyle TZkLabelList::MeasureFont(gdi::HFONT& font) {
   // The glyph cache keeps the font measured last: the lists of many menus of one style open it once.
   TFontPixelManager* cache = FontPixelManager();
-  const gdi::HFONT font =
-      cache != nullptr ? cache->MeasureFont(face, flags, font_size) : gdi::CreateFontIndirect(GlyphFontRecord(face, flags, font_size));
+  font = cache != nullptr ? cache->MeasureFont(face, flags, font_size)
+                          : gdi::CreateFontIndirect(GlyphFontRecord(face, flags, font_size));
   gdi::OutlineMetrics read;
   std::int64_t font_height = font_size;
   if (gdi::GetOutlineTextMetrics(*font, read)) {
@@ -160,14 +184,17 @@ void TZkLabelList::Measure() {
     gdi::WriteOutlineTextMetric(read, metrics.data());
     font_height = read.height;
   }
-  const std::int64_t overhang = 0;
   const std::int64_t frame = 2 * static_cast<std::int64_t>(border_width) + shadow_offset;
-  const std::int32_t height = surface_clip::Saturate32(font_height + frame);
-  widths_.clear();
+  return {face, flags, font_size, frame, surface_clip::Saturate32(font_height + frame)};
+}
+
+void TZkLabelList::MeasureLabels(const TLabelStyle& style, gdi::Font& font) const {
+  const std::int64_t overhang = 0;
+  TZkTagValList widths;
   auto measure = [&](std::uint16_t code, bool last) {
     gdi::AbcWidths abc;
-    if (!gdi::GetCharABCWidths(*font, code, abc)) abc = {};
-    std::int64_t width = static_cast<std::int64_t>(abc.abcA) + abc.abcB + abc.abcC + overhang + frame;
+    if (!gdi::GetCharABCWidths(font, code, abc)) abc = {};
+    std::int64_t width = static_cast<std::int64_t>(abc.abcA) + abc.abcB + abc.abcC + overhang + style.frame;
     // The last character keeps its right overhang.
     if (last && abc.abcC < 0) width -= abc.abcC;
     return surface_clip::Saturate32(width);
@@ -175,19 +202,19 @@ void TZkLabelList::Measure() {
   for (const auto& label : labels_) {
     const std::vector<std::uint16_t> codes = CharCodesOf(label->text_);
     label->char_widths_.clear();
-    label->height_ = height;
+    label->height_ = style.height;
     std::int64_t total = 0;
     for (std::size_t i = 0; i < codes.size(); ++i) {
       const bool last = i + 1 == codes.size();
       std::int32_t width = 0;
-      const auto known = widths_.find(codes[i]);
-      if (known != widths_.end() && !last) {
+      const auto known = widths.find(codes[i]);
+      if (known != widths.end() && !last) {
         width = known->second;
       } else {
         width = measure(codes[i], last);
         // The widened last width goes into the table too: later labels with this character
         // inside take it.
-        widths_[codes[i]] = width;
+        widths[codes[i]] = width;
       }
       label->char_widths_.push_back(width);
       total += width;
@@ -196,9 +223,28 @@ void TZkLabelList::Measure() {
   }
 }
 
+void TZkLabelList::SettleMeasures() const {
+  if (!owed_) return;
+  const TLabelStyle style = std::move(*owed_);
+  owed_.reset();
+  TFontPixelManager* cache = FontPixelManager();
+  const gdi::HFONT font = cache != nullptr
+                              ? cache->MeasureFont(style.face, style.flags, style.font_size)
+                              : gdi::CreateFontIndirect(GlyphFontRecord(style.face, style.flags, style.font_size));
+  MeasureLabels(style, *font);
+}
+
+void TZkLabelList::Measure() {
+  owed_.reset();
+  gdi::HFONT font;
+  const TLabelStyle style = MeasureFont(font);
+  MeasureLabels(style, *font);
+}
+
 void TZkLabelList::SetFontSize(std::int32_t size) {
   font_size = size;
-  Measure();
+  gdi::HFONT font;
+  owed_ = MeasureFont(font);
   Invalidate();
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,10 +49,10 @@ class TZkLabelDIB {
   void SetText(const std::string& text);
   bool IsDirty() const { return dirty_; }
 
-  // Set by the list's Measure.
-  std::int32_t Width() const { return width_; }
-  std::int32_t Height() const { return height_; }
-  const std::vector<std::int32_t>& CharWidths() const { return char_widths_; }
+  // Set by the list's Measure, or by the measure a size change left owed.
+  std::int32_t Width() const;
+  std::int32_t Height() const;
+  const std::vector<std::int32_t>& CharWidths() const;
 
   // Renders at the depth of the list's target surface (32 bits without one).
   void Render();
@@ -121,6 +122,9 @@ class TZkLabelList {
   // Sizes every label from the font: height = font height + 2 × border + shadow; each character
   // its ABC width plus overhang, 2 × border and shadow.
   void Measure();
+  // Writes the metric fields for the new size at once. The labels are measured in the style of
+  // this moment when a size is first asked of one (or a label's text changes, or one is added):
+  // a script writing the size of a long menu again and again measures its items once.
   void SetFontSize(std::int32_t size);
   // Marks every label dirty.
   void Invalidate();
@@ -130,10 +134,28 @@ class TZkLabelList {
   void LoadFromStream(TStream& stream, std::int32_t version);
 
  private:
+  friend class TZkLabelDIB;
+
+  // The style the labels are measured in, with the font's height.
+  struct TLabelStyle {
+    std::string face;
+    std::uint8_t flags = 0;
+    std::int32_t font_size = 0;
+    std::int64_t frame = 0;
+    std::int32_t height = 0;
+  };
+  // Opens the font of the current style and writes the metric fields.
+  TLabelStyle MeasureFont(gdi::HFONT& font);
+  // Sizes and character widths of the labels: caches of the style measured, and so written by
+  // the const readers that settle an owed measure.
+  void MeasureLabels(const TLabelStyle& style, gdi::Font& font) const;
+  void SettleMeasures() const;
+
   // Before the labels, whose work is part of it: they leave it as they go.
   TRunningTotal ink_total_;
   std::vector<std::unique_ptr<TZkLabelDIB>> labels_;
-  TZkTagValList widths_;
+  // The measure a size change left owed to the labels there were, in the style of that moment.
+  mutable std::optional<TLabelStyle> owed_;
 };
 
 }  // namespace vorn

@@ -1,8 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "components/vorn_base_list.h"
 #include "components/vorn_control.h"
+#include "engine/scene_services.h"
 #include "engine/script_scene.h"
+#include "support/growth.h"
 
 namespace vorn {
 namespace {
@@ -65,6 +73,69 @@ TEST(SceneSeam, InterpreterTakesRunsAndRemovesEventsThroughTheQueueInterface) {
   EXPECT_EQ(scene.Events().Count(), 1);
   queue.Clear();
   EXPECT_EQ(queue.NextEvent(), nullptr);
+}
+
+// The scene finds a parent's children of a name by the name's bearers: the same children, at the
+// same places, as a walk of the children finds, whatever else bears the name.
+TEST(SceneSeam, ChildrenOfANameAreThoseAWalkOfTheChildrenFinds) {
+  TVornBaseList scene;
+  TScriptSceneServices& services = scene;
+  TVornControl* layer = scene.ActiveLayer();
+  const auto control = [&](const std::string& name, TVornControl* parent) {
+    auto* made = CreateObject<TVornControl>(scene);
+    made->SetName(name);
+    made->SetParent(parent);
+    return made;
+  };
+  TVornControl* frame = control("frame", layer);
+  for (const char* name : {"a", "b", "c", "z1", "z2"}) control(name, layer);
+  control("inner", frame);
+  control("away", scene.GetBase(1));
+  CreateObject<TVornComponent>(scene)->SetName("timer");
+  control("gone", layer)->MarkDeleted();
+  using TFound = std::vector<std::pair<int, TScriptObject*>>;
+  const auto sorted = [](TFound found) {
+    std::ranges::sort(found);
+    return found;
+  };
+  for (const TVornControl* parent : std::vector<const TVornControl*>{layer, frame, scene.GetBase(1)}) {
+    for (const char* name : {"a", "c", "z2", "frame", "inner", "away", "timer", "gone", "nobody"}) {
+      SCOPED_TRACE(std::string(name));
+      TFound looked_up;
+      TFound walked;
+      const bool known = services.AppendChildrenNamed(*parent, name, looked_up);
+      services.TScriptSceneServices::AppendChildrenNamed(*parent, name, walked);
+      EXPECT_EQ(sorted(looked_up), sorted(walked));
+      // Known means some object of the scene bears it, a child of that parent or not.
+      EXPECT_EQ(known, scene.FindComponent(name) != nullptr);
+    }
+  }
+}
+
+TEST(SceneSeam, ChildrenOfANameCostTheirBearersNotTheChildren) {
+  std::unique_ptr<TVornBaseList> scene;
+  const auto seconds = [&](int children) {
+    return test::BestSeconds(
+        [&] {
+          scene.reset();
+          scene = std::make_unique<TVornBaseList>();
+          for (int i = 0; i < children; ++i) CreateObject<TVornControl>(*scene)->SetParent(scene->ActiveLayer());
+          CreateObject<TVornControl>(*scene)->SetName("named");
+          scene->FindControl("named")->SetParent(scene->ActiveLayer());
+        },
+        [&] {
+          TScriptSceneServices& services = *scene;
+          std::vector<std::pair<int, TScriptObject*>> found;
+          for (int i = 0; i < 2000; ++i) {
+            found.clear();
+            services.AppendChildrenNamed(*scene->ActiveLayer(), "named", found);
+            services.AppendChildrenNamed(*scene->ActiveLayer(), "nobody", found);
+          }
+          EXPECT_EQ(found.size(), 1u);
+        });
+  };
+  // Sixteen times the children: about the same work for the same lookups.
+  EXPECT_LT(test::GrowthRatio([&] { return seconds(1000); }, [&] { return seconds(16000); }), 4);
 }
 
 TEST(SceneSeam, ASceneCanBeHandedToTheEngine) {

@@ -405,12 +405,22 @@ TEST_F(TimerListTest, KeepsTheSameEventsAsAPlainListThroughEveryKindOfChange) {
     } else if (kind < 19 && next(8) == 0) {
       queue().RemoveDone();
       remove_plain([](const Plain& event) { return event.done != 0; });
+    } else if (kind == 19 && next(4) == 0) {
+      // What a deletion does, while the object stays to post again under the same id.
+      TVornControl* sender = senders[next(2)];
+      queue().RemovePendingOf(sender);
+      queue().ForgetTarget(sender);
+      remove_plain([&](const Plain& event) { return event.done == 0 && event.sender == sender; });
+      for (Plain& event : plain) {
+        if (event.sender == sender) event.sender = nullptr;
+      }
     }
     ASSERT_EQ(queue().Count(), static_cast<int>(plain.size())) << "op " << op;
     for (std::size_t i = 0; i < plain.size(); ++i) {
       const TTimerData* event = queue().Item(static_cast<int>(i));
       ASSERT_EQ(event->GetLabel(), plain[i].label) << "op " << op;
       ASSERT_EQ(event->GetDone(), plain[i].done) << "op " << op;
+      ASSERT_EQ(event->GetSender().Get(), plain[i].sender) << "op " << op;
     }
     const auto waiting = std::ranges::find_if(plain, [](const Plain& event) { return event.done == 0; });
     TTimerData* first = queue().NextEvent();
@@ -419,6 +429,11 @@ TEST_F(TimerListTest, KeepsTheSameEventsAsAPlainListThroughEveryKindOfChange) {
     for (TVornControl* sender : senders) {
       const auto found = std::ranges::find_if(plain, [&](const Plain& event) { return event.sender == sender && event.code == 33; });
       ASSERT_EQ(queue().FindEvent(sender, 33), found == plain.end() ? -1 : static_cast<int>(found - plain.begin()));
+      for (const std::uint8_t code : {33, 34}) {
+        ASSERT_EQ(queue().HasEvent(sender, code),
+                  std::ranges::any_of(plain, [&](const Plain& event) { return event.sender == sender && event.code == code; }))
+            << "op " << op;
+      }
     }
   }
   TMemoryStream saved;
@@ -464,6 +479,82 @@ TEST_F(TimerListTest, StepsAndHandlerEndsDoNotWalkTheRunningEvents) {
   ASSERT_EQ(many->Events().Count(), 16000);
   EXPECT_EQ(many->Events().NextEvent(), nullptr);
   EXPECT_EQ(many->Events().Item(15999)->GetDone(), 7);
+}
+
+// A timer's DELAY, PAUSED and ONNOTIFY writes drop its waiting notification, and every deleted
+// object its waiting events; both run while the events of everything else wait in the queue. A
+// timer set thousands of times by one handler, or thousands of objects deleted at once, must cost
+// what they remove, not a walk of the queue each.
+TEST_F(TimerListTest, RemovingAnObjectsEventsCostsWhatItHasNotTheQueue) {
+  std::unique_ptr<TVornBaseList> many;
+  std::vector<TVornComponent*> doomed;
+  constexpr int kObjects = 2000;
+  const auto seconds = [&](int queued, bool deletes) {
+    return test::BestSeconds(
+        [&] {
+          doomed.clear();
+          many.reset();
+          many = std::make_unique<TVornBaseList>();
+          TVornComponent* poster = CreateObject<TVornComponent>(*many);
+          for (int i = 0; i < kObjects; ++i) doomed.push_back(CreateObject<TVornComponent>(*many));
+          // One of them is running a handler, as the object whose handler does the work would.
+          many->Events().PostEvent(doomed[0], "running", nullptr, 33)->SetDone(1);
+          for (int i = 0; i < queued; ++i) many->Events().PostEvent(poster, "waiting", nullptr, 33);
+        },
+        [&] {
+          for (TVornComponent* object : doomed) {
+            if (deletes) {
+              many->DeleteObject(object);
+            } else {
+              many->Events().RemovePendingOf(doomed[0]);
+            }
+          }
+        });
+  };
+  // Sixteen times the queue: about the same work for the same objects, not sixteen times as much.
+  EXPECT_LT(test::GrowthRatio([&] { return seconds(2000, false); }, [&] { return seconds(32000, false); }), 4);
+  EXPECT_EQ(many->Events().Count(), 32001);
+  EXPECT_LT(test::GrowthRatio([&] { return seconds(2000, true); }, [&] { return seconds(32000, true); }), 4);
+  ASSERT_EQ(many->Events().Count(), 32001);
+  EXPECT_TRUE(many->Events().Item(0)->GetSender().IsNone());
+  EXPECT_EQ(many->Events().Item(0)->GetLabel(), "running");
+}
+
+// Each object's waiting events go, wherever they stand among the others', and the rest keep their
+// order; its running events stay without a sender; an object without events touches nothing.
+TEST_F(TimerListTest, DeletionsTakeTheirWaitingEventsFromAnywhereInTheQueue) {
+  TVornControl* a = NewControl("a");
+  TVornControl* b = NewControl("b");
+  TVornControl* c = NewControl("c");
+  TVornControl* quiet = NewControl("quiet");
+  queue().PostEvent(a, "a1", nullptr, 33);
+  queue().PostEvent(b, "b1", nullptr, 33);
+  queue().PostEvent(a, "a-run", nullptr, 34)->SetDone(1);
+  queue().PostEvent(c, "c1", nullptr, 33);
+  queue().PostEvent(a, "a2", nullptr, 35);
+  queue().PostEvent(b, "b-run", nullptr, 33)->SetDone(2);
+  queue().PostEvent(a, "a3", nullptr, 33);
+  queue().PostEvent(b, "b2", nullptr, 34);
+  // Running again waiting: it goes with the waiting ones.
+  queue().PostEvent(c, "c-back", nullptr, 33)->SetDone(1);
+  queue().Item(8)->SetDone(0);
+  quiet->DeleteObject();
+  EXPECT_EQ(Labels(), (std::vector<std::string>{"a1", "b1", "a-run", "c1", "a2", "b-run", "a3", "b2", "c-back"}));
+  a->DeleteObject();
+  EXPECT_EQ(Labels(), (std::vector<std::string>{"b1", "a-run", "c1", "b-run", "b2", "c-back"}));
+  EXPECT_TRUE(queue().Item(1)->GetSender().IsNone());
+  EXPECT_FALSE(queue().HasEvent(a, 34));
+  c->DeleteObject();
+  EXPECT_EQ(Labels(), (std::vector<std::string>{"b1", "a-run", "b-run", "b2"}));
+  queue().RemovePendingOf(b);
+  EXPECT_EQ(Labels(), (std::vector<std::string>{"a-run", "b-run"}));
+  EXPECT_EQ(queue().Item(1)->GetSender().Get(), b);
+  EXPECT_TRUE(queue().HasEvent(b, 33));
+  // A running event set waiting after its object's waiting events went is found again.
+  queue().Item(1)->SetDone(0);
+  queue().RemovePendingOf(b);
+  EXPECT_EQ(Labels(), (std::vector<std::string>{"a-run"}));
+  EXPECT_FALSE(queue().HasEvent(b, 33));
 }
 
 }  // namespace

@@ -262,6 +262,55 @@ TEST_F(FlipCommandTest, CarriesTheChildrenTheLinesNameByteForByte) {
   }
 }
 
+// Children that record the order they are carried in.
+class TCarriedInOrder : public TRecordingObject {
+ public:
+  using TRecordingObject::TRecordingObject;
+  void SetParentObject(TScriptObject* parent) override {
+    if (carried != nullptr && GetParentObject() != nullptr) carried->push_back(this);
+    TRecordingObject::SetParentObject(parent);
+  }
+  std::vector<const TScriptObject*>* carried = nullptr;
+};
+
+// The children named go over last first, whether found by their names or by a walk of the layer
+// (an empty line names the unnamed ones): where children tie in the other layer's order, the
+// order they come in is the order they keep.
+TEST_F(FlipCommandTest, CarriedChildrenGoOverLastFirst) {
+  struct Case {
+    const char* lines;
+    const char* mode;
+    std::vector<int> carried;
+  } const cases[] = {
+      {"b\nd\na\nb\nb", "1", {5, 3, 1, 0}},
+      {"b\n\nd", "1", {5, 4, 3, 1}},
+      {"zz", "1", {}},
+      {"b\nd", "0", {6, 4, 2, 0}},
+  };
+  const std::vector<std::string> children = {"a", "b", "c", "b", "", "d", "x"};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    const std::string name = "order" + std::to_string(n);
+    Declare(name, PT_STR).SetAsString(c.lines);
+    scene.objects.clear();
+    scene.current_layer = 0;
+    std::vector<const TScriptObject*> made;
+    std::vector<const TScriptObject*> carried;
+    for (const std::string& child : children) {
+      auto& added = scene.Add<TCarriedInOrder>(child);
+      added.carried = &carried;
+      made.push_back(&added);
+    }
+    auto* flip = One<TComFlip>(Flip("0", "0", c.mode, {name}), 110, name + ".vsb");
+    ++n;
+    flip->Enter(callman);
+    std::vector<const TScriptObject*> expected;
+    for (const int index : c.carried) expected.push_back(made[static_cast<std::size_t>(index)]);
+    EXPECT_EQ(carried, expected);
+  }
+}
+
 TEST_F(FlipCommandTest, FrozenPictureAndCarryModeZero) {
   scene.Add("keep");
   scene.Add("move");

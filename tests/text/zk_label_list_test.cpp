@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "foundation/stream.h"
 #include "foundation/system_texts.h"
 #include "graphics/memory_dibx.h"
+#include "support/growth.h"
 #include "support/record_bytes.h"
 #include "support/scripted_rasteriser.h"
 #include "support/test_font_catalog.h"
@@ -189,6 +191,73 @@ TEST_F(LabelListTest, SetFontSizeMeasuresAgainAndMarksEveryLabelDirty) {
   EXPECT_EQ(label->Width(), 20);
   EXPECT_EQ(label->Height(), 20);
   EXPECT_TRUE(label->IsDirty());
+}
+
+// A size change owes the labels a measure in the style of that moment, made when something first
+// asks: whatever comes between (another style, a new text, a new label) waits for the next
+// Measure, as it did when the change measured at once.
+TEST_F(LabelListTest, ASizeChangeMeasuresTheLabelsOfThatMomentInTheStyleOfThatMoment) {
+  const auto height_field = [&] {
+    return static_cast<std::int32_t>(list.metrics[4] | list.metrics[5] << 8 | list.metrics[6] << 16 |
+                                     list.metrics[7] << 24);
+  };
+  struct Case {
+    const char* what;
+    std::function<void(TZkLabelDIB&)> between;
+    std::function<std::int32_t(TZkLabelDIB&)> read;
+    std::int32_t expected;
+  };
+  const Case cases[] = {
+      {"width", [](TZkLabelDIB&) {}, [](TZkLabelDIB& l) { return l.Width(); }, 20},
+      {"height", [](TZkLabelDIB&) {}, [](TZkLabelDIB& l) { return l.Height(); }, 20},
+      {"widest", [](TZkLabelDIB&) {}, [&](TZkLabelDIB&) { return list.MaxWidth(); }, 20},
+      {"a character", [](TZkLabelDIB&) {}, [](TZkLabelDIB& l) { return l.CharWidths().at(1); }, 10},
+      {"rendered", [](TZkLabelDIB&) {}, [](TZkLabelDIB& l) { l.Render(); return l.ColorSurface().GetWidth(); }, 20},
+      {"a border after", [&](TZkLabelDIB&) { list.border_width = 3; }, [](TZkLabelDIB& l) { return l.Width(); }, 20},
+      {"another size after", [&](TZkLabelDIB&) { list.font_size = 40; }, [](TZkLabelDIB& l) { return l.Width(); }, 20},
+      {"a text after", [](TZkLabelDIB& l) { l.SetText("ABCD"); }, [](TZkLabelDIB& l) { return l.Width(); }, 20},
+      {"a label after", [&](TZkLabelDIB&) { list.AddLabel()->SetText("ABCD"); },
+       [&](TZkLabelDIB&) { return list.GetLabel(1)->Width(); }, 0},
+      {"the last of two sizes", [&](TZkLabelDIB&) { list.SetFontSize(16); }, [](TZkLabelDIB& l) { return l.Width(); },
+       16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    list.Clear();
+    list.border_width = 0;
+    list.font_size = 12;
+    TZkLabelDIB* label = Label("AB");
+    list.SetFontSize(20);
+    // The metric fields are written at once.
+    EXPECT_EQ(height_field(), 20);
+    c.between(*label);
+    EXPECT_EQ(c.read(*label), c.expected);
+  }
+  // Labels gone with a Clear owe nothing; new ones wait for the Measure.
+  list.SetFontSize(24);
+  list.Clear();
+  EXPECT_EQ(list.AddLabel()->Width(), 0);
+}
+
+// A menu whose size a script writes again and again measures its items once, when they are next
+// asked for, not once a write.
+TEST_F(LabelListTest, SizeWritesMeasureTheLabelsOnceWhenAsked) {
+  const auto seconds = [&](int writes) {
+    return test::BestSeconds(
+        [&] {
+          list.Clear();
+          for (int i = 0; i < 4000; ++i) list.AddLabel()->SetText("item " + std::to_string(i * 7919));
+          list.Measure();
+        },
+        [&] {
+          for (int i = 0; i < writes; ++i) list.SetFontSize(12 + i % 5);
+          EXPECT_GT(list.MaxWidth(), 0);
+        });
+  };
+  // Sixteen times the writes: about the same work, not sixteen times as much.
+  EXPECT_LT(test::GrowthRatio([&] { return seconds(10); }, [&] { return seconds(160); }), 4);
+  EXPECT_EQ(list.font_size, 12 + 159 % 5);
+  EXPECT_EQ(list.GetLabel(0)->Height(), 12 + 159 % 5);
 }
 
 TEST_F(LabelListTest, RenderResizesOnlyOnASizeOrDepthChange) {

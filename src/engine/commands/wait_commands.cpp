@@ -1,7 +1,11 @@
 #include "engine/commands/wait_commands.h"
 
+#include <algorithm>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "engine/call_man.h"
 #include "engine/command_eval.h"
@@ -158,9 +162,34 @@ void TComFlip::CarryChildren(std::int32_t mode) {
   TScriptObject* other = GetScriptScene()->GetLayer(current ^ 1);
   if (layer == nullptr || other == nullptr) return;
   const TScriptObject* frozen = frozen_.Get();
-  // A runtime text may hold millions of lines and the layer many thousand children: the children's
-  // names are tabled first, each line marks the name it equals byte for byte, and each child then
-  // looks its own name up once. Moving a child changes no name.
+  // A runtime text may hold millions of lines and the layer many thousand children. Named, the
+  // children are looked up by the names the lines give, each name the scene knows once: the lines
+  // of a flip that names a few cost those, not the layer's children. An empty line names every
+  // child without a name, and the other mode every child the lines do not name: there the
+  // children's names are tabled, each line marks the name it equals byte for byte, and each child
+  // then looks its own name up once. Moving a child changes no name.
+  if (mode == kCarryNamed) {
+    bool names_unnamed = false;
+    std::unordered_set<std::string_view> known;
+    std::vector<std::pair<int, TScriptObject*>> named;
+    for (const std::string& text : carry_texts_) {
+      script_text::ForEachLine(text, [&](std::string_view line) {
+        if (line.empty()) {
+          names_unnamed = true;
+        } else if (!known.contains(line) && services->AppendChildrenNamed(*layer, line, named)) {
+          known.insert(line);
+        }
+      });
+    }
+    if (!names_unnamed) {
+      // The last child first, as the walk below moves them.
+      std::sort(named.begin(), named.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+      for (const auto& [index, child] : named) {
+        if (child != frozen) child->SetParentObject(other);
+      }
+      return;
+    }
+  }
   std::unordered_map<std::string_view, bool> named;
   const int count = services->GetChildCount(*layer);
   for (int i = 0; i < count; ++i) {
