@@ -3,12 +3,15 @@
 // plain passes over the same bytes in the same run (clear, a fill, an invert and an AND, each a
 // simple loop over every byte). Ratio to read: BM_RegionHole to BM_FourPasses (target at most 2x).
 // The polygon is a jagged ellipse (radius wobbling by a fifth) over most of the frame.
+// BM_RegionHoleKept makes the same mask from the polygon's kept coverage, as a hover change does
+// after the region's first hover.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "components/region_coverage.h"
 #include "components/region_mask.h"
 #include "graphics/dibx.h"
 #include "graphics/region.h"
@@ -52,6 +55,20 @@ void BM_RegionHole(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kWidth * kHeight);
 }
 BENCHMARK(BM_RegionHole);
+
+void BM_RegionHoleKept(benchmark::State& state) {
+  TDIBX source;
+  FillSource(source);
+  const TRegion region = JaggedEllipse();
+  const TRegionCoverage coverage(region, kWidth, kHeight);
+  TDIBX out;
+  for (auto _ : state) {
+    BuildRegionMask(&source, kWidth, kHeight, coverage, TRegionMaskMode::kHole, out);
+    benchmark::DoNotOptimize(out.Lock(0, kHeight / 2));
+  }
+  state.SetBytesProcessed(state.iterations() * kWidth * kHeight);
+}
+BENCHMARK(BM_RegionHoleKept);
 
 void BM_FourPasses(benchmark::State& state) {
   TDIBX source;

@@ -9,6 +9,7 @@ namespace vorn {
 
 class TCustomDIBX;
 class TDIBX;
+class TRegionCoverage;
 
 enum class TRegionMaskMode {
   kHole,      // the source mask outside the region, 0 inside
@@ -21,5 +22,11 @@ enum class TRegionMaskMode {
 // cost too much to walk (TRegion::kMaxSpanCrossings): the mask is then made as if it had no pixels.
 bool BuildRegionMask(TCustomDIBX* source, int width, int height, const TRegion* region, TRegionMaskMode mode,
                      TDIBX& out);
+// The same from a region's kept coverage, walked at the mask's size (RegionMaskSize): the same
+// pixels, and false when the coverage was not walked.
+bool BuildRegionMask(TCustomDIBX* source, int width, int height, const TRegionCoverage& coverage,
+                     TRegionMaskMode mode, TDIBX& out);
+// The size BuildRegionMask gives the mask: the source's, or width x height without one.
+void RegionMaskSize(TCustomDIBX* source, int& width, int& height);
 
 }  // namespace vorn

@@ -8,6 +8,7 @@
 
 #include "components/pelk_collection.h"
 #include "components/picture_paint.h"
+#include "components/region_coverage.h"
 #include "components/region_mask.h"
 #include "components/unreadable_file.h"
 #include "components/vorn_base_list.h"
@@ -24,6 +25,13 @@
 #include "platform/text_converter.h"
 
 namespace vorn {
+
+// A region file's regions and the coverages of those hovered so far: a coverage is walked at the
+// first hover of its region and kept while any map image holds the file.
+struct TSharedRegionFile {
+  std::vector<TMapRegion> regions;
+  mutable TKeptCoverages coverages;
+};
 
 namespace {
 
@@ -42,17 +50,15 @@ constexpr std::int32_t kLastVersionWithoutCloseState = 114;
 bool TakesMapPress(std::uint8_t mode) { return mode == IM_NONE || mode == IM_RCLICK; }
 bool MayCancel(std::uint8_t mode) { return mode == IM_NONE || mode == IM_LCLICK; }
 
-using TRegionList = std::vector<TMapRegion>;
-
 // Keys of regions that do not own them: entries of regions nobody holds any more go before the
 // index would double.
 class TRegionIndex {
  public:
-  std::shared_ptr<const TRegionList> Find(const std::string& key) const {
+  std::shared_ptr<const TSharedRegionFile> Find(const std::string& key) const {
     const auto found = entries_.find(key);
     return found != entries_.end() ? found->second.lock() : nullptr;
   }
-  void Remember(const std::string& key, const std::shared_ptr<const TRegionList>& regions) {
+  void Remember(const std::string& key, const std::shared_ptr<const TSharedRegionFile>& regions) {
     if (entries_.size() >= 2 * kept_ + 64) {
       std::erase_if(entries_, [](const auto& entry) { return entry.second.expired(); });
       kept_ = entries_.size();
@@ -65,7 +71,7 @@ class TRegionIndex {
   }
 
  private:
-  std::unordered_map<std::string, std::weak_ptr<const TRegionList>> entries_;
+  std::unordered_map<std::string, std::weak_ptr<const TSharedRegionFile>> entries_;
   std::size_t kept_ = 0;
 };
 
@@ -84,22 +90,24 @@ TRegionFileCache& RegionFiles() {
 
 // The regions of the file the project opens by that name; null when it holds no such file. A
 // malformed file raises ERegionFileError, as reading it does.
-std::shared_ptr<const TRegionList> SharedRegionFile(TProject& project, const std::string& name) {
+std::shared_ptr<const TSharedRegionFile> SharedRegionFile(TProject& project, const std::string& name) {
   TRegionFileCache& cache = RegionFiles();
   if (cache.project != &project) {
     cache.spellings.Clear();
     cache.files.Clear();
     cache.project = &project;
   }
-  if (std::shared_ptr<const TRegionList> regions = cache.spellings.Find(name)) return regions;
+  if (std::shared_ptr<const TSharedRegionFile> regions = cache.spellings.Find(name)) return regions;
   if (!project.CheckFile(name)) return nullptr;
   const std::string identity = project.Files().FileIdentity(name);
-  std::shared_ptr<const TRegionList> regions = identity.empty() ? nullptr : cache.files.Find(identity);
+  std::shared_ptr<const TSharedRegionFile> regions = identity.empty() ? nullptr : cache.files.Find(identity);
   if (regions == nullptr) {
     TMemoryStream stream;
     project.Files().LoadToStream(stream, name);
     stream.SetPosition(0);
-    regions = std::make_shared<const TRegionList>(ReadRegionFile(stream, name));
+    auto file = std::make_shared<TSharedRegionFile>();
+    file->regions = ReadRegionFile(stream, name);
+    regions = std::move(file);
     if (!identity.empty()) cache.files.Remember(identity, regions);
   }
   cache.spellings.Remember(name, regions);
@@ -135,6 +143,12 @@ void TVornMapImage::LoadList(TVornImageList& list, std::vector<TPreparedMask>& p
   prepared.resize(static_cast<std::size_t>(list.Count()));
   if (list.Count() > 0) list.SetIndex(0);
 }
+
+int TVornMapImage::RegionCount() const {
+  return regions_ != nullptr ? static_cast<int>(regions_->regions.size()) : 0;
+}
+
+const TMapRegion& TVornMapImage::Region(int index) const { return regions_->regions[static_cast<std::size_t>(index)]; }
 
 void TVornMapImage::SetSource(const std::string& value) {
   if (value == source_) return;
@@ -313,11 +327,20 @@ TCustomDIBX* TVornMapImage::PrepareMask(TVornImageData& frame, TPreparedMask& pr
   }
   if (!prepared.mask) prepared.mask = std::make_unique<TDIBX>();
   TCustomDIBX& picture = frame.Frame().Surface();
+  TCustomDIBX* own = frame.GetMask();
+  int width = picture.GetWidth();
+  int height = picture.GetHeight();
+  RegionMaskSize(own, width, height);
+  const TRegionMaskMode mode = keep_region_only ? TRegionMaskMode::kOnlyThis : TRegionMaskMode::kHole;
+  // A polygon's walk sorts the crossings of every row, a cost a mouse could ask for at each move
+  // in and out: it is walked once and kept. The other shapes cost a step a row.
   const bool walked =
-      BuildRegionMask(frame.GetMask(), picture.GetWidth(), picture.GetHeight(), region,
-                      keep_region_only ? TRegionMaskMode::kOnlyThis : TRegionMaskMode::kHole, *prepared.mask);
+      region->Shape() == TRegion::TShape::kPolygon
+          ? BuildRegionMask(own, width, height, regions_->coverages.Coverage(hovered_, *region, width, height), mode,
+                            *prepared.mask)
+          : BuildRegionMask(own, width, height, region, mode, *prepared.mask);
   if (!walked) {
-    told_unwalked_.resize(regions_->size());
+    told_unwalked_.resize(regions_->regions.size());
     if (!told_unwalked_[static_cast<std::size_t>(hovered_)]) {
       told_unwalked_[static_cast<std::size_t>(hovered_)] = true;
       LogLine("map " + platform::Cp932ToUtf8(map_source_) + ": region " + std::to_string(hovered_) +

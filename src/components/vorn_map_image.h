@@ -13,6 +13,7 @@
 namespace vorn {
 
 class TDIBX;
+struct TSharedRegionFile;
 
 // Close states of a map image: 100 asks the next tick to block its events, 101 the tick after to
 // free it.
@@ -61,8 +62,8 @@ class TVornMapImage : public TVornControl {
   void SetOnIdle(const std::string& value) override { on_idle_ = value; }
   bool IsEventBlocked() const override { return events_blocked_; }
 
-  int RegionCount() const { return regions_ != nullptr ? static_cast<int>(regions_->size()) : 0; }
-  const TMapRegion& Region(int index) const { return (*regions_)[static_cast<std::size_t>(index)]; }
+  int RegionCount() const;
+  const TMapRegion& Region(int index) const;
   int HoveredIndex() const { return hovered_; }
   std::int32_t CloseState() const { return close_state_; }
   // Moves the hover: ONMAPOUT for the old region, ONMAPIN for the new one, both boxes repainted.
@@ -124,8 +125,9 @@ class TVornMapImage : public TVornControl {
   std::string on_select_;
   TVornImageList pictures_;
   TVornImageList hovers_;
-  // Shared by every map image of the scene that names the same file (SharedRegionFile).
-  std::shared_ptr<const std::vector<TMapRegion>> regions_;
+  // Shared by every map image of the scene that names the same file (SharedRegionFile), with the
+  // coverages of the regions hovered so far.
+  std::shared_ptr<const TSharedRegionFile> regions_;
   // Regions whose outline was too costly to draw as a hover, told once each (by index).
   mutable std::vector<bool> told_unwalked_;
   int hovered_ = -1;

@@ -27,6 +27,10 @@ bounds, and a large case costs in proportion to a small one of the same kind
 - map images: a While loop makes thousands of map images of one picture of 640 x 480 (6,000 held
   1.8 GiB, each keeping its own copy of the picture's mask, and every later command was refused,
   the game's save with them): each map image costs little, and the game is saved;
+- hover changes over a costly outline: the pointer moves in and out of a map image's region, a
+  polygon of 7,000 points zigzagging over the 480 rows of its picture (3.4 million crossings), at
+  every frame: the region is walked at its first hover, and the later changes cost about what a
+  pointer moving in once does (200 frames took 7.0 s: each change walked the outline again);
 - styles changing glyph by glyph: a message window's text of hundreds of thousands of glyphs, each
   in another style or size than the one before (bold, italic, underlined in turn: 15 s for 300,000;
   each glyph drawn opened its font's file again to measure it; twenty sizes in turn, more than the
@@ -88,11 +92,11 @@ def project_bytes(data):
     return sum(path.stat().st_size for path in Path(data).iterdir() if path.is_file())
 
 
-def play(data, what, frames=FRAMES):
-    """Runs the player on data within the bounds; the run and its log's lines."""
+def play(data, what, frames=FRAMES, extra=()):
+    """Runs the player on data within the bounds (with `extra` arguments); the run and its log's lines."""
     log = Path(data).parent / f"{Path(data).name}.log"
     log.unlink(missing_ok=True)
-    done = run_bounded([HEADLESS_RUN, "--frames", frames, "--log", log, data], SECONDS_ALLOWED)
+    done = run_bounded([HEADLESS_RUN, "--frames", frames, "--log", log, *extra, data], SECONDS_ALLOWED)
     check(done.within(SECONDS_ALLOWED, RESIDENT_BYTES_ALLOWED), f"{what}: within the bounds ({done.cost()})")
     check(done.returncode == 0 and "message box:" not in done.stderr,
           f"{what}: plays on to its last frame (exit {done.returncode}, {done.stderr[-300:]})")
@@ -297,6 +301,49 @@ def maps(work):
     check(per_map < 64 * 1024,
           f"a map image costs {per_map / 1024:.1f} KiB of peak resident size "
           f"({few_run.peak_resident_bytes >> 20} MiB with {few}, {many_run.peak_resident_bytes >> 20} MiB with {many})")
+
+
+def zigzag_region(points, width=640, rows=480):
+    """A region file of one polygon of `points` points zigzagging between the first and the last of
+    `rows` rows across `width` columns: every edge crosses every row."""
+    outline = b"".join(struct.pack("<ii", i * width // points, 0 if i % 2 == 0 else rows - 1) for i in range(points))
+    return struct.pack("<i", 1) + stored("zig") + b"\x02" + struct.pack("<i", points) + outline
+
+
+def hovers(work):
+    frames = 100
+
+    def run_at(changes):
+        data = Path(work) / f"hovers-{changes}"
+        shutil.rmtree(data, ignore_errors=True)
+        page = Path(work) / f"hovers-{changes}.txt"
+        page.write_text('status int n\nnew MapImgNew NAME="m" SOURCE="pic.pel" MAPSOURCE="r.dat" ALPHA=255\n'
+                        "calc n = 7\n")
+        tool("script", data, page)
+        (data / "r.dat").write_bytes(zigzag_region(7_000))
+        check(project_bytes(data) <= PROJECT_BYTES_ALLOWED,
+              f"{changes} hover changes: a project of {project_bytes(data)} bytes")
+        # (100, y) lies inside the region and (400, y) outside, whatever the tool strip's height.
+        moves = Path(work) / f"hovers-{changes}.input"
+        moves.write_text("".join(f"{2 + i} move {100 + i % 2 * 300} {200 + i % 3 * 10}\n" for i in range(changes)))
+        done, lines = play(data, f"{changes} hover changes", frames=frames, extra=("--input", moves))
+        check(lines == [], f"{changes} hover changes: nothing to tell: {lines[:3]}")
+        members = dict(read_members((data / "save.dat").read_bytes())) if (data / "save.dat").exists() else {}
+        check(status_integer("n", 7) in members.get("STATUSSAVEDATA", b""),
+              f"{changes} hover changes: the page ran to its end")
+        return done
+
+    # A change at every frame may cost up to what two changes do, not a walk each (3.4 s against 0.1 s
+    # before); a busy machine's noise is measured once more.
+    for _ in range(GROWTH_ATTEMPTS):
+        few = run_at(2)
+        many = run_at(frames - 2)
+        allowed = max(GROWTH_NOISE_SECONDS, few.cpu_seconds)
+        if many.cpu_seconds - few.cpu_seconds <= allowed:
+            break
+    check(many.cpu_seconds - few.cpu_seconds <= allowed,
+          f"{frames - 2} hover changes cost {many.cpu_seconds:.2f} s of processor time, 2 {few.cpu_seconds:.2f} s "
+          f"(at most {allowed:.2f} s more)")
 
 
 def font_runs(sizes, styles):
@@ -606,7 +653,7 @@ def midi_saves(work):
 
 
 CASES = [("motions", motions), ("sounds", sounds), ("reading", reading), ("link", link), ("value", value), ("split", split),
-         ("fields", fields), ("maps", maps), ("styles", styles), ("sort", sort),
+         ("fields", fields), ("maps", maps), ("hovers", hovers), ("styles", styles), ("sort", sort),
          ("sort_shared_start", sort_shared_start),
          ("churn", churn), ("tables", tables), ("table_fields", table_fields), ("flip", flip),
          ("midi_saves", midi_saves)]

@@ -6,6 +6,7 @@
 
 #include "components/component_factory.h"
 #include "components/picture_fixture.h"
+#include "components/region_coverage.h"
 #include "components/vorn_map_image.h"
 #include "engine/engine_values.h"
 #include "engine/param_collection.h"
@@ -60,6 +61,10 @@ class MapImageTest : public ::testing::Test {
                                                               RegionFixture::Rect("right", 10, 0, 19, 19),
                                                               RegionFixture::Rect("all", 0, 0, 19, 19)}));
     world.engine.AddFile("broken.dat", {3, 0, 0, 0, 1, 0});
+    // A star crossing itself and a wedge, both polygons.
+    world.engine.AddFile(
+        "poly.dat", fixture::WriteRegionFile({RegionFixture::Polygon("star", {{10, 0}, {16, 19}, {1, 7}, {19, 7}, {4, 19}}),
+                                              RegionFixture::Polygon("wedge", {{0, 0}, {19, 3}, {2, 18}})}));
     world.Start();
     world.scene->ActiveLayer()->SetColor(kBack);
     world.scene->Events().Clear();
@@ -225,6 +230,41 @@ TEST_F(MapImageTest, PreparedMasksAreRebuiltOnlyForAnotherRegionAndAfterARestore
   EXPECT_EQ(map->PreparedPictureIndex(0), -1);
   Paint();
   EXPECT_EQ(mask->GetPixel(15, 5), 0u);
+}
+
+TEST_F(MapImageTest, APolygonIsWalkedAtItsFirstHoverOnlyAndDrawnAsItsOutlineAtEach) {
+  TVornMapImage* map = Make();
+  map->SetMapSource("poly.dat");
+  TVornMapImage* twin = Make("twin");  // the same file: its walks are shared
+  twin->SetMapSource("poly.dat");
+  twin->SetLeft(kX + 25);
+  const std::int64_t walks = TRegionCoverage::Walks();
+  auto drawn_as_outline = [&](int index) {
+    int wrong = 0;
+    for (int y = 0; y < 20; ++y) {
+      for (int x = 0; x < 20; ++x) {
+        const bool inside = index >= 0 && map->Region(index).region.Contains(x, y);
+        wrong += world.At(kX + x, kY + y) != (inside ? kGreen : kRed);
+      }
+    }
+    return wrong;
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (int index : {0, -1, 1, 0, -1}) {
+      map->SetHover(index);
+      Paint();
+      EXPECT_EQ(drawn_as_outline(index), 0) << "round " << round << ", region " << index;
+    }
+  }
+  // The picture and the hover picture are of one size: one walk a region.
+  EXPECT_EQ(TRegionCoverage::Walks() - walks, 2);
+  twin->SetHover(1);
+  map->SetHover(0);
+  map->ReleaseSurfaces();
+  map->RestoreSurfaces();
+  Paint();
+  EXPECT_EQ(drawn_as_outline(0), 0);
+  EXPECT_EQ(TRegionCoverage::Walks() - walks, 2);
 }
 
 TEST_F(MapImageTest, MouseMovesPostRegionEventsWithTextAndIndex) {
