@@ -13,9 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The longest path the host opens (Linux's PATH_MAX, terminator included).
-constexpr std::size_t kMaxHostPathBytes = 4096;
-
 std::string FoldName(std::string_view name) { return Cp932UpperCase(name); }
 
 bool IsDelimiter(char c) { return c == '\\' || c == '/'; }

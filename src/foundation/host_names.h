@@ -9,12 +9,17 @@
 // ~/Téléchargements) still has a system name, so any folder the host can open can hold the data;
 // only the names the game itself uses need CP932.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vorn {
+
+// The longest path the host opens (Linux's PATH_MAX, terminator included). A longer name names no
+// file the host could open.
+constexpr std::size_t kMaxHostPathBytes = 4096;
 
 // Components of a system name; empty components (doubled delimiters) are dropped. A leading
 // delimiter makes the name absolute, which `absolute` reports.

@@ -16,12 +16,14 @@ std::string IncludeTrailingDelimiter(std::string_view s) {
   return out;
 }
 
+// From the end: only the bytes after the delimiter found, and the lead bytes just before each
+// delimiter byte looked at, are read. Those runs of lead bytes never overlap, so cutting a name
+// down one part at a time reads each byte at most three times.
 std::size_t LastPathDelimiter(std::string_view s) {
-  std::size_t found = std::string_view::npos;
-  for (std::size_t i = 0; i < s.size(); i += CharLengthAt(s, i)) {
-    if (s[i] == '\\' || s[i] == '/') found = i;
+  for (std::size_t i = s.size(); i-- > 0;) {
+    if (IsPathDelimiterAt(s, i)) return i;
   }
-  return found;
+  return std::string_view::npos;
 }
 
 void TPathParser::Parse(std::string_view path) {

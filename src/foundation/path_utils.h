@@ -12,7 +12,8 @@ bool IsPathDelimiterAt(std::string_view s, std::size_t i);
 bool EndsWithPathDelimiter(std::string_view s);
 // s with "\" appended unless it already ends with a path delimiter.
 std::string IncludeTrailingDelimiter(std::string_view s);
-// Byte index of the last path delimiter, or npos.
+// Byte index of the last path delimiter, or npos. Reads from the end: the cost is the bytes after
+// it (and the lead bytes just before it), not the whole of s.
 std::size_t LastPathDelimiter(std::string_view s);
 
 // A path cut into components, each ending with its delimiter; the path is upper-cased first.

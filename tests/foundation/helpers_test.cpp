@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "foundation/clip_list.h"
 #include "foundation/font_styles.h"
 #include "foundation/path_utils.h"
 #include "foundation/scale_color.h"
+#include "foundation/sjis.h"
 #include "foundation/unescape_string.h"
 
 namespace vorn {
@@ -62,6 +67,42 @@ TEST(PathHelpers, TrailingDelimiter) {
   EXPECT_EQ(IncludeTrailingDelimiter("\x83\x5C"), "\x83\x5C\\");  // ソ ends in a trail byte "\"
   EXPECT_EQ(IncludeTrailingDelimiter("\x95\x5C"), "\x95\x5C\\");  // 表
   EXPECT_EQ(IncludeTrailingDelimiter(""), "\\");
+}
+
+// The byte of the last delimiter that starts a character, as a scan from the front finds it.
+std::size_t LastDelimiterFromTheFront(std::string_view s) {
+  std::size_t found = std::string_view::npos;
+  for (std::size_t i = 0; i < s.size(); i += CharLengthAt(s, i)) {
+    if (s[i] == '\\' || s[i] == '/') found = i;
+  }
+  return found;
+}
+
+TEST(PathHelpers, LastPathDelimiterSkipsTrailBytes) {
+  constexpr std::size_t kNone = std::string_view::npos;
+  const std::pair<std::string, std::size_t> cases[] = {
+      {"", kNone},
+      {"abc", kNone},
+      {"a\\b", 1},
+      {"a/b\\", 3},
+      {"a\\\x83\x5C", 1},         // ソ's trail byte is no delimiter
+      {"\x95\x5C", kNone},        // 表
+      {"\x81\x81\\", 2},          // a character of two lead-range bytes, then "\"
+      {"\x81\x81\x81\\", kNone},  // ... then a lead byte whose trail is "\"
+      {"x\\\x81", 1},             // a lead byte at the end stands alone
+      {"\\", 0},
+  };
+  for (const auto& [name, expected] : cases) EXPECT_EQ(LastPathDelimiter(name), expected) << name;
+
+  // Names of delimiters, trail bytes and runs of lead-range bytes: the same as from the front.
+  const std::string pieces[] = {"a", "\\", "/", "\x81", "\x83\x5C", "\x95", "\xB1", ":"};
+  std::mt19937 random(7);
+  std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
+  for (int round = 0; round < 20000; ++round) {
+    std::string name;
+    for (int n = static_cast<int>(random() % 10); n > 0; --n) name += pieces[piece(random)];
+    ASSERT_EQ(LastPathDelimiter(name), LastDelimiterFromTheFront(name)) << testing::PrintToString(name);
+  }
 }
 
 TEST(PathHelpers, ParserCutsComponents) {
