@@ -54,7 +54,11 @@ bounds, and a large case costs in proportion to a small one of the same kind
   events than a song may hold, a paused one another such song, which the first save measures, and
   the game is saved many times (each save read and parsed the files again: a 0 ms song counted as
   one not measured yet, and a refused one as well): the saves cost no more than a game saved once,
-  and each refusal is told once, with the command that played the song or asked for the save."""
+  and each refusal is told once, with the command that played the song or asked for the save;
+- a tag of many attributes: a message window shows one tag of hundreds of thousands of quoted
+  attributes without a space between them, and the game saved with it is loaded (each attribute
+  looked for a space through the rest of the tag: 1,600,000 took 180 s, from a page and from a
+  save.dat of 24 KB alike)."""
 import shutil
 import struct
 import sys
@@ -605,11 +609,33 @@ def midi_saves(work):
           f"(at most {allowed:.2f} s more)")
 
 
+def tag_attributes(work):
+    count = sized(400_000, SANITIZED)
+
+    def run_at(size, loaded):
+        data = Path(work) / f"tag-attributes-{size}"
+        shutil.rmtree(data, ignore_errors=True)
+        text = f'"<B " ++ StringOfChar("a=\'x\'", {size}) ++ ">hello"'
+        tool("make", data, "MesNew", 1, "WIDTH=600", "HEIGHT=400", f"TEXT={text}")
+        done, lines = play(data, f"a tag of {size} attributes")
+        check(lines == [], f"a tag of {size} attributes: nothing to tell: {lines[:3]}")
+        check(saved_entry(data) != b"", f"a tag of {size} attributes: the page goes on and saves the game")
+        if not loaded:
+            return done
+        tool("reload", data)
+        done, lines = play(data, f"a tag of {size} attributes loaded")
+        check(lines == [], f"a tag of {size} attributes loaded: nothing to tell: {lines[:3]}")
+        return done
+
+    grows("a tag of many attributes", lambda size: run_at(size, False), count)
+    grows("a tag of many attributes loaded from a saved game", lambda size: run_at(size, True), count)
+
+
 CASES = [("motions", motions), ("sounds", sounds), ("reading", reading), ("link", link), ("value", value), ("split", split),
          ("fields", fields), ("maps", maps), ("styles", styles), ("sort", sort),
          ("sort_shared_start", sort_shared_start),
          ("churn", churn), ("tables", tables), ("table_fields", table_fields), ("flip", flip),
-         ("midi_saves", midi_saves)]
+         ("midi_saves", midi_saves), ("tag_attributes", tag_attributes)]
 
 with tempfile.TemporaryDirectory() as work:
     for name, case in CASES:
