@@ -58,7 +58,12 @@ bounds, and a large case costs in proportion to a small one of the same kind
 - a tag of many attributes: a message window shows one tag of hundreds of thousands of quoted
   attributes without a space between them, and the game saved with it is loaded (each attribute
   looked for a space through the rest of the tag: 1,600,000 took 180 s, from a page and from a
-  save.dat of 24 KB alike)."""
+  save.dat of 24 KB alike);
+- a long font name or reading over many runs of text: a message window shows a font name, or a
+  reading, of hundreds of thousands of characters over as many runs of text, each in another style
+  than the one before, or a window whose own font name is that long (a million characters over
+  100,000 runs took 40.7 s: each run copied, hashed and compared the value, and each glyph drawn
+  copied the font name and compared it)."""
 import shutil
 import struct
 import sys
@@ -631,11 +636,37 @@ def tag_attributes(work):
     grows("a tag of many attributes loaded from a saved game", lambda size: run_at(size, True), count)
 
 
+# (what, the window's properties for a value of n characters): about n / 4 glyphs, each in another
+# style than the one before.
+STYLE_RUN_CASES = [
+    ("a font name over runs of text",
+     lambda n: [f'TEXT="<FONT NAME=\'" ++ StringOfChar("x", {n}) ++ "\'>" ++ StringOfChar("a<B>", {n // 4})']),
+    ("a reading over two styles in turn",
+     lambda n: [f'TEXT="<RUBY VALUE=\'" ++ StringOfChar("x", {n}) ++ "\'>" ++ StringOfChar("<B>a</B>a", {n // 8})']),
+    ("the window's font name", lambda n: [f'FONTNAME=StringOfChar("x", {n})', f'TEXT=StringOfChar("a<B>", {n // 4})']),
+]
+
+
+def style_runs(work):
+    count = sized(800_000, SANITIZED)
+    for what, properties in STYLE_RUN_CASES:
+        def run_at(size, what=what, properties=properties):
+            data = Path(work) / f"style-runs-{size}"
+            shutil.rmtree(data, ignore_errors=True)
+            tool("make", data, "MesNew", 1, "WIDTH=600", "HEIGHT=400", *properties(size))
+            done, lines = play(data, f"{what}: {size}")
+            check(lines == [], f"{what}: {size}: nothing to tell: {lines[:3]}")
+            check(saved_entry(data) != b"", f"{what}: {size}: the page goes on and saves the game")
+            return done
+
+        grows(what, run_at, count)
+
+
 CASES = [("motions", motions), ("sounds", sounds), ("reading", reading), ("link", link), ("value", value), ("split", split),
          ("fields", fields), ("maps", maps), ("styles", styles), ("sort", sort),
          ("sort_shared_start", sort_shared_start),
          ("churn", churn), ("tables", tables), ("table_fields", table_fields), ("flip", flip),
-         ("midi_saves", midi_saves), ("tag_attributes", tag_attributes)]
+         ("midi_saves", midi_saves), ("tag_attributes", tag_attributes), ("style_runs", style_runs)]
 
 with tempfile.TemporaryDirectory() as work:
     for name, case in CASES:
