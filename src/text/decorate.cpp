@@ -5,9 +5,9 @@
 namespace vorn {
 
 std::size_t TDecorateValuesHash::operator()(const TDecorateValues& v) const {
-  std::size_t h = std::hash<std::string>{}(v.face);
+  std::size_t h = v.face.Hash();
   auto mix = [&h](std::size_t x) { h ^= x + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2); };
-  mix(std::hash<std::string>{}(v.ruby));
+  mix(v.ruby.Hash());
   mix(static_cast<std::uint32_t>(v.color));
   mix(static_cast<std::uint32_t>(v.border_color));
   mix(static_cast<std::uint32_t>(v.shadow_color));

@@ -6,19 +6,22 @@
 #include <string>
 #include <unordered_map>
 
+#include "foundation/shared_text.h"
+
 namespace vorn {
 
 // The ten style values of a character, in record order. -1 colours and widths, size 0 and an
-// empty face mean "the document's value".
+// empty face mean "the document's value". The face and the reading are shared texts: the values
+// of a run of text are copied, hashed and compared without reading them.
 struct TDecorateValues {
   std::int32_t color = -1;
   std::int32_t border_color = -1;
   std::int32_t shadow_color = -1;
   std::int32_t size = 0;
   std::uint8_t style = 0;
-  std::string face;
+  TSharedText face;
   std::uint8_t no_break = 0;
-  std::string ruby;
+  TSharedText ruby;
   std::int32_t border = 0;
   std::int32_t shadow = 0;
 

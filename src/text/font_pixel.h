@@ -168,6 +168,11 @@ class TFontPixelManager {
 // The font record for face at size with flags: the catalogue's record of the face, or of the
 // fixed-pitch face when the catalogue lacks it. Glyphs and label measuring share it.
 gdi::LogFont GlyphFontRecord(const std::string& face, std::uint8_t flags, std::int32_t size);
+// The face whose record GlyphFontRecord gives for face: face itself, or the default face for a
+// name longer than a record's face field holds (no font is found under it). The cache keeps and
+// compares glyphs of such a face under that short name, not at the name's own length glyph by
+// glyph: a message text's face may be megabytes long.
+const std::string& GlyphFace(const std::string& face);
 
 // The player's one cache (null until the player makes it; tests install their own).
 TFontPixelManager* FontPixelManager();

@@ -81,6 +81,11 @@ gdi::LogFont GlyphFontRecord(const std::string& face, std::uint8_t flags, std::i
   return record;
 }
 
+const std::string& GlyphFace(const std::string& face) {
+  static const std::string fallback(texts::kDefaultTextFace);
+  return face.size() < sizeof TLogFont{}.lfFaceName ? face : fallback;
+}
+
 void TFontPixelManager::SelectFont(const std::string& face, std::uint8_t flags, std::int32_t size) {
   if (selected_ && face == lastFace_ && size == lastSize_ && flags == lastFlags_) return;
   selected_ = false;
@@ -102,8 +107,9 @@ std::uint64_t TFontPixelManager::BucketOf(std::uint16_t code, std::int32_t size,
          std::uint64_t{static_cast<std::uint32_t>(quality) & 0xFF} << 56;
 }
 
-TFontPixel* TFontPixelManager::GetGlyph(std::uint16_t code, const std::string& face, std::uint8_t flags,
+TFontPixel* TFontPixelManager::GetGlyph(std::uint16_t code, const std::string& asked, std::uint8_t flags,
                                         std::int32_t size) {
+  const std::string& face = GlyphFace(asked);
   const auto home = buckets_.find(BucketOf(code, size, flags, quality_));
   if (home != buckets_.end()) {
     for (TFontPixel* entry : home->second) {
@@ -224,7 +230,8 @@ std::size_t TFontPixelManager::MeasureKeyHash::operator()(const MeasureKey& key)
   return std::hash<std::string>{}(key.face) ^ (style * 0x9E3779B97F4A7C15ULL);
 }
 
-const gdi::HFONT& TFontPixelManager::MeasureFont(const std::string& face, std::uint8_t flags, std::int32_t size) {
+const gdi::HFONT& TFontPixelManager::MeasureFont(const std::string& asked, std::uint8_t flags, std::int32_t size) {
+  const std::string& face = GlyphFace(asked);
   MeasureKey key{face, flags, size};
   const auto found = measureIndex_.find(key);
   if (found != measureIndex_.end()) {
@@ -246,8 +253,9 @@ const gdi::HFONT& TFontPixelManager::MeasureFont(const std::string& face, std::u
   return measureFonts_.front().font;
 }
 
-gdi::AbcWidths TFontPixelManager::MeasureAbc(std::uint16_t code, const std::string& face, std::uint8_t flags,
+gdi::AbcWidths TFontPixelManager::MeasureAbc(std::uint16_t code, const std::string& asked, std::uint8_t flags,
                                              std::int32_t size) {
+  const std::string& face = GlyphFace(asked);
   // The glyphs' font is made from the same record: a glyph being drawn is measured without
   // opening its font a second time.
   const bool drawing = selected_ && face == lastFace_ && size == lastSize_ && flags == lastFlags_;

@@ -91,7 +91,7 @@ void MarkupInterpreter::Font(const TTag& tag) {
   state_.color.Push(tag.AttrColor("COLOR", state_.color.Top()));
   state_.border_color.Push(tag.AttrColor("BCOLOR", state_.border_color.Top()));
   state_.shadow_color.Push(tag.AttrColor("SCOLOR", state_.shadow_color.Top()));
-  state_.face.Push(tag.AttrValue("NAME", state_.face.Top()));
+  state_.face.Push(tag.IndexOfAttr("NAME") >= 0 ? TSharedText(tag.AttrValue("NAME", "")) : state_.face.Top());
   state_.border.Push(FontBorderWithinCeiling(EdgeAttr(tag, "BORDER", state_.border.Top()), "message text"));
   state_.shadow.Push(FontShadowWithinCeiling(EdgeAttr(tag, "SHADOW", state_.shadow.Top()), "message text"));
 }
@@ -126,7 +126,7 @@ void MarkupInterpreter::Tag(const TTag& tag) {
     case kTagNoBr: state_.no_break = true; break;
     case kTagEndNoBr: state_.no_break = false; break;
     case kTagRuby: state_.ruby = tag.AttrValue("VALUE", ""); break;
-    case kTagEndRuby: state_.ruby.clear(); break;
+    case kTagEndRuby: state_.ruby = TSharedText(); break;
     case kTagDiv:
       state_.align.Push(tag.AttrAlign({kAlignLeft, kAlignRight, kAlignCenter}, kAlignLeft));
       EmitAlign();
@@ -167,7 +167,7 @@ void MarkupInterpreter::Tag(const TTag& tag) {
       img.SetFileName(source);
       img.SetAlign(tag.AttrAlign({kAlignCenter, kAlignTop, kAlignBottom}, kAlignBottom));
       img.SetNoBreak(state_.no_break);
-      img.SetRuby(state_.ruby);
+      img.ShareRuby(state_.ruby);
       img.ShareLink(state_.link);
       img.SetWait(state_.wait.Top());
       break;

@@ -62,22 +62,23 @@ std::string FetchAttribute(std::string_view& rest) {
   rest.remove_prefix(i);
   if (rest.size() > 1 && rest[0] != ' ') {
     rest.remove_prefix(1);
-    char quote = rest[0];
-    std::size_t space = rest.find(' ');
+    // Each search reads no further than what the value takes, except the search for a closing
+    // quote that is not there: after it the rest holds no such quote, so that happens at most
+    // once for each kind of quote. A tag is cut in time linear in its bytes.
+    const char quote = rest[0];
     if (quote == '"' || quote == '\'') {
       std::size_t close = rest.find(quote, 1);
       if (close != std::string_view::npos) {
         token += rest.substr(1, close - 1);
         rest.remove_prefix(close + 1);
-      } else {
-        // Without its closing quote the value runs to the next space.
-        token += rest.substr(1, space == std::string_view::npos ? std::string_view::npos : space - 1);
-        rest.remove_prefix(space == std::string_view::npos ? rest.size() : space);
+        return token;
       }
-    } else {
-      token += rest.substr(0, space);
-      rest.remove_prefix(space == std::string_view::npos ? rest.size() : space);
     }
+    // Unquoted, or without its closing quote: the value runs to the next space.
+    const std::size_t from = quote == '"' || quote == '\'' ? 1 : 0;
+    const std::size_t space = rest.find(' ');
+    token += rest.substr(from, space == std::string_view::npos ? std::string_view::npos : space - from);
+    rest.remove_prefix(space == std::string_view::npos ? rest.size() : space);
   } else if (rest == "=") {
     // "SIZE=" at the end: an empty value, and the tag ends.
     rest = {};

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/shared_text.h"
 #include "text/text_values.h"
 
 namespace vorn {
@@ -27,7 +28,6 @@ class TValStack {
 };
 
 using TIntStack = TValStack<std::int32_t>;
-using TStrStack = TValStack<std::string>;
 using TAlignStack = TValStack<std::uint8_t>;
 
 // The style state while markup is turned into glyphs.
@@ -38,14 +38,16 @@ struct TTagValList {
   TIntStack color{-1};
   TIntStack border_color{-1};
   TIntStack shadow_color{-1};
-  TStrStack face{std::string()};
+  // Font names and the reading are shared: each run of text and each FONT tag without a NAME
+  // takes them without copying.
+  TValStack<TSharedText> face{TSharedText()};
   TAlignStack align{kAlignLeft};
   TIntStack wait;
   TIntStack border{-1};
   TIntStack shadow{-1};
   std::uint8_t style = 0;
   bool no_break = false;
-  std::string ruby;
+  TSharedText ruby;
   // Shared by the glyphs of the link (TLinkText).
   std::shared_ptr<const std::string> link;
 };

@@ -72,7 +72,7 @@ class TWdChar : public TWdReal {
   void SetDecoration(const TDecorateValues& values) { style_.Set(values); }
   void AdoptDecoration(TDecorate* record) { style_.Adopt(record); }
 
-  std::string GetFontName() const override { return style_.Values().face; }
+  std::string GetFontName() const override { return style_.Values().face.str(); }
   void SetFontName(const std::string& face) override;
   std::int32_t GetFontSize() const override { return style_.Values().size; }
   void SetFontSize(std::int32_t size) override;
@@ -91,7 +91,7 @@ class TWdChar : public TWdReal {
   void SetShadowColor(std::int32_t color) override;
   bool GetNoBreak() const override { return style_.Values().no_break != 0; }
   void SetNoBreak(bool flag) override;
-  const std::string& GetRuby() const override { return style_.Values().ruby; }
+  const std::string& GetRuby() const override { return style_.Values().ruby.str(); }
   void SetRuby(const std::string& text) override;
   std::uint16_t GetCode() const override { return code_; }
   void SetCode(std::uint16_t code) override { code_ = code; }

@@ -91,9 +91,8 @@ void TWdChar::Render(bool reset) {
   TFontPixelManager* cache = FontPixelManager();
   if (cache == nullptr) return;
   const TDecorateValues& v = Decoration();
-  std::string face = v.face;
-  if (face.empty()) face = doc.FontName;
-  if (face.empty()) face = std::string(texts::kDefaultTextFace);
+  static const std::string default_face(texts::kDefaultTextFace);
+  const std::string& face = !v.face.empty() ? v.face.str() : !doc.FontName.empty() ? doc.FontName : default_face;
   std::uint8_t flags = v.style;
   if (!GetLink().empty()) flags |= kFontUnderline;
   const std::int32_t size = v.size != 0 ? v.size : doc.FontSize;
@@ -133,7 +132,7 @@ void TWdChar::Render(bool reset) {
            next = Sibling(*next, 1)) {
         group_width += next->GetWidth();
       }
-      const std::vector<std::uint16_t> codes = Codes(v.ruby);
+      const std::vector<std::uint16_t> codes = Codes(v.ruby.str());
       const auto n = static_cast<std::int64_t>(codes.size());
       const auto ruby_flags = static_cast<std::uint8_t>(v.style & (kFontBold | kFontItalic));
       for (std::int64_t i = 1; i <= n; ++i) {

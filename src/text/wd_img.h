@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/shared_text.h"
 #include "text/text_values.h"
 #include "text/wd_char.h"
 #include "text/wd_image_source.h"
@@ -27,8 +28,10 @@ class TWdImg : public TWdReal {
   // A flag only: rows of images keep no style record.
   bool GetNoBreak() const override { return no_break_; }
   void SetNoBreak(bool flag) override { no_break_ = flag; }
-  const std::string& GetRuby() const override { return ruby_; }
+  const std::string& GetRuby() const override { return ruby_.str(); }
   void SetRuby(const std::string& text) override { ruby_ = text; }
+  // The reading of the text around it, shared rather than copied.
+  void ShareRuby(const TSharedText& text) { ruby_ = text; }
 
   const std::string& FileName() const { return file_name_; }
   void SetFileName(const std::string& name) { file_name_ = name; }
@@ -55,7 +58,7 @@ class TWdImg : public TWdReal {
   std::string file_name_;
   std::uint8_t align_ = kAlignBottom;
   bool no_break_ = false;
-  std::string ruby_;
+  TSharedText ruby_;
   std::unique_ptr<TWdImageFrames> frames_;
   bool withheld_ = false;
 };

@@ -116,7 +116,7 @@ class TWdOpeVar : public TWdGlyph {
   void SetDecoration(const TDecorateValues& values) { style_.Set(values); }
   const TDecorate* DecorationRecord() const { return style_.Record(); }
   void AdoptDecoration(TDecorate* record) { style_.Adopt(record); }
-  std::string GetFontName() const override { return style_.Values().face; }
+  std::string GetFontName() const override { return style_.Values().face.str(); }
   void SetFontName(const std::string& face) override { style_.Modify([&](TDecorateValues& v) { v.face = face; }); }
   std::int32_t GetFontSize() const override { return style_.Values().size; }
   void SetFontSize(std::int32_t size) override { style_.Modify([&](TDecorateValues& v) { v.size = size; }); }
@@ -138,7 +138,7 @@ class TWdOpeVar : public TWdGlyph {
   }
   bool GetNoBreak() const override { return style_.Values().no_break != 0; }
   void SetNoBreak(bool flag) override { style_.Modify([&](TDecorateValues& v) { v.no_break = flag ? 1 : 0; }); }
-  const std::string& GetRuby() const override { return style_.Values().ruby; }
+  const std::string& GetRuby() const override { return style_.Values().ruby.str(); }
   void SetRuby(const std::string& text) override { style_.Modify([&](TDecorateValues& v) { v.ruby = text; }); }
   const std::string& GetLink() const override { return link_ ? *link_ : TWdGlyph::GetLink(); }
   const TLinkText& SharedLink() const override { return link_; }

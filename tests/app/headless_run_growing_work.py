@@ -58,7 +58,16 @@ bounds, and a large case costs in proportion to a small one of the same kind
   events than a song may hold, a paused one another such song, which the first save measures, and
   the game is saved many times (each save read and parsed the files again: a 0 ms song counted as
   one not measured yet, and a refused one as well): the saves cost no more than a game saved once,
-  and each refusal is told once, with the command that played the song or asked for the save."""
+  and each refusal is told once, with the command that played the song or asked for the save;
+- a tag of many attributes: a message window shows one tag of hundreds of thousands of quoted
+  attributes without a space between them, and the game saved with it is loaded (each attribute
+  looked for a space through the rest of the tag: 1,600,000 took 180 s, from a page and from a
+  save.dat of 24 KB alike);
+- a long font name or reading over many runs of text: a message window shows a font name, or a
+  reading, of hundreds of thousands of characters over as many runs of text, each in another style
+  than the one before, or a window whose own font name is that long (a million characters over
+  100,000 runs took 40.7 s: each run copied, hashed and compared the value, and each glyph drawn
+  copied the font name and compared it)."""
 import shutil
 import struct
 import sys
@@ -652,11 +661,59 @@ def midi_saves(work):
           f"(at most {allowed:.2f} s more)")
 
 
+def tag_attributes(work):
+    count = sized(400_000, SANITIZED)
+
+    def run_at(size, loaded):
+        data = Path(work) / f"tag-attributes-{size}"
+        shutil.rmtree(data, ignore_errors=True)
+        text = f'"<B " ++ StringOfChar("a=\'x\'", {size}) ++ ">hello"'
+        tool("make", data, "MesNew", 1, "WIDTH=600", "HEIGHT=400", f"TEXT={text}")
+        done, lines = play(data, f"a tag of {size} attributes")
+        check(lines == [], f"a tag of {size} attributes: nothing to tell: {lines[:3]}")
+        check(saved_entry(data) != b"", f"a tag of {size} attributes: the page goes on and saves the game")
+        if not loaded:
+            return done
+        tool("reload", data)
+        done, lines = play(data, f"a tag of {size} attributes loaded")
+        check(lines == [], f"a tag of {size} attributes loaded: nothing to tell: {lines[:3]}")
+        return done
+
+    grows("a tag of many attributes", lambda size: run_at(size, False), count)
+    grows("a tag of many attributes loaded from a saved game", lambda size: run_at(size, True), count)
+
+
+# (what, the window's properties for a value of n characters): about n / 4 glyphs, each in another
+# style than the one before.
+STYLE_RUN_CASES = [
+    ("a font name over runs of text",
+     lambda n: [f'TEXT="<FONT NAME=\'" ++ StringOfChar("x", {n}) ++ "\'>" ++ StringOfChar("a<B>", {n // 4})']),
+    ("a reading over two styles in turn",
+     lambda n: [f'TEXT="<RUBY VALUE=\'" ++ StringOfChar("x", {n}) ++ "\'>" ++ StringOfChar("<B>a</B>a", {n // 8})']),
+    ("the window's font name", lambda n: [f'FONTNAME=StringOfChar("x", {n})', f'TEXT=StringOfChar("a<B>", {n // 4})']),
+]
+
+
+def style_runs(work):
+    count = sized(800_000, SANITIZED)
+    for what, properties in STYLE_RUN_CASES:
+        def run_at(size, what=what, properties=properties):
+            data = Path(work) / f"style-runs-{size}"
+            shutil.rmtree(data, ignore_errors=True)
+            tool("make", data, "MesNew", 1, "WIDTH=600", "HEIGHT=400", *properties(size))
+            done, lines = play(data, f"{what}: {size}")
+            check(lines == [], f"{what}: {size}: nothing to tell: {lines[:3]}")
+            check(saved_entry(data) != b"", f"{what}: {size}: the page goes on and saves the game")
+            return done
+
+        grows(what, run_at, count)
+
+
 CASES = [("motions", motions), ("sounds", sounds), ("reading", reading), ("link", link), ("value", value), ("split", split),
          ("fields", fields), ("maps", maps), ("hovers", hovers), ("styles", styles), ("sort", sort),
          ("sort_shared_start", sort_shared_start),
          ("churn", churn), ("tables", tables), ("table_fields", table_fields), ("flip", flip),
-         ("midi_saves", midi_saves)]
+         ("midi_saves", midi_saves), ("tag_attributes", tag_attributes), ("style_runs", style_runs)]
 
 with tempfile.TemporaryDirectory() as work:
     for name, case in CASES:

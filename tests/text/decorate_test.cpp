@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "text/wd_char.h"
@@ -71,6 +72,38 @@ TEST(TDecorateList, StringsCompareByteExactly) {
   EXPECT_NE(list.Acquire(ruby), a);
   EXPECT_EQ(list.Acquire(lower), a);
   EXPECT_EQ(a->count, 2);
+
+  // Long values made apart from the same bytes find one record; a byte apart, another.
+  const std::string bytes(100000, 'f');
+  std::string other = bytes;
+  other[50000] = 'g';
+  TDecorateValues long_face;
+  long_face.face = bytes;
+  long_face.ruby = bytes;
+  TDecorateValues same;
+  same.face = std::string(bytes);
+  same.ruby = std::string(bytes);
+  TDecorateValues apart = same;
+  apart.ruby = other;
+  TDecorate* b = list.Acquire(long_face);
+  EXPECT_EQ(list.Acquire(same), b);
+  EXPECT_NE(list.Acquire(apart), b);
+  EXPECT_EQ(b->count, 2);
+  EXPECT_EQ(b->values.ruby.str(), bytes);
+}
+
+// Records that differ elsewhere share their long face: a thousand sizes of a face of a megabyte
+// hold one copy of it.
+TEST(TDecorateList, RecordsShareTheirLongFace) {
+  TDecorateList list;
+  TDecorateValues v;
+  v.face = std::string(1 << 20, 'x');
+  const std::string* shared = &v.face.str();
+  for (int size = 1; size <= 1000; ++size) {
+    v.size = size;
+    EXPECT_EQ(&list.Acquire(TDecorateValues(v))->values.face.str(), shared);
+  }
+  EXPECT_EQ(list.Count(), 1000);
 }
 
 // Stored tables may hold equal records; the first one answers, and once it is gone the next.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/font_catalog.h"
 #include "support/log_recorder.h"
 #include "support/scripted_rasteriser.h"
+#include "support/test_font_catalog.h"
 #include "text/font_pixel.h"
 
 namespace vorn {
@@ -166,6 +168,40 @@ TEST_F(FontPixelTest, FontRecordFollowsFlagsAndFallsBackToTheFixedFace) {
   EXPECT_EQ(fallback.FaceName(), kGothic);
   EXPECT_EQ(fallback.lfWeight, 400);
   EXPECT_EQ(fallback.lfItalic, 0);
+}
+
+// A face name longer than a font record's face field names no font: its record is the fixed
+// face's, whether the catalogue has that face or not, and whether some family bears the long name.
+// The cache keeps such glyphs under the fixed face's name.
+TEST(GlyphFace, ANameTooLongForAFontRecordGivesTheFixedFacesRecord) {
+  const std::string thirty_one(31, 'F');
+  const std::string forty(40, 'G');
+  const std::vector<std::string> faces = {
+      kFaceA, thirty_one, forty, std::string(32, 'x'), kGothic + forty, std::string(1 << 20, 'x'), "",
+      std::string(31, '\x82') + "\xA0"};
+  for (const bool with_gothic : {true, false}) {
+    std::vector<std::string> names = {kFaceA, thirty_one, forty};
+    if (with_gothic) names.push_back(kGothic);
+    test::TestFontCatalog catalog(names, {kGothic});
+    for (const std::string& face : faces) {
+      const std::string& shown = GlyphFace(face);
+      EXPECT_EQ(shown == face, face.size() <= 31) << face.size();
+      EXPECT_LE(shown.size(), 31u);
+      const gdi::LogFont asked = GlyphFontRecord(face, kFontBold, 20);
+      const gdi::LogFont drawn = GlyphFontRecord(shown, kFontBold, 20);
+      EXPECT_EQ(std::memcmp(&asked, &drawn, sizeof asked), 0) << face.size() << " " << with_gothic;
+    }
+  }
+}
+
+TEST_F(FontPixelTest, GlyphsOfAFaceTooLongForAFontRecordAreTheFixedFaces) {
+  const std::string long_face(1 << 20, 'x');
+  TFontPixel* entry = cache.GetGlyph('a', long_face, 0, 12);
+  EXPECT_EQ(cache.GetGlyph('a', kGothic, 0, 12), entry);
+  EXPECT_EQ(cache.GetGlyph('a', long_face + "y", 0, 12), entry);
+  EXPECT_EQ(cache.FontSelections(), 1);
+  ASSERT_EQ(raster.records.size(), 1u);
+  EXPECT_EQ(raster.records[0].FaceName(), kGothic);
 }
 
 TEST_F(FontPixelTest, UnreadableMetricsRaise) {

@@ -9,6 +9,7 @@
 #include "platform/text_converter.h"
 #include "support/log_recorder.h"
 #include "support/text/glyph_listing.h"
+#include "text/wd_char.h"
 #include "text/zk_word.h"
 
 namespace vorn {
@@ -59,6 +60,9 @@ TEST_F(MarkupInterpretation, TurnsTagsIntoGlyphsAndStyles) {
        "C 'c' <-1,-1,-1,-1024,0,'',0,'',-1,-1> w30 ''\n"},
       {"nested fonts pop together", "<FONT SIZE=20 BORDER=1><FONT COLOR=#ff0000>a</FONT>b</FONT>c",
        "C 'a' <255,-1,-1,20,0,'',0,'',1,-1> w30 ''\nC 'b' <-1,-1,-1,20,0,'',0,'',1,-1> w30 ''\n" + Plain("c")},
+      {"a font without a name keeps the face", "<FONT NAME=f><FONT SIZE=20>a</FONT>b</FONT>c",
+       "C 'a' <-1,-1,-1,20,0,'f',0,'',-1,-1> w30 ''\nC 'b' <-1,-1,-1,0,0,'f',0,'',-1,-1> w30 ''\n" + Plain("c")},
+      {"an empty name is the document's face", "<FONT NAME=f><FONT NAME=''>a", Plain("a")},
       {"red keeps the colour", "<FONT COLOR=#0000ff><FONT COLOR=red>a", "C 'a' <16711680,-1,-1,0,0,'',0,'',-1,-1> w30 ''\n"},
       {"stray /font", "</FONT>a", Plain("a")},
       {"style flags", "<B><I><U><S>a</B>b</I></U></S>c",
@@ -87,6 +91,25 @@ TEST_F(MarkupInterpretation, TurnsTagsIntoGlyphsAndStyles) {
       {"escaped tag is text", "\\<B\\>", Plain("<") + Plain("B") + Plain(">")},
   };
   for (const InterpretCase& c : cases) EXPECT_EQ(Glyphs({c.markup}), c.glyphs) << c.name;
+}
+
+// A long face or reading is held once: the glyphs of equal styles share one record however often
+// the face was written, and a picture shares the reading of the text around it.
+TEST_F(MarkupInterpretation, EqualLongStylesShareOneRecordAndOneReading) {
+  const std::string face(100, 'f');
+  TZkWord doc;
+  doc.SetText({"<FONT NAME=" + face + ">a<FONT SIZE=9>b</FONT>c</FONT><FONT NAME='" + face + "'>d<RUBY VALUE=" + face +
+               ">e<IMG SRC=p>"});
+  ASSERT_EQ(doc.GlyphCount(), 6);
+  const auto record = [&](int i) { return static_cast<const TWdChar*>(doc.GetGlyph(i))->DecorationRecord(); };
+  EXPECT_EQ(record(0), record(2));
+  EXPECT_EQ(record(0), record(3));
+  EXPECT_NE(record(0), record(1));
+  EXPECT_EQ(record(1)->values.face, record(0)->values.face);
+  EXPECT_EQ(record(0)->values.face.str(), face);
+  EXPECT_EQ(&doc.GetGlyph(4)->GetRuby(), &doc.GetGlyph(5)->GetRuby());
+  EXPECT_EQ(doc.GetGlyph(5)->GetRuby(), face);
+  EXPECT_EQ(doc.Decorations.Count(), 3);
 }
 
 // <FONT SIZE=35000> in a message took 20 s and 1.8 GB to draw one character: sizes beyond the

@@ -380,5 +380,41 @@ TEST_F(PageLinks, ALongReadingOverManyCharactersCostsInProportion) {
   EXPECT_EQ(pages_.at(0)->GetChildCount(), 1);
 }
 
+// A long font name or reading over many runs of text, each glyph in another style than the one
+// before: laid out and drawn in proportion to the value and the runs together. Each run copied,
+// hashed and compared the value to find its style record, a font tag without a name copied the
+// face, neighbours of two records compared their reading, and each glyph drawn copied its face
+// and compared it to find its font.
+TEST_F(PageLinks, ALongFaceOrReadingOverManyRunsCostsInProportion) {
+  struct Shape {
+    const char* what;
+    std::string open;  // the value goes at the "@"
+    const char* run;
+    int glyphs_per_run;
+    bool document_face;
+  };
+  const std::vector<Shape> shapes = {
+      {"a glyph's font name", "<FONT NAME=@>", "a<B>", 1, false},
+      {"a font name kept by fonts without one", "<FONT NAME='@'>", "<FONT SIZE=12>a", 1, false},
+      {"a reading over two styles in turn", "<RUBY VALUE=@>", "<B>a</B>a", 2, false},
+      {"the document's font name", "", "a<B>", 1, true},
+  };
+  // A page that shows most of the large case's glyphs.
+  doc_.VisibleWidth = 1920;
+  doc_.VisibleHeight = 1080;
+  for (const Shape& shape : shapes) {
+    const auto seconds = [&](std::size_t length) {
+      const std::string value(length, 'x');
+      std::string markup = shape.open;
+      if (const std::size_t at = markup.find('@'); at != std::string::npos) markup.replace(at, 1, value);
+      for (std::size_t i = 0; i < length / 4; ++i) markup += shape.run;
+      doc_.FontName = shape.document_face ? value : std::string();
+      return test::BestSeconds([] {}, [&] { Lay(markup); });
+    };
+    EXPECT_LT(test::GrowthRatio([&] { return seconds(4000); }, [&] { return seconds(64000); }), 64) << shape.what;
+    EXPECT_EQ(doc_.GlyphCount(), 16000 * shape.glyphs_per_run) << shape.what;
+  }
+}
+
 }  // namespace
 }  // namespace vorn

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/growth.h"
 #include "support/text/glyph_listing.h"
 #include "text/text_values.h"
 
@@ -43,6 +44,63 @@ TEST(TTag, ParsesNamesAndAttributes) {
     EXPECT_EQ(tag.TagId(), c.id) << c.item;
     EXPECT_EQ(tag.Text(), c.text) << c.item;
     EXPECT_EQ(tag.Lines(), c.lines) << c.item;
+  }
+}
+
+// How the text inside the brackets is cut: a quoted value ends at its closing quote, spaces and
+// all, and the next attribute may follow the quote at once; an unquoted value, or a quoted one
+// without its closing quote, ends at the next space. Values are read byte by byte, names character
+// by character (a lead byte takes the byte after it, a space or "=" included). Only a space ends a
+// name or an unquoted value: tabs and line breaks stay in them, and go only before an attribute.
+TEST(TTag, CutsAttributesAtQuotesAndSpaces) {
+  const std::vector<ParseCase> cases = {
+      {"<X a='x'>", kTagUnknown, "<X>", {"a\rx"}},
+      {"<X a=\"x\">", kTagUnknown, "<X>", {"a\rx"}},
+      {"<X a=x>", kTagUnknown, "<X>", {"a\rx"}},
+      {"<X a='x'b=\"y\"c=z>", kTagUnknown, "<X>", {"a\rx", "b\ry", "c\rz"}},
+      {"<X a='x'a='x'a='x'>", kTagUnknown, "<X>", {"a\rx", "a\rx", "a\rx"}},
+      {"<X a='x'b>", kTagUnknown, "<X>", {"a\rx", "b\r"}},
+      {"<X a='x'   b='y'>", kTagUnknown, "<X>", {"a\rx", "b\ry"}},
+      {"<X a=b=c>", kTagUnknown, "<X>", {"a\rb=c"}},
+      {"<X a=b=c d=e>", kTagUnknown, "<X>", {"a\rb=c", "d\re"}},
+      {"<X a=x'y' b>", kTagUnknown, "<X>", {"a\rx'y'", "b\r"}},
+      {"<X a='x y' b=\"p  q\">", kTagUnknown, "<X>", {"a\rx y", "b\rp  q"}},
+      {"<X a=\"it's\" b='say \"hi\"'>", kTagUnknown, "<X>", {"a\rit's", "b\rsay \"hi\""}},
+      {"<X a='x b='y'>", kTagUnknown, "<X>", {"a\rx b=", "y'\r"}},
+      {"<X a='>'>", kTagUnknown, "<X>", {"a\r>"}},
+      // Without the closing quote.
+      {"<X a='open end>", kTagUnknown, "<X>", {"a\ropen", "end\r"}},
+      {"<X a='open>", kTagUnknown, "<X>", {"a\ropen"}},
+      {"<X a='x\" b=\"y>", kTagUnknown, "<X>", {"a\rx\"", "b\ry"}},
+      {"<X a='x'b='y c=z>", kTagUnknown, "<X>", {"a\rx", "b\ry", "c\rz"}},
+      {"<X a='>", kTagUnknown, "<X>", {"a\r"}},
+      {"<X a=\">", kTagUnknown, "<X>", {"a\r"}},
+      // Empty values, and "=" apart from its name or value.
+      {"<X a='' b=\"\" c=>", kTagUnknown, "<X>", {"a\r", "b\r", "c\r"}},
+      {"<X a=''b=''>", kTagUnknown, "<X>", {"a\r", "b\r"}},
+      {"<X a= 'x'>", kTagUnknown, "<X>", {"a\r", "'x'\r"}},
+      {"<X a ='x'>", kTagUnknown, "<X>", {"a\r", "\rx"}},
+      {"<X 'a'='b'>", kTagUnknown, "<X>", {"'a'\rb"}},
+      // Tabs and line breaks.
+      {"<X a=1\tb=2>", kTagUnknown, "<X>", {"a\r1\tb=2"}},
+      {"<X a='x\ny'\tb=2>", kTagUnknown, "<X>", {"a\rx\ny", "b\r2"}},
+      {"<X\ta=1>", kTagUnknown, "<X\ta>", {}},
+      {"<\t\nB a=1 \t\r\n>", kTagB, "<B>", {"a\r1"}},
+      // CP932: a value's bytes are searched as bytes, a name's as characters.
+      {"<X a='\x95\x5C' b='\x82\xA0'>", kTagUnknown, "<X>", {"a\r\x95\x5C", "b\r\x82\xA0"}},
+      {"<X a='\x82'b='\x82 '>", kTagUnknown, "<X>", {"a\r\x82", "b\r\x82 "}},
+      {"<X a=\x82 b=\x82\"c>", kTagUnknown, "<X>", {"a\r\x82", "b\r\x82\"c"}},
+      {"<X a='\x82>", kTagUnknown, "<X>", {"a\r\x82"}},
+      {"<X \x82=1>", kTagUnknown, "<X>", {"\x82=1\r"}},
+      {"<X \x82 a=1 \x82'=2>", kTagUnknown, "<X>", {"\x82 a\r1", "\x82'\r2"}},
+      {"<\x82=B a=1>", kTagUnknown, "<\x82=B>", {"a\r1"}},
+  };
+  for (const ParseCase& c : cases) {
+    TTag tag;
+    tag.Parse(c.item);
+    EXPECT_EQ(tag.TagId(), c.id) << test::Printable(c.item);
+    EXPECT_EQ(tag.Text(), c.text) << test::Printable(c.item);
+    EXPECT_EQ(tag.Lines(), c.lines) << test::Printable(c.item);
   }
 }
 
@@ -119,6 +177,36 @@ TEST(FetchAttribute, AlwaysConsumesOrEnds) {
       ++rounds;
     }
     EXPECT_TRUE(rest.empty()) << test::Printable(text);
+  }
+}
+
+// A tag of many attributes costs in proportion to its bytes, however they are written: each
+// attribute once read the rest of the tag to its next space (the square of its length when no
+// space follows).
+TEST(TTag, ATagOfManyAttributesIsCutInProportionToItsLength) {
+  struct Shape {
+    const char* what;
+    const char* attribute;
+    const char* end;
+    std::size_t lines_per_attribute;
+  };
+  const std::vector<Shape> shapes = {
+      {"single quotes, no spaces", "a='x'", "", 1},
+      {"double quotes, no spaces", "a=\"x\"", "", 1},
+      {"both quotes, one left open at the end", "a='x'b=\"y\"", "c='open", 2},
+      {"unquoted, spaced", " a=x", "", 1},
+      {"names alone", " a", "", 1},
+  };
+  for (const Shape& shape : shapes) {
+    TTag tag;
+    const auto seconds = [&](int count) {
+      std::string item = "<B ";
+      for (int i = 0; i < count; ++i) item += shape.attribute;
+      item = item + shape.end + ">";
+      return test::BestSeconds([] {}, [&] { tag.Parse(item); });
+    };
+    EXPECT_LT(test::GrowthRatio([&] { return seconds(2000); }, [&] { return seconds(32000); }), 64) << shape.what;
+    EXPECT_EQ(tag.Lines().size(), 32000 * shape.lines_per_attribute + (*shape.end != 0 ? 1 : 0)) << shape.what;
   }
 }
 

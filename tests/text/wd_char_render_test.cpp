@@ -107,6 +107,9 @@ TEST_F(WdCharRenderTest, FaceFlagsSizeAndQualityOfTheEntry) {
       {"the document's face and size", "", "Doc", 2, false, 0, "Doc", 2, 12},
       {"the fixed face when neither has one", "", "", 0, false, 0, gothic, 0, 12},
       {"a link is underlined", "", "Doc", 8, true, 0, "Doc", 8 | 4, 12},
+      {"a glyph's face too long to name a font is the fixed face", std::string(1 << 20, 'x'), "Doc", 0, false, 0,
+       gothic, 0, 12},
+      {"so is the document's", "", std::string(1 << 20, 'x'), 0, false, 0, gothic, 0, 12},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

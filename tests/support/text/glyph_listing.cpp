@@ -29,8 +29,8 @@ std::string Quoted(std::string_view bytes) { return "'" + Printable(bytes) + "'"
 
 std::string Style(const TDecorateValues& v) {
   return "<" + std::to_string(v.color) + "," + std::to_string(v.border_color) + "," + std::to_string(v.shadow_color) +
-         "," + std::to_string(v.size) + "," + std::to_string(v.style) + "," + Quoted(v.face) + "," +
-         std::to_string(v.no_break) + "," + Quoted(v.ruby) + "," + std::to_string(v.border) + "," +
+         "," + std::to_string(v.size) + "," + std::to_string(v.style) + "," + Quoted(v.face.str()) + "," +
+         std::to_string(v.no_break) + "," + Quoted(v.ruby.str()) + "," + std::to_string(v.border) + "," +
          std::to_string(v.shadow) + ">";
 }
 
