@@ -235,9 +235,12 @@ TPelkItem& TPelkCollection::Acquire(const void* user, const std::string& name, b
     RememberSpelling(std::move(spelling), it->first);
   }
   TPelkItem& item = *it->second;
+  const bool first_user = item.users_.empty();
   item.users_.insert(user);
   LeaveIdle(item);
-  Count(item);
+  // The bytes are counted when the first user comes (every later change of the frames counts them
+  // again): counting the frames for each further user would cost users times frames.
+  if (first_user) Count(item);
   return item;
 }
 

@@ -86,7 +86,7 @@ TCustomFrameList& TCustomFrameList::GetKindChainFirst() const {
 }
 
 TCustomFrame* TCustomFrameList::GetFrame(int index) const {
-  if (index < 0 || index >= FrameCount()) return nullptr;
+  if (index < 0 || static_cast<std::size_t>(index) >= frames_.size()) return nullptr;
   return frames_[static_cast<std::size_t>(index)].get();
 }
 
@@ -102,22 +102,26 @@ void TCustomFrameList::ClearFrames() {
 int TCustomFrameList::KeyIndexAt(std::int64_t t) const {
   std::int64_t into = t - GetStart();
   into %= std::max<std::int64_t>(1, loop_period_);
+  const std::vector<std::int64_t>& ends = KeyEnds();
+  const auto running = std::upper_bound(ends.begin(), ends.end(), into);
+  if (running == ends.end()) return FrameCount() - 1;
+  return static_cast<int>(running - ends.begin());
+}
+
+const std::vector<std::int64_t>& TCustomFrameList::KeyEnds() const {
   const std::uint32_t revision = DurationsRevision();
-  if (key_ends_.size() != frames_.size() || key_ends_revision_ != revision) {
-    key_ends_revision_ = revision;
-    key_ends_.clear();
-    key_ends_.reserve(frames_.size());
-    std::int64_t end = 0;
-    std::int64_t highest = INT64_MIN;
-    for (const auto& frame : frames_) {
-      end += frame->GetDuration();
-      highest = std::max(highest, end);
-      key_ends_.push_back(highest);
-    }
+  if (key_ends_.size() == frames_.size() && key_ends_revision_ == revision) return key_ends_;
+  key_ends_revision_ = revision;
+  key_ends_.clear();
+  key_ends_.reserve(frames_.size());
+  std::int64_t end = 0;
+  std::int64_t highest = INT64_MIN;
+  for (const auto& frame : frames_) {
+    end += frame->GetDuration();
+    highest = std::max(highest, end);
+    key_ends_.push_back(highest);
   }
-  const auto running = std::upper_bound(key_ends_.begin(), key_ends_.end(), into);
-  if (running == key_ends_.end()) return FrameCount() - 1;
-  return static_cast<int>(running - key_ends_.begin());
+  return key_ends_;
 }
 
 std::int32_t TCustomFrameList::Interpolate(std::uint8_t mode, std::int32_t from, std::int32_t to, std::int64_t i,

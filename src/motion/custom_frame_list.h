@@ -141,8 +141,11 @@ class TCustomFrameList {
   TCustomFrameList& GetKindChainFirst() const;
 
   // ---- key frames ----
-  int FrameCount() const { return static_cast<int>(frames_.size()); }
-  TCustomFrame* GetFrame(int index) const;
+  // A track whose frames are another's (a picture's) answers them itself, and may make a frame's
+  // object only when it is asked for; the object answered then stands until the next call.
+  virtual int FrameCount() const { return static_cast<int>(frames_.size()); }
+  // Null outside 0..FrameCount() - 1.
+  virtual TCustomFrame* GetFrame(int index) const;
   void AddFrame(std::unique_ptr<TCustomFrame> frame) {
     frames_.push_back(std::move(frame));
     key_ends_.clear();
@@ -155,6 +158,10 @@ class TCustomFrameList {
   virtual int KeyIndexAt(std::int64_t t) const;
   // Changes whenever the key frames' durations may have changed without a frame added or cleared.
   virtual std::uint32_t DurationsRevision() const { return 0; }
+  // key_ends[i]: the largest end among key frames 0..i (each end the sum of durations up to it),
+  // so the first frame still running at a time is found by a binary search; one entry a frame.
+  // Made from the frames when first asked for and again when the revision changes.
+  virtual const std::vector<std::int64_t>& KeyEnds() const;
 
   // ---- interpolation ----
   // The value of a property at step i of n (n = the track's length, one more with a follower):
@@ -448,8 +455,7 @@ class TCustomFrameList {
   bool flip_v_ = false;
   bool other_page_ = false;
   std::vector<std::unique_ptr<TCustomFrame>> frames_;
-  // key_ends_[i]: the largest end among key frames 0..i (each end the sum of durations up to it),
-  // so the first frame still running at a time is found by a binary search. Empty until asked for.
+  // KeyEnds of the own frames; empty until asked for.
   mutable std::vector<std::int64_t> key_ends_;
   mutable std::uint32_t key_ends_revision_ = 0;
   TObjectHandle component_;

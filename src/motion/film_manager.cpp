@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
+#include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "components/vorn_base_list.h"
 #include "components/vorn_control.h"
+#include "engine/project.h"
 #include "engine/script_files.h"
 #include "foundation/log_line.h"
 #include "foundation/memory_gate.h"
@@ -14,6 +19,7 @@
 #include "foundation/script_location.h"
 #include "foundation/stream.h"
 #include "foundation/stream_encoding.h"
+#include "foundation/vr_file_manager.h"
 #include "motion/film_errors.h"
 #include "motion/box_frame_list.h"
 #include "motion/fire_frame_list.h"
@@ -63,6 +69,46 @@ std::int32_t ClampTo32(std::int64_t value) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
+// Films refused for taking more memory than a film is given, by the file they were read from
+// (whatever spelling named it), with the words of the refusal: each cinema naming one again is
+// refused at once in the same words, without reading and building the film once more. Kept for
+// the project that read them; the file system is asked what a name opens only while one is kept.
+class TRefusedFilms {
+ public:
+  // The words the file the name opens was refused in, or null.
+  const std::string* Find(const std::string& name) {
+    if (!Keeps()) return nullptr;
+    const auto found = refusals_.find(IdentityOf(name));
+    return found != refusals_.end() ? &found->second : nullptr;
+  }
+  void Remember(const std::string& name, const std::string& text) {
+    Keeps();
+    std::string identity = IdentityOf(name);
+    if (!identity.empty()) refusals_.insert_or_assign(std::move(identity), text);
+  }
+
+ private:
+  // Whether any refusal is kept for the current project (those of another are dropped).
+  bool Keeps() {
+    if (CurrentProject() != project_) {
+      refusals_.clear();
+      project_ = CurrentProject();
+    }
+    return !refusals_.empty();
+  }
+  std::string IdentityOf(const std::string& name) const {
+    return project_ != nullptr ? project_->Files().FileIdentity(name) : std::string();
+  }
+
+  TProject* project_ = nullptr;
+  std::unordered_map<std::string, std::string> refusals_;
+};
+
+TRefusedFilms& RefusedFilms() {
+  static TRefusedFilms films;
+  return films;
+}
+
 }  // namespace
 
 std::int64_t LoadedFilmTracks() { return loaded_film_tracks; }
@@ -86,15 +132,32 @@ TFilmManager::~TFilmManager() { Clear(); }
 void TFilmManager::LoadFromFile(const std::string& name) {
   // The missing file's error still reaches the caller; the author learns which command named it.
   if (!GetScriptFiles().FileExists(name)) LogFileFault("film", name, FileFault::kNotInProject);
+  TRefusedFilms& refused = RefusedFilms();
+  if (const std::string* refusal = refused.Find(name)) {
+    Clear();
+    throw EFilmError(*refusal);
+  }
+  // The room the film had when it was refused: what it held then and what it could still take.
+  std::int64_t room = 0;
   WithinMemoryBudget<EFilmError>(
       TMemoryScopeKind::kFilm,
       [&] {
-        TMemoryStream stream(GetScriptFiles().ReadFile(name));
-        LoadFromStream(stream, name);
+        try {
+          TMemoryStream stream(GetScriptFiles().ReadFile(name));
+          LoadFromStream(stream, name);
+        } catch (const std::bad_alloc&) {
+          room = TMemoryScope::Innermost()->Held() + TMemoryScope::Room();
+          throw;
+        }
       },
       [&] {
         Clear();
-        return name + ": more memory than the player gives one film";
+        std::string text = name + ": more memory than the player gives one film";
+        // Refused with at least half of what a film can ever have at hand, it asks for more than
+        // that: so it will again, whatever else the player holds. Refused with less, the rest of
+        // the player may have held the memory, and the file is read again next time.
+        if (room >= std::min(kMaxScopeBytes, HeldBytesCap()) / 2) refused.Remember(name, text);
+        return text;
       });
 }
 

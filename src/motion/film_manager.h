@@ -53,7 +53,9 @@ class TFilmManager {
   TFilmManager& operator=(const TFilmManager&) = delete;
 
   // Reads the whole named file through the script files and loads it. A missing file raises the
-  // file system's error and leaves the film as it was.
+  // file system's error and leaves the film as it was. One that takes more memory than a film is
+  // given raises EFilmError and leaves the film cleared; so does, at once and in the same words, any
+  // later load of the file the project read it from, whatever spelling names it.
   void LoadFromFile(const std::string& name);
   // Clears the film and reads it. A foreign head leaves the film empty (logged); bad version
   // digits, a track type without a class, a track count the bytes cannot hold and one that would

@@ -1,7 +1,9 @@
 #include "motion/image_frame_list.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <unordered_map>
 
 #include "components/film_seam.h"
 #include "components/pelk_collection.h"
@@ -17,22 +19,99 @@
 
 namespace vorn {
 
-std::int32_t TImageFrame::GetWidth() const { return frame_.Surface().GetWidth(); }
-std::int32_t TImageFrame::GetHeight() const { return frame_.Surface().GetHeight(); }
-TPoint TImageFrame::GetOffset() const { return {frame_.OffsetX(), frame_.OffsetY()}; }
+// The ends in ticks of one picture's frames (TCustomFrameList::KeyEnds), kept once for every
+// image or tile track showing it and made again when the cache reads the picture again.
+class TPictureTicks {
+ public:
+  explicit TPictureTicks(const TPelkItem& item) : item_(item) {}
+  ~TPictureTicks();
+  TPictureTicks(const TPictureTicks&) = delete;
+  TPictureTicks& operator=(const TPictureTicks&) = delete;
 
-std::int32_t TImageFrame::GetDuration() const {
-  const double ticks = std::nearbyint(static_cast<double>(frame_.Delay()) / kFilmTickMs);
+  // The table of the picture, made for its first track.
+  static std::shared_ptr<TPictureTicks> Of(const TPelkItem& item);
+
+  const std::vector<std::int64_t>& Ends() {
+    Refresh();
+    return ends_;
+  }
+  std::int64_t Total() {
+    Refresh();
+    return total_;
+  }
+
+ private:
+  // By picture; an entry goes with its table, which its tracks give up before the picture.
+  static std::unordered_map<const TPelkItem*, std::weak_ptr<TPictureTicks>>& Tables();
+  void Refresh();
+
+  const TPelkItem& item_;
+  bool made_ = false;
+  std::uint32_t revision_ = 0;
+  std::vector<std::int64_t> ends_;
+  std::int64_t total_ = 0;
+};
+
+std::unordered_map<const TPelkItem*, std::weak_ptr<TPictureTicks>>& TPictureTicks::Tables() {
+  // Never freed: a track a static object holds may give its table up after the program's end.
+  static auto* tables = new std::unordered_map<const TPelkItem*, std::weak_ptr<TPictureTicks>>();
+  return *tables;
+}
+
+std::shared_ptr<TPictureTicks> TPictureTicks::Of(const TPelkItem& item) {
+  std::weak_ptr<TPictureTicks>& entry = Tables()[&item];
+  std::shared_ptr<TPictureTicks> table = entry.lock();
+  if (table == nullptr) {
+    table = std::make_shared<TPictureTicks>(item);
+    entry = table;
+  }
+  return table;
+}
+
+TPictureTicks::~TPictureTicks() {
+  const auto entry = Tables().find(&item_);
+  if (entry != Tables().end() && entry->second.expired()) Tables().erase(entry);
+}
+
+void TPictureTicks::Refresh() {
+  if (made_ && revision_ == item_.Revision()) return;
+  made_ = true;
+  revision_ = item_.Revision();
+  const int count = item_.FrameCount();
+  ends_.clear();
+  ends_.reserve(static_cast<std::size_t>(count));
+  std::int64_t end = 0;
+  std::int64_t highest = INT64_MIN;
+  for (int i = 0; i < count; ++i) {
+    end += TImageFrame::DurationOf(*item_.Frame(i));
+    highest = std::max(highest, end);
+    ends_.push_back(highest);
+  }
+  total_ = end;
+}
+
+std::int32_t TImageFrame::GetWidth() const { return frame_->Surface().GetWidth(); }
+std::int32_t TImageFrame::GetHeight() const { return frame_->Surface().GetHeight(); }
+TPoint TImageFrame::GetOffset() const { return {frame_->OffsetX(), frame_->OffsetY()}; }
+
+std::int32_t TImageFrame::DurationOf(const TPelkItemFrame& frame) {
+  const double ticks = std::nearbyint(static_cast<double>(frame.Delay()) / kFilmTickMs);
   return ticks < 1.0 ? 1 : ClampToInt32(static_cast<std::int64_t>(ticks));
 }
 
+std::int32_t TImageFrame::GetDuration() const { return DurationOf(*frame_); }
+
 TImageFrameList::~TImageFrameList() {
   ReleaseShownComponent();
+  asked_.reset();
+  ticks_.reset();
   if (item_ != nullptr) item_->Release(this);
 }
 
 void TImageFrameList::ClearFrames() {
   TCustomImageFrameList::ClearFrames();
+  asked_.reset();
+  ticks_.reset();
   TPelkItem* item = item_;
   item_ = nullptr;
   width_ = 0;
@@ -42,6 +121,34 @@ void TImageFrameList::ClearFrames() {
 
 std::uint32_t TImageFrameList::DurationsRevision() const { return item_ != nullptr ? item_->Revision() : 0; }
 
+int TImageFrameList::FrameCount() const { return item_ != nullptr ? item_->FrameCount() : 0; }
+
+TCustomFrame* TImageFrameList::GetFrame(int index) const {
+  TPelkItemFrame* frame = item_ != nullptr ? item_->Frame(index) : nullptr;
+  if (frame == nullptr) return nullptr;
+  if (asked_ == nullptr) {
+    asked_ = std::make_unique<TImageFrame>(const_cast<TImageFrameList&>(*this), *frame);
+  } else {
+    asked_->SetFrame(*frame);
+  }
+  return asked_.get();
+}
+
+const std::vector<std::int64_t>& TImageFrameList::KeyEnds() const {
+  static const std::vector<std::int64_t> kNone;
+  return ticks_ != nullptr ? ticks_->Ends() : kNone;
+}
+
+std::int32_t TImageFrameList::TotalDuration() const { return ticks_ != nullptr ? ClampToInt32(ticks_->Total()) : 0; }
+
+void TImageFrameList::TakePicture() {
+  if (source_.empty() || PelkMan == nullptr) return;
+  item_ = &PelkMan->Acquire(this, source_, false, false);
+  width_ = item_->Width();
+  height_ = item_->Height();
+  ticks_ = TPictureTicks::Of(*item_);
+}
+
 void TImageFrameList::SetSource(const std::string& value) {
   if (value == source_) return;
   const std::string previous = source_;
@@ -49,29 +156,19 @@ void TImageFrameList::SetSource(const std::string& value) {
   ReleaseComponent();
   const std::int32_t kept_length = GetLength();
   ClearFrames();
-  std::int64_t total = 0;
-  if (!value.empty() && PelkMan != nullptr) {
-    item_ = &PelkMan->Acquire(this, value, false, false);
-    width_ = item_->Width();
-    height_ = item_->Height();
-    for (int i = 0; i < item_->FrameCount(); ++i) {
-      auto frame = std::make_unique<TImageFrame>(*this, *item_->Frame(i));
-      total += frame->GetDuration();
-      AddFrame(std::move(frame));
-    }
-  }
-  const std::int32_t sum = ClampToInt32(total);
+  TakePicture();
+  const std::int32_t sum = TotalDuration();
   SetLength(kept_length > 0 ? kept_length : sum);
   SetLoopPeriod(sum);
   SourceLoaded(previous);
 }
 
 void TImageFrameList::Prepare() {
-  const std::int32_t length = GetLength();
-  const std::string source = source_;
-  SetSource({});
-  SetSource(source);
-  SetLength(length);
+  if (source_.empty()) return;
+  ReleaseComponent();
+  if (item_ == nullptr) TakePicture();
+  SetLoopPeriod(TotalDuration());
+  SourceLoaded({});
 }
 
 void TImageFrameList::CollectFiles(THashCollection& collection) {
@@ -157,7 +254,7 @@ void TImageFrameList::LoadFromStream(TStream& stream, const std::string& folder,
   TCustomImageFrameList::LoadFromStream(stream, folder, version);
   std::string name;
   // Taken from the cache now, so a stored length of 0 becomes the frames' total before Prepare
-  // keeps it; Prepare takes the picture again from the cache, which kept it.
+  // keeps it.
   if (ReadStr(stream, name)) SetSource(name.empty() ? name : ResolveFilmPath(name, folder));
   LoadOwnPart(stream, version);
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "motion/custom_image_frame_list.h"
 
@@ -9,6 +11,7 @@ namespace vorn {
 
 class TPelkItem;
 class TPelkItemFrame;
+class TPictureTicks;
 class TVornControl;
 
 // One decoded frame of the track's picture in the shared image cache: its surface, mask,
@@ -17,9 +20,13 @@ class TImageFrame final : public TCustomFrame {
  public:
   static constexpr std::uint32_t kPreviewGrey = 0x808080;
 
-  TImageFrame(TCustomFrameList& owner, TPelkItemFrame& frame) : TCustomFrame(owner), frame_(frame) {}
+  TImageFrame(TCustomFrameList& owner, TPelkItemFrame& frame) : TCustomFrame(owner), frame_(&frame) {}
 
-  TPelkItemFrame& Frame() const { return frame_; }
+  TPelkItemFrame& Frame() const { return *frame_; }
+  // Stands for another frame of the same picture.
+  void SetFrame(TPelkItemFrame& frame) { frame_ = &frame; }
+  // The delay in ticks, rounded, at least 1.
+  static std::int32_t DurationOf(const TPelkItemFrame& frame);
   std::int32_t GetWidth() const override;
   std::int32_t GetHeight() const override;
   TPoint GetOffset() const override;
@@ -31,12 +38,16 @@ class TImageFrame final : public TCustomFrame {
   void DrawPreviewStretched(TCanvas& canvas, const TRect& destination, const TRect& source) override;
 
  private:
-  TPelkItemFrame& frame_;
+  TPelkItemFrame* frame_;
 };
 
 // An image track (type 0): a layered image shown by an image component, its frames cycling with
 // their own delays while position, zoom, angle, alpha and clip move over the window. The picture
 // comes from the shared image cache, the track being its user.
+//
+// The key frames are the picture's: a track holds one frame object, for the frame asked for last
+// (GetFrame), and the frames' ends in ticks are kept once for every track showing the picture. A
+// film of many tracks naming one picture of many frames costs its tracks plus its picture.
 class TImageFrameList : public TCustomImageFrameList {
  public:
   using TCustomImageFrameList::TCustomImageFrameList;
@@ -55,11 +66,18 @@ class TImageFrameList : public TCustomImageFrameList {
   // Of the loaded picture.
   std::int32_t GetWidth() const override { return width_; }
   std::int32_t GetHeight() const override { return height_; }
+  // The picture's frames; the object answered stands for the frame asked for last.
+  int FrameCount() const override;
+  TCustomFrame* GetFrame(int index) const override;
   // Frees the frames and gives the picture back to the cache.
   void ClearFrames() override;
   // The cache's revision of the picture: reading it again may change the delays.
   std::uint32_t DurationsRevision() const override;
-  // Takes the picture anew, keeping the length.
+  // The picture's, shared with the other tracks showing it.
+  const std::vector<std::int64_t>& KeyEnds() const override;
+  // Once the whole record is read: the component goes, the loop period becomes the frames' total
+  // again, and a tile's sizes still 0 come from the first frame. The length stays, and so does
+  // the picture taken when the source was set (taken now if it was not).
   void Prepare() override;
   void CollectFiles(THashCollection& collection) override;
 
@@ -82,10 +100,18 @@ class TImageFrameList : public TCustomImageFrameList {
   bool CapturesMask() const;
 
  private:
+  // Takes the source's picture from the cache, with its ticks.
+  void TakePicture();
+  // The frames' durations together, clamped to 32 bits.
+  std::int32_t TotalDuration() const;
+
   std::string source_;
   std::int32_t width_ = 0;
   std::int32_t height_ = 0;
   TPelkItem* item_ = nullptr;
+  // Given up before the picture, so no table outlives its picture.
+  std::shared_ptr<TPictureTicks> ticks_;
+  mutable std::unique_ptr<TImageFrame> asked_;
 };
 
 }  // namespace vorn

@@ -13,6 +13,7 @@
 #include "components/vorn_tile.h"
 #include "fixture/motion_fixture.h"
 #include "foundation/hash_collection.h"
+#include "foundation/memory_gate.h"
 #include "foundation/stream.h"
 #include "motion/film_manager.h"
 #include "motion/prev_images.h"
@@ -378,6 +379,82 @@ TEST_F(ImageTrack, AMissingPictureIsTheCachesBlankFrame) {
   track.SetSource("none.pel");
   ASSERT_EQ(track.FrameCount(), 1);
   EXPECT_EQ(track.GetWidth(), 8);
+}
+
+// Tracks naming one picture share what its frames' delays come to: when the cache reads the
+// picture again with other delays, every one of them plays by the new ones.
+TEST_F(ImageTrack, TracksOfOnePictureFollowItsDelaysReadAgain) {
+  TImageFrameList first(film);
+  TTileFrameList second(film);
+  first.SetSource("a.pel");
+  second.SetSource("a.pel");
+  // 6, 2, 2, 1 ticks: time 3 is in frame 0, time 7 in frame 1.
+  EXPECT_EQ(first.KeyIndexAt(3), 0);
+  EXPECT_EQ(second.KeyIndexAt(7), 1);
+  world.AddPicture("a.pel", {Frame(8, 4, 50), Frame(8, 4, 50), Frame(8, 4, 50), Frame(8, 4, 50)});
+  world.engine.files().Cache().Remove("a.pel");
+  world.cache->ReleaseSurfaces();
+  world.cache->RestoreSurfaces();
+  // 3 ticks each; the loop period stays what the source set.
+  for (TImageFrameList* track : {&first, static_cast<TImageFrameList*>(&second)}) {
+    EXPECT_EQ(track->KeyIndexAt(3), 1);
+    EXPECT_EQ(track->KeyIndexAt(7), 2);
+    EXPECT_EQ(track->GetFrame(2)->GetDuration(), 3);
+    EXPECT_EQ(track->GetLoopPeriod(), 11);
+  }
+}
+
+// A film of many image or tile tracks naming one picture of many frames: each track costs what
+// one naming a picture of one frame costs, loaded and played, so the film holds its tracks plus
+// its picture.
+TEST(ImageTrackCost, ATrackCostsTheSameWhateverFramesItsPictureHas) {
+  if (!TAllocationDrill::GateActive()) GTEST_SKIP() << "the gate sees no allocations in this build";
+  constexpr int kManyFrames = 4096;
+  constexpr int kTracks = 33;
+  TPictureWorld world;
+  world.AddPicture("one.pel", {Frame(1, 1, 20)});
+  world.AddPicture("many.pel", std::vector<TPictureFrame>(kManyFrames, Frame(1, 1, 20)));
+  world.Start();
+  // The pictures stay in the cache, so what a film holds is its own.
+  const int holder = 0;
+  for (const char* name : {"one.pel", "many.pel"}) ASSERT_NE(&PelkMan->Acquire(&holder, name, false, false), nullptr);
+
+  // Bytes held by a film of `tracks` tracks of the type loaded and shown at a few times.
+  const auto film_bytes = [&](std::uint8_t type, const char* picture, int tracks) {
+    fixture::MotionFixtureImagePart image;
+    image.source = picture;
+    fixture::MotionFixtureTrack track;
+    track.type = type;
+    track.length = 100;
+    track.ownPart = type == kTileTrack ? fixture::TileTrackPart(image, {}, 108) : fixture::ImageTrackPart(image, 108);
+    fixture::MotionFixture file;
+    file.tracks.assign(static_cast<std::size_t>(tracks), track);
+    TFilmManager film;
+    film.SetOwnerList(world.scene.get());
+    std::int64_t held = 0;
+    {
+      TMemoryScope scope(TMemoryScopeKind::kFilm);
+      TMemoryStream stream(fixture::WriteMotionFixture(file));
+      film.LoadFromStream(stream, "film.vmn");
+      for (const std::int32_t t : {0, 1, 50, 99}) film.SetTime(t);
+      held = scope.Held();
+    }
+    film.Clear();
+    world.scene->FreePendingDeletes();
+    return held;
+  };
+  for (const std::uint8_t type : {kImageTrack, kTileTrack}) {
+    SCOPED_TRACE(type == kTileTrack ? "tile" : "image");
+    const auto per_track = [&](const char* picture) {
+      return (film_bytes(type, picture, kTracks) - film_bytes(type, picture, 1)) / (kTracks - 1);
+    };
+    const std::int64_t one_frame = per_track("one.pel");
+    const std::int64_t many_frames = per_track("many.pel");
+    EXPECT_GT(one_frame, 0);
+    // Made for each track, the frames of the picture alone would come to 8 bytes or more each.
+    EXPECT_LT(many_frames, one_frame + kManyFrames) << one_frame << " bytes a track of a one-frame picture";
+  }
+  for (const char* name : {"one.pel", "many.pel"}) PelkMan->Find(name)->Release(&holder);
 }
 
 // ---- tile track ----
