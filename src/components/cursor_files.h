@@ -17,6 +17,9 @@ inline constexpr int kMaxCursorSide = 256;
 // Nor more frames than this: a frame of the largest side costs 256 KiB converted, and an honest
 // animation has a few dozen.
 inline constexpr std::uint32_t kMaxCursorFrames = 256;
+// Nor more steps than this (a sequence naming frames, each with its time): the windowed player
+// looks a step up several times a frame and every step is kept and copied with the cursor.
+inline constexpr std::uint32_t kMaxCursorSteps = 4096;
 
 struct TCursorPictures {
   std::vector<platform::CursorImage> frames;

@@ -27,15 +27,29 @@ namespace {
 
 constexpr std::int64_t kCursorBytesPerStoredByte = 64;
 constexpr std::int64_t kCursorBytesBeside = std::int64_t{8} << 20;
-// Cursors a layer keeps decoded beside the one installed, and their pixels' bytes at the most:
-// two of the largest a file may hold, so that the pointer going between two objects finds both.
+// Cursors a layer keeps decoded, the one installed among them, and their bytes at the most: four
+// of the largest a file may hold (about 256 MiB), so that the pointer going round three or four
+// objects finds them all. With the installed copy and a cursor being read beside them they stay
+// under four fifths of the least the gate ever lets the process hold (about a quarter of the most).
 constexpr std::size_t kCursorsKept = 4;
-constexpr std::size_t kCursorBytesKept = std::size_t{2} * kMaxCursorFrames * kMaxCursorSide * kMaxCursorSide * 4;
+constexpr std::size_t kLargestCursorBytes =
+    std::size_t{kMaxCursorFrames} * kMaxCursorSide * kMaxCursorSide * sizeof(std::uint32_t) +
+    std::size_t{kMaxCursorSteps} * sizeof(platform::CursorStep);
+constexpr std::size_t kCursorBytesKept = kCursorsKept * kLargestCursorBytes;
+static_assert(kCursorBytesKept + 2 * kLargestCursorBytes < static_cast<std::size_t>(kMinHeldBytesCap) / 5 * 4);
 
-std::size_t PixelBytes(const TCursorPictures& pictures) {
-  std::size_t bytes = 0;
+std::size_t HeldBytes(const TCursorPictures& pictures) {
+  std::size_t bytes = pictures.steps.size() * sizeof(platform::CursorStep);
   for (const platform::CursorImage& frame : pictures.frames) bytes += frame.pixels.size() * sizeof(std::uint32_t);
   return bytes;
+}
+
+// What the kept cursors are told apart by: the file a name opens, so that spellings of one file
+// share one; else the name.
+std::string CursorKey(const std::string& name) {
+  TProject* project = CurrentProject();
+  std::string identity = project != nullptr ? project->Files().FileIdentity(name) : std::string();
+  return identity.empty() ? "name:" + name : identity;
 }
 
 // The project's file of that name (extracted from an archive when it lies in one), as pictures.
@@ -78,7 +92,8 @@ void TVornBase::UpdateCursor(const TVornObject& target) {
   std::string why;
   try {
     auto& kept = mouse_.cursors_shown;
-    auto found = std::find_if(kept.begin(), kept.end(), [&](const auto& entry) { return entry.first == name; });
+    std::string key = CursorKey(name);
+    auto found = std::find_if(kept.begin(), kept.end(), [&](const auto& entry) { return entry.first == key; });
     std::shared_ptr<const TCursorPictures> pictures;
     if (found != kept.end()) {
       pictures = found->second;
@@ -86,11 +101,11 @@ void TVornBase::UpdateCursor(const TVornObject& target) {
     } else {
       pictures = std::make_shared<const TCursorPictures>(LoadCursorFile(name));
     }
-    kept.emplace_back(name, pictures);
+    kept.emplace_back(std::move(key), pictures);
     std::size_t kept_bytes = 0;
-    for (const auto& entry : kept) kept_bytes += PixelBytes(*entry.second);
+    for (const auto& entry : kept) kept_bytes += HeldBytes(*entry.second);
     while (kept.size() > 1 && (kept.size() > kCursorsKept || kept_bytes > kCursorBytesKept)) {
-      kept_bytes -= PixelBytes(*kept.front().second);
+      kept_bytes -= HeldBytes(*kept.front().second);
       kept.erase(kept.begin());
     }
     if (cursors->InstallCustom(name, pictures->frames, pictures->steps)) {

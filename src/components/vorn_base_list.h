@@ -79,8 +79,9 @@ struct TLayerMouse {
   std::string cursor_name;
   // That file could not be shown: it is not tried again until the name changes.
   bool cursor_failed = false;
-  // The last few cursor files shown on this layer, the latest last: the pointer going back and
-  // forth between objects must not read and convert a file again at each crossing.
+  // The last few cursor files shown on this layer by the file they came from, the latest last: the
+  // pointer going back and forth between objects must not read and convert a file again at each
+  // crossing.
   std::vector<std::pair<std::string, std::shared_ptr<const TCursorPictures>>> cursors_shown;
 };
 

@@ -52,7 +52,7 @@ struct AniHeader {
 
 }  // namespace
 
-TAniCursor ReadAniCursor(TStream& stream, int max_side, std::uint32_t max_frames) {
+TAniCursor ReadAniCursor(TStream& stream, int max_side, std::uint32_t max_frames, std::uint32_t max_steps) {
   stream.SetPosition(0);
   const std::int64_t total = stream.Size();
   if (total < 12) RaiseInvalidAni("too short");
@@ -93,6 +93,7 @@ TAniCursor ReadAniCursor(TStream& stream, int max_side, std::uint32_t max_frames
   const std::uint32_t frame_count = header->frames;
   const std::uint32_t step_count = sequence ? header->steps : frame_count;
   if (step_count == 0) RaiseInvalidAni("no steps");
+  if (step_count > max_steps) RaiseInvalidAni(std::to_string(step_count) + " steps");
   if (sequence && sequence->size / 4 < step_count) RaiseInvalidAni("a sequence shorter than the steps");
   if (rate && rate->size / 4 < step_count) RaiseInvalidAni("rates shorter than the steps");
 

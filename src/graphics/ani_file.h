@@ -36,10 +36,11 @@ struct TAniCursor {
 
 // Reads the whole stream. Raises EInvalidGraphic for anything that is not a complete animated
 // cursor whose frames are icon or cursor files, or whose frames' headers give a side beyond
-// `max_side` or whose header counts more than `max_frames` frames (both told before any frame is
-// decoded); EReadError when a frame's bytes run short.
+// `max_side`, or whose header counts more than `max_frames` frames or more than `max_steps` steps
+// (all told before any frame is decoded); EReadError when a frame's bytes run short.
 TAniCursor ReadAniCursor(TStream& stream, int max_side = std::numeric_limits<int>::max(),
-                         std::uint32_t max_frames = std::numeric_limits<std::uint32_t>::max());
+                         std::uint32_t max_frames = std::numeric_limits<std::uint32_t>::max(),
+                         std::uint32_t max_steps = std::numeric_limits<std::uint32_t>::max());
 
 // The width and height of image `index` of an icon or cursor file (the picture's height, half the
 // stored one), from its headers alone: nothing is decoded.

@@ -6,10 +6,13 @@ namespace vorn::platform {
 
 void CursorAnimation::Start(std::vector<CursorStep> steps, std::uint32_t now_ms) {
   steps_ = std::move(steps);
+  ends_.clear();
+  ends_.reserve(steps_.size());
   cycle_ms_ = 0;
   for (CursorStep& step : steps_) {
     step.duration_ms = std::max<std::uint32_t>(step.duration_ms, 1);
     cycle_ms_ += step.duration_ms;
+    ends_.push_back(cycle_ms_);
   }
   start_ms_ = now_ms;
 }
@@ -17,16 +20,12 @@ void CursorAnimation::Start(std::vector<CursorStep> steps, std::uint32_t now_ms)
 std::size_t CursorAnimation::StepAt(std::uint32_t now_ms, std::uint64_t* step_end, std::uint64_t* offset) const {
   // Unsigned subtraction keeps counting across the clock's wrap.
   const std::uint64_t at = static_cast<std::uint32_t>(now_ms - start_ms_) % cycle_ms_;
-  std::uint64_t end = 0;
-  for (std::size_t i = 0; i < steps_.size(); ++i) {
-    end += steps_[i].duration_ms;
-    if (at < end) {
-      if (step_end != nullptr) *step_end = end;
-      if (offset != nullptr) *offset = at;
-      return i;
-    }
-  }
-  return 0;
+  // The first step ending after now.
+  const auto found = std::upper_bound(ends_.begin(), ends_.end(), at);
+  if (found == ends_.end()) return 0;
+  if (step_end != nullptr) *step_end = *found;
+  if (offset != nullptr) *offset = at;
+  return static_cast<std::size_t>(found - ends_.begin());
 }
 
 std::size_t CursorAnimation::FrameAt(std::uint32_t now_ms) const {

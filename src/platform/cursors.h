@@ -50,6 +50,7 @@ class CursorAnimation {
   std::size_t StepAt(std::uint32_t now_ms, std::uint64_t* step_end = nullptr, std::uint64_t* offset = nullptr) const;
 
   std::vector<CursorStep> steps_;
+  std::vector<std::uint64_t> ends_;  // of each step, from the cycle's start
   std::uint64_t cycle_ms_ = 0;
   std::uint32_t start_ms_ = 0;
 };

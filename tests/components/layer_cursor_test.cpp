@@ -54,8 +54,9 @@ std::vector<std::uint8_t> ClaimingCursor(std::uint32_t width, std::uint32_t heig
   return out;
 }
 
-// An animated cursor of the given frames, each a whole cursor file.
-std::vector<std::uint8_t> Animated(const std::vector<std::vector<std::uint8_t>>& frames) {
+// An animated cursor of the given frames, each a whole cursor file; with steps, a sequence of that
+// many steps showing the first frame.
+std::vector<std::uint8_t> Animated(const std::vector<std::vector<std::uint8_t>>& frames, std::uint32_t steps = 0) {
   std::vector<std::uint8_t> list{'f', 'r', 'a', 'm'};
   const auto put32 = [](std::vector<std::uint8_t>& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
@@ -68,9 +69,14 @@ std::vector<std::uint8_t> Animated(const std::vector<std::vector<std::uint8_t>>&
   }
   std::vector<std::uint8_t> body{'A', 'C', 'O', 'N', 'a', 'n', 'i', 'h'};
   put32(body, 36);
-  for (const std::uint32_t v : {36u, static_cast<std::uint32_t>(frames.size()), static_cast<std::uint32_t>(frames.size()),
-                                0u, 0u, 0u, 0u, 6u, 1u}) {
+  const auto frame_count = static_cast<std::uint32_t>(frames.size());
+  for (const std::uint32_t v : {36u, frame_count, steps > 0 ? steps : frame_count, 0u, 0u, 0u, 0u, 6u, steps > 0 ? 3u : 1u}) {
     put32(body, v);
+  }
+  if (steps > 0) {
+    body.insert(body.end(), {'s', 'e', 'q', ' '});
+    put32(body, 4 * steps);
+    body.resize(body.size() + std::size_t{4} * steps, 0);
   }
   body.insert(body.end(), {'L', 'I', 'S', 'T'});
   put32(body, static_cast<std::uint32_t>(list.size()));
@@ -96,6 +102,7 @@ class LayerCursor : public ::testing::Test {
     engine.AddFile("large-first.ani", Animated({ClaimingCursor(16, 4096), arrow}));
     engine.AddFile("most.ani", Animated(std::vector<std::vector<std::uint8_t>>(kMaxCursorFrames, arrow)));
     engine.AddFile("too-many.ani", Animated(std::vector<std::vector<std::uint8_t>>(kMaxCursorFrames + 1, arrow)));
+    engine.AddFile("too-many-steps.ani", Animated({arrow}, kMaxCursorSteps + 1));
     for (const char* copy : {"b.cur", "c.cur", "d.cur", "e.cur"}) engine.AddFile(copy, arrow);
     engine.Start();
     scene.SetWidth(200);
@@ -216,7 +223,8 @@ TEST_F(LayerCursor, AFileThatCannotBeShownLeavesTheArrowAndIsLoggedOnceUntilTheN
 }
 
 // A file once shown is not read again when the pointer comes back to its object, so long as the
-// layer has not shown four others since; the cursor installed is the same.
+// layer has not shown four others since; the cursor installed is the same. The file is spoilt
+// after the first read: only a read would find it so.
 TEST_F(LayerCursor, ACursorShownBeforeIsNotReadAgainUntilFourOthersFollowIt) {
   Add("arrow.cur", 0);
   Add("most.ani", 50);
@@ -224,7 +232,7 @@ TEST_F(LayerCursor, ACursorShownBeforeIsNotReadAgainUntilFourOthersFollowIt) {
   const std::vector<platform::CursorImage> first = cursors.frames();
   StepAt(60, 10);
   ASSERT_EQ(cursors.frames().size(), kMaxCursorFrames);
-  ASSERT_TRUE(fs::remove(engine.DataDir() + "arrow.cur"));
+  engine.AddFile("arrow.cur", std::vector<std::uint8_t>(64, 0x41));
   test::LogRecorder log;
   StepAt(10, 10);
   EXPECT_EQ(cursors.installs(), 3);
@@ -235,7 +243,7 @@ TEST_F(LayerCursor, ACursorShownBeforeIsNotReadAgainUntilFourOthersFollowIt) {
   EXPECT_EQ(cursors.frames()[0].hot_x, first[0].hot_x);
   EXPECT_TRUE(log.Lines().empty());
 
-  // Four other files shown since: the deleted one is looked for again, and is missing.
+  // Four other files shown since: the spoilt one is read again, and refused.
   for (const char* other : {"b.cur", "c.cur", "d.cur", "e.cur"}) {
     Add(other, 100);
     StepAt(110, 10);
@@ -244,7 +252,7 @@ TEST_F(LayerCursor, ACursorShownBeforeIsNotReadAgainUntilFourOthersFollowIt) {
   StepAt(10, 10);
   EXPECT_EQ(cursors.PanelCursor(), CursorShape::kDefault);
   ASSERT_EQ(log.Lines().size(), 1u);
-  EXPECT_EQ(log.Lines()[0].rfind("The cursor file arrow.cur cannot be shown: no such file", 0), 0u) << log.Lines()[0];
+  EXPECT_EQ(log.Lines()[0].rfind("The cursor file arrow.cur cannot be shown: ", 0), 0u) << log.Lines()[0];
 }
 
 // The cursor is looked for at a frame: the line names where the object under the mouse was made,
@@ -288,6 +296,7 @@ TEST_F(LayerCursor, ACursorTooLargeOrRefusedItsMemoryIsTheFilesFault) {
       {"large-last.ani", 0, "Invalid animated cursor file: frame 2 of 257 x 16 pixels"},
       {"large-first.ani", 0, "Invalid animated cursor file: frame 0 of 16 x 4096 pixels"},
       {"too-many.ani", 0, "Invalid animated cursor file: 257 frames"},
+      {"too-many-steps.ani", 0, "Invalid animated cursor file: 4097 steps"},
       {"spin.ani", 1, "more memory than the player gives one cursor"},
       {"arrow.cur", 3, "more memory than the player gives one cursor"},
   };
@@ -313,6 +322,89 @@ TEST_F(LayerCursor, ACursorTooLargeOrRefusedItsMemoryIsTheFilesFault) {
     EXPECT_EQ(own.installs(), 0);
     EXPECT_EQ(own.PanelCursor(), CursorShape::kDefault);
     EXPECT_EQ(log.Lines(), std::vector<std::string>{std::string("The cursor file ") + c.name + " cannot be shown: " + c.why});
+  }
+}
+
+// The kept cursors are told apart by the file a name opens: the pointer going round objects that
+// name one file in several spellings reads it once. The file is written over after the first
+// read: only a read would show the new one.
+TEST_F(LayerCursor, SpellingsOfOneFileShareOneKeptCursor) {
+  const char* spellings[] = {"arrow.cur", "ARROW.CUR", "Arrow.Cur"};
+  for (int i = 0; i < 3; ++i) Add(spellings[i], 50 * i);
+  StepAt(10, 10);
+  ASSERT_EQ(cursors.frames().size(), 1u);
+  engine.AddFile("arrow.cur", Fixture("ani/two-frames-rate-seq.ani"));
+  test::LogRecorder log;
+  for (int crossing = 1; crossing <= 9; ++crossing) {
+    StepAt(50 * (crossing % 3) + 10, 10);
+    ASSERT_EQ(cursors.source(), spellings[crossing % 3]);
+    EXPECT_EQ(cursors.installs(), crossing + 1);
+    EXPECT_EQ(cursors.frames().size(), 1u) << "read again at crossing " << crossing;
+  }
+  EXPECT_TRUE(log.Lines().empty());
+
+  // Four other files since: the next spelling reads the file as it is now.
+  for (const char* other : {"b.cur", "c.cur", "d.cur", "e.cur"}) {
+    Add(other, 150);
+    StepAt(160, 10);
+    ASSERT_EQ(cursors.source(), other);
+  }
+  StepAt(60, 10);
+  EXPECT_EQ(cursors.source(), "ARROW.CUR");
+  EXPECT_EQ(cursors.frames().size(), 2u);
+}
+
+// Steps up to the bound are shown, one past it is refused with the cursor line before any frame is
+// decoded; the steps kept and installed are those of the file.
+TEST_F(LayerCursor, AnAnimatedCursorsStepsAreBounded) {
+  const std::vector<std::uint8_t> arrow = Fixture("tga_ico/icotool-cursor.cur");
+  const struct {
+    std::uint32_t steps;
+    bool shown;
+  } cases[] = {{2, true}, {kMaxCursorSteps - 1, true}, {kMaxCursorSteps, true}, {kMaxCursorSteps + 1, false}};
+  int left = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.steps);
+    const std::string name = "steps-" + std::to_string(c.steps) + ".ani";
+    engine.AddFile(name, Animated({arrow}, c.steps));
+    Add(name, left);
+    test::LogRecorder log;
+    StepAt(left + 10, 10);
+    left += 45;
+    if (!c.shown) {
+      EXPECT_EQ(cursors.PanelCursor(), CursorShape::kDefault);
+      EXPECT_EQ(log.Lines(), std::vector<std::string>{"The cursor file " + name +
+                                                      " cannot be shown: Invalid animated cursor file: " +
+                                                      std::to_string(c.steps) + " steps"});
+      continue;
+    }
+    EXPECT_TRUE(log.Lines().empty());
+    EXPECT_EQ(cursors.source(), name);
+    EXPECT_EQ(cursors.steps().size(), c.steps);
+  }
+}
+
+// A still cursor's pixels, converted a row at a time from each depth an icon stores, against
+// ImageMagick's reading of the same file: colour where it is opaque, alpha 0 or 255 as its mask.
+TEST_F(LayerCursor, EveryDepthConvertsAsAnIndependentReaderSeesIt) {
+  for (const char* name : {"icotool-1", "icotool-4", "icotool-8", "icotool-24", "icotool-32", "icotool-cursor"}) {
+    SCOPED_TRACE(name);
+    const std::string file = std::string(name) + (std::string(name) == "icotool-cursor" ? ".cur" : ".ico");
+    TMemoryStream stream(Fixture("tga_ico/" + file));
+    const TCursorPictures pictures = ReadCursorPictures(stream);
+    ASSERT_EQ(pictures.frames.size(), 1u);
+    const platform::CursorImage& image = pictures.frames[0];
+    const std::vector<std::uint8_t> rgba = Fixture("tga_ico/" + std::string(name) + ".rgba");
+    ASSERT_EQ(image.pixels.size() * 4, rgba.size());
+    int wrong = 0;
+    for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+      const std::uint8_t* ref = rgba.data() + 4 * i;
+      const std::uint32_t want = (std::uint32_t{ref[3]} << 24) |
+                                 (ref[3] == 0 ? 0u : (std::uint32_t{ref[0]} << 16) | (ref[1] << 8) | ref[2]);
+      const std::uint32_t got = ref[3] == 0 ? image.pixels[i] & 0xFF000000u : image.pixels[i];
+      if (got != want) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
   }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -154,6 +155,33 @@ TEST(AniReader, RefusesFormsItCannotShow) {
       ADD_FAILURE() << "read";
     } catch (const Exception& error) {
       EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << error.what();
+    }
+  }
+}
+
+// The steps a header counts are refused past the caller's bound before any frame is decoded (the
+// refused file's frames are not cursors at all).
+TEST(AniReader, StepsPastTheBoundAreRefusedBeforeAnyFrameIsDecoded) {
+  constexpr std::uint32_t kBound = 8;
+  const Bytes cur = Fixture("tga_ico", "icotool-cursor.cur");
+  const struct {
+    std::uint32_t steps;
+    bool refused;
+  } cases[] = {{1, false}, {kBound - 1, false}, {kBound, false}, {kBound + 1, true}, {0x40000000, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.steps);
+    const Bytes sequence = Chunk("seq ", Bytes(std::size_t{4} * std::min<std::uint32_t>(c.steps, kBound + 1), 0));
+    const Bytes file = Form({Header(1, c.steps, 2, 3), sequence, FrameList({c.refused ? Bytes(40, 7) : cur})});
+    TMemoryStream stream(file);
+    if (!c.refused) {
+      EXPECT_EQ(ReadAniCursor(stream, 256, 256, kBound).steps.size(), c.steps);
+      continue;
+    }
+    try {
+      ReadAniCursor(stream, 256, 256, kBound);
+      ADD_FAILURE() << "read";
+    } catch (const Exception& error) {
+      EXPECT_EQ(std::string(error.what()), "Invalid animated cursor file: " + std::to_string(c.steps) + " steps");
     }
   }
 }

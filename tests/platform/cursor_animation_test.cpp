@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <vector>
+
 #include "platform/cursors.h"
 
 namespace vorn::platform {
@@ -29,6 +34,34 @@ TEST(CursorAnimation, AStillCursorNeverChanges) {
   EXPECT_FALSE(animation.NextChangeIn(7).has_value());
   animation.Stop();
   EXPECT_EQ(animation.FrameAt(7), 0u);
+}
+
+// The frame and the time to the next change, as a walk over the steps from the cycle's start finds
+// them, at every millisecond of two cycles of an uneven animation started just before the clock
+// wraps.
+TEST(CursorAnimation, TheStepFoundIsTheOneAWalkFinds) {
+  std::mt19937 random(7);
+  std::vector<CursorStep> steps;
+  for (std::size_t i = 0; i < 300; ++i) {
+    steps.push_back(CursorStep{i % 5, static_cast<std::uint32_t>(random() % 4 == 0 ? 0 : random() % 40)});
+  }
+  std::uint64_t cycle = 0;
+  for (const CursorStep& step : steps) cycle += std::max<std::uint32_t>(step.duration_ms, 1);
+  const std::uint32_t start = 0xFFFFF000u;
+  CursorAnimation animation;
+  animation.Start(steps, start);
+  for (std::uint64_t after = 0; after < 2 * cycle; ++after) {
+    const std::uint64_t at = after % cycle;
+    std::uint64_t end = 0;
+    std::size_t i = 0;
+    for (;; ++i) {
+      end += std::max<std::uint32_t>(steps[i].duration_ms, 1);
+      if (at < end) break;
+    }
+    const auto now = static_cast<std::uint32_t>(start + after);
+    ASSERT_EQ(animation.FrameAt(now), steps[i].frame) << after;
+    ASSERT_EQ(animation.NextChangeIn(now), end - at) << after;
+  }
 }
 
 }  // namespace
