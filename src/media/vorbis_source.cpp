@@ -2,14 +2,10 @@
 
 #include "foundation/memory_gate.h"
 #include "media/frame_source.h"
+#include "media/vorbis_setup_probe.h"
 
 namespace vorn {
 namespace {
-
-// What libvorbis holds for a decoder, which it takes with malloc, no allocator of ours: its
-// codebooks and a block of samples per channel, about 230 KiB for the stereo and chained files we
-// measured. Reserved from the process's total while the decoder lives.
-constexpr std::int64_t kVorbisDecoderBytes = 256 * 1024;
 
 class VorbisSource final : public FrameSource {
  public:
@@ -59,9 +55,17 @@ class VorbisSource final : public FrameSource {
 }  // namespace
 
 std::unique_ptr<FrameSource> OpenVorbisSource(CallbackStream& stream) {
-  if (!stream.SeekTo(0)) return nullptr;
+  // Every link's codebooks are read before libvorbis builds anything from them: a stream with a
+  // book no encoder makes, or tables past their bound, is not a sound.
+  std::int64_t table_bytes = 0;
+  const bool books_accepted = platform::VorbisFile::EachSetup(stream, [&](std::span<const std::uint8_t> setup) {
+    const VorbisSetupEstimate books = ProbeVorbisSetup(setup);
+    table_bytes += books.table_bytes;
+    return books.verdict == VorbisSetupVerdict::kAccepted;
+  });
+  if (!books_accepted || !stream.SeekTo(0)) return nullptr;
   // A decoder that would take the process past what it may hold is not started.
-  TMemoryReservation reserved(kVorbisDecoderBytes);
+  TMemoryReservation reserved(kVorbisDecoderBytesBesideBooks + table_bytes);
   if (!reserved.Held()) return nullptr;
   auto file = platform::VorbisFile::Open(stream);
   if (!file || file->Links() < 1) return nullptr;

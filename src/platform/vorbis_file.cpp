@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 namespace vorn::platform {
 namespace {
@@ -26,7 +28,79 @@ int SeekBytes(void* raw, ogg_int64_t offset, int whence) {
 
 long TellBytes(void* source) { return static_cast<long>(static_cast<VorbisByteSource*>(source)->Tell()); }
 
+// A Vorbis stream whose set-up header has not come yet: its pages are assembled into packets.
+struct PendingSetup {
+  long serial = 0;
+  int packets = 0;
+  ogg_stream_state stream{};
+  explicit PendingSetup(long serial_number) : serial(serial_number) { ogg_stream_init(&stream, static_cast<int>(serial)); }
+  PendingSetup(const PendingSetup&) = delete;
+  PendingSetup& operator=(const PendingSetup&) = delete;
+  ~PendingSetup() { ogg_stream_clear(&stream); }
+};
+
+struct SyncState {
+  ogg_sync_state sync{};
+  SyncState() { ogg_sync_init(&sync); }
+  SyncState(const SyncState&) = delete;
+  SyncState& operator=(const SyncState&) = delete;
+  ~SyncState() { ogg_sync_clear(&sync); }
+};
+
 }  // namespace
+
+bool VorbisFile::EachSetup(VorbisByteSource& source,
+                           const std::function<bool(std::span<const std::uint8_t>)>& accept) {
+  if (!source.SeekTo(0)) return false;
+  SyncState state;
+  std::vector<std::unique_ptr<PendingSetup>> pending;
+  constexpr long kChunk = 8192;
+  while (true) {
+    ogg_page page;
+    const int found = ogg_sync_pageout(&state.sync, &page);
+    if (found < 0) continue;  // bytes skipped to the next page
+    if (found == 0) {
+      char* buffer = ogg_sync_buffer(&state.sync, kChunk);
+      if (buffer == nullptr) return false;
+      const std::size_t got = source.Read(buffer, kChunk);
+      if (got == 0) return true;
+      ogg_sync_wrote(&state.sync, static_cast<long>(got));
+      continue;
+    }
+    const long serial = ogg_page_serialno(&page);
+    auto it = std::find_if(pending.begin(), pending.end(), [&](const auto& p) { return p->serial == serial; });
+    if (ogg_page_bos(&page) != 0) {
+      // A new stream (or a link that reuses the serial): its first packet says whether it is Vorbis.
+      if (it != pending.end()) pending.erase(it);
+      if (static_cast<int>(pending.size()) >= kMaxPendingSetups) return false;
+      pending.push_back(std::make_unique<PendingSetup>(serial));
+      it = pending.end() - 1;
+    } else if (it == pending.end()) {
+      continue;
+    }
+    PendingSetup& stream = **it;
+    if (ogg_stream_pagein(&stream.stream, &page) != 0) continue;
+    bool done = false;
+    ogg_packet packet;
+    while (!done) {
+      const int out = ogg_stream_packetout(&stream.stream, &packet);
+      if (out == 0) break;
+      // libvorbis refuses a stream with a hole in its headers; so is the file, rather than guess
+      // which packet it would take for the set-up.
+      if (out < 0) return false;
+      ++stream.packets;
+      if (stream.packets == 1) {
+        constexpr char kIdentTag[] = "\x01vorbis";
+        done = packet.bytes < 7 || std::memcmp(packet.packet, kIdentTag, 7) != 0;
+      } else if (stream.packets == 3) {
+        if (!accept(std::span<const std::uint8_t>(packet.packet, static_cast<std::size_t>(packet.bytes)))) return false;
+        done = true;
+      }
+    }
+    // Not Vorbis, or its set-up seen: its later pages are not looked at.
+    if (done) pending.erase(it);
+  }
+}
 
 // libvorbis's buffers belong to the file from a successful open on, however the opening ends.
 struct VorbisFile::State {

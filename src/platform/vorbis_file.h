@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
 
 namespace vorn::platform {
 
@@ -29,6 +31,12 @@ class VorbisFile {
  public:
   // Null when the bytes are not an Ogg Vorbis stream.
   static std::unique_ptr<VorbisFile> Open(VorbisByteSource& source);
+  // Walks every page of the file, as libogg finds them, and hands the set-up header packet of
+  // each Vorbis stream (every link of a chain has its own) to `accept`, in file order, without
+  // libvorbis reading any of them. False when `accept` refuses one, or when more Vorbis streams
+  // wait for their set-up at once than kMaxPendingSetups.
+  static bool EachSetup(VorbisByteSource& source, const std::function<bool(std::span<const std::uint8_t>)>& accept);
+  static constexpr int kMaxPendingSetups = 4;
   ~VorbisFile();
   VorbisFile(const VorbisFile&) = delete;
   VorbisFile& operator=(const VorbisFile&) = delete;

@@ -4,9 +4,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
+#include "foundation/memory_gate.h"
 #include "foundation/stream.h"
+#include "media/frame_source.h"
+#include "media/vorbis_setup_probe.h"
+#include "platform/vorbis_file.h"
 #include "support/sound_fixtures.h"
 
 namespace vorn {
@@ -260,6 +267,69 @@ TEST(DecoderOggLayout, BrokenStreamsAreRefusedOrEndEarly) {
   Decoded corrupt = Open(ogg, true);
   if (corrupt.decoder) {
     EXPECT_LE(ReadAll(*corrupt.decoder).size(), full.size());
+  }
+}
+
+// Every link's set-up, as the probe reads it before libvorbis does.
+std::vector<VorbisSetupEstimate> LinkSetups(const std::vector<std::uint8_t>& bytes) {
+  TMemoryStream file(bytes);
+  CallbackStream stream(PlayerStreamCallbacks(), &file);
+  std::vector<VorbisSetupEstimate> setups;
+  platform::VorbisFile::EachSetup(stream, [&](std::span<const std::uint8_t> setup) {
+    setups.push_back(ProbeVorbisSetup(setup));
+    return setups.back().verdict == VorbisSetupVerdict::kAccepted;
+  });
+  return setups;
+}
+
+// oggenc's set-ups pass the probe, every link of a chain; what they decode to is checked against
+// oggdec in DecoderPassesUnchanged.
+TEST(DecoderOggSetup, EveryLinkOfARealFileIsReadAndAccepted) {
+  for (const auto& [file, links] : {std::pair{"ogg-mono-44100.ogg", 1}, std::pair{"ogg-stereo-44100-2s.ogg", 1},
+                                    std::pair{"ogg-chained.ogg", 2}, std::pair{"ogg-chained-rate-change.ogg", 2}}) {
+    SCOPED_TRACE(file);
+    const auto setups = LinkSetups(SoundFixtureBytes(file));
+    ASSERT_EQ(setups.size(), static_cast<std::size_t>(links));
+    for (const VorbisSetupEstimate& setup : setups) {
+      EXPECT_EQ(setup.verdict, VorbisSetupVerdict::kAccepted);
+      EXPECT_GT(setup.books, 0);
+    }
+  }
+}
+
+// The second link declares a codebook of 2^20 - 1 entries in a dozen bytes: libvorbis would take
+// 8 MiB of stack building it (and the process would end). The file is refused before libvorbis
+// reads any link.
+TEST(DecoderOggSetup, AHostileBookInAnyLinkRefusesTheFile) {
+  const auto bytes = SoundFixtureBytes("ogg-chained-huge-book.ogg");
+  const auto setups = LinkSetups(bytes);
+  ASSERT_EQ(setups.size(), 2u);
+  EXPECT_EQ(setups[0].verdict, VorbisSetupVerdict::kAccepted);
+  EXPECT_EQ(setups[1].verdict, VorbisSetupVerdict::kBookTooLarge);
+  EXPECT_FALSE(Open(bytes, true).decoder);
+}
+
+// A decoder holds its links' codebook tables in the process's total while it lives, and is not
+// started when they do not fit.
+TEST(DecoderOggSetup, TheCodebooksAreReservedWhileTheDecoderLives) {
+  if (!TAllocationDrill::GateActive()) GTEST_SKIP() << "the sanitizer's runtime owns operator new";
+  const auto bytes = SoundFixtureBytes("ogg-chained.ogg");
+  std::int64_t tables = 0;
+  for (const VorbisSetupEstimate& setup : LinkSetups(bytes)) tables += setup.table_bytes;
+  ASSERT_GT(tables, 0);
+  const std::int64_t reserved = kVorbisDecoderBytesBesideBooks + tables;
+  const std::int64_t before = HeldBytes();
+  {
+    Decoded d = Open(bytes, true);
+    ASSERT_TRUE(d.decoder);
+    EXPECT_GE(HeldBytes() - before, reserved);
+  }
+  EXPECT_LT(HeldBytes() - before, reserved);
+  {
+    // Room for everything but the last of the tables.
+    TMemoryReservation rest(HeldBytesCap() - HeldBytes() - reserved + 1024);
+    ASSERT_TRUE(rest.Held());
+    EXPECT_FALSE(Open(bytes, true).decoder);
   }
 }
 

@@ -60,6 +60,104 @@ ogg("link-c", 22050, 1, seconds=0.25, freq="880")
 (out / "ogg-chained.ogg.raw").write_bytes((out / "link-a.ogg.raw").read_bytes() + (out / "link-b.ogg.raw").read_bytes())
 (out / "ogg-chained-rate-change.ogg").write_bytes((out / "link-a.ogg").read_bytes() + (out / "link-c.ogg").read_bytes())
 
+
+def ogg_crc(data):
+    crc = 0
+    for byte in data:
+        crc ^= byte << 24
+        for _ in range(8):
+            crc = ((crc << 1) ^ 0x04C11DB7) if crc & 0x80000000 else crc << 1
+        crc &= 0xFFFFFFFF
+    return crc
+
+
+def ogg_pages(data):
+    """(header, lacing, body) of each page, in order."""
+    pages, at = [], 0
+    while at < len(data):
+        count = data[at + 26]
+        lacing = data[at + 27:at + 27 + count]
+        start = at + 27 + count
+        pages.append((bytearray(data[at:at + 27]), lacing, data[start:start + sum(lacing)]))
+        at = start + sum(lacing)
+    return pages
+
+
+def page_bytes(header, lacing, body):
+    header[26] = len(lacing)
+    header[22:26] = bytes(4)
+    whole = bytes(header) + bytes(lacing) + body
+    return whole[:22] + ogg_crc(whole).to_bytes(4, "little") + whole[26:]
+
+
+def codebooks_end(setup):
+    """The bit, counted after the packet's type and "vorbis", where a set-up's codebooks end."""
+    bits = int.from_bytes(setup[7:], "little")
+    at = 0
+
+    def read(width):
+        nonlocal at
+        value = (bits >> at) & ((1 << width) - 1)
+        at += width
+        return value
+
+    for _ in range(read(8) + 1):
+        assert read(24) == 0x564342
+        dimensions, entries = read(16), read(24)
+        if read(1):
+            read(5)
+            done = 0
+            while done < entries:
+                done += read((entries - done).bit_length())
+        else:
+            sparse = read(1)
+            for _ in range(entries):
+                if not sparse or read(1):
+                    read(5)
+        lookup = read(4)
+        if lookup:
+            read(64)
+            value_bits = read(4) + 1
+            read(1)
+            if lookup == 1:
+                values = 1
+                while (values + 1) ** dimensions <= entries:
+                    values += 1
+            else:
+                values = entries * dimensions
+            read(values * value_bits)
+    return at
+
+
+def with_huge_book(name, entries):
+    """The Ogg with an ordered codebook of `entries` entries (a full tree: entries = 2^n - 1) after
+    its own, in a dozen bytes. oggenc puts the comment and the whole set-up on the second page."""
+    pages = ogg_pages((out / f"{name}.ogg").read_bytes())
+    header, lacing, body = pages[1]
+    comment_end = next(i for i, v in enumerate(lacing) if v < 255) + 1
+    assert lacing[-1] < 255, "the set-up ends on the second page"
+    setup_start = sum(lacing[:comment_end])
+    setup = body[setup_start:]
+    n = entries.bit_length()
+    book, book_bits = 0, 0
+    for value, width in ((0x564342, 24), (1, 16), (entries, 24), (1, 1), (n - 2, 5), (1, n), (entries - 1, n), (0, 4)):
+        book |= value << book_bits
+        book_bits += width
+    rest = int.from_bytes(setup[7:], "little")
+    end = codebooks_end(setup)
+    books = ((rest & ((1 << end) - 1)) + 1) | (book << end)
+    grown = books | ((rest >> end) << (end + book_bits))
+    setup = setup[:7] + grown.to_bytes((len(setup[7:]) * 8 + book_bits + 7) // 8, "little")
+    new_lacing = bytes(lacing[:comment_end]) + bytes([255] * (len(setup) // 255) + [len(setup) % 255])
+    assert len(new_lacing) <= 255
+    return page_bytes(*pages[0]) + page_bytes(header, new_lacing, body[:setup_start] + setup) + b"".join(
+        page_bytes(*page) for page in pages[2:])
+
+
+# A chain whose second link declares a codebook of 2^20 - 1 entries: past what the decoder's stack
+# holds while it builds the book's tables.
+(out / "ogg-chained-huge-book.ogg").write_bytes((out / "link-a.ogg").read_bytes() + with_huge_book("link-b", (1 << 20) - 1))
+
 # MIDI files written by csvmidi from the CSV kept beside this script; for each, midicsv's reading
 # of the written file turned into the (tick, track, bytes) list a reader must produce: events of
 # all tracks merged by tick, equal ticks in track order.
