@@ -96,6 +96,11 @@ void TVornBox::PaintOwn() {
   surface->SetDirtyRect(saved);
 }
 
+std::int64_t TVornBox::SavedRecordBytes() const {
+  return TVornControl::SavedRecordBytes() + SavedTextBytes(on_idle_) + SavedTextBytes(source_) +
+         SavedTextBytes(on_play_end_);
+}
+
 void TVornBox::SaveClassFields(TStream& stream) const {
   TVornControl::SaveClassFields(stream);
   WriteIntToStream(stream, border_width_);

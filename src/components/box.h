@@ -50,6 +50,7 @@ class TVornBox : public TVornControl {
   bool DrawsOwnPixels() const override;
 
  protected:
+  std::int64_t SavedRecordBytes() const override;
   void SaveClassFields(TStream& stream) const override;
   void LoadClassFields(TStream& stream, std::int32_t version) override;
 

@@ -197,6 +197,7 @@ void TVornObject::LoadFromStream(TStream& stream, std::int32_t version) {
     TVornControl* control = object.AsControl();
     if (control == nullptr) {
       object.LoadClassFields(stream, version);
+      object.RecountSavedRecord();
       return;
     }
     control->LoadControlFields(stream, version);
@@ -235,6 +236,7 @@ void TVornObject::LoadFromStream(TStream& stream, std::int32_t version) {
       group_rules.ApplyFor(done);
       done->SortChildren();
       static_cast<TVornObject*>(done)->LoadClassFields(stream, version);
+      done->RecountSavedRecord();
     }
   } catch (...) {
     if (own_rules) own_rules->ApplyAll();

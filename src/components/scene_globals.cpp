@@ -71,6 +71,7 @@ std::unique_ptr<TCustomDIBX> MakeCheckerboard() {
 void CreateSceneGlobals(TSceneScreen& screen) {
   TSceneGlobals& g = Globals();
   g.scene = std::make_unique<TVornBaseList>();
+  g.scene->CountTowardSavedGame(true);
   g.scene->SetScreen(&screen);
   Bases = g.scene.get();
   g.history = std::make_unique<TVornNewHistory>();

@@ -57,6 +57,10 @@ bool TVornTimer::Tick() {
   return false;
 }
 
+std::int64_t TVornTimer::SavedRecordBytes() const {
+  return TVornComponent::SavedRecordBytes() + SavedTextBytes(on_notify_);
+}
+
 void TVornTimer::SaveClassFields(TStream& stream) const {
   TVornComponent::SaveClassFields(stream);
   WriteStrToStream(stream, on_notify_);

@@ -36,6 +36,7 @@ class TVornTimer : public TVornComponent {
   bool Tick() override;
 
  protected:
+  std::int64_t SavedRecordBytes() const override;
   void SaveClassFields(TStream& stream) const override;
   void LoadClassFields(TStream& stream, std::int32_t version) override;
 

@@ -4,7 +4,9 @@
 
 #include "components/vorn_base_list.h"
 #include "components/vorn_object.h"
+#include "engine/saved_entry_bound.h"
 #include "foundation/errors.h"
+#include "foundation/script_faults.h"
 #include "foundation/short_read_error.h"
 #include "foundation/stream.h"
 #include "foundation/stream_encoding.h"
@@ -24,6 +26,22 @@ bool SameTarget(const TTimerData& event, const TVornObject* object) {
 
 std::uint64_t CountKey(TObjectId id, std::uint8_t code) { return (static_cast<std::uint64_t>(id) << 8) | code; }
 
+// An event's record beside its label, sender name and arguments: their lengths, its code and done,
+// the argument count.
+constexpr std::int64_t kEventFieldBytes = 4 + 4 + 1 + 4 + 4;
+
+std::int64_t EventRecordBytes(const std::string& label, const TArrayString* arguments) {
+  std::int64_t bytes = kEventFieldBytes + static_cast<std::int64_t>(label.size());
+  if (arguments != nullptr) bytes += arguments->Bytes() + 4 * static_cast<std::int64_t>(arguments->Count());
+  return bytes;
+}
+
+// What the sender's name takes in the event's record; none once the sender is gone.
+std::int64_t SenderNameBytes(const TTimerData& event) {
+  const auto* sender = dynamic_cast<const TVornObject*>(event.GetSender().Get());
+  return sender != nullptr ? SavedTextBytes(sender->GetName()) : 0;
+}
+
 }  // namespace
 
 void TTimerData::SetDone(std::int32_t level) {
@@ -34,6 +52,13 @@ void TTimerData::SetDone(std::int32_t level) {
 
 TTimerData* TTimerList::PostEvent(const TVornObject* object, const std::string& label,
                                   const TArrayString* arguments, std::uint8_t code) {
+  const std::int64_t bytes =
+      EventRecordBytes(label, arguments) + (object != nullptr ? SavedTextBytes(object->GetName()) : 0);
+  if (!SavedEntryFits(saved_, bytes)) {
+    LogScriptMistake("an event would take " + SavedEntryName(saved_) + " past the " +
+                     std::to_string(kMaxSaveEntryBytes >> 20) + " MiB an entry of save.dat may hold: not posted");
+    return nullptr;
+  }
   auto event = std::make_unique<TTimerData>(this, label, TObjectHandle(object), code);
   if (arguments != nullptr) event->Arguments().Assign(*arguments);
   Append(std::move(event));
@@ -42,6 +67,8 @@ TTimerData* TTimerList::PostEvent(const TVornObject* object, const std::string& 
 
 void TTimerList::Append(std::unique_ptr<TTimerData> event) {
   event->slot_ = events_.size();
+  event->saved_bytes_ = EventRecordBytes(event->label_, &event->arguments_);
+  saved_.AddOwn(event->saved_bytes_);
   Counted(*event, 1);
   LinkToSender(*event);
   if (event->done_ != 0) by_level_[event->done_].push_back(event->slot_);
@@ -64,12 +91,26 @@ void TTimerList::DoneChanged(TTimerData& event, std::int32_t was) {
 void TTimerList::Counted(const TTimerData& event, int change) {
   const TObjectId id = event.GetSender().Id();
   if (id == 0) return;
+  saved_.AddOwn(change * SenderNameBytes(event));
   const std::uint64_t key = CountKey(id, event.GetCode());
   if (change > 0) {
     ++counts_[key];
-  } else if (const auto found = counts_.find(key); found != counts_.end() && --found->second <= 0) {
-    counts_.erase(found);
+    ++senders_[id];
+    return;
   }
+  if (const auto found = counts_.find(key); found != counts_.end() && --found->second <= 0) counts_.erase(found);
+  if (const auto found = senders_.find(id); found != senders_.end() && --found->second <= 0) senders_.erase(found);
+}
+
+int TTimerList::QueuedFor(const TVornObject& object) const {
+  const auto found = senders_.find(object.GetId());
+  return found != senders_.end() ? found->second : 0;
+}
+
+void TTimerList::SenderRenamed(const TVornObject& object, std::size_t old_bytes) {
+  const int queued = QueuedFor(object);
+  if (queued == 0) return;
+  saved_.AddOwn(queued * (SavedTextBytes(object.GetName()) - static_cast<std::int64_t>(old_bytes)));
 }
 
 void TTimerList::LinkToSender(TTimerData& event) {
@@ -102,6 +143,7 @@ void TTimerList::UnlinkFromSender(TTimerData& event) {
 
 void TTimerList::Free(std::size_t slot) {
   UnlinkFromSender(*events_[slot]);
+  saved_.AddOwn(-events_[slot]->saved_bytes_);
   Counted(*events_[slot], -1);
   events_[slot].reset();
   ++removed_;
@@ -260,6 +302,8 @@ void TTimerList::Clear() {
   events_.clear();
   counts_.clear();
   by_sender_.clear();
+  senders_.clear();
+  saved_.SetOwn(0);
   by_level_.clear();
   removed_ = 0;
   first_waiting_ = 0;

@@ -10,6 +10,7 @@
 
 #include "engine/script_scene.h"
 #include "foundation/array_string.h"
+#include "foundation/running_total.h"
 
 namespace vorn {
 
@@ -48,6 +49,9 @@ class TTimerData : public TScriptEvent {
   std::size_t slot_ = 0;
   TTimerData* sender_previous_ = nullptr;
   TTimerData* sender_next_ = nullptr;
+  // What its record takes in a saved game beside its sender's name: its fields, label and
+  // arguments.
+  std::int64_t saved_bytes_ = 0;
 
   friend class TTimerList;
 };
@@ -82,6 +86,16 @@ class TTimerList : public TScriptEventQueue {
   int Count() const { return static_cast<int>(events_.size() - removed_); }
   TTimerData* Item(int index) const;
 
+  // What the queue's record takes in a saved game: each event's fields, label and arguments and
+  // the name its sender bears now, kept as a running total (part of the scene's while the scene
+  // counts toward a saved game). A post that would take the game past what it may hold is not
+  // made (PostEvent answers null), told in one line.
+  TRunningTotal& SavedTotal() { return saved_; }
+  // How many queued events name the object as their sender: each saves its name.
+  int QueuedFor(const TVornObject& object) const;
+  // The object's name of `old_bytes` bytes changed: the events naming it save the new one.
+  void SenderRenamed(const TVornObject& object, std::size_t old_bytes);
+
   // Queue record: int32 count, then per event label, target name, code, done and arguments.
   void SaveToStream(TStream& stream) const;
   // Replaces the queue by the record. Targets are looked up by name in the scene's object list.
@@ -90,7 +104,8 @@ class TTimerList : public TScriptEventQueue {
  private:
   friend class TTimerData;
 
-  // Keeps the per-(object, code) counts with every addition and removal.
+  // Keeps the per-(object, code) counts with every addition and removal, and what the events
+  // count toward the saved game.
   void Counted(const TTimerData& event, int change);
   // Links the event into its sender's waiting or running events, by its done value; unlinks it
   // from the one it is in.
@@ -126,6 +141,10 @@ class TTimerList : public TScriptEventQueue {
     TTimerData* running = nullptr;
   };
   std::unordered_map<TObjectId, TSenderEvents> by_sender_;
+  // How many events each sender has queued, waiting or running; senders that are gone are not
+  // counted.
+  std::unordered_map<TObjectId, int> senders_;
+  TRunningTotal saved_;
 };
 
 // The post rule every poster applies before PostEvent: a label to run, an object that is not

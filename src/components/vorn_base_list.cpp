@@ -6,6 +6,7 @@
 
 #include "components/component_factory.h"
 #include "components/pelk_collection.h"
+#include "engine/saved_entry_bound.h"
 #include "foundation/memory_gate.h"
 #include "foundation/script_faults.h"
 #include "foundation/script_location.h"
@@ -41,6 +42,7 @@ TVornBaseList::TVornBaseList(int bit_count) : TVornBaseList(bit_count, &MakePlai
 TVornBaseList::TVornBaseList(int bit_count, TLayerMaker make_layer)
     : TVornComponent(nullptr), bit_count_(bit_count), composite_(std::make_unique<TDIBX>()), events_(this) {
   picture_total_.JoinTo(&area_total_);
+  events_.SavedTotal().JoinTo(&saved_total_);
   MakeLayers(make_layer);
 }
 
@@ -50,8 +52,14 @@ void TVornBaseList::MakeLayers(TLayerMaker make_layer) {
   std::unique_ptr<TVornBase> second = make_layer(*this);
   first->StoreName(kLayer0Name);
   second->StoreName(kLayer1Name);
+  first->saved_.JoinTo(&saved_total_);
+  second->saved_.JoinTo(&saved_total_);
   layers_[0] = std::move(first);
   layers_[1] = std::move(second);
+}
+
+void TVornBaseList::CountTowardSavedGame(bool counted) {
+  saved_total_.JoinTo(counted ? &SavedEntryTotal(TSavedEntry::kGame) : nullptr);
 }
 
 TVornBaseList::~TVornBaseList() {
@@ -117,8 +125,21 @@ std::int64_t ComponentWeight(std::uint8_t kind) {
   }
 }
 
+std::int64_t SavedFieldBytes(std::uint8_t kind) {
+  switch (kind) {
+    case LT_MENU:
+    case LT_PREVMENU:
+      return kSavedMenuFieldBytes;
+    case LT_MES:
+      return kSavedWindowFieldBytes;
+    default:
+      return kind != 0 ? kSavedComponentFieldBytes : 0;
+  }
+}
+
 void TVornBaseList::JoinTotals(TVornObject* object) {
   component_weight_ += ComponentWeight(object->GetCompoType());
+  object->saved_.JoinTo(&saved_total_);
   TVornControl* control = object->AsControl();
   if (control == nullptr) return;
   control->area_.Total().JoinTo(&area_total_);
@@ -129,6 +150,7 @@ void TVornBaseList::JoinTotals(TVornObject* object) {
 
 void TVornBaseList::LeaveTotals(TVornObject* object) {
   component_weight_ -= ComponentWeight(object->GetCompoType());
+  object->saved_.JoinTo(nullptr);
   TVornControl* control = object->AsControl();
   if (control == nullptr) return;
   control->area_.Total().JoinTo(nullptr);
@@ -705,7 +727,16 @@ TScriptObject* TVornBaseList::CreateComponent(std::uint8_t kind) {
                      "4): the command makes no more");
     return nullptr;
   }
+  // Its record's fields and the automatic name it gets.
+  CheckSavedEntryGrowth(saved_total_, SavedFieldBytes(kind & 0x7F) + kAutoNameBytes, "a new component");
   return CreateComponentByType(kind);
+}
+
+void TVornBaseList::DiscardComponent(TScriptObject& object) {
+  if (auto* vorn = dynamic_cast<TVornObject*>(&object);
+      vorn != nullptr && vorn->GetOwner() == this && !vorn->IsLayer()) {
+    DeleteObject(vorn);
+  }
 }
 
 // ---- what the commands ask ----

@@ -143,6 +143,8 @@ class TVornBase : public TVornControl {
   TOwnVisibility OwnVisibility() const override {
     return visible_ != 0 ? TOwnVisibility::kShownAsRoot : TOwnVisibility::kHidden;
   }
+  // A layer's record is part of the scene's whatever its name.
+  bool SavedUnderName(const std::string& /*name*/) const override { return true; }
 
  private:
   void SizeSurfaces();
@@ -245,8 +247,12 @@ class TVornBaseList : public TVornComponent, public TScriptScene, public TScript
   // A new object of the kind (its top bit ignored), auto-named, parentless; null for kinds
   // without a class.
   TVornObject* CreateComponentByType(std::uint8_t kind);
-  // The script's: none once the scene holds kMaxSceneComponents, told with the command's place.
+  // The script's: none once the scene holds kMaxSceneComponents, told with the command's place;
+  // refused (ESavedEntryFull, told with the command's place) when its record would not fit in the
+  // saved game.
   TScriptObject* CreateComponent(std::uint8_t kind) override;
+  // Frees at once what the command made (DeleteObject).
+  void DiscardComponent(TScriptObject& object) override;
 
   // Deletion: scrapped objects wait in the pending set until FreePendingDeletes.
   bool IsPendingDelete(const TVornObject* object) const;
@@ -355,6 +361,11 @@ class TVornBaseList : public TVornComponent, public TScriptScene, public TScript
   // Makes the scene draw from the budgets of the holder's scene: its totals become part of the
   // holder's (null: of none). A cinema does this with its nested scene.
   void DrawFromBudgetsOf(TVornControl* holder);
+  // What the records of its layers and listed objects take in a saved game (TVornObject::
+  // SavedRecord), kept as a running total; part of the saved game's total (SavedEntryTotal) once
+  // the scene is the one saved games hold. Other scenes (a cinema's) count toward nothing.
+  std::int64_t SavedSceneBytes() const { return saved_total_.Sum(); }
+  void CountTowardSavedGame(bool counted);
   // The totals counted afresh over every listed control, nested scenes included: what the
   // running totals must always equal.
   struct THoldings {
@@ -456,6 +467,8 @@ class TVornBaseList : public TVornComponent, public TScriptScene, public TScript
   std::unique_ptr<TSceneTransition> transition_;
   TRect transition_rect_{};
   int active_layer_ = 0;
+  // Before the event queue and the objects, whose totals are part of it.
+  TRunningTotal saved_total_;
   TTimerList events_;
   // Before the objects, whose totals are part of them.
   TRunningTotal area_total_;

@@ -258,6 +258,11 @@ void TVornButton::Click() {
 
 // ---- record ----
 
+std::int64_t TVornButton::SavedRecordBytes() const {
+  return TVornImages::SavedRecordBytes() + SavedTextBytes(sources_[kHover]) + SavedTextBytes(sources_[kPressed]) +
+         SavedTextBytes(sources_[kClicked]) + SavedTextBytes(on_notify_) + SavedTextBytes(on_idle_);
+}
+
 void TVornButton::SaveClassFields(TStream& stream) const {
   TVornImages::SaveClassFields(stream);
   WriteStrToStream(stream, sources_[kHover]);

@@ -76,6 +76,7 @@ class TVornButton : public TVornImages {
 
  protected:
   std::string SavedImagesIdle() const override { return {}; }
+  std::int64_t SavedRecordBytes() const override;
   void SaveClassFields(TStream& stream) const override;
   void LoadClassFields(TStream& stream, std::int32_t version) override;
 

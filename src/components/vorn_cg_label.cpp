@@ -266,6 +266,11 @@ void TVornCGLabel::ReleaseSurfaces() { sheet_.ReleaseAll(); }
 
 void TVornCGLabel::RestoreSurfaces() { sheet_.RestoreAll(); }
 
+std::int64_t TVornCGLabel::SavedRecordBytes() const {
+  return TVornControl::SavedRecordBytes() + SavedTextBytes(source_) + SavedTextBytes(map_text_) +
+         SavedTextBytes(on_idle_);
+}
+
 void TVornCGLabel::SaveClassFields(TStream& stream) const {
   TVornControl::SaveClassFields(stream);
   WriteStrToStream(stream, source_);

@@ -91,6 +91,7 @@ class TVornCGLabel : public TVornControl {
   void RestoreSurfaces() override;
 
  protected:
+  std::int64_t SavedRecordBytes() const override;
   void SaveClassFields(TStream& stream) const override;
   void LoadClassFields(TStream& stream, std::int32_t version) override;
 

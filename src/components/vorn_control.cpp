@@ -84,8 +84,17 @@ void TVornControl::SetLabel(TLabel which, const std::string& value) {
   (*labels_)[which] = value;
 }
 
+std::int64_t TVornControl::SavedRecordBytes() const {
+  std::int64_t bytes = TVornComponent::SavedRecordBytes() + SavedTextBytes(cursor_);
+  if (labels_ != nullptr) {
+    for (const std::string& label : *labels_) bytes += SavedTextBytes(label);
+  }
+  return bytes;
+}
+
 void TVornControl::SetName(const std::string& name) {
   if (name == GetName()) return;
+  CheckNameGrowth(name);
   if (TVornBaseList* scene = GetOwner(); scene != nullptr && !name.empty()) {
     scene->RenameClashingBearer(name, this);
   }

@@ -299,6 +299,8 @@ class TVornControl : public TVornComponent {
   virtual const TVornBaseList* NestedScene() const { return nullptr; }
 
  protected:
+  // The cursor and the event labels beside the object's texts.
+  std::int64_t SavedRecordBytes() const override;
   // How the control's own flag decides its visibility; GetVisible walks the parents with it.
   enum class TOwnVisibility { kHidden, kNeedsParent, kShownAsRoot };
   virtual TOwnVisibility OwnVisibility() const {

@@ -204,6 +204,10 @@ void TVornMemo::SetHAlign(std::uint8_t value) {
 
 // ---- record ----
 
+std::int64_t TVornCustomEdit::SavedRecordBytes() const {
+  return TVornControl::SavedRecordBytes() + SavedTextBytes(GetFontName()) + SavedTextBytes(on_notify_);
+}
+
 void TVornCustomEdit::SaveClassFields(TStream& stream) const {
   TVornControl::SaveClassFields(stream);
   WriteByteToStream(stream, GetPaused() ? 1 : 0);

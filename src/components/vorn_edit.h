@@ -67,6 +67,7 @@ class TVornCustomEdit : public TVornControl {
 
  protected:
   void OnPositionChanged() override { Place(); }
+  std::int64_t SavedRecordBytes() const override;
   void SaveClassFields(TStream& stream) const override;
   void LoadClassFields(TStream& stream, std::int32_t version) override;
   // The memo's alignment byte, between READONLY and ONNOTIFY in the record.

@@ -260,6 +260,8 @@ void TVornFire::Paint() {
   TVornControl::Paint();
 }
 
+std::int64_t TVornFire::SavedRecordBytes() const { return TVornControl::SavedRecordBytes() + SavedTextBytes(on_idle_); }
+
 void TVornFire::SaveClassFields(TStream& stream) const {
   TVornControl::SaveClassFields(stream);
   WriteIntToStream(stream, power_);

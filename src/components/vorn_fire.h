@@ -71,6 +71,7 @@ class TVornFire : public TVornControl {
   static std::array<std::uint32_t, 256> ColourTable(int bit_count);
 
  protected:
+  std::int64_t SavedRecordBytes() const override;
   void SaveClassFields(TStream& stream) const override;
   void LoadClassFields(TStream& stream, std::int32_t version) override;
 

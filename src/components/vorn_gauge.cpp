@@ -220,6 +220,10 @@ void TVornGauge::PaintOwn(TCustomDIBX& surface) {
   segment(lost_source, d, d + e);
 }
 
+std::int64_t TVornGauge::SavedRecordBytes() const {
+  return TVornControl::SavedRecordBytes() + SavedTextBytes(source_) + SavedTextBytes(on_idle_);
+}
+
 void TVornGauge::SaveClassFields(TStream& stream) const {
   TVornControl::SaveClassFields(stream);
   WriteStrToStream(stream, source_);

@@ -64,6 +64,7 @@ class TVornGauge : public TVornControl {
   void Paint() override;
 
  protected:
+  std::int64_t SavedRecordBytes() const override;
   void SaveClassFields(TStream& stream) const override;
   void LoadClassFields(TStream& stream, std::int32_t version) override;
 

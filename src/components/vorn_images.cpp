@@ -127,8 +127,12 @@ bool TVornCustomImages::GetPlaying() const {
 
 void TVornCustomImages::AssignExpression(TObjectExpression which, const TVornParser& source) {
   if (which != TObjectExpression::kImageDelay) return;
+  const std::int64_t bytes = SavedExpressionBytes(&source) - SavedExpressionBytes(nullptr);
+  CheckRecordGrowth(bytes - wait_bytes_, "a component's expression");
   if (!wait_) wait_ = std::make_unique<TVornParser>();
   wait_->Assign(source);
+  wait_bytes_ = bytes;
+  RecountSavedRecord();
 }
 
 bool TVornCustomImages::StepFrames(bool repeat) {
@@ -184,6 +188,8 @@ void TVornCustomImages::ShowSavedFrame(const TSavedFrame& saved) {
   }
 }
 
+std::int64_t TVornCustomImages::SavedRecordBytes() const { return TVornCustomImage::SavedRecordBytes() + wait_bytes_; }
+
 void TVornCustomImages::SaveClassFields(TStream& stream) const {
   TVornCustomImage::SaveClassFields(stream);
   WriteIntToStream(stream, remaining_);
@@ -206,6 +212,7 @@ void TVornCustomImages::LoadClassFields(TStream& stream, std::int32_t version) {
   auto wait = std::make_unique<TVornParser>();
   wait->LoadFromStream(stream);
   wait_ = std::move(wait);
+  wait_bytes_ = SavedExpressionBytes(wait_.get()) - SavedExpressionBytes(nullptr);
 }
 
 // ---- the images component ----
@@ -299,6 +306,11 @@ void TVornImages::RestoreSurfaces() {
   TVornCustomImages::RestoreSurfaces();
   for (auto& list : lists_) list->RestoreAll();
   RetakeFrame();
+}
+
+std::int64_t TVornImages::SavedRecordBytes() const {
+  return TVornCustomImages::SavedRecordBytes() + SavedTextBytes(source_) + SavedTextBytes(on_play_end_) +
+         SavedTextBytes(SavedImagesIdle());
 }
 
 void TVornImages::SaveClassFields(TStream& stream) const {

@@ -53,6 +53,7 @@ class TVornCustomImages : public TVornCustomImage {
   void RetakeFrame();
   bool IndexInList() const;
 
+  std::int64_t SavedRecordBytes() const override;
   void SaveClassFields(TStream& stream) const override;
   void LoadClassFields(TStream& stream, std::int32_t version) override;
 
@@ -71,6 +72,8 @@ class TVornCustomImages : public TVornCustomImage {
   std::int32_t brightness_ = 0;
   bool paused_ = false;
   std::unique_ptr<TVornParser> wait_;
+  // What wait_ takes in the record beyond an empty expression.
+  std::int64_t wait_bytes_ = 0;
 };
 
 // The images component (kind 8): the frames of a layered-image file, or a motion file.
@@ -119,6 +122,7 @@ class TVornImages : public TVornCustomImages {
   // The images record's idle label (a button writes its own elsewhere and this one empty).
   virtual std::string SavedImagesIdle() const { return on_idle_; }
 
+  std::int64_t SavedRecordBytes() const override;
   void SaveClassFields(TStream& stream) const override;
   void LoadClassFields(TStream& stream, std::int32_t version) override;
 

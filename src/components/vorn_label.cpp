@@ -371,6 +371,11 @@ void TVornLabel::RestoreSurfaces() {
 
 // ---- record ----
 
+std::int64_t TVornLabel::SavedRecordBytes() const {
+  return TVornControl::SavedRecordBytes() + SavedTextBytes(font_name_) + SavedTextBytes(on_idle_) +
+         SavedTextBytes(source_) + SavedTextBytes(on_play_end_);
+}
+
 void TVornLabel::SaveClassFields(TStream& stream) const {
   TVornControl::SaveClassFields(stream);
   WriteStrToStream(stream, font_name_);

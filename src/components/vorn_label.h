@@ -99,6 +99,7 @@ class TVornLabel : public TVornControl {
 
  protected:
   bool HitsSelf(TPoint point, std::uint32_t mask) const override;
+  std::int64_t SavedRecordBytes() const override;
   void SaveClassFields(TStream& stream) const override;
   void LoadClassFields(TStream& stream, std::int32_t version) override;
 

@@ -130,13 +130,19 @@ TVornCustomListBox::~TVornCustomListBox() = default;
 // ---- text and numbers ----
 
 void TVornCustomListBox::SetText(const std::string& value) {
-  text_ = StripControls(value);
+  // The text keeps every item it gives, and a saved game a check byte for each, however many of
+  // them the scene had room for: both count toward the saved game.
+  std::string text = StripControls(value);
+  const std::size_t lines = LineCount(text);
+  CheckRecordGrowth(SavedTextBytes(text) + static_cast<std::int64_t>(lines) - SavedTextBytes(text_) -
+                        static_cast<std::int64_t>(checks_.size()),
+                    "a component's text");
+  text_ = std::move(text);
   items_ = SplitLines(TextWithinRoom(text_, SceneTextRoom(GetOwner(), TextCharacters()), kListItemCharacters,
                                      "list item text"));
   TextTotal().SetOwn(TextCharacters());
-  // The text keeps every item it gives, and a saved game a check byte for each, however many of
-  // them the scene had room for.
-  checks_.assign(LineCount(text_), 0);
+  checks_.assign(lines, 0);
+  RecountSavedRecord();
   normal_.Clear();
   hover_.Clear();
   for (const std::string& item : items_) {
@@ -897,6 +903,15 @@ void TVornCustomListBox::KeyRepeat() {
 }
 
 // ---- record ----
+
+std::int64_t TVornCustomListBox::SavedRecordBytes() const {
+  std::int64_t bytes = TVornControl::SavedRecordBytes() + SavedTextBytes(normal_.face) + SavedTextBytes(hover_.face) +
+                       SavedTextBytes(text_) + static_cast<std::int64_t>(checks_.size()) +
+                       SavedTextBytes(scroll_source_) + SavedTextBytes(check_source_) + SavedTextBytes(on_select_) +
+                       SavedTextBytes(on_idle_) + SavedTextBytes(on_map_in_) + SavedTextBytes(on_map_out_);
+  for (const std::string& source : border_sources_) bytes += SavedTextBytes(source);
+  return bytes;
+}
 
 void TVornCustomListBox::SaveClassFields(TStream& stream) const {
   TVornControl::SaveClassFields(stream);

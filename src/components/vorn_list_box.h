@@ -163,6 +163,7 @@ class TVornCustomListBox : public TVornControl {
   void KeyRepeat() override;
 
  protected:
+  std::int64_t SavedRecordBytes() const override;
   void SaveClassFields(TStream& stream) const override;
   void LoadClassFields(TStream& stream, std::int32_t version) override;
 

@@ -417,6 +417,12 @@ int TVornMapImage::PreparedPictureIndex(int frame) const {
 
 // ---- record ----
 
+std::int64_t TVornMapImage::SavedRecordBytes() const {
+  return TVornControl::SavedRecordBytes() + SavedTextBytes(source_) + SavedTextBytes(hover_source_) +
+         SavedTextBytes(map_source_) + SavedTextBytes(on_map_in_) + SavedTextBytes(on_map_out_) +
+         SavedTextBytes(on_idle_) + SavedTextBytes(on_select_);
+}
+
 void TVornMapImage::SaveClassFields(TStream& stream) const {
   TVornControl::SaveClassFields(stream);
   WriteStrToStream(stream, source_);

@@ -92,6 +92,7 @@ class TVornMapImage : public TVornControl {
   int PreparedPictureIndex(int frame) const;
 
  protected:
+  std::int64_t SavedRecordBytes() const override;
   void SaveClassFields(TStream& stream) const override;
   void LoadClassFields(TStream& stream, std::int32_t version) override;
 

@@ -224,6 +224,11 @@ void TVornMenu::KeyRepeat() {
 
 // ---- record ----
 
+std::int64_t TVornMenu::SavedRecordBytes() const {
+  return TVornCustomListBox::SavedRecordBytes() + SavedTextBytes(on_opening_) + SavedTextBytes(on_opened_) +
+         SavedTextBytes(on_closing_) + SavedTextBytes(on_closed_);
+}
+
 void TVornMenu::SaveClassFields(TStream& stream) const {
   TVornCustomListBox::SaveClassFields(stream);
   WriteIntToStream(stream, delay_);

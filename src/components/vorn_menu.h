@@ -66,6 +66,7 @@ class TVornMenu : public TVornCustomListBox {
 
  protected:
   void AfterSelect() override;
+  std::int64_t SavedRecordBytes() const override;
   void SaveClassFields(TStream& stream) const override;
   void LoadClassFields(TStream& stream, std::int32_t version) override;
 

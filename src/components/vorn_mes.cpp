@@ -94,9 +94,12 @@ void TVornMes::BeginRecord(TWdPage& page) {
 
 void TVornMes::SetText(const std::string& value) {
   if (RefuseWhileExpanding("a new text")) return;
+  // The text given is kept whole for the saved game, however much of it the scene has room for.
+  CheckRecordGrowth(SavedTextBytes(value) - SavedTextBytes(last_text_), "a component's text");
   Invalidate();
   mes_data_.ViewPage().Clear();
   last_text_ = value;
+  RecountSavedRecord();
   CommitEntry();
   offset_ = 0;
   FreePages();
@@ -123,6 +126,7 @@ void TVornMes::NextPage(bool start) {
   if (RefuseWhileExpanding("a page change")) return;
   Invalidate();
   last_text_.clear();
+  RecountSavedRecord();
   CommitEntry();
   if (TWdPage* page = CurrentPage()) BeginRecord(*page);
   FreePages();
@@ -180,6 +184,7 @@ void TVornMes::Post(const std::string& label, std::uint8_t code, const std::vect
 void TVornMes::SetReadSource(const std::string& page_name, std::int32_t command_index) {
   source_page_ = page_name;
   source_command_ = command_index;
+  RecountSavedRecord();
 }
 
 void TVornMes::ClearHistData() {

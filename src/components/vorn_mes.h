@@ -143,6 +143,7 @@ class TVornMes : public TVornControl, public TScriptMessageWindow {
 
  protected:
   bool HitsSelf(TPoint point, std::uint32_t mask) const override;
+  std::int64_t SavedRecordBytes() const override;
   void SaveClassFields(TStream& stream) const override;
   void LoadClassFields(TStream& stream, std::int32_t version) override;
 

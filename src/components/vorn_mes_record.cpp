@@ -22,6 +22,15 @@ constexpr std::int32_t kCaptureLinkVersion = 120;
 
 }  // namespace
 
+std::int64_t TVornMes::SavedRecordBytes() const {
+  std::int64_t bytes = TVornControl::SavedRecordBytes() + SavedTextBytes(document_->FontName) +
+                       SavedTextBytes(last_text_) + SavedTextBytes(source_page_) + SavedTextBytes(on_playing_) +
+                       SavedTextBytes(on_play_start_) + SavedTextBytes(on_play_end_) + SavedTextBytes(on_link_) +
+                       SavedTextBytes(on_notify_) + SavedTextBytes(on_idle_);
+  for (const std::string& text : spare_text_) bytes += SavedTextBytes(text);
+  return bytes;
+}
+
 void TVornMes::SaveClassFields(TStream& stream) const {
   TVornControl::SaveClassFields(stream);
   document_->SaveSettings(stream);
@@ -112,6 +121,7 @@ void TVornMes::RestoreAfterLoad() {
   source_kind_ = kind;
   source_page_ = std::move(page_name);
   source_command_ = command;
+  RecountSavedRecord();
   if (TWdPage* page = CurrentPage()) {
     PlaceDocument();
     page->ScrollOffset = scroll;

@@ -5,6 +5,9 @@
 
 #include "components/vorn_base_list.h"
 #include "components/vorn_control.h"
+#include "engine/saved_entry_bound.h"
+#include "engine/vorn_parser.h"
+#include "foundation/stream.h"
 
 namespace vorn {
 
@@ -20,6 +23,64 @@ void TVornObject::Create(std::unique_ptr<TVornObject> self) {
   owner_->AddObject(std::move(self));
 }
 
+namespace {
+
+// Counts what is written and keeps nothing.
+class TCountingStream final : public TStream {
+ public:
+  std::size_t Read(void* /*buffer*/, std::size_t /*count*/) override { return 0; }
+  std::size_t Write(const void* /*data*/, std::size_t count) override {
+    size_ += static_cast<std::int64_t>(count);
+    return count;
+  }
+  std::int64_t Seek(std::int64_t /*offset*/, SeekOrigin /*origin*/) override { return size_; }
+  std::int64_t Size() const override { return size_; }
+  void SetSize(std::int64_t size) override { size_ = size; }
+
+ private:
+  std::int64_t size_ = 0;
+};
+
+}  // namespace
+
+std::int64_t SavedExpressionBytes(const TVornParser* expression) {
+  TCountingStream counted;
+  if (expression != nullptr) {
+    expression->SaveToStream(counted);
+  } else {
+    TVornParser().SaveToStream(counted);
+  }
+  return counted.Size();
+}
+
+bool TVornObject::SavedUnderName(const std::string& name) const {
+  return !IsDeleted() && GetCompoType() != 0 && !IsSystemName(name);
+}
+
+std::int64_t TVornObject::SavedRecordBytes() const {
+  return SavedFieldBytes(GetCompoType()) + SavedTextBytes(name_) + SavedTextBytes(tag_);
+}
+
+void TVornObject::RecountSavedRecord() { saved_.SetOwn(SavedUnderName(name_) ? SavedRecordBytes() : 0); }
+
+void TVornObject::CheckRecordGrowth(std::int64_t bytes, std::string_view what) const {
+  // An object its scene does not save counts nothing, whatever it holds.
+  if (bytes > 0 && SavedUnderName(name_)) CheckSavedEntryGrowth(saved_, bytes, what);
+}
+
+void TVornObject::CheckNameGrowth(const std::string& name) const {
+  const std::int64_t after =
+      SavedUnderName(name) ? SavedRecordBytes() - SavedTextBytes(name_) + SavedTextBytes(name) : 0;
+  std::int64_t growth = after - saved_.Own();
+  // Each event it has queued saves its name too.
+  if (owner_ != nullptr) growth += owner_->Events().QueuedFor(*this) * (SavedTextBytes(name) - SavedTextBytes(name_));
+  if (growth > 0) CheckSavedEntryGrowth(saved_, growth, "a component's name");
+}
+
+void TVornObject::CheckTextGrowth(std::size_t from, std::size_t to) const {
+  CheckRecordGrowth(static_cast<std::int64_t>(to) - static_cast<std::int64_t>(from), "a component's text");
+}
+
 void TVornObject::StoreName(std::string name) {
   const TNameRank rank = name == kScreenCopyName ? TNameRank::kScreenCopy
                          : IsSystemName(name)     ? TNameRank::kSystem
@@ -27,6 +88,7 @@ void TVornObject::StoreName(std::string name) {
   const bool indexed = listed_ && owner_ != nullptr;
   if (indexed) owner_->UnindexName(this);
   std::string old_name = std::exchange(name_, std::move(name));
+  if (owner_ != nullptr) owner_->Events().SenderRenamed(*this, old_name.size());
   TVornControl* parent = GetParent();
   // Told while the rank is still the old one: the child keeps its place by its old key.
   if (TVornControl* self = AsControl(); parent != nullptr && self != nullptr) {
@@ -34,10 +96,12 @@ void TVornObject::StoreName(std::string name) {
   }
   name_rank_ = rank;
   if (indexed) owner_->IndexName(this);
+  RecountSavedRecord();
 }
 
 void TVornObject::SetName(const std::string& name) {
   if (name == name_) return;
+  CheckNameGrowth(name);
   // Scrapped objects all carry the empty name: an empty name clashes with nothing.
   if (owner_ != nullptr && !name.empty()) {
     if (TVornObject* other = owner_->FirstBearer(name, this)) other->MarkDeleted();

@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/script_object.h"
 #include "foundation/rect.h"
+#include "foundation/running_total.h"
 
 namespace vorn {
 
@@ -14,6 +16,7 @@ class TStream;
 class TVornBase;
 class TVornBaseList;
 class TVornControl;
+class TVornParser;
 
 // Name of the screen copy that a flip leaves on top of everything.
 inline constexpr char kScreenCopyName[] = "\x01\x01";
@@ -163,6 +166,17 @@ class TVornObject : public TScriptObject {
   // system object.
   bool IsSavedInScene() const;
 
+  // What the object's record takes in a saved game, counted as the record changes: the fields of
+  // its kind (SavedFieldBytes) and the texts it keeps, each its bytes and its length. The texts
+  // the scene's rooms bound (what labels, lists, fields and message pages show) are left to the
+  // saved game's uncounted share. 0 while the scene would not save the object. It is part of its
+  // scene's total while the object is listed (a layer always): TVornBaseList::CountTowardSavedGame.
+  const TRunningTotal& SavedRecord() const { return saved_; }
+  // Counts the record again: after a load, and after a change of a text it keeps.
+  void RecountSavedRecord();
+  void CheckTextGrowth(std::size_t from, std::size_t to) const override;
+  void TextsWritten() override { RecountSavedRecord(); }
+
  protected:
   // The fields this class appends after its base's record (after a control's children). An
   // override writes (reads) its base's part first, then its own; the loader reads a field only
@@ -170,8 +184,21 @@ class TVornObject : public TScriptObject {
   virtual void SaveClassFields(TStream& /*stream*/) const {}
   virtual void LoadClassFields(TStream& /*stream*/, std::int32_t /*version*/) {}
 
-  // The one place that writes the name field: it keeps the owner's name index current.
+  // The one place that writes the name field: it keeps the owner's name index current, and what
+  // the record counts.
   void StoreName(std::string name);
+  // Raises ESavedEntryFull, told with the running command, when the name `name` would take the
+  // saved game past what it may hold: before a rename changes anything.
+  void CheckNameGrowth(const std::string& name) const;
+  // Raises ESavedEntryFull the same way when the record growing by `bytes` would not fit; `what`
+  // says what grows ("a component's text").
+  void CheckRecordGrowth(std::int64_t bytes, std::string_view what) const;
+  // What the record takes when the object is saved: the fields of its kind and the texts each
+  // class keeps (an override adds its own texts to its base's).
+  virtual std::int64_t SavedRecordBytes() const;
+  // Whether its scene would save the object's record with the name `name` (a layer's always,
+  // though it is not listed).
+  virtual bool SavedUnderName(const std::string& name) const;
   // Stores a new priority and sub-priority, moves this object to its place among its parent's
   // children and repaints (unless the caller has just invalidated the same rectangle).
   void ChangeOrder(std::int32_t priority, std::int32_t sub_priority, bool repaint = true);
@@ -186,6 +213,7 @@ class TVornObject : public TScriptObject {
   void LoadObjectFields(TStream& stream, std::int32_t version);
 
   TVornBaseList* owner_;
+  TRunningTotal saved_;
   std::string name_;
   TNameRank name_rank_ = TNameRank::kOrdinary;
   std::string tag_;
@@ -222,6 +250,22 @@ T* CreateObject(TVornBaseList& owner, Args&&... args) {
   created->Create(std::move(object));
   return created;
 }
+
+// What a text takes in a saved record beyond the fields of its kind: its bytes (its length is
+// among the fields).
+inline std::int64_t SavedTextBytes(const std::string& text) { return static_cast<std::int64_t>(text.size()); }
+// What an expression a component keeps takes in its record (none: an empty one's).
+std::int64_t SavedExpressionBytes(const TVornParser* expression);
+// What the fixed fields of a record of that kind take, with the lengths of its texts: the least a
+// component of the kind counts toward the saved game (0 for kind 0, which no scene saves).
+std::int64_t SavedFieldBytes(std::uint8_t kind);
+// Those of most kinds, of a menu or preview menu (two text styles of some 270 bytes each), of a
+// message window (its text settings and reveal state); a scene of 100,000 menus saved 85 MB.
+inline constexpr std::int64_t kSavedComponentFieldBytes = 320;
+inline constexpr std::int64_t kSavedMenuFieldBytes = 1024;
+inline constexpr std::int64_t kSavedWindowFieldBytes = 512;
+// What the automatic name of a new component may take ("object" and a number).
+inline constexpr std::int64_t kAutoNameBytes = 16;
 
 // Truncates a 64-bit intermediate to 32 bits the way two's-complement hardware does.
 inline std::int32_t Wrap32(std::int64_t value) {

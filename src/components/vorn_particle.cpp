@@ -338,22 +338,29 @@ bool TVornParticle::GetPlaying() const {
 
 void TVornParticle::AssignExpression(TObjectExpression which, const TVornParser& source) {
   std::unique_ptr<TVornParser>* target = nullptr;
+  std::size_t slot = 0;
   switch (which) {
     case TObjectExpression::kParticleAppearX:
       target = &x_expression_;
       break;
     case TObjectExpression::kParticleAppearY:
       target = &y_expression_;
+      slot = 1;
       break;
     case TObjectExpression::kParticleDelay:
       target = &interval_expression_;
+      slot = 2;
       break;
     default:
       return;
   }
+  const std::int64_t bytes = SavedExpressionBytes(&source) - SavedExpressionBytes(nullptr);
+  CheckRecordGrowth(bytes - expression_bytes_[slot], "a component's expression");
   auto copy = std::make_unique<TVornParser>();
   copy->Assign(source);
   *target = std::move(copy);
+  expression_bytes_[slot] = bytes;
+  RecountSavedRecord();
 }
 
 void TVornParticle::SetParam(const TVornParticleParam& param) {
@@ -507,6 +514,11 @@ void TVornParticle::RestoreSurfaces() {
   frames_->RestoreAll();
 }
 
+std::int64_t TVornParticle::SavedRecordBytes() const {
+  return TVornControl::SavedRecordBytes() + SavedTextBytes(source_) + SavedTextBytes(on_idle_) + expression_bytes_[0] +
+         expression_bytes_[1] + expression_bytes_[2];
+}
+
 void TVornParticle::SaveClassFields(TStream& stream) const {
   TVornControl::SaveClassFields(stream);
   for (const auto* expression : {&x_expression_, &y_expression_, &interval_expression_}) {
@@ -528,9 +540,11 @@ void TVornParticle::SaveClassFields(TStream& stream) const {
 
 void TVornParticle::LoadClassFields(TStream& stream, std::int32_t version) {
   TVornControl::LoadClassFields(stream, version);
+  std::size_t slot = 0;
   for (auto* expression : {&x_expression_, &y_expression_, &interval_expression_}) {
     auto loaded = std::make_unique<TVornParser>();
     loaded->LoadFromStream(stream);
+    expression_bytes_[slot++] = SavedExpressionBytes(loaded.get()) - SavedExpressionBytes(nullptr);
     *expression = std::move(loaded);
   }
   ApplySavedFileName(*this, &TVornParticle::SetSource, ReadStrFromStream(stream));

@@ -155,6 +155,7 @@ class TVornParticle : public TVornControl {
   TParticleFilm* Motion() const { return motion_.get(); }
 
  protected:
+  std::int64_t SavedRecordBytes() const override;
   void SaveClassFields(TStream& stream) const override;
   void LoadClassFields(TStream& stream, std::int32_t version) override;
 
@@ -171,6 +172,8 @@ class TVornParticle : public TVornControl {
   std::unique_ptr<TVornParser> x_expression_;
   std::unique_ptr<TVornParser> y_expression_;
   std::unique_ptr<TVornParser> interval_expression_;
+  // What each of the three takes in the record beyond an empty expression.
+  std::array<std::int64_t, 3> expression_bytes_{};
   std::unique_ptr<TVornParticleParam> param_;
   std::string source_;
   // Shared with the particles, which may outlive a change of source while they wait for deletion.

@@ -42,6 +42,12 @@ TVornPropMotion::TVornPropMotion(TVornBaseList* owner) : TVornComponent(owner) {
   value_.SetValue(std::make_unique<TParamFloat>());
 }
 
+void TVornPropMotion::SetTargetName(const std::string& name) {
+  CheckTextGrowth(target_name_.size(), name.size());
+  target_name_ = name;
+  RecountSavedRecord();
+}
+
 TScriptObject* TVornPropMotion::HeldTarget() const {
   TScriptObject* target = target_.Get();
   TVornBaseList* scene = GetOwner();
@@ -99,6 +105,10 @@ bool TVornPropMotion::Tick() {
   elapsed_ = static_cast<std::int32_t>(
       std::min<std::int64_t>(e + std::int64_t{FrameDelta}, std::numeric_limits<std::int32_t>::max()));
   return done;
+}
+
+std::int64_t TVornPropMotion::SavedRecordBytes() const {
+  return TVornComponent::SavedRecordBytes() + SavedTextBytes(target_name_);
 }
 
 void TVornPropMotion::SaveClassFields(TStream& stream) const {

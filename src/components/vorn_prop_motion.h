@@ -27,7 +27,8 @@ class TVornPropMotion : public TVornComponent, public TScriptPropMotion {
   bool GetPaused() const override { return paused_ != 0; }
   void SetPaused(bool value) override { paused_ = value ? 1 : 0; }
 
-  void SetTargetName(const std::string& name) override { target_name_ = name; }
+  // Refused (ESavedEntryFull) when the name would not fit in the saved game.
+  void SetTargetName(const std::string& name) override;
   void SetPropertyIndex(std::uint8_t index) override { property_ = index; }
   void SetTargetValue(long double value) override { target_value_ = value; }
   void SetMotionDuration(std::int32_t ms) override { duration_ = ms; }
@@ -44,6 +45,7 @@ class TVornPropMotion : public TVornComponent, public TScriptPropMotion {
   bool Tick() override;
 
  protected:
+  std::int64_t SavedRecordBytes() const override;
   void SaveClassFields(TStream& stream) const override;
   void LoadClassFields(TStream& stream, std::int32_t version) override;
 

@@ -494,6 +494,12 @@ void TVornSlider::PaintOwn(TCustomDIBX& surface) {
 
 // ---- record ----
 
+std::int64_t TVornSlider::SavedRecordBytes() const {
+  return TVornControl::SavedRecordBytes() + SavedTextBytes(sources_[0]) + SavedTextBytes(sources_[1]) +
+         SavedTextBytes(sources_[2]) + SavedTextBytes(on_notify_) + SavedTextBytes(on_hold_) +
+         SavedTextBytes(on_release_) + SavedTextBytes(on_idle_);
+}
+
 void TVornSlider::SaveClassFields(TStream& stream) const {
   TVornControl::SaveClassFields(stream);
   for (const std::string& source : sources_) WriteStrToStream(stream, source);

@@ -87,6 +87,7 @@ class TVornSlider : public TVornControl {
   virtual bool IsScrollbar() const { return false; }
   // Step of a track press (scroll bar).
   virtual std::int32_t TrackStep() const { return 0; }
+  std::int64_t SavedRecordBytes() const override;
   void SaveClassFields(TStream& stream) const override;
   void LoadClassFields(TStream& stream, std::int32_t version) override;
 

@@ -279,6 +279,10 @@ std::uint8_t TVornSound::StoredPlayState() const {
   return LP_STOP;
 }
 
+std::int64_t TVornSound::SavedRecordBytes() const {
+  return TVornComponent::SavedRecordBytes() + SavedTextBytes(source_) + SavedTextBytes(on_play_end_);
+}
+
 void TVornSound::SaveClassFields(TStream& stream) const {
   TVornComponent::SaveClassFields(stream);
   WriteStrToStream(stream, source_);

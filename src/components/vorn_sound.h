@@ -63,6 +63,7 @@ class TVornSound : public TVornComponent {
   bool HasEnded() const { return ended_ != 0; }
 
  protected:
+  std::int64_t SavedRecordBytes() const override;
   void SaveClassFields(TStream& stream) const override;
   void LoadClassFields(TStream& stream, std::int32_t version) override;
 

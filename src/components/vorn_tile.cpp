@@ -215,6 +215,10 @@ void TVornTile::RestoreSurfaces() {
   RetakeFrame();
 }
 
+std::int64_t TVornTile::SavedRecordBytes() const {
+  return TVornCustomImages::SavedRecordBytes() + SavedTextBytes(source_) + SavedTextBytes(on_idle_);
+}
+
 void TVornTile::SaveClassFields(TStream& stream) const {
   TVornCustomImages::SaveClassFields(stream);
   WriteIntToStream(stream, scroll_x_);

@@ -55,6 +55,7 @@ class TVornTile final : public TVornCustomImages {
   std::int64_t LocalScreenLeft() const override;
   std::int64_t LocalScreenTop() const override;
 
+  std::int64_t SavedRecordBytes() const override;
   void SaveClassFields(TStream& stream) const override;
   void LoadClassFields(TStream& stream, std::int32_t version) override;
 

@@ -480,6 +480,11 @@ void TVornVideo::CabinetLeave() {
   if (item_ != nullptr && Running() && (play_state_ == LP_PLAY || play_state_ == LP_PLAYFADE)) item_->Play();
 }
 
+std::int64_t TVornVideo::SavedRecordBytes() const {
+  return TVornCustomImage::SavedRecordBytes() + SavedTextBytes(source_) + SavedTextBytes(on_play_end_) +
+         SavedTextBytes(on_idle_);
+}
+
 void TVornVideo::SaveClassFields(TStream& stream) const {
   TVornCustomImage::SaveClassFields(stream);
   WriteStrToStream(stream, source_);

@@ -95,6 +95,7 @@ class TVornVideo : public TVornCustomImage {
   Placement ComputePlacement() const;
 
  protected:
+  std::int64_t SavedRecordBytes() const override;
   void SaveClassFields(TStream& stream) const override;
   void LoadClassFields(TStream& stream, std::int32_t version) override;
 

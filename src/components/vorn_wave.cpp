@@ -155,6 +155,8 @@ void TVornWave::Paint() {
   TVornControl::Paint();
 }
 
+std::int64_t TVornWave::SavedRecordBytes() const { return TVornControl::SavedRecordBytes() + SavedTextBytes(on_idle_); }
+
 void TVornWave::SaveClassFields(TStream& stream) const {
   TVornControl::SaveClassFields(stream);
   WriteIntToStream(stream, amp_);

@@ -49,6 +49,7 @@ class TVornWave : public TVornControl {
   TDIBXWave& RowSurface() const { return *surface_; }
 
  protected:
+  std::int64_t SavedRecordBytes() const override;
   void SaveClassFields(TStream& stream) const override;
   void LoadClassFields(TStream& stream, std::int32_t version) override;
   // Shifted rows reach |amplitude| beyond the rectangle on either side.

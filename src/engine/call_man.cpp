@@ -4,6 +4,7 @@
 
 #include "engine/engine_values.h"
 #include "engine/param_collection.h"
+#include "engine/saved_entry_bound.h"
 #include "engine/script_files.h"
 #include "engine/script_host.h"
 #include "foundation/log_line.h"
@@ -335,6 +336,11 @@ bool TCallMan::PageStep(bool& waiting) {
     // The page that cannot be read has told its fault with its own name and line.
     step_raised_ = true;
     EndAtUnreadablePage(error);
+  } catch (const ESavedEntryFull&) {
+    // Told with the command's page and line as it was refused. Trying it again would be refused
+    // the same way at every step: the request fails alone and the story goes on at once, as after
+    // any command that fails without raising.
+    PassOverRefusedCommand();
   } catch (const Exception& error) {
     step_raised_ = true;
     // The command is tried again at the next step; its reason is told once, not every frame.
@@ -352,6 +358,12 @@ bool TCallMan::PageStep(bool& waiting) {
     PassOverFailedCommand(error);
   }
   return false;
+}
+
+void TCallMan::PassOverRefusedCommand() {
+  if (!page_ || !page_->Contains(index_)) return;
+  ++index_;
+  entered_ = false;
 }
 
 void TCallMan::PassOverFailedCommand(const std::exception& error) {

@@ -206,6 +206,8 @@ class TCallMan {
   void EndAtUnreadablePage(const EPageError& error);
   // A command raised what no retry mends: told with its place, and the index moves past it.
   void PassOverFailedCommand(const std::exception& error);
+  // The same for a request refused with its line already told (ESavedEntryFull).
+  void PassOverRefusedCommand();
   // The main page has run out with nothing to return to.
   bool ScriptEnded() const;
   // Ends the script where a return finds no page: no page, an empty stack, mode 0, the events of

@@ -1,6 +1,7 @@
 #include "engine/component_properties.h"
 
 #include "engine/param_collection.h"
+#include "engine/saved_entry_bound.h"
 #include "engine/script_object.h"
 #include "engine/script_scene.h"
 #include "foundation/vocabulary.h"
@@ -207,14 +208,20 @@ void TComponentProperties::CopyExpression(TScriptObject& object, int which, int 
 TScriptObject* TComponentProperties::CreateComponent(std::uint8_t kind, TScriptScene& scene) const {
   TScriptObject* object = scene.CreateComponent(kind);
   if (object == nullptr) return nullptr;
-  if (kind == LT_IMAGES) {
-    CopyExpression(*object, static_cast<int>(TObjectExpression::kImageDelay), kDelay);
-  } else if (kind == LT_PARTICLE) {
-    CopyExpression(*object, static_cast<int>(TObjectExpression::kParticleAppearX), kAppearX);
-    CopyExpression(*object, static_cast<int>(TObjectExpression::kParticleAppearY), kAppearY);
-    CopyExpression(*object, static_cast<int>(TObjectExpression::kParticleDelay), kDelay);
+  // A name, text or expression the saved game has no room for leaves nothing of the component.
+  try {
+    if (kind == LT_IMAGES) {
+      CopyExpression(*object, static_cast<int>(TObjectExpression::kImageDelay), kDelay);
+    } else if (kind == LT_PARTICLE) {
+      CopyExpression(*object, static_cast<int>(TObjectExpression::kParticleAppearX), kAppearX);
+      CopyExpression(*object, static_cast<int>(TObjectExpression::kParticleAppearY), kAppearY);
+      CopyExpression(*object, static_cast<int>(TObjectExpression::kParticleDelay), kDelay);
+    }
+    ApplyProperties(*object, scene);
+  } catch (const ESavedEntryFull&) {
+    scene.DiscardComponent(*object);
+    throw;
   }
-  ApplyProperties(*object, scene);
   if (kind == LT_VIDEO || kind == LT_SOUND) {
     object->SetPlayState(object->GetDelay() != 0 ? LP_PLAYFADE : LP_PLAY);
   } else if (kind == LT_MENU) {

@@ -50,7 +50,8 @@ class TComponentProperties {
 
   // Creates the component of the kind through the scene (which owns it), runs the kind's steps
   // before application, applies the properties, then the steps after. Answers the new component,
-  // or nullptr when the scene cannot make the kind.
+  // or nullptr when the scene cannot make the kind. A property the saved game has no room for
+  // (ESavedEntryFull) is raised again after the scene has discarded the component.
   TScriptObject* CreateComponent(std::uint8_t kind, TScriptScene& scene) const;
 
  private:

@@ -182,6 +182,18 @@ std::uint8_t LowByte(const TCustomParam& value) {
   return static_cast<std::uint8_t>(static_cast<std::uint32_t>(value.GetAsInt()) & 0xFFu);
 }
 
+// A text the object keeps written: refused before anything changes when what it would count
+// does not fit in the saved game; counted again once written, whatever the setter made of it.
+template <typename Write>
+void WriteText(TScriptObject& object, std::size_t from, const std::string& text, Write&& write) {
+  object.CheckTextGrowth(from, text.size());
+  struct Recount {
+    TScriptObject& object;
+    ~Recount() { object.TextsWritten(); }
+  } recount{object};
+  write();
+}
+
 }  // namespace
 
 void SetObjectProp(TScriptObject& object, std::int32_t prop, const TCustomParam& value) {
@@ -197,12 +209,17 @@ void SetObjectProp(TScriptObject& object, std::int32_t prop, const TCustomParam&
     case kPriority:
       object.SetPriority(value.GetAsInt());
       return;
-    case kTag:
-      object.SetTag(value.GetAsString());
+    case kTag: {
+      const std::string tag = value.GetAsString();
+      WriteText(object, object.GetTag().size(), tag, [&] { object.SetTag(tag); });
       return;
-    case kBorderSourceFirst ... kBorderSourceLast:
-      object.SetBorderSource(index - kBorderSourceFirst, value.GetAsString());
+    }
+    case kBorderSourceFirst ... kBorderSourceLast: {
+      const int cell = index - kBorderSourceFirst;
+      const std::string source = value.GetAsString();
+      WriteText(object, object.GetBorderSource(cell).size(), source, [&] { object.SetBorderSource(cell, source); });
       return;
+    }
     case kBorderHAlignFirst ... kBorderHAlignLast:
       object.SetBorderHAlign(3 * (index - kBorderHAlignFirst) + 1, LowByte(value));
       return;
@@ -220,13 +237,19 @@ void SetObjectProp(TScriptObject& object, std::int32_t prop, const TCustomParam&
     case kCompoType:
     case kCaretHeight:
       return;
-// TEXT written through the property never counts as read text in a message window.
-#define VORN_SET_STRING(i, Name, fallback)                                        \
-  case i: {                                                                       \
-    std::string text = value.GetAsString();                                       \
-    if (i == kText) ClearReadTracking(object);                                    \
-    object.Set##Name(text);                                                       \
-    return;                                                                       \
+// TEXT written through the property never counts as read text in a message window. The texts
+// an object holds in its scene's room (TEXT) are bounded there; a message window counts what it
+// keeps of its text itself.
+#define VORN_SET_STRING(i, Name, fallback)                                                 \
+  case i: {                                                                                \
+    std::string text = value.GetAsString();                                                \
+    if (i == kText) {                                                                      \
+      ClearReadTracking(object);                                                           \
+      object.Set##Name(text);                                                              \
+    } else {                                                                               \
+      WriteText(object, object.Get##Name().size(), text, [&] { object.Set##Name(text); }); \
+    }                                                                                      \
+    return;                                                                                \
   }
 #define VORN_SET_INT(i, Name, fallback) \
   case i:                               \

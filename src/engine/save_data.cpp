@@ -17,6 +17,7 @@
 #include "foundation/member_stream.h"
 #include "foundation/memory_gate.h"
 #include "foundation/replace_file.h"
+#include "foundation/script_faults.h"
 #include "foundation/script_location.h"
 #include "foundation/sjis.h"
 #include "foundation/stream_encoding.h"
@@ -189,6 +190,11 @@ bool TSaveData::ProcessPending() {
     const ScopedScriptLocation place(saving);
     try {
       SaveGame(slot, pending_caption_, pending_page_, pending_index_);
+    } catch (const ESavedGameTooLarge& error) {
+      // The box tells the player; the line tells the author which command asked for a game too
+      // large to save.
+      LogScriptMistake("save.dat: " + error.Refusal() + ": the game is not saved");
+      if (!Warn(error.what())) LogLine("save.dat: " + ErrorText(error));
     } catch (const std::exception& error) {
       // The game goes on with save.dat as it was; the player learns that the save did not happen.
       if (!Warn(error.what())) LogLine("save.dat: " + ErrorText(error));
@@ -363,6 +369,8 @@ void TSaveData::SaveGame(std::int32_t slot, std::string_view caption, std::strin
             WriteGameEntry(stream, caption, resume_page, resume_index);
           } catch (const ESaveFileError&) {
             throw;
+          } catch (const ESaveEntryTooLarge& error) {
+            throw ESavedGameTooLarge(ResolvedPath(), error.what());
           } catch (const std::exception& error) {
             Fail(error.what());
           }

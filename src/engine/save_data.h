@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/saved_entry_bound.h"
@@ -56,6 +57,19 @@ inline constexpr char kGameEntryPrefix[] = "GAMESAVEDATA";
 class ESaveFileError : public Exception {
  public:
   using Exception::Exception;
+};
+
+// A saved game refused as it was written for its size: past what an entry of save.dat may hold,
+// or past what the saved games may hold together.
+class ESavedGameTooLarge : public ESaveFileError {
+ public:
+  ESavedGameTooLarge(const std::string& path, std::string refusal)
+      : ESaveFileError(path + ": " + refusal), refusal_(std::move(refusal)) {}
+  // The writer's words, without the path: "GAMESAVEDATA1: entry too large: ...".
+  const std::string& Refusal() const { return refusal_; }
+
+ private:
+  std::string refusal_;
 };
 
 // The entry's member name: "GAMESAVEDATA" + slot in decimal.

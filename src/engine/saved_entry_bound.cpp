@@ -12,16 +12,20 @@ const TRunningTotal& Outermost(const TRunningTotal& part) {
   return *total;
 }
 
+bool IsEntryTotal(const TRunningTotal& total) {
+  return &total == &SavedEntryTotal(TSavedEntry::kGame) || &total == &SavedEntryTotal(TSavedEntry::kStatus);
+}
+
 }  // namespace
 
 std::size_t TSaveEntryWriter::Write(const void* data, std::size_t count) {
   if (!SaveEntryReadable(written_ + count)) {
-    throw Exception(name_ + ": entry too large: it would pass the " + std::to_string(kMaxSaveEntryBytes >> 20) +
-                    " MiB an entry of save.dat may hold");
+    throw ESaveEntryTooLarge(name_ + ": entry too large: it would pass the " +
+                             std::to_string(kMaxSaveEntryBytes >> 20) + " MiB an entry of save.dat may hold");
   }
   if (written_ + count > room_) {
-    throw Exception(name_ + ": entry too large: with the other saved games it would pass the " +
-                    std::to_string(kMaxSavedGamesBytes >> 20) + " MiB save.dat may hold for them");
+    throw ESaveEntryTooLarge(name_ + ": entry too large: with the other saved games it would pass the " +
+                             std::to_string(kMaxSavedGamesBytes >> 20) + " MiB save.dat may hold for them");
   }
   out_.WriteBuffer(data, count);
   written_ += count;
@@ -36,7 +40,8 @@ TRunningTotal& SavedEntryTotal(TSavedEntry entry) {
 
 bool SavedEntryFits(const TRunningTotal& part, std::int64_t bytes) {
   if (part.Total() == nullptr || bytes <= 0) return true;
-  return bytes <= kMaxCountedEntryBytes - Outermost(part).Sum();
+  const TRunningTotal& entry = Outermost(part);
+  return !IsEntryTotal(entry) || bytes <= kMaxCountedEntryBytes - entry.Sum();
 }
 
 bool SavedEntryFits(TSavedEntry entry, std::int64_t bytes) {
@@ -45,7 +50,8 @@ bool SavedEntryFits(TSavedEntry entry, std::int64_t bytes) {
 
 std::int64_t SavedEntryRoom(const TRunningTotal& part) {
   if (part.Total() == nullptr) return kMaxCountedEntryBytes;
-  return kMaxCountedEntryBytes - Outermost(part).Sum();
+  const TRunningTotal& entry = Outermost(part);
+  return IsEntryTotal(entry) ? kMaxCountedEntryBytes - entry.Sum() : kMaxCountedEntryBytes;
 }
 
 std::string SavedEntryName(const TRunningTotal& part) {
@@ -55,9 +61,9 @@ std::string SavedEntryName(const TRunningTotal& part) {
   return {};
 }
 
-void CheckSavedEntryGrowth(const TRunningTotal& part, std::int64_t bytes) {
+void CheckSavedEntryGrowth(const TRunningTotal& part, std::int64_t bytes, std::string_view what) {
   if (SavedEntryFits(part, bytes)) return;
-  const std::string text = "a value growing by " + std::to_string(bytes) + " bytes would take " +
+  const std::string text = std::string(what) + " growing by " + std::to_string(bytes) + " bytes would take " +
                            SavedEntryName(part) + " past the " + std::to_string(kMaxSaveEntryBytes >> 20) +
                            " MiB an entry of save.dat may hold: refused";
   LogScriptMistake(text);

@@ -3,11 +3,13 @@
 // What one entry of save.dat may hold, the status entry or a saved game: the writer refuses an
 // entry that passes it and the reader refuses one stored or inflated beyond it, so whatever the
 // player writes it can read back. The state an entry is made of counts what it will take as it
-// grows (the values of the variables, the tables' records at their full width), and a request
-// that would take an entry past the bound is refused as that request's failure.
+// grows (the values of the variables, the tables' records at their full width, the saved scene's
+// records), and a request that would take an entry past the bound is refused as that request's
+// failure.
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/script_error.h"
 #include "foundation/running_total.h"
@@ -17,7 +19,9 @@ namespace vorn {
 
 inline constexpr std::int64_t kMaxSaveEntryBytes = 256 * 1024 * 1024;
 // Of the bound, what the counted state may take: the rest is left to what is not counted as it
-// grows (names, the scene, the backlog, the interpreter, the read registry, the image cache).
+// grows (the texts the scene's rooms bound, the backlog, the interpreter, the read registry, the
+// image cache). The saved scene's components count their names, texts and fields, and its event
+// queue its events.
 inline constexpr std::int64_t kSaveEntryUncountedBytes = 16 * 1024 * 1024;
 inline constexpr std::int64_t kMaxCountedEntryBytes = kMaxSaveEntryBytes - kSaveEntryUncountedBytes;
 
@@ -29,9 +33,16 @@ constexpr bool SaveEntryReadable(std::uint64_t bytes) { return bytes <= static_c
 // status has its own entry bound beside it, so that what the end of a run writes always fits.
 inline constexpr std::int64_t kMaxSavedGamesBytes = 768 * 1024 * 1024;
 
+// An entry refused as it is written because it would pass what the reader takes, or what save.dat
+// leaves the saved games together.
+class ESaveEntryTooLarge : public Exception {
+ public:
+  using Exception::Exception;
+};
+
 // The stream an entry is written through on its way to save.dat: a write that would make the entry
-// one the reader refuses raises Exception ("<name>: entry too large ...") before any of its bytes go
-// on. Reading and seeking are the stream's below.
+// one the reader refuses raises ESaveEntryTooLarge ("<name>: entry too large ...") before any of its
+// bytes go on. Reading and seeking are the stream's below.
 class TSaveEntryWriter final : public TStream {
  public:
   // `room`, when below the entry bound, is what the file leaves this entry beside the others it
@@ -60,7 +71,7 @@ enum class TSavedEntry : std::uint8_t { kGame = 0, kStatus = 1 };
 TRunningTotal& SavedEntryTotal(TSavedEntry entry);
 
 // Whether `bytes` more fit beside what the entry `part` counts toward holds already (a part of no
-// entry always fits).
+// entry always fits, also one whose outermost total is no entry's: a scene that is not saved).
 bool SavedEntryFits(const TRunningTotal& part, std::int64_t bytes);
 // Whether `bytes` more fit in `entry` beside what it holds already: for a part not made yet.
 bool SavedEntryFits(TSavedEntry entry, std::int64_t bytes);
@@ -76,7 +87,8 @@ class ESavedEntryFull : public EScriptError {
   using EScriptError::EScriptError;
 };
 
-// Raises ESavedEntryFull naming the entry when `bytes` more do not fit beside `part`.
-void CheckSavedEntryGrowth(const TRunningTotal& part, std::int64_t bytes);
+// Raises ESavedEntryFull naming the entry when `bytes` more do not fit beside `part`, told in one
+// line with the running command: "<what> growing by N bytes would take a saved game past ...".
+void CheckSavedEntryGrowth(const TRunningTotal& part, std::int64_t bytes, std::string_view what = "a value");
 
 }  // namespace vorn

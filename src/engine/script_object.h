@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -101,6 +102,12 @@ class TScriptObject {
   virtual void Invalidate() {}
   // Told as a script writes one of the object's properties.
   virtual void PropertyWritten() {}
+  // What the object's record keeps of its texts counts toward the saved game: raises
+  // ESavedEntryFull, told with the running command, when one of them growing from `from` to `to`
+  // bytes would take the game past what it may hold. Nothing has changed then.
+  virtual void CheckTextGrowth(std::size_t /*from*/, std::size_t /*to*/) const {}
+  // Told after a script wrote one of the object's texts: what they count is counted again.
+  virtual void TextsWritten() {}
   // Play state of sounds, videos, menus and films (LP_PLAY 0 .. LP_STOPFADE 3).
   virtual std::int32_t GetPlayState() const { return 0; }
   virtual void SetPlayState(std::int32_t /*state*/) {}

@@ -65,6 +65,9 @@ class TScriptScene {
   // Creates a component of the kind code (LT_ code) with an automatic name; the scene owns it from
   // then on. nullptr for a kind the scene cannot make.
   virtual TScriptObject* CreateComponent(std::uint8_t /*kind*/) { return nullptr; }
+  // Frees at once a component the running command made and was refused the rest of (its name
+  // would take the saved game past its bound): nothing of it stays.
+  virtual void DiscardComponent(TScriptObject& /*object*/) {}
   // The layer new components go on when no parent is named.
   virtual TScriptObject* GetCurrentLayer() { return FindControl({}); }
 

@@ -318,6 +318,11 @@ TVornControl* TVornCinema::HitTest(TPoint point, std::uint32_t mask) {
   return HitsSelf(point, mask) ? this : nullptr;
 }
 
+std::int64_t TVornCinema::SavedRecordBytes() const {
+  return TVornControl::SavedRecordBytes() + SavedTextBytes(source_) + SavedTextBytes(on_play_end_) +
+         SavedTextBytes(on_idle_);
+}
+
 void TVornCinema::SaveClassFields(TStream& stream) const {
   TVornControl::SaveClassFields(stream);
   WriteStrToStream(stream, source_);

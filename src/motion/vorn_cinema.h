@@ -82,6 +82,7 @@ class TVornCinema : public TVornControl {
   bool HasOwnHitTest() const override { return true; }
 
  protected:
+  std::int64_t SavedRecordBytes() const override;
   void SaveClassFields(TStream& stream) const override;
   void LoadClassFields(TStream& stream, std::int32_t version) override;
 

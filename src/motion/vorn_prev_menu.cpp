@@ -361,6 +361,12 @@ TVornControl* TVornPrevMenu::HitTest(TPoint point, std::uint32_t mask) {
   return nullptr;
 }
 
+std::int64_t TVornPrevMenu::SavedRecordBytes() const {
+  return TVornControl::SavedRecordBytes() + SavedTextBytes(source_) + SavedTextBytes(on_map_in_) +
+         SavedTextBytes(on_map_out_) + SavedTextBytes(on_idle_) + SavedTextBytes(on_select_) +
+         SavedTextBytes(on_play_end_);
+}
+
 void TVornPrevMenu::SaveClassFields(TStream& stream) const {
   TVornControl::SaveClassFields(stream);
   WriteStrToStream(stream, source_);

@@ -80,6 +80,7 @@ class TVornPrevMenu : public TVornControl {
   bool HasOwnHitTest() const override { return true; }
 
  protected:
+  std::int64_t SavedRecordBytes() const override;
   void SaveClassFields(TStream& stream) const override;
   void LoadClassFields(TStream& stream, std::int32_t version) override;
 

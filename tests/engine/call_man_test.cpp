@@ -11,6 +11,7 @@
 #include "engine/call_man.h"
 #include "engine/engine_values.h"
 #include "engine/param_collection.h"
+#include "engine/saved_entry_bound.h"
 #include "engine/script_error.h"
 #include "engine/script_files.h"
 #include "engine/script_host.h"
@@ -85,6 +86,17 @@ class RaiseCommand : public TestCommand {
 
  private:
   int failures_;
+};
+
+// Asks for what the saved game has no room for, every time it runs.
+class RefusedCommand : public TestCommand {
+ public:
+  RefusedCommand(TPage* page, std::int32_t line) : TestCommand(page, line, true) {}
+  void Execute(TCallMan&, TPage*&, std::int32_t&) override {
+    ++executions;
+    throw ESavedEntryFull("refused");
+  }
+  int executions = 0;
 };
 
 class BlockCommand : public WaitCommand {
@@ -201,6 +213,9 @@ class CallManTest : public ::testing::Test {
   }
   static Maker Raise(int failures) {
     return [failures](TPage* page, std::int32_t line) { return std::make_unique<RaiseCommand>(page, line, failures); };
+  }
+  static Maker Refused() {
+    return [](TPage* page, std::int32_t line) { return std::make_unique<RefusedCommand>(page, line); };
   }
   static Maker Calls(std::string target, std::string return_name = {}) {
     return [target, return_name](TPage* page, std::int32_t line) {
@@ -434,6 +449,20 @@ TEST_F(CallManTest, RaisingCommandIsRetriedOncePerFrameWithEventsInBetween) {
   EXPECT_EQ(callman_.Index(), 0);
   EXPECT_EQ(Frame(), (Lines{Line("main.vsb", 2)}));
   EXPECT_EQ(raiser->enters, 1);
+}
+
+// A request refused for want of room in a saved game was told with its line as it was refused;
+// trying it again would be refused alike: it fails alone and the page goes on at the next command
+// in the same frame, with no line more.
+TEST_F(CallManTest, ARefusedRequestFailsAloneAndThePageGoesOnAtOnce) {
+  MakePage("main.vsb", {Plain(true), Refused(), Plain(true), Plain(false), Plain(false)});
+  auto* refused = dynamic_cast<RefusedCommand*>(callman_.GetPageByIndex(0)->GetCommand(1));
+  callman_.Call("main.vsb");
+  test::LogRecorder log;
+  EXPECT_EQ(Frame(), (Lines{Line("main.vsb", 1), Line("main.vsb", 2), Line("main.vsb", 3), Line("main.vsb", 4)}));
+  EXPECT_EQ(Frame(), (Lines{Line("main.vsb", 5)}));
+  EXPECT_EQ(refused->executions, 1);
+  EXPECT_TRUE(log.Lines().empty());
 }
 
 TEST_F(CallManTest, WaitThenEndOfTheMainPageEndsTheFrameAndEventsAreStillOffered) {

@@ -23,6 +23,7 @@
 #include "fixture/tagged_scene_parts.h"
 #include "foundation/archive.h"
 #include "foundation/memory_gate.h"
+#include "foundation/script_location.h"
 #include "foundation/stream_encoding.h"
 #include "foundation/system_texts.h"
 #include "platform/file_replace.h"
@@ -460,6 +461,82 @@ TEST_F(SaveDataTest, FailedSaveShowsErrorOnceAndGameGoesOn) {
   save_->ProcessPending();
   EXPECT_EQ(boxes_.shown().size(), 1u);
   EXPECT_EQ(testing::ReadWholeFile(SavePath()), before);
+}
+
+// A scene whose record takes `bytes` of zeros, written a piece at a time.
+class TLargeSceneParts final : public TSavedSceneParts {
+ public:
+  explicit TLargeSceneParts(std::int64_t bytes) : bytes_(bytes) {}
+  void SaveScene(TStream& stream) override {
+    static const std::vector<std::uint8_t> kPiece(1 << 20, 0);
+    for (std::int64_t left = bytes_; left > 0; left -= static_cast<std::int64_t>(kPiece.size())) {
+      stream.WriteBuffer(kPiece.data(), static_cast<std::size_t>(std::min<std::int64_t>(left, kPiece.size())));
+    }
+  }
+  void LoadScene(TStream&, std::int32_t) override {}
+  void SaveBacklog(TStream&) override {}
+  void LoadBacklog(TStream&, std::int32_t) override {}
+  void RestoreAfterLoad() override {}
+  bool HasStatusParts() const override { return true; }
+  void SaveReadRegistry(TStream&) override {}
+  void LoadReadRegistry(TStream&, std::int32_t) override {}
+  void SaveImageCache(TStream&) override {}
+  void LoadImageCache(TStream&, std::int32_t) override {}
+
+ private:
+  std::int64_t bytes_;
+};
+
+// Keeps no byte of what is written: only where it stands and how far it reached.
+class TSinkStream final : public TStream {
+ public:
+  std::size_t Read(void*, std::size_t) override { return 0; }
+  std::size_t Write(const void*, std::size_t count) override {
+    position_ += static_cast<std::int64_t>(count);
+    size_ = std::max(size_, position_);
+    return count;
+  }
+  std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override {
+    position_ = origin == SeekOrigin::kBegin     ? offset
+                : origin == SeekOrigin::kCurrent ? position_ + offset
+                                                 : size_ + offset;
+    return position_;
+  }
+  std::int64_t Size() const override { return size_; }
+  void SetSize(std::int64_t size) override { size_ = size; }
+
+ private:
+  std::int64_t position_ = 0;
+  std::int64_t size_ = 0;
+};
+
+// A game save.dat cannot take for its size is refused as it is written: the player sees the box,
+// the author one line naming the command that asked for the save, and save.dat stays as it was.
+TEST_F(SaveDataTest, AGameTooLargeToSaveIsToldWithTheCommandThatAskedForIt) {
+  save_->SaveGame(2, "two", "", 0);
+  const Bytes before = testing::ReadWholeFile(SavePath());
+  TLargeSceneParts large(kMaxSaveEntryBytes);
+  save_->SetSceneParts(&large);
+  bool written = false;
+  save_->SetWriter([&written](const std::string&, const TSaveContent& write) {
+    TSinkStream sink;
+    write(sink);
+    written = true;
+  });
+  {
+    const ScopedScriptLocation asking("main.vsb", 12);
+    save_->RequestSave(1, "one", "", 0);
+  }
+  test::LogRecorder log;
+  EXPECT_FALSE(save_->ProcessPending());
+  EXPECT_FALSE(written);
+  EXPECT_EQ(log.Lines(), std::vector<std::string>{
+                             "save.dat: GAMESAVEDATA1: entry too large: it would pass the 256 MiB an entry of save.dat "
+                             "may hold: the game is not saved (saving game 1, started at main.vsb line 12)"});
+  ASSERT_EQ(boxes_.shown().size(), 1u);
+  EXPECT_NE(boxes_.shown()[0].text.find("GAMESAVEDATA1: entry too large"), std::string::npos);
+  EXPECT_EQ(testing::ReadWholeFile(SavePath()), before);
+  EXPECT_FALSE(StopFlag);
 }
 
 // --- a save.dat that cannot be read is never replaced ---

@@ -19,11 +19,14 @@
 #include "fixture/motion_fixture.h"
 #include "fixture/prevmenu_writer.h"
 #include "fixture/region_writer.h"
+#include "foundation/errors.h"
 #include "foundation/stream.h"
+#include "foundation/vocabulary.h"
 #include "foundation/vocabulary_codes.h"
 #include "motion/motion_components.h"
 #include "motion/vorn_cinema.h"
 #include "motion/vorn_motion.h"
+#include "support/log_recorder.h"
 #include "support/motion/test_tracks.h"
 
 namespace vorn {
@@ -155,6 +158,66 @@ class SavedSceneEveryKind : public ::testing::Test {
   TMotionFilmMaker films_;
   TFilmMaker* previous_maker_;
 };
+
+// What each kind's record takes in a saved game is counted as it changes (TVornObject::
+// SavedRecord): made fresh, and with every text a script may write into it long, each record is
+// no larger than its count, and the count holds no text the record leaves out. The texts the
+// scene's rooms bound are not written here (a label's, a field's, a bitmap-font label's, and a
+// message window's, whose pages' reveal state its record holds); a menu keeps its text whole and
+// counts it. A scene loaded counts what it counted when it was saved.
+TEST_F(SavedSceneEveryKind, EveryKindsRecordTakesNoMoreThanItCounts) {
+  // The long file names are told missing.
+  test::LogRecorder log;
+  const std::uint8_t kinds[] = {LT_BOX,     LT_BUTTON,   LT_CINEMA,     LT_EDIT,   LT_FIRE,     LT_HTTP,      LT_IMAGES,
+                                LT_LABEL,   LT_MEMO,     LT_MENU,       LT_MES,    LT_PARTICLE, LT_TIMER,     LT_VIDEO,
+                                LT_SOUND,   LT_MAPIMG,   LT_WAVE,       LT_TILE,   LT_SLIDER,   LT_SCROLLBAR, LT_GAUGE,
+                                LT_CGLABEL, LT_PREVMENU, LT_PROPMOTION, LT_CABINET};
+  constexpr std::size_t kLong = 1000;
+  std::vector<TVornObject*> made;
+  for (const std::uint8_t kind : kinds) made.push_back(&Make(kind, "kind" + std::to_string(kind)));
+  const auto expect_counted = [](const TVornObject& object, const char* when) {
+    const auto record = static_cast<std::int64_t>(RecordOf(object).size());
+    const std::int64_t counted = object.SavedRecord().Own();
+    EXPECT_LE(record, counted) << object.GetName() << " " << when;
+    // Beyond the record only what the fields of its kind may take and it does not use.
+    EXPECT_LE(counted, record + kSavedMenuFieldBytes) << object.GetName() << " " << when;
+  };
+  for (const TVornObject* object : made) expect_counted(*object, "made");
+
+  for (TVornObject* object : made) {
+    for (int index = 0; index < vocabulary::kPropertyCount; ++index) {
+      const auto property = static_cast<std::uint8_t>(index);
+      if (PropertyKind(property) != TPropertyKind::kString || property == PR_NAME || property == PR_PARENT) continue;
+      const std::uint8_t kind = object->GetCompoType();
+      if (property == PR_TEXT && kind != LT_MENU) continue;
+      try {
+        Set(*object, property, std::string(kLong, static_cast<char>('a' + index % 26)));
+      } catch (const Exception&) {
+        // A film or picture that is not there: the text is what counts here.
+      }
+    }
+  }
+  for (const TVornObject* object : made) expect_counted(*object, "with long texts");
+  // The long texts counted: at least the tag's and the name's.
+  for (const TVornObject* object : made) {
+    EXPECT_GE(object->SavedRecord().Own(), static_cast<std::int64_t>(kLong)) << object->GetName();
+  }
+
+  TMemoryStream first;
+  world.scene->SaveToStream(first);
+  // The scene's own fields, its layers' and an empty event queue beside the records.
+  EXPECT_LE(first.Size(), world.scene->SavedSceneBytes() + 2 * kSavedComponentFieldBytes);
+  std::map<std::string, std::int64_t> counted;
+  for (const TVornObject* object : made) counted[object->GetName()] = object->SavedRecord().Own();
+  world.scene->ResetScene();
+  TMemoryStream in(first.Bytes());
+  world.scene->LoadFromStream(in, kNewestSavedVersion);
+  for (const auto& [name, bytes] : counted) {
+    const TVornObject* loaded = world.scene->FindComponent(name);
+    ASSERT_NE(loaded, nullptr) << name;
+    EXPECT_EQ(loaded->SavedRecord().Own(), bytes) << name << " counts otherwise after a load";
+  }
+}
 
 TEST_F(SavedSceneEveryKind, TheSecondSaveIsTheFirstByteForByte) {
   // Values only a script sets, so that a loader that drops them shows.

@@ -4,6 +4,7 @@
 #include "engine/commands/scene_command_support.h"
 #include "engine/param_collection.h"
 #include "engine/property_bridge.h"
+#include "engine/saved_entry_bound.h"
 #include "engine/scene_services.h"
 #include "engine/script_error.h"
 #include "engine/script_page.h"
@@ -71,10 +72,15 @@ void TComPropMotion::Execute(TCallMan& /*callman*/, TPage*& /*page*/, std::int32
   TScriptObject* motion = scene->CreateComponent(kPropMotionKind);
   if (motion == nullptr) return;
   auto* fields = dynamic_cast<TScriptPropMotion*>(motion);
-  const std::string name = ReadName(ExpressionAt(*this, 0));
-  if (!name.empty()) motion->SetName(name);
-  const std::string target = ReadName(ExpressionAt(*this, 1));
-  if (!target.empty() && fields != nullptr) fields->SetTargetName(target);
+  try {
+    const std::string name = ReadName(ExpressionAt(*this, 0));
+    if (!name.empty()) motion->SetName(name);
+    const std::string target = ReadName(ExpressionAt(*this, 1));
+    if (!target.empty() && fields != nullptr) fields->SetTargetName(target);
+  } catch (const ESavedEntryFull&) {
+    scene->DiscardComponent(*motion);
+    throw;
+  }
   // Without a property the motion already made stays in the scene, doing nothing.
   const std::int32_t property = PropertyNumber(ExpressionAt(*this, 2));
   if (fields != nullptr) fields->SetPropertyIndex(static_cast<std::uint8_t>(property & 0xFF));
@@ -135,7 +141,12 @@ void TComCabinetSave::Execute(TCallMan& /*callman*/, TPage*& /*page*/, std::int3
   if (cabinet == nullptr) {
     cabinet = scene->CreateComponent(kCabinetKind);
     if (cabinet == nullptr) return;
-    if (!name.empty()) cabinet->SetName(name);
+    try {
+      if (!name.empty()) cabinet->SetName(name);
+    } catch (const ESavedEntryFull&) {
+      scene->DiscardComponent(*cabinet);
+      throw;
+    }
     cabinet->SetParentObject(GetScriptScene()->GetLayer(0));
   }
   // With layer 0 inactive the new cabinet is one of its children; making it its own parent is
