@@ -16,6 +16,11 @@ constexpr std::int64_t kMinEntryBytes = 4 + 4 * 4 + 4;
 
 }  // namespace
 
+std::int64_t HistEntrySavedBytes(const THistEntry& entry) {
+  return kMinEntryBytes + static_cast<std::int64_t>(entry.page_name.size()) +
+         static_cast<std::int64_t>(entry.var_text.size());
+}
+
 bool SamePageName(const std::string& a, const std::string& b) { return Cp932SameText(a, b); }
 
 void TVornHistData::AddEntry(THistEntry entry) {
@@ -37,6 +42,12 @@ std::string TVornHistData::ResolvedName(int index) const {
   return {};
 }
 
+std::int64_t TVornHistData::SavedBytes() const {
+  std::int64_t bytes = 4 + 4;
+  for (const THistEntry& e : entries_) bytes += HistEntrySavedBytes(e);
+  return bytes;
+}
+
 void TVornHistData::SaveToStream(TStream& stream) const {
   WriteIntToStream(stream, Count());
   for (const THistEntry& e : entries_) {
@@ -45,7 +56,7 @@ void TVornHistData::SaveToStream(TStream& stream) const {
     WriteIntToStream(stream, e.start);
     WriteIntToStream(stream, e.end);
     WriteIntToStream(stream, e.height);
-    WriteStrToStream(stream, e.var_text);
+    WriteStrToStream(stream, e.var_text.str());
   }
   WriteIntToStream(stream, total_height_);
 }

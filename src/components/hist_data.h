@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/shared_text.h"
+
 namespace vorn {
 
 class TStream;
@@ -22,9 +24,13 @@ struct THistEntry {
   std::int32_t start = 0;
   std::int32_t end = -1;
   std::int32_t height = 0;
-  // "name=value" lines of the page's variables as shown.
-  std::string var_text;
+  // "name=value" lines of the page's variables as shown; the pages of one message, and messages
+  // showing the same values, hold one copy of it.
+  TSharedText var_text;
 };
+
+// The bytes an entry takes in a saved game.
+std::int64_t HistEntrySavedBytes(const THistEntry& entry);
 
 class TVornHistData {
  public:
@@ -37,6 +43,8 @@ class TVornHistData {
   std::int32_t TotalHeight() const { return total_height_; }
   // The first non-empty name from the entry towards the page's start.
   std::string ResolvedName(int index) const;
+  // The bytes the page takes in a saved game: its entries' and its own count and height.
+  std::int64_t SavedBytes() const;
 
   void SaveToStream(TStream& stream) const;
   // Counts are checked against the bytes left before anything is allocated.

@@ -141,7 +141,7 @@ void TVornNewMesData::BuildFromViewPage(TZkWord& document, TWdPageList& pages, s
     const int last = GlyphOfUnit(*source, e.end, true);
     if (first > last) return;
     document.AppendCopies(*source, first, last);
-    document.VariableValues = VariableValueLines(e.var_text);
+    document.VariableValues = VariableValueLines(e.var_text.str());
     document.ExpandVars(0, -1);
     document.Layout(pages, 0, -1);
     return;
@@ -161,7 +161,7 @@ void TVornNewMesData::BuildFromViewPage(TZkWord& document, TWdPageList& pages, s
     if (first > last) continue;
     const int base = document.GlyphCount();
     document.AppendCopies(*source, first, last);
-    document.VariableValues = VariableValueLines(e.var_text);
+    document.VariableValues = VariableValueLines(e.var_text.str());
     document.ExpandVars(base, -1);
     TWdPageList laid;
     document.Layout(laid, base, -1);

@@ -5,10 +5,12 @@
 
 #include "components/vorn_mes.h"
 #include "engine/param_collection.h"
+#include "engine/saved_entry_bound.h"
 #include "engine/script_files.h"
 #include "engine/script_text.h"
 #include "foundation/errors.h"
 #include "foundation/font_size_ceiling.h"
+#include "foundation/script_faults.h"
 #include "foundation/stream.h"
 #include "foundation/stream_encoding.h"
 #include "text/text_values.h"
@@ -21,6 +23,15 @@ namespace {
 constexpr std::int64_t kMinListEntryBytes = 4 + 4 * 4;
 constexpr std::int64_t kMinPageBytes = 4 + 4;
 
+// A history page without its entries: their count and its height.
+constexpr std::int64_t kEmptyPageBytes = 4 + 4;
+
+std::int64_t ListEntrySavedBytes(const THistoryOldData& entry) {
+  return kMinListEntryBytes + static_cast<std::int64_t>(entry.page_name.size());
+}
+
+std::int64_t TextBytes(std::size_t size) { return 4 + static_cast<std::int64_t>(size); }
+
 void CheckCount(std::int32_t count, TStream& stream, std::int64_t least, const char* what) {
   if (count < 0 || count > stream.Remaining() / least) throw EReadError(std::string("backlog: ") + what + " beyond the data");
 }
@@ -28,8 +39,66 @@ void CheckCount(std::int32_t count, TStream& stream, std::int64_t least, const c
 }  // namespace
 
 // The format starts as the script variables' (all zero) until a window begins an entry.
-TVornNewHistory::TVornNewHistory() { document_.FontSize = 0; }
+TVornNewHistory::TVornNewHistory() {
+  document_.FontSize = 0;
+  saved_.JoinTo(&SavedEntryTotal(TSavedEntry::kGame));
+  Recount();
+}
 TVornNewHistory::~TVornNewHistory() = default;
+
+std::int64_t TVornNewHistory::FixedSavedBytes() const {
+  // The counts of list entries and pages, the pending entry's integers, the limit, the format and
+  // the pending range.
+  constexpr std::int64_t kIntegers = 4 + 4 * 4 + 4 + 6 * 4 + 2 * 4 + 4;
+  return kIntegers + TextBytes(pending_page_.size()) + TextBytes(pending_window_.size()) +
+         TextBytes(pending_var_text_.size());
+}
+
+bool TVornNewHistory::MakeRoom(std::int64_t bytes) {
+  if (SavedEntryFits(saved_, bytes)) return true;
+  // The shown mode's entries go first, then any the other mode left.
+  for (const bool pages : {Formatted(), !Formatted()}) {
+    std::int64_t freed = 0;
+    std::size_t count = 0;
+    if (pages) {
+      while (count < pages_.size() && !SavedEntryFits(saved_, bytes - freed)) freed += pages_[count++].SavedBytes();
+      DropPages(count);
+    } else {
+      while (count < list_.size() && !SavedEntryFits(saved_, bytes - freed)) {
+        freed += ListEntrySavedBytes(list_[count++]);
+      }
+      DropListEntries(count);
+    }
+    if (count > 0) {
+      LogScriptMistake("the backlog dropped its oldest pages: with them a saved game would pass the " +
+                       std::to_string(kMaxSaveEntryBytes >> 20) + " MiB an entry of save.dat may hold");
+    }
+    if (SavedEntryFits(saved_, bytes)) return true;
+  }
+  return false;
+}
+
+void TVornNewHistory::DropPages(std::size_t count) {
+  count = std::min(count, pages_.size());
+  if (count == 0) return;
+  for (std::size_t i = 0; i < count; ++i) stored_bytes_ -= pages_[i].SavedBytes();
+  pages_.erase(pages_.begin(), pages_.begin() + static_cast<std::ptrdiff_t>(count));
+  Recount();
+}
+
+void TVornNewHistory::DropListEntries(std::size_t count) {
+  count = std::min(count, list_.size());
+  if (count == 0) return;
+  // The first entry kept may have relied on the name of one removed.
+  if (count < list_.size() && list_[count].page_name.empty()) {
+    list_[count].page_name = ListName(static_cast<int>(count) - 1);
+    stored_bytes_ += static_cast<std::int64_t>(list_[count].page_name.size());
+  }
+  for (std::size_t i = 0; i < count; ++i) stored_bytes_ -= ListEntrySavedBytes(list_[i]);
+  list_.erase(list_.begin(), list_.begin() + static_cast<std::ptrdiff_t>(count));
+  if (list_.empty()) last_list_name_.clear();
+  Recount();
+}
 
 std::int32_t TVornNewHistory::Count() const {
   return static_cast<std::int32_t>(Formatted() ? pages_.size() : list_.size());
@@ -57,7 +126,15 @@ void TVornNewHistory::BeginEntry(TVornMes& window, const std::string& page_name,
   pending_start_ = start;
   pending_end_ = end;
   pending_window_ = window.GetName();
-  pending_var_text_ = var_text;
+  pending_var_text_ = TSharedText();
+  Recount();
+  if (!MakeRoom(TextBytes(var_text.size()) - TextBytes(0))) {
+    LogScriptMistake("a backlog page kept without its variables' text: with it a saved game would pass the " +
+                     std::to_string(kMaxSaveEntryBytes >> 20) + " MiB an entry of save.dat may hold");
+  } else {
+    pending_var_text_ = var_text;
+    Recount();
+  }
   // Stored whatever the mode: formatted mode ignores them, and a format with a height but no
   // width still commits list entries, which need them.
   pending_width_ = window.GetWidth();
@@ -84,6 +161,7 @@ void TVornNewHistory::CommitEntry(const std::string& window_name) {
     CommitList();
   }
   pending_page_.clear();
+  Recount();
 }
 
 void TVornNewHistory::CommitList() {
@@ -96,12 +174,17 @@ void TVornNewHistory::CommitList() {
   entry.page_index = pending_page_index_;
   entry.width = pending_width_;
   entry.height = pending_height_;
+  // An entry holds a page name and integers: it is kept, whatever room was made.
+  MakeRoom(ListEntrySavedBytes(entry));
+  if (list_.empty() && entry.page_name.empty()) {
+    entry.page_name = pending_page_;
+    last_list_name_ = pending_page_;
+  }
+  stored_bytes_ += ListEntrySavedBytes(entry);
   list_.push_back(std::move(entry));
+  Recount();
   if (max_count_ > 0 && static_cast<std::size_t>(max_count_) < list_.size()) {
-    const std::size_t gone = list_.size() - static_cast<std::size_t>(max_count_);
-    // The first entry kept may have relied on the name of one removed.
-    if (list_[gone].page_name.empty()) list_[gone].page_name = ListName(static_cast<int>(gone) - 1);
-    list_.erase(list_.begin(), list_.begin() + static_cast<std::ptrdiff_t>(gone));
+    DropListEntries(list_.size() - static_cast<std::size_t>(max_count_));
   }
 }
 
@@ -117,12 +200,15 @@ void TVornNewHistory::CommitFormatted() {
   const std::int64_t base_unit = source->CharPosOf(source->GetGlyph(first));
   document_.Clear();
   document_.AppendCopies(*source, first, last);
-  document_.VariableValues = VariableValueLines(pending_var_text_);
+  document_.VariableValues = VariableValueLines(pending_var_text_.str());
   document_.ExpandVars(0, -1);
   TWdPageList laid;
   document_.Layout(laid, 0, -1);
+  std::vector<THistEntry> made;
+  made.reserve(laid.size());
+  std::int64_t bytes = 0;
   for (const auto& page : laid) {
-    THistEntry entry;
+    THistEntry& entry = made.emplace_back();
     entry.page_name = pending_page_;
     entry.command_index = pending_command_;
     const TWdGlyph* first_glyph = page->FirstUnitGlyph();
@@ -131,20 +217,36 @@ void TVornNewHistory::CommitFormatted() {
     entry.end = SaturateToInt32(base_unit + (last_glyph != nullptr ? document_.CharPosOf(last_glyph) : 0));
     entry.height = SaturateToInt32(static_cast<std::int64_t>(page->GetHeight()) + document_.LineSpace);
     entry.var_text = pending_var_text_;
+    // Each as if it began a history page: what it takes at most.
+    bytes += HistEntrySavedBytes(entry) + kEmptyPageBytes;
+  }
+  laid.clear();
+  document_.CollapseVars(0, -1);
+  if (!MakeRoom(bytes)) {
+    for (THistEntry& entry : made) {
+      bytes -= static_cast<std::int64_t>(entry.var_text.size());
+      entry.var_text = TSharedText();
+    }
+    LogScriptMistake("a backlog page kept without its variables' text: with it a saved game would pass the " +
+                     std::to_string(kMaxSaveEntryBytes >> 20) + " MiB an entry of save.dat may hold");
+    MakeRoom(bytes);
+  }
+  for (THistEntry& entry : made) {
     if (!pages_.empty() && static_cast<std::int64_t>(document_.VisibleHeight) >=
                                static_cast<std::int64_t>(entry.height) + pages_.back().TotalHeight()) {
       TVornHistData& target = pages_.back();
       if (SamePageName(target.ResolvedName(target.Count() - 1), entry.page_name)) entry.page_name.clear();
+      stored_bytes_ += HistEntrySavedBytes(entry);
       target.AddEntry(std::move(entry));
     } else {
+      stored_bytes_ += HistEntrySavedBytes(entry) + kEmptyPageBytes;
       pages_.emplace_back().AddEntry(std::move(entry));
     }
   }
+  Recount();
   if (max_count_ > 0 && static_cast<std::size_t>(max_count_) < pages_.size()) {
-    pages_.erase(pages_.begin(), pages_.end() - max_count_);
+    DropPages(pages_.size() - static_cast<std::size_t>(max_count_));
   }
-  laid.clear();
-  document_.CollapseVars(0, -1);
 }
 
 void TVornNewHistory::Clear() {
@@ -152,8 +254,10 @@ void TVornNewHistory::Clear() {
   list_.clear();
   last_list_name_.clear();
   pending_page_.clear();
-  pending_var_text_.clear();
+  pending_var_text_ = TSharedText();
   cache_.Clear();
+  stored_bytes_ = 0;
+  Recount();
 }
 
 void TVornNewHistory::ShowInWindow(std::int32_t start, std::int32_t count, TScriptObject& object) {
@@ -256,7 +360,7 @@ void TVornNewHistory::SaveToStream(TStream& stream) const {
   WriteIntToStream(stream, pending_end_);
   WriteIntToStream(stream, static_cast<std::int32_t>(pages_.size()));
   for (const TVornHistData& page : pages_) page.SaveToStream(stream);
-  WriteStrToStream(stream, pending_var_text_);
+  WriteStrToStream(stream, pending_var_text_.str());
 }
 
 void TVornNewHistory::LoadFromStream(TStream& stream, std::int32_t version) {
@@ -326,6 +430,11 @@ void TVornNewHistory::LoadFromStream(TStream& stream, std::int32_t version) {
   pages_ = std::move(pages);
   pending_var_text_ = std::move(pending_var_text);
   cache_.Clear();
+  // What was read counts, even past the bound (a game saved before the backlog counted).
+  stored_bytes_ = 0;
+  for (const THistoryOldData& e : list_) stored_bytes_ += ListEntrySavedBytes(e);
+  for (const TVornHistData& page : pages_) stored_bytes_ += page.SavedBytes();
+  Recount();
 }
 
 }  // namespace vorn

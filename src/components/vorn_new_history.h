@@ -4,6 +4,10 @@
 // the text commands that made them, shown again in a window on request. In list mode (no history
 // format) one entry per shown page; in formatted mode each shown page is laid out again at the
 // history format and packed into history pages measured in pixels.
+//
+// What the backlog will take in a saved game counts toward that entry of save.dat, as the
+// variables do: an entry that would take it past the bound makes the oldest entries go first, and
+// one that cannot fit even alone is kept without its variables' text.
 
 #include <cstdint>
 #include <memory>
@@ -14,6 +18,8 @@
 #include "components/mes_data.h"
 #include "components/mes_links.h"
 #include "engine/scene_services.h"
+#include "foundation/running_total.h"
+#include "foundation/shared_text.h"
 #include "text/zk_word.h"
 
 namespace vorn {
@@ -61,6 +67,9 @@ class TVornNewHistory final : public TMesBacklog, public TScriptBacklog {
   std::string ListName(int index) const;
   const TZkWord& Document() const { return document_; }
   const std::string& PendingPage() const { return pending_page_; }
+  const std::string& PendingVarText() const { return pending_var_text_.str(); }
+  // What it counts toward the saved game: the bytes SaveToStream writes.
+  const TRunningTotal& SavedSize() const { return saved_; }
 
   void SaveToStream(TStream& stream) const;
   // Counts are checked against the bytes left before anything is allocated.
@@ -69,6 +78,13 @@ class TVornNewHistory final : public TMesBacklog, public TScriptBacklog {
  private:
   void CommitFormatted();
   void CommitList();
+  // The bytes SaveToStream writes beside the list entries and pages.
+  std::int64_t FixedSavedBytes() const;
+  void Recount() { saved_.SetOwn(FixedSavedBytes() + stored_bytes_); }
+  // Drops the oldest pages or list entries until `bytes` more fit in the saved game; whether they do.
+  bool MakeRoom(std::int64_t bytes);
+  void DropPages(std::size_t count);
+  void DropListEntries(std::size_t count);
 
   TZkWord document_;
   std::vector<TVornHistData> pages_;
@@ -85,7 +101,10 @@ class TVornNewHistory final : public TMesBacklog, public TScriptBacklog {
   std::int32_t pending_page_index_ = 0;
   std::int32_t pending_width_ = 0;
   std::int32_t pending_height_ = 0;
-  std::string pending_var_text_;
+  TSharedText pending_var_text_;
+  // The saved bytes of list_ and pages_.
+  std::int64_t stored_bytes_ = 0;
+  TRunningTotal saved_;
 };
 
 }  // namespace vorn

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "components/box.h"
 #include "components/vorn_mes.h"
 #include "components/vorn_new_history.h"
+#include "engine/saved_entry_bound.h"
 #include "engine/param_collection.h"
 #include "fixture/glyph_stream_writer.h"
 #include "fixture/page_writer.h"
@@ -299,6 +301,121 @@ TEST_F(HistoryTest, ShowingAFormattedRangeStartsAtTheEntryHoldingTheStart) {
   EXPECT_EQ(hist->Offset(), -6);
   ASSERT_NE(hist->CurrentPage(), nullptr);
   EXPECT_EQ(hist->CurrentPage()->GetChild(0)->y, -6);
+}
+
+// ---- what it counts toward the saved game ----
+
+// What the backlog counts is what it writes, through commits, drops, a clear and a load.
+void ExpectCountedAsWritten(const TVornNewHistory& history) {
+  TMemoryStream out;
+  history.SaveToStream(out);
+  EXPECT_EQ(history.SavedSize().Own(), static_cast<std::int64_t>(out.Bytes().size()));
+}
+
+// Fills the saved game's counted room but `room` bytes while it lives.
+class SavedGameFiller {
+ public:
+  explicit SavedGameFiller(const TRunningTotal& history, std::int64_t room) {
+    filler_.JoinTo(&SavedEntryTotal(TSavedEntry::kGame));
+    filler_.SetOwn(SavedEntryRoom(history) - room);
+  }
+
+ private:
+  TRunningTotal filler_;
+};
+
+TEST_F(HistoryTest, PagesNearTheSavedGamesBoundDropTheOldestAndCountWhatTheyWrite) {
+  test::LogRecorder recorder;
+  SetFormat(64, 24);  // one message a history page
+  const std::string text = "v=" + std::string(10000, 'a') + "\r\n";
+  const auto show = [&](std::int32_t page_index) {
+    history.BeginEntry(*mes, "vars.vsb", text, page_index, 0, -1, 0);
+    history.CommitEntry("mes");
+  };
+  show(0);
+  ExpectCountedAsWritten(history);
+  EXPECT_EQ(history.SavedSize().Total(), &SavedEntryTotal(TSavedEntry::kGame));
+  // Room for the pending text and three pages beside what the backlog holds.
+  const SavedGameFiller filler(history.SavedSize(), 3 * (static_cast<std::int64_t>(text.size()) + 40));
+  for (std::int32_t i = 1; i <= 6; ++i) show(i);
+  ExpectCountedAsWritten(history);
+  EXPECT_TRUE(SavedEntryFits(history.SavedSize(), 0));
+  std::size_t entries = 0;
+  for (const TVornHistData& page : history.Pages()) entries += static_cast<std::size_t>(page.Count());
+  EXPECT_GE(entries, 2U);
+  EXPECT_LT(entries, 7U) << "the oldest went to make room";
+  ASSERT_FALSE(history.Pages().empty());
+  EXPECT_EQ(history.Pages()[0].Entry(0).page_name, "vars.vsb") << "the first page kept names its page";
+  EXPECT_EQ(history.Pages().back().Entry(history.Pages().back().Count() - 1).var_text.str(), text);
+  // The pages of one text share it, with the pending one.
+  EXPECT_EQ(&history.Pages()[0].Entry(0).var_text.str(), &history.PendingVarText());
+  EXPECT_EQ(recorder.Lines(), (std::vector<std::string>{"the backlog dropped its oldest pages: with them a saved game "
+                                                        "would pass the 256 MiB an entry of save.dat may hold"}));
+
+  // One text too large for the room even alone: the page is kept without it.
+  const std::string huge = "v=" + std::string(200000, 'b') + "\r\n";
+  history.BeginEntry(*mes, "vars.vsb", huge, 9, 0, -1, 0);
+  history.CommitEntry("mes");
+  ExpectCountedAsWritten(history);
+  EXPECT_TRUE(SavedEntryFits(history.SavedSize(), 0));
+  EXPECT_TRUE(history.PendingVarText().empty());
+  ASSERT_FALSE(history.Pages().empty());
+  EXPECT_TRUE(history.Pages().back().Entry(history.Pages().back().Count() - 1).var_text.empty());
+  const std::vector<std::string> lines = recorder.Lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                       "a backlog page kept without its variables' text: with it a saved game would pass the 256 MiB "
+                       "an entry of save.dat may hold"),
+            1);
+}
+
+TEST_F(HistoryTest, WhatTheBacklogCountsLeavesWithTheLimitAClearAndALoad) {
+  const TRunningTotal& game = SavedEntryTotal(TSavedEntry::kGame);
+  const std::int64_t before = game.Sum() - history.SavedSize().Own();
+  SetFormat(64, 24);
+  const std::string text = "v=" + std::string(5000, 'a') + "\r\n";
+  for (std::int32_t i = 0; i < 6; ++i) {
+    history.BeginEntry(*mes, "vars.vsb", text, i, 0, -1, 0);
+    history.CommitEntry("mes");
+  }
+  ExpectCountedAsWritten(history);
+  EXPECT_GT(history.SavedSize().Own(), 6 * 5000);
+  EXPECT_EQ(game.Sum() - before, history.SavedSize().Own());
+  history.SetMaxCount(2);
+  history.BeginEntry(*mes, "vars.vsb", text, 6, 0, -1, 0);
+  history.CommitEntry("mes");
+  EXPECT_LE(history.Pages().size(), 2U);
+  ExpectCountedAsWritten(history);
+
+  TMemoryStream saved;
+  history.SaveToStream(saved);
+  history.Clear();
+  ExpectCountedAsWritten(history);
+  EXPECT_LT(history.SavedSize().Own(), 200);
+  {
+    TVornNewHistory loaded;
+    TMemoryStream in(saved.Bytes());
+    loaded.LoadFromStream(in, 134);
+    ExpectCountedAsWritten(loaded);
+    EXPECT_EQ(loaded.SavedSize().Own(), static_cast<std::int64_t>(saved.Bytes().size()));
+    // Loading over a fuller backlog counts what was read, not what was there.
+    for (std::int32_t i = 0; i < 4; ++i) {
+      history.BeginEntry(*mes, "vars.vsb", text, i, 0, -1, 0);
+      history.CommitEntry("mes");
+    }
+    TMemoryStream again(saved.Bytes());
+    history.LoadFromStream(again, 134);
+    ExpectCountedAsWritten(history);
+  }
+  history.Clear();
+  EXPECT_EQ(game.Sum() - before, history.SavedSize().Own()) << "the loaded backlog left with it";
+
+  // List mode counts its entries likewise, and its limit's drops.
+  CurrentParams()->HistoryFormat() = {0, 0, 0, 0, 0, 0};
+  history.Clear();
+  history.SetMaxCount(3);
+  for (std::int32_t i = 0; i < 5; ++i) Commit(i % 2 == 0 ? "main.vsb" : "vars.vsb", i);
+  EXPECT_EQ(history.ListEntries().size(), 3U);
+  ExpectCountedAsWritten(history);
 }
 
 // ---- the record ----
