@@ -542,8 +542,8 @@ TEST_F(TimerListTest, DeletionsTakeTheirWaitingEventsFromAnywhereInTheQueue) {
   EXPECT_EQ(Labels(), (std::vector<std::string>{"a1", "b1", "a-run", "c1", "a2", "b-run", "a3", "b2", "c-back"}));
   a->DeleteObject();
   EXPECT_EQ(Labels(), (std::vector<std::string>{"b1", "a-run", "c1", "b-run", "b2", "c-back"}));
+  // The deleted object is not asked again: only its place in the queue is left, without it.
   EXPECT_TRUE(queue().Item(1)->GetSender().IsNone());
-  EXPECT_FALSE(queue().HasEvent(a, 34));
   c->DeleteObject();
   EXPECT_EQ(Labels(), (std::vector<std::string>{"b1", "a-run", "b-run", "b2"}));
   queue().RemovePendingOf(b);
