@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 #include "foundation/log_line.h"
 #include "foundation/memory_gate.h"
@@ -135,13 +136,19 @@ void LibrarySoundPlayer::DecodeLoop() {
       if (stop_) return;
       wake_ = false;
     }
-    std::vector<std::shared_ptr<LibrarySound>> sounds;
-    {
-      std::lock_guard lock(sounds_mutex_);
-      sounds = sounds_;
-    }
     bool more = false;
-    for (const auto& sound : sounds) more = DecodeSome(*sound, buffer) || more;
+    // Nothing may leave this thread: a round that found no memory is tried again when the
+    // sounds next ask for more.
+    try {
+      std::vector<std::shared_ptr<LibrarySound>> sounds;
+      {
+        std::lock_guard lock(sounds_mutex_);
+        sounds = sounds_;
+      }
+      for (const auto& sound : sounds) more = DecodeSome(*sound, buffer) || more;
+    } catch (const std::exception&) {
+      more = false;
+    }
     if (more) {
       std::lock_guard lock(work_mutex_);
       wake_ = true;

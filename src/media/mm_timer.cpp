@@ -1,5 +1,7 @@
 #include "media/mm_timer.h"
 
+#include <exception>
+
 namespace vorn {
 
 TMMTimer::TMMTimer(platform::Clock& clock, std::function<void()> callback)
@@ -31,7 +33,11 @@ void TMMTimer::Run() {
       if (!active_ || hold_) continue;
       idle_ = false;
     }
-    callback_();
+    // Nothing may leave this thread: a tick that found no memory is tried again at the next.
+    try {
+      callback_();
+    } catch (const std::exception&) {
+    }
     {
       std::lock_guard lock(mutex_);
       idle_ = true;

@@ -1,3 +1,4 @@
+#include <exception>
 #include <mutex>
 #include <new>
 #include <string>
@@ -175,17 +176,22 @@ void TVornMediaLibrary::PostLoop() {
     if (post_stop_.load()) return;
     platform::Window* window = post_window_.load();
     if (window == nullptr || suspended_.load()) continue;
-    bool due = false;
-    for (const MovieRef& ref : Overlays()) {
-      LibraryMovie& movie = *ref.movie;
-      if (!movie.visible.load() || movie.posted.load()) continue;
-      const std::int64_t clock_ms = player_->PositionMs(*ref.sound);
-      if (clock_ms >= movie.next_due_ms.load() || clock_ms < movie.shown_ms.load()) {
-        movie.posted.store(true);
-        due = true;
+    // Nothing may leave this thread: the step that found no memory (the list of movies is made
+    // anew each time) is tried again at the next one.
+    try {
+      bool due = false;
+      for (const MovieRef& ref : Overlays()) {
+        LibraryMovie& movie = *ref.movie;
+        if (!movie.visible.load() || movie.posted.load()) continue;
+        const std::int64_t clock_ms = player_->PositionMs(*ref.sound);
+        if (clock_ms >= movie.next_due_ms.load() || clock_ms < movie.shown_ms.load()) {
+          movie.posted.store(true);
+          due = true;
+        }
       }
+      if (due) window->PostUserMessage(kVideoMessage, 0, 0);
+    } catch (const std::exception&) {
     }
-    if (due) window->PostUserMessage(kVideoMessage, 0, 0);
   }
 }
 

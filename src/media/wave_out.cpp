@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 #include "foundation/log_line.h"
 
@@ -180,7 +181,11 @@ void TWavOut::ThreadLoop() {
       if (stop_.load()) return;
       continue;
     }
-    Fill();
+    // Nothing may leave this thread: a fill that found no memory is tried at the next period.
+    try {
+      Fill();
+    } catch (const std::exception&) {
+    }
   }
 }
 
