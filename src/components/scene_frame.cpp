@@ -34,10 +34,10 @@ bool TVornBaseList::Tick() {
     if (object == nullptr || object->tick_stamp_ == stamp) continue;
     object->tick_stamp_ = stamp;
     ++ticked_last_frame_;
-    const std::string idle = object->GetOnIdle();
-    if (!idle.empty() && !object->InCabinet() && !object->IsEventBlocked() &&
+    if (!object->IdlePageMissing() && !object->InCabinet() && !object->IsEventBlocked() &&
         !events_.HasEvent(object, PR_ONIDLE)) {
-      events_.PostEvent(object, idle, nullptr, PR_ONIDLE);
+      const std::string idle = object->GetOnIdle();
+      if (!idle.empty()) events_.PostEvent(object, idle, nullptr, PR_ONIDLE);
     }
     if (object->GetPaused() || IsPendingDelete(object) || object->InCabinet() || !object->Tick()) {
       if (object->ticking_ && object->TickIsIdle()) LeaveTicks(object);

@@ -7,6 +7,7 @@
 #include "engine/saved_entry_bound.h"
 #include "foundation/errors.h"
 #include "foundation/script_faults.h"
+#include "foundation/script_location.h"
 #include "foundation/short_read_error.h"
 #include "foundation/stream.h"
 #include "foundation/stream_encoding.h"
@@ -55,8 +56,15 @@ TTimerData* TTimerList::PostEvent(const TVornObject* object, const std::string& 
   const std::int64_t bytes =
       EventRecordBytes(label, arguments) + (object != nullptr ? SavedTextBytes(object->GetName()) : 0);
   if (!SavedEntryFits(saved_, bytes)) {
-    LogScriptMistake("an event would take " + SavedEntryName(saved_) + " past the " +
-                     std::to_string(kMaxSaveEntryBytes >> 20) + " MiB an entry of save.dat may hold: not posted");
+    const std::string text = "an event would take " + SavedEntryName(saved_) + " past the " +
+                             std::to_string(kMaxSaveEntryBytes >> 20) +
+                             " MiB an entry of save.dat may hold: not posted";
+    // Posted from a frame (an idle label), no command runs: the place is where the object was made.
+    if (CurrentScriptLocation() == nullptr && object != nullptr && !object->MadeAt().page.empty()) {
+      LogScriptMistakeAt(text, "made at " + DescribeScriptLocation(object->MadeAt()));
+    } else {
+      LogScriptMistake(text);
+    }
     return nullptr;
   }
   auto event = std::make_unique<TTimerData>(this, label, TObjectHandle(object), code);

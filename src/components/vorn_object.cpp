@@ -8,6 +8,7 @@
 #include "engine/saved_entry_bound.h"
 #include "engine/vorn_parser.h"
 #include "foundation/stream.h"
+#include "foundation/vocabulary_codes.h"
 
 namespace vorn {
 
@@ -15,6 +16,11 @@ TVornObject::~TVornObject() = default;
 
 void TVornObject::WakeTicks() {
   if (owner_ != nullptr && listed_ && !ticking_) owner_->JoinTicks(this);
+}
+
+void TVornObject::EventPageMissing(std::uint8_t code, const std::string& label) {
+  // A label written since the event was posted is posted in its turn.
+  if (code == PR_ONIDLE && label == GetOnIdle()) idle_page_missing_ = true;
 }
 
 void TVornObject::Create(std::unique_ptr<TVornObject> self) {

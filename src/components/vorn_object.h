@@ -123,7 +123,14 @@ class TVornObject : public TScriptObject {
   virtual bool TickIsIdle() const { return false; }
   // Puts the object back among those the scene's frames step.
   void WakeTicks();
-  void PropertyWritten() override { WakeTicks(); }
+  void PropertyWritten() override {
+    idle_page_missing_ = false;
+    WakeTicks();
+  }
+  // An idle label whose page is missing is not posted again until a script writes one of the
+  // object's properties: looking the page up again at every frame would cost the label's length.
+  void EventPageMissing(std::uint8_t code, const std::string& label) override;
+  bool IdlePageMissing() const { return idle_page_missing_; }
   virtual bool WantsAutoName() const { return true; }
   virtual bool IsAncestorOf(const TVornObject* /*object*/) const { return false; }
   virtual bool IsShowing() const { return false; }
@@ -229,6 +236,8 @@ class TVornObject : public TScriptObject {
   // whether it is among those stepped.
   std::uint64_t tick_order_ = 0;
   bool ticking_ = false;
+  // The idle label it holds names a page no disc can bring.
+  bool idle_page_missing_ = false;
   // Where it stands in the owner's ticking list, or in its woken list.
   bool tick_woken_ = false;
   std::size_t tick_slot_ = 0;

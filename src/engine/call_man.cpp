@@ -537,8 +537,12 @@ bool TCallMan::DispatchEvent(std::int32_t level) {
     if (check == TPageCheck::kAvailable) return TScriptEventQueue::TVerdict::kTake;
     // A disc prompt may still bring the page: the event waits at the head of the queue.
     if (check == TPageCheck::kNotNow) return TScriptEventQueue::TVerdict::kWait;
-    // No disc can bring the page: the event would block every later one for ever.
+    // No disc can bring the page: the event would block every later one for ever. Its sender
+    // need not post that label again.
     ReportMissingHandler(waiting, file);
+    if (TScriptObject* sender = waiting.GetSender().Get()) {
+      sender->EventPageMissing(waiting.GetCode(), waiting.GetLabel());
+    }
     return TScriptEventQueue::TVerdict::kDrop;
   });
   if (!event) return false;
@@ -584,9 +588,9 @@ bool TCallMan::DispatchEvent(std::int32_t level) {
 void TCallMan::ReportMissingHandler(const TScriptEvent& event, const std::string& file) const {
   // The handler was named where the script made the object that posts the event.
   std::string place;
-  std::string detail = "the event " + platform::Cp932ToUtf8(event.GetLabel());
+  std::string detail = "the event " + NameForLog(event.GetLabel());
   if (const TScriptObject* sender = event.GetSender().Get()) {
-    detail += " of " + platform::Cp932ToUtf8(sender->GetName());
+    detail += " of " + NameForLog(sender->GetName());
     if (!sender->MadeAt().page.empty()) place = "made at " + DescribeScriptLocation(sender->MadeAt());
   }
   LogFileFaultAt("event handler page", file, FileFault::kNotInProject, place, detail + " is dropped");

@@ -169,13 +169,7 @@ void WriteStr(std::uint8_t* p, const TDBField& field, std::string_view s) {
 
 }  // namespace
 
-std::string DBNameForLog(std::string_view name) {
-  constexpr std::size_t kShownBytes = 48;
-  if (name.size() <= 2 * kShownBytes) return LogText(name);
-  std::size_t shown = 0;
-  while (shown < name.size() && shown + CharLengthAt(name, shown) <= kShownBytes) shown += CharLengthAt(name, shown);
-  return LogText(name.substr(0, shown)) + "... (" + std::to_string(name.size()) + " bytes)";
-}
+std::string DBNameForLog(std::string_view name) { return NameForLog(name, 48); }
 
 // ---- TDBFieldList ----
 

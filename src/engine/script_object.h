@@ -102,6 +102,9 @@ class TScriptObject {
   virtual void Invalidate() {}
   // Told as a script writes one of the object's properties.
   virtual void PropertyWritten() {}
+  // Told when an event the object posted (its code, its label) was dropped because no disc can
+  // bring its handler page.
+  virtual void EventPageMissing(std::uint8_t /*code*/, const std::string& /*label*/) {}
   // What the object's record keeps of its texts counts toward the saved game: raises
   // ESavedEntryFull, told with the running command, when one of them growing from `from` to `to`
   // bytes would take the game past what it may hold. Nothing has changed then.

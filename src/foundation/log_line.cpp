@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/sjis.h"
 #include "platform/text_converter.h"
 
 namespace vorn {
@@ -26,6 +27,19 @@ LogChannel& Channel() {
 
 std::string LogText(std::string_view text) {
   return platform::IsUtf8(text) ? std::string(text) : platform::Cp932ToUtf8(text);
+}
+
+std::string_view LogNameHead(std::string_view name, std::size_t shown_bytes) {
+  if (name.size() <= 2 * shown_bytes) return name;
+  std::size_t shown = 0;
+  while (shown < name.size() && shown + CharLengthAt(name, shown) <= shown_bytes) shown += CharLengthAt(name, shown);
+  return name.substr(0, shown);
+}
+
+std::string NameForLog(std::string_view name, std::size_t shown_bytes) {
+  const std::string_view head = LogNameHead(name, shown_bytes);
+  if (head.size() == name.size()) return LogText(name);
+  return LogText(head) + "... (" + std::to_string(name.size()) + " bytes)";
 }
 
 std::string ErrorText(const std::exception& error) { return LogText(error.what()); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <string>
@@ -19,6 +20,13 @@ void LogLine(std::string_view text);
 // A text for a log line in UTF-8: one that already is stays as it is (the host's reasons and
 // paths), any other is the system's CP932 (its messages, names from the data) and is converted.
 std::string LogText(std::string_view text);
+// A name for a log line, in UTF-8 as LogText makes it: whole up to 2 * shown_bytes bytes, else its
+// first shown_bytes bytes (whole characters), "..." and its length, so that a name of any length
+// costs a line of bounded length and bounded work.
+inline constexpr std::size_t kLogNameBytes = 256;
+std::string NameForLog(std::string_view name, std::size_t shown_bytes = kLogNameBytes);
+// The part of a name NameForLog shows: the whole name, or its cut head (whole characters).
+std::string_view LogNameHead(std::string_view name, std::size_t shown_bytes = kLogNameBytes);
 // The text of an exception, for a log line: the same.
 std::string ErrorText(const std::exception& error);
 

@@ -24,11 +24,24 @@ ToldFaults& Told() {
   return faults;
 }
 
+// Past this many bytes a name's key is its case-folded head, its length and its raw tail: the
+// check costs the same for a name of any length, and long names that differ only inside are told
+// as one (their lines, cut the same way, would read alike).
+constexpr std::size_t kKeyHeadBytes = 1024;
+constexpr std::size_t kKeyTailBytes = 256;
+
 // True the first time the key comes; project file names are compared without regard to case.
 bool FirstTime(std::string_view cause, std::string_view file, bool script_fault) {
   std::string key(cause);
   key.push_back('\0');
-  key += Cp932LowerCase(file);
+  const std::string_view head = LogNameHead(file, kKeyHeadBytes);
+  key += Cp932LowerCase(head);
+  if (head.size() < file.size()) {
+    key.push_back('\0');
+    key += std::to_string(file.size());
+    key.push_back('\0');
+    key += file.substr(file.size() - kKeyTailBytes);
+  }
   ToldFaults& faults = Told();
   std::lock_guard<std::mutex> hold(faults.lock);
   if (script_fault) faults.script_failed = true;
@@ -56,8 +69,10 @@ void LogFileFaultAt(std::string_view kind, std::string_view file, FileFault faul
   cause.push_back('\0');
   cause += FaultText(fault);
   if (!FirstTime(cause, file, false)) return;
-  std::string line =
-      std::string(kind) + " " + platform::Cp932ToUtf8(ShownSystemName(file)) + " " + std::string(FaultText(fault));
+  const std::string_view head = LogNameHead(file);
+  std::string line = std::string(kind) + " " + platform::Cp932ToUtf8(ShownSystemName(head));
+  if (head.size() < file.size()) line += "... (" + std::to_string(file.size()) + " bytes)";
+  line.append(" ").append(FaultText(fault));
   if (!detail.empty()) line.append(": ").append(detail);
   if (!place.empty()) line.append(" (").append(place).append(")");
   LogLine(line);

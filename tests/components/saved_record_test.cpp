@@ -26,6 +26,7 @@
 #include "engine/typed_params.h"
 #include "foundation/array_string.h"
 #include "foundation/running_total.h"
+#include "foundation/script_location.h"
 #include "foundation/stream.h"
 #include "foundation/vocabulary_codes.h"
 #include "support/log_recorder.h"
@@ -273,14 +274,22 @@ TEST_F(SavedRecordTest, TheEventQueueCountsWhatItsEventsSave) {
   EXPECT_EQ(scene.Events().SavedTotal().Own(), counted);
   EXPECT_EQ(scene.Events().SavedTotal().Own(), RecountEvents(scene.Events()));
 
+  TVornObject* made_on_page = nullptr;
+  {
+    const ScopedScriptLocation making("start.vsb", 5);
+    made_on_page = &Make(LT_BOX, "d");
+  }
   LeaveRoom(100);
   const std::int64_t game = GameBytes();
   test::LogRecorder log;
   EXPECT_EQ(scene.Events().PostEvent(scene.GetObject(0), std::string(200, 'p'), nullptr, PR_ONIDLE), nullptr);
   EXPECT_EQ(scene.Events().Count(), 2);
   EXPECT_EQ(GameBytes(), game);
-  EXPECT_EQ(log.Lines(), std::vector<std::string>{"an event would take a saved game past the 256 MiB an entry of "
-                                                  "save.dat may hold: not posted"});
+  // Posted from a frame, no command runs: the object's idle label goes back to where it was made.
+  EXPECT_EQ(scene.Events().PostEvent(made_on_page, std::string(200, 'p'), nullptr, PR_ONIDLE), nullptr);
+  const std::string refused = "an event would take a saved game past the 256 MiB an entry of save.dat may hold: "
+                              "not posted";
+  EXPECT_EQ(log.Lines(), (std::vector<std::string>{refused, refused + " (made at start.vsb line 5)"}));
   scene.ResetScene();
   EXPECT_EQ(scene.Events().SavedTotal().Own(), 0);
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/log_line.h"
 #include "foundation/script_faults.h"
 #include "foundation/script_location.h"
 #include "support/log_recorder.h"
@@ -40,6 +41,23 @@ TEST_F(ScriptFaults, ANulByteInAFileNameIsShownAndTheNameToldApart) {
   EXPECT_EQ(recorder.Lines(), (std::vector<std::string>{
                                   "picture pic.pel\\0.pel is not in the project (start.vsb line 4)",
                                   "picture pic.pel is not in the project (start.vsb line 4)",
+                              }));
+}
+
+// A name of any length gives a line of bounded length: its head, "..." and its length. Told once
+// whatever its case; a name that differs at its end is another.
+TEST_F(ScriptFaults, ALongNameIsCutInItsLineAndToldOnce) {
+  const std::string name = std::string(1 << 20, 'a') + ".vsb";
+  std::string upper = name;
+  upper[0] = 'A';
+  LogFileFaultAt("event handler page", name, FileFault::kNotInProject, "", "the event " + NameForLog(name));
+  LogFileFaultAt("event handler page", upper, FileFault::kNotInProject, "");
+  LogFileFaultAt("event handler page", name.substr(0, name.size() - 4) + ".vsc", FileFault::kNotInProject, "");
+  const std::string head(kLogNameBytes, 'a');
+  const std::string shown = head + "... (1048580 bytes)";
+  EXPECT_EQ(recorder.Lines(), (std::vector<std::string>{
+                                  "event handler page " + shown + " is not in the project: the event " + shown,
+                                  "event handler page " + shown + " is not in the project",
                               }));
 }
 
