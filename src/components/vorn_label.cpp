@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 #include "components/picture_paint.h"
 #include "components/picture_surface.h"
@@ -55,16 +56,22 @@ void TVornLabel::Destroying() {
   TVornControl::Destroying();
 }
 
-TCustomDIBX* TVornLabel::ColorSurface() const { return color_.get(); }
-TCustomDIBX* TVornLabel::AlphaSurface() const { return alpha_plane_.get(); }
+TCustomDIBX* TVornLabel::ColorSurface() const {
+  SettleDrawing();
+  return color_.get();
+}
+TCustomDIBX* TVornLabel::AlphaSurface() const {
+  SettleDrawing();
+  return alpha_plane_.get();
+}
 
 // ---- properties that lay out ----
 
 template <typename Field, typename Value>
-void TVornLabel::ChangeLayout(Field& field, Value value) {
+void TVornLabel::ChangeLayout(Field& field, Value value, bool remeasure) {
   if (field == value) return;
   field = value;
-  Layout();
+  Layout(remeasure);
 }
 
 std::string TVornLabel::GetText() const {
@@ -86,17 +93,33 @@ void TVornLabel::SetText(const std::string& value) {
   Layout();
 }
 
-void TVornLabel::SetFontName(const std::string& value) { ChangeLayout(font_name_, value); }
+void TVornLabel::SetFontName(const std::string& value) { ChangeLayout(font_name_, value, true); }
 void TVornLabel::SetFontHeight(std::int32_t value) {
-  ChangeLayout(font_height_, FontSizeWithinCeiling(value, "label " + LogText(GetName())));
+  ChangeLayout(font_height_, FontSizeWithinCeiling(value, "label " + LogText(GetName())), true);
 }
 void TVornLabel::SetFontStyle(TFontStyleSet value) {
-  ChangeLayout(font_style_, static_cast<std::uint8_t>(value.ToBits()));
+  ChangeLayout(font_style_, static_cast<std::uint8_t>(value.ToBits()), true);
 }
-void TVornLabel::SetLineSpace(std::int32_t value) { ChangeLayout(line_space_, value); }
-void TVornLabel::SetFontColor(std::int32_t value) { ChangeLayout(font_color_, value); }
-void TVornLabel::SetHAlign(std::uint8_t value) { ChangeLayout(h_align_, value); }
-void TVornLabel::SetAntiAlias(bool value) { ChangeLayout(anti_alias_, static_cast<std::uint8_t>(value ? 1 : 0)); }
+// The alignment and the line space change no advance: they measure nothing again.
+void TVornLabel::SetLineSpace(std::int32_t value) { ChangeLayout(line_space_, value, false); }
+// The colour changes neither an advance, nor the size, nor the ink a drawing spends: the label is
+// drawn again once, when it is next painted or its pixels are read, whatever the writes before.
+// The ink room is the one of the write, as a drawing at once would have had it.
+void TVornLabel::SetFontColor(std::int32_t value) {
+  if (value == font_color_) return;
+  if (color_ == nullptr || lines_.empty()) {
+    ChangeLayout(font_color_, value, false);
+    return;
+  }
+  font_color_ = value;
+  owed_room_ = SceneInkRoom(GetOwner(), drawing_.Work());
+  drawing_owed_ = true;
+  Invalidate();
+}
+void TVornLabel::SetHAlign(std::uint8_t value) { ChangeLayout(h_align_, value, false); }
+void TVornLabel::SetAntiAlias(bool value) {
+  ChangeLayout(anti_alias_, static_cast<std::uint8_t>(value ? 1 : 0), true);
+}
 
 // ---- properties that only repaint ----
 
@@ -155,17 +178,25 @@ void TVornLabel::SetRepeat(bool value) {
 
 // ---- layout ----
 
-void TVornLabel::Layout() {
-  ++layouts_;
+void TVornLabel::Layout(bool remeasure) {
   // The old area too: a shorter text leaves nothing behind.
   Invalidate();
-  Measure();
+  if (remeasure) {
+    Measure();
+  } else {
+    MeasureHeight();
+  }
   UpdateBounds();
-  Render();
+  if (MakeSurfaces()) DrawGlyphs(SceneInkRoom(GetOwner(), drawing_.Work()));
   Invalidate();
 }
 
+void TVornLabel::MeasureHeight() {
+  natural_height_ = surface_clip::Saturate32((std::int64_t{font_height_} + line_space_) * static_cast<std::int64_t>(lines_.size()));
+}
+
 void TVornLabel::Measure() {
+  ++measures_;
   advances_.clear();
   line_widths_.clear();
   TFontPixelManager* cache = FontPixelManager();
@@ -188,7 +219,7 @@ void TVornLabel::Measure() {
     widest = std::max(widest, std::int64_t{line_widths_.back()});
   }
   natural_width_ = surface_clip::Saturate32(widest);
-  natural_height_ = surface_clip::Saturate32((std::int64_t{font_height_} + line_space_) * static_cast<std::int64_t>(lines_.size()));
+  MeasureHeight();
 }
 
 void TVornLabel::UpdateBounds() {
@@ -203,19 +234,19 @@ constexpr std::int64_t kLabelSurfacesBeside = std::int64_t{1} << 20;
 constexpr std::int64_t kRowPaddingBytes = 8;
 }  // namespace
 
-void TVornLabel::Render() {
-  ink_.clear();
-  const std::int64_t room = SceneInkRoom(GetOwner(), drawing_.Work());
-  drawing_.Forget();
+bool TVornLabel::MakeSurfaces() {
+  drawing_owed_ = false;
   const TCustomDIBX* layer = GetSurface();
   const int bits = layer != nullptr ? const_cast<TCustomDIBX*>(layer)->GetBitCount() : PictureBitCount(GetOwner());
   const std::int64_t pixels = AreaPixels(natural_width_, natural_height_);
   const bool granted = AreaCharge().Ask(GetOwner(), "label", LogText(GetName()), AreaText(natural_width_, natural_height_),
                                         pixels, PixelBytes(pixels, kTextPixelBytes));
   if (!granted || pixels == 0) {
+    ink_.clear();
+    drawing_.Forget();
     color_.reset();
     alpha_plane_.reset();
-    return;
+    return false;
   }
   if (color_ == nullptr || color_->GetWidth() != natural_width_ || color_->GetHeight() != natural_height_ ||
       color_->GetBitCount() != bits) {
@@ -236,12 +267,59 @@ void TVornLabel::Render() {
         },
         [] { return false; });
     if (!made) {
+      ink_.clear();
+      drawing_.Forget();
       AreaCharge().Total().SetOwn(0);
       drawing_.Tell("label " + LogText(GetName()) + ": " + AreaText(natural_width_, natural_height_) +
                     " take more memory than the player has left: made empty");
-      return;
+      return false;
     }
   }
+  return true;
+}
+
+void TVornLabel::SettleDrawing() const {
+  if (!drawing_owed_) return;
+  auto* self = const_cast<TVornLabel*>(this);
+  // A drawing that was whole, of glyphs only, and would be whole again in the room of the write
+  // covers the same pixels: each pixel it covered (alpha above 0) took the text colour and nothing
+  // else. Those pixels take the new colour and nothing is drawn.
+  if (recolourable_ && color_ != nullptr && alpha_plane_ != nullptr && owed_room_ >= drawing_.Work()) {
+    self->Recolour();
+    return;
+  }
+  self->DrawGlyphs(owed_room_);
+}
+
+void TVornLabel::Recolour() {
+  drawing_owed_ = false;
+  ++recolours_;
+  const auto ink = static_cast<std::uint32_t>(color_->ColorToPixel(font_color_));
+  const int bytes = color_->GetBitCount() == 32 ? 4 : 2;
+  const auto ink16 = static_cast<std::uint16_t>(ink);
+  for (const TRect& r : ink_) {
+    for (int y = r.top; y < r.bottom; ++y) {
+      const std::uint8_t* alpha = alpha_plane_->Lock(r.left, y);
+      std::uint8_t* color = color_->Lock(r.left, y);
+      if (alpha == nullptr || color == nullptr) continue;
+      for (int x = 0; x < r.right - r.left; ++x) {
+        if (alpha[x] == 0) continue;
+        if (bytes == 4) {
+          std::memcpy(color + 4 * x, &ink, 4);
+        } else {
+          std::memcpy(color + 2 * x, &ink16, 2);
+        }
+      }
+    }
+  }
+}
+
+void TVornLabel::DrawGlyphs(std::int64_t room) {
+  drawing_owed_ = false;
+  recolourable_ = false;
+  ++layouts_;
+  ink_.clear();
+  drawing_.Forget();
   alpha_plane_->Fill(0);
   TFontPixelManager* cache = FontPixelManager();
   if (cache == nullptr) return;
@@ -251,6 +329,7 @@ void TVornLabel::Render() {
   const std::int64_t step = std::int64_t{font_height_} + line_space_;
   std::int64_t y = 0;
   drawing_.Open(natural_width_, natural_height_, room);
+  bool glyphs_only = true;
   for (std::size_t i = 0; i < lines_.size() && !drawing_.IsSpent(); ++i, y += step) {
     if (y >= natural_height_ || y + font_height_ <= 0) continue;
     std::int64_t x = 0;
@@ -264,6 +343,7 @@ void TVornLabel::Render() {
       if (x < natural_width_ && x + advance > 0) {
         TFontPixel* glyph = cache->GetGlyph(codes[j], font_name_, font_style_, font_height_);
         if (!drawing_.Spend(GlyphInk(*glyph, x, y, 0, 0, natural_width_, natural_height_))) break;
+        glyphs_only = glyphs_only && glyph->underline <= 0 && glyph->strikeThickness <= 0;
         TRect drawn{};
         glyph->DrawTo(*color_, *alpha_plane_, false, drawn, 0, 0, ink, j + 1 == codes.size(), j == 0, 0, 0,
                       static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), advance, font_height_);
@@ -276,6 +356,7 @@ void TVornLabel::Render() {
     }
     if (!RectIsEmpty(touched)) ink_.push_back(touched);
   }
+  recolourable_ = glyphs_only && !drawing_.IsSpent();
   drawing_.Close("label text");
 }
 
@@ -289,6 +370,7 @@ void TVornLabel::GetDrawOrigin(TPoint& position, TPoint& pivot) const {
   if (flip_v_ != 0) pivot.y = Wrap32(std::int64_t{natural_height_} - pivot.y - 1);
 }
 
+// The surfaces exist from the layout on, drawn or not: the box needs no drawing.
 TRect TVornLabel::GetScreenRect() const {
   if ((angle_ & 0xFF) == 0 || color_ == nullptr) return TVornObject::GetScreenRect();
   TPoint position;
@@ -309,6 +391,7 @@ void TVornLabel::Invalidate() {
 
 void TVornLabel::Paint() {
   if (lines_.empty() || alpha_ == 0) return;
+  SettleDrawing();
   PaintOwn();
   TVornControl::Paint();
 }
@@ -357,6 +440,7 @@ bool TVornLabel::HitsSelf(TPoint point, std::uint32_t mask) const {
 // ---- surfaces ----
 
 void TVornLabel::ReleaseSurfaces() {
+  drawing_owed_ = false;
   color_.reset();
   alpha_plane_.reset();
   ink_.clear();

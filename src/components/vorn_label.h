@@ -80,14 +80,25 @@ class TVornLabel : public TVornControl {
   const std::vector<std::vector<std::int32_t>>& Advances() const { return advances_; }
   const std::vector<std::int32_t>& LineWidths() const { return line_widths_; }
   // One rectangle (surface pixels) per line that inked anything.
-  const std::vector<TRect>& InkRects() const { return ink_; }
-  std::int64_t InkWork() const override { return drawing_.Work(); }
+  const std::vector<TRect>& InkRects() const {
+    SettleDrawing();
+    return ink_;
+  }
+  std::int64_t InkWork() const override {
+    SettleDrawing();
+    return drawing_.Work();
+  }
   std::int64_t TextCharacters() const override { return LinesCharacters(lines_, kLabelLineCharacters); }
   // Null until a layout with a non-empty natural size.
   TCustomDIBX* ColorSurface() const;
   TCustomDIBX* AlphaSurface() const;
-  // Layouts run so far (the same text again runs none).
+  // Passes over every glyph so far: measures (text and font writes) and drawings (every other
+  // layout write at once; colour writes owe one, settled at the next paint or read however many
+  // came before).
+  int MeasureCount() const { return measures_; }
   int LayoutCount() const { return layouts_; }
+  // Owed colour drawings settled by recolouring the pixels drawn, without drawing a glyph.
+  int RecolourCount() const { return recolours_; }
 
   // The turned box while the angle's low byte is not 0, else the bounds.
   TRect GetScreenRect() const override;
@@ -104,15 +115,22 @@ class TVornLabel : public TVornControl {
   void LoadClassFields(TStream& stream, std::int32_t version) override;
 
  private:
-  void Layout();
+  // Measures the advances again only when they may have changed.
+  void Layout(bool remeasure = true);
   void Measure();
-  void Render();
+  void MeasureHeight();
+  // False when the label is left without surfaces (no text, or the area refused).
+  bool MakeSurfaces();
+  void DrawGlyphs(std::int64_t room);
+  void Recolour();
+  // A colour write's drawing, owed until the label is painted or its pixels or ink are read.
+  void SettleDrawing() const;
   void UpdateBounds();
   void PaintOwn();
   // Where the pivot lands on the screen and the pivot in surface pixels, mirrored under the flips.
   void GetDrawOrigin(TPoint& position, TPoint& pivot) const;
   template <typename Field, typename Value>
-  void ChangeLayout(Field& field, Value value);
+  void ChangeLayout(Field& field, Value value, bool remeasure);
 
   std::vector<std::string> lines_;
   std::string font_name_;
@@ -144,6 +162,12 @@ class TVornLabel : public TVornControl {
   TInkBudget drawing_;
   std::unique_ptr<TDIBX> color_;
   std::unique_ptr<TDIBX> alpha_plane_;
+  bool drawing_owed_ = false;
+  // The last drawing was whole and drew glyphs only (no underline or strike-out line).
+  bool recolourable_ = false;
+  int recolours_ = 0;
+  std::int64_t owed_room_ = 0;
+  int measures_ = 0;
   int layouts_ = 0;
 };
 

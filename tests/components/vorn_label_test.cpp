@@ -161,14 +161,144 @@ TEST_F(LabelTest, TextSplitsAtEveryLineBreakAndReadsBackJoinedByCrLf) {
 
 TEST_F(LabelTest, TheSameTextLaysOutNothing) {
   TVornLabel* label = NewLabel("AB");
+  label->InkRects();
+  const int measures = label->MeasureCount();
   const int layouts = label->LayoutCount();
   label->SetText("AB");
   label->SetText("AB\r\n");  // the same lines
+  label->InkRects();
+  EXPECT_EQ(label->MeasureCount(), measures);
   EXPECT_EQ(label->LayoutCount(), layouts);
   label->SetText("AC");
+  label->InkRects();
+  EXPECT_EQ(label->MeasureCount(), measures + 1);
   EXPECT_EQ(label->LayoutCount(), layouts + 1);
   label->SetFontColor(kRed);  // unchanged
+  label->InkRects();
   EXPECT_EQ(label->LayoutCount(), layouts + 1);
+}
+
+// A motion writing the colour every frame, or several motions on one label, must not pass over
+// every glyph once per write: the colour writes of a frame are settled once, at the paint, and
+// measure nothing; the alignment and the line space draw at once but measure nothing either.
+TEST_F(LabelTest, ColourWritesBeforeAPaintAreSettledOnceAndOnlyFontWritesMeasure) {
+  for (const int writes : {1, 10, 1000}) {
+    TVornLabel* label = NewLabel("AB\r\nA");
+    PaintScene();
+    const int measures = label->MeasureCount();
+    const int layouts = label->LayoutCount();
+    const int recolours = label->RecolourCount();
+    for (int i = 0; i < writes; ++i) label->SetFontColor(i % 2 == 0 ? kGrey : 0x00FF00);
+    EXPECT_EQ(label->RecolourCount(), recolours) << writes;
+    PaintScene();
+    // A whole drawing of glyphs only is recoloured, not drawn again.
+    EXPECT_EQ(label->RecolourCount(), recolours + 1) << writes;
+    PaintScene();
+    EXPECT_EQ(label->RecolourCount(), recolours + 1) << writes;
+    EXPECT_EQ(label->LayoutCount(), layouts) << writes;
+    for (int i = 0; i < writes; ++i) {
+      label->SetHAlign(static_cast<std::uint8_t>(i % 2 + 1));
+      label->SetLineSpace(i % 2 + 1);
+    }
+    EXPECT_EQ(label->MeasureCount(), measures) << writes;
+    // The advances depend on the font: its writes measure.
+    for (int i = 0; i < writes; ++i) label->SetFontHeight(i % 2 == 0 ? 14 : 12);
+    EXPECT_EQ(label->MeasureCount(), measures + writes) << writes;
+    label->DeleteObject();
+  }
+}
+
+// What a label written to shows and reads is what a label made with the final values shows.
+TEST_F(LabelTest, WhatIsReadAfterWritesIsWhatALayoutAtOnceGives) {
+  struct Final {
+    std::int32_t color;
+    std::uint8_t align;
+    std::int32_t line_space;
+    std::int32_t height;
+    bool anti_alias;
+    std::int32_t zoom_x;
+    bool underline = false;
+    bool strike_out = false;
+  };
+  struct Seen {
+    std::int32_t width, height, natural_width, natural_height;
+    std::vector<std::vector<std::int32_t>> advances;
+    std::vector<TRect> ink;
+    std::int64_t ink_work;
+    TRect screen;
+    std::vector<std::uint32_t> alpha, color, painted;
+  };
+  const auto pixels = [](TCustomDIBX* dib) {
+    std::vector<std::uint32_t> out;
+    if (dib == nullptr) return out;
+    for (int y = 0; y < dib->GetHeight(); ++y)
+      for (int x = 0; x < dib->GetWidth(); ++x) out.push_back(dib->GetPixel(x, y));
+    return out;
+  };
+  const auto see = [&](TVornLabel* label) {
+    // The size and screen box before any paint: a script reads them straight after its writes.
+    Seen seen{label->GetWidth(), label->GetHeight(), label->NaturalWidth(), label->NaturalHeight(),
+              label->Advances(), label->InkRects(), label->InkWork(), label->GetScreenRect(),
+              pixels(label->AlphaSurface()), pixels(label->ColorSurface()), {}};
+    // The colour surface keeps what earlier drawings left where nothing is inked: only the inked
+    // pixels are the text's.
+    for (std::size_t i = 0; i < seen.color.size() && i < seen.alpha.size(); ++i) {
+      if (seen.alpha[i] == 0) seen.color[i] = 0;
+    }
+    PaintScene();
+    seen.painted = pixels(&surface);
+    return seen;
+  };
+  const auto apply = [](TVornLabel* label, const Final& f) {
+    TFontStyleSet style;
+    style.underline = f.underline;
+    style.strike_out = f.strike_out;
+    label->SetFontStyle(style);
+    label->SetFontHeight(f.height);
+    label->SetAntiAlias(f.anti_alias);
+    label->SetLineSpace(f.line_space);
+    label->SetHAlign(f.align);
+    label->SetFontColor(f.color);
+    label->SetZoomX(f.zoom_x);
+  };
+  const Final cases[] = {
+      {kGrey, 0, 0, 12, false, 256},   // the colour only
+      {0x00FF00, 2, 3, 12, false, 256}, // align and line space
+      {kRed, 1, -2, 16, true, 512},     // font height, quality and a zoom
+      // The lines' pixels keep what the surface held: the colour is drawn again, not recoloured.
+      {kGrey, 0, 0, 12, false, 256, true, false},
+      {0x00FF00, 2, 0, 12, false, 256, false, true},
+  };
+  for (const Final& f : cases) {
+    TVornLabel* written = NewLabel("AB\r\nA\r\n\x82\xA0", 5, 3);
+    PaintScene();
+    apply(written, {0x123456, 1, 7, 20, !f.anti_alias, 300, f.underline, f.strike_out});
+    apply(written, f);
+    const Seen after_writes = see(written);
+    written->DeleteObject();
+    PaintScene();
+
+    auto* fresh = CreateObject<TVornLabel>(scene);
+    fresh->SetParent(scene.ActiveLayer());
+    fresh->SetLeft(5);
+    fresh->SetTop(3);
+    apply(fresh, f);
+    fresh->SetText("AB\r\nA\r\n\x82\xA0");
+    const Seen at_once = see(fresh);
+    const std::string named = std::to_string(f.color) + " " + std::to_string(f.align) + " " + std::to_string(f.height);
+    EXPECT_EQ(after_writes.width, at_once.width) << named;
+    EXPECT_EQ(after_writes.height, at_once.height) << named;
+    EXPECT_EQ(after_writes.natural_width, at_once.natural_width) << named;
+    EXPECT_EQ(after_writes.natural_height, at_once.natural_height) << named;
+    EXPECT_EQ(after_writes.advances, at_once.advances) << named;
+    EXPECT_EQ(after_writes.ink, at_once.ink) << named;
+    EXPECT_EQ(after_writes.ink_work, at_once.ink_work) << named;
+    EXPECT_EQ(after_writes.screen, at_once.screen) << named;
+    EXPECT_TRUE(after_writes.alpha == at_once.alpha) << named;
+    EXPECT_TRUE(after_writes.color == at_once.color) << named;
+    EXPECT_TRUE(after_writes.painted == at_once.painted) << named;
+    fresh->DeleteObject();
+  }
 }
 
 // The scripted font: a one-byte character at size s is a box of s / 2 − 2 at x 1 with 1 to spare.
