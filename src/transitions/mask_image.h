@@ -17,8 +17,12 @@ inline int MaskGrey(int red, int green, int blue) { return (red * 77 + green * 1
 // name that gives no usable picture leaves every offset 0, as a white picture would, with a log
 // line naming the file and the running command, once per file and cause; this never throws. The
 // picture is decoded in a picture scope, and what it makes of one file's bytes for one size is kept
-// for the next transition: a film that wipes a thousand times with one mask decodes it once.
+// for the next transition, both directions from one decode: a film that wipes a thousand times
+// with one mask, either way, decodes it once.
 std::vector<std::int16_t> MaskImageOffsets(const std::string& name, bool invert, int width,
                                            int height);
+
+// How many mask pictures this process has decoded (what the kept levels save).
+std::int64_t MaskPicturesDecoded();
 
 }  // namespace vorn

@@ -305,6 +305,30 @@ TEST_F(MaskPicture, AFileWrittenAgainGivesItsNewLevels) {
   EXPECT_EQ(Greys("swap.pel", false, 3, 1), (Row{255, 0, 255}));
 }
 
+// Wipes turning their direction at every start read the picture once for both ways, whatever
+// else was kept since; another screen size or another mask is a decode of its own.
+TEST_F(MaskPicture, WipesTurningTheirDirectionDecodeTheMaskOnce) {
+  engine.AddFile("rgby.pel", PrimariesPel());
+  engine.AddFile("checker.pel", CheckerPel(kCode));
+  engine.Start();
+  const std::int64_t before = MaskPicturesDecoded();
+  for (int start = 0; start < 6; ++start) {
+    SCOPED_TRACE(start);
+    if (start % 2 == 0)
+      EXPECT_EQ(Greys("rgby.pel", false, 6, 2), (Row{76, 150, 27, 227, 76, 150, 76, 150, 27, 227, 76, 150}));
+    else
+      EXPECT_EQ(Greys("rgby.pel", true, 6, 2), (Row{178, 104, 227, 27, 178, 104, 178, 104, 227, 27, 178, 104}));
+  }
+  EXPECT_EQ(MaskPicturesDecoded() - before, 1);
+  for (int start = 0; start < 4; ++start) {
+    Greys("rgby.pel", start % 2 == 1, 6, 2);
+    Greys("checker.pel", start % 2 == 0, 3, 3);
+  }
+  EXPECT_EQ(MaskPicturesDecoded() - before, 2);
+  Greys("rgby.pel", true, 5, 2);
+  EXPECT_EQ(MaskPicturesDecoded() - before, 3);
+}
+
 TEST_F(MaskPicture, NoProjectFadesEvenly) {
   test::LogRecorder log;
   EXPECT_EQ(Greys("bw.pel", false, 2, 2), (Row(4, 255)));
