@@ -45,6 +45,9 @@ class TControlFilm {
   virtual void SetElapsed(std::int32_t ms) = 0;
   // Played to its end without repeating; a holder with an ended film is not playing.
   virtual bool IsEnded() const = 0;
+  // The holder was scrapped: the film's tracks go now, not when the holder is freed, and with them
+  // their share of the tracks all films may hold at once. The film stays, empty, until then.
+  virtual void FreeTracks() {}
 };
 
 // One film an emitter shares among its particles: each particle binds it before a step, with its

@@ -488,6 +488,7 @@ bool TVornBaseList::IsPendingDelete(const TVornObject* object) const {
 void TVornBaseList::MarkPendingDelete(TVornObject* object) {
   if (object == nullptr || !pending_ids_.insert(object->GetId()).second) return;
   pending_deletes_.push_back(TObjectHandle(object));
+  object->Scrapped();
 }
 
 void TVornBaseList::FreePendingDeletes() {

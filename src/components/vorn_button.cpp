@@ -28,6 +28,13 @@ TVornButton::TVornButton(TVornBaseList* owner) : TVornImages(owner) {}
 
 TVornButton::~TVornButton() = default;
 
+void TVornButton::Scrapped() {
+  TVornImages::Scrapped();
+  for (std::unique_ptr<TControlFilm>& motion : motions_) {
+    if (motion != nullptr) motion->FreeTracks();
+  }
+}
+
 void TVornButton::Destroying() {
   TVornImages::Destroying();
   for (auto& film : motions_) film.reset();

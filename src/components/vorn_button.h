@@ -24,6 +24,7 @@ class TVornButton : public TVornImages {
   explicit TVornButton(TVornBaseList* owner);
   ~TVornButton() override;
   void Destroying() override;
+  void Scrapped() override;
 
   std::uint8_t GetCompoType() const override { return 3; }
 

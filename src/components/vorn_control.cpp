@@ -50,6 +50,10 @@ void TVornControl::Create(std::unique_ptr<TVornObject> self) {
   }
 }
 
+void TVornControl::Scrapped() {
+  if (motion_ != nullptr) motion_->FreeTracks();
+}
+
 void TVornControl::Destroying() {
   TVornComponent::Destroying();
   FreeMotion();

@@ -88,6 +88,7 @@ class TVornControl : public TVornComponent {
   void Create(std::unique_ptr<TVornObject> self) override;
   // Drops the focus when this control or a descendant had it, forgets the hover references.
   void Destroying() override;
+  void Scrapped() override;
 
   TVornControl* AsControl() override { return this; }
   const TVornControl* AsControl() const override { return this; }

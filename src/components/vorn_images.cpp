@@ -226,6 +226,11 @@ void TVornImages::Create(std::unique_ptr<TVornObject> self) {
   TVornCustomImages::Create(std::move(self));
 }
 
+void TVornImages::Scrapped() {
+  TVornCustomImages::Scrapped();
+  if (motion_ != nullptr) motion_->FreeTracks();
+}
+
 void TVornImages::Destroying() {
   TVornCustomImages::Destroying();
   // The frames go back to the cache now: the external surface is one of them.

@@ -84,6 +84,7 @@ class TVornImages : public TVornCustomImages {
   // Makes the image lists, one per state (StateCount is virtual, so not from the constructor).
   void Create(std::unique_ptr<TVornObject> self) override;
   void Destroying() override;
+  void Scrapped() override;
 
   std::uint8_t GetCompoType() const override { return 8; }
 

@@ -41,6 +41,10 @@ class TVornObject : public TScriptObject {
   // Destruction steps, run by the scene before the object is freed (a C++ destructor can no
   // longer reach the subclass). A dying object posts no events.
   virtual void Destroying() {}
+  // Run once when the object is scrapped, which may be well before it is freed: what it holds
+  // toward a bound the whole player shares is given back here, so an object made in its place
+  // before the free is not refused for it.
+  virtual void Scrapped() {}
 
   TVornBaseList* GetOwner() const { return owner_; }
 

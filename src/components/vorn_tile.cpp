@@ -47,6 +47,11 @@ TVornTile::TVornTile(TVornBaseList* owner)
 
 TVornTile::~TVornTile() = default;
 
+void TVornTile::Scrapped() {
+  TVornCustomImages::Scrapped();
+  if (motion_ != nullptr) motion_->FreeTracks();
+}
+
 void TVornTile::Destroying() {
   TVornCustomImages::Destroying();
   SetExternalSurface(nullptr);

@@ -19,6 +19,7 @@ class TVornTile final : public TVornCustomImages {
   explicit TVornTile(TVornBaseList* owner);
   ~TVornTile() override;
   void Destroying() override;
+  void Scrapped() override;
 
   std::uint8_t GetCompoType() const override { return 20; }
 

@@ -52,6 +52,13 @@ TVornCinema::TVornCinema(TVornBaseList* owner)
 
 TVornCinema::~TVornCinema() { film_.reset(); }
 
+void TVornCinema::Scrapped() {
+  TVornControl::Scrapped();
+  // The film goes with the cinema's scrapping, as a source of none would take it: the cinema waits
+  // for the frame's end to be freed, a successor made before then must not find its tracks held.
+  film_.reset();
+}
+
 void TVornCinema::Destroying() {
   film_.reset();
   TVornControl::Destroying();

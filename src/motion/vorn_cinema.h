@@ -28,6 +28,7 @@ class TVornCinema : public TVornControl {
   explicit TVornCinema(TVornBaseList* owner);
   ~TVornCinema() override;
   void Destroying() override;
+  void Scrapped() override;
 
   std::uint8_t GetCompoType() const override { return LT_CINEMA; }
 

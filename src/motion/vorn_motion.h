@@ -27,6 +27,7 @@ class TVornMotion final : public TControlFilm {
   std::int32_t GetElapsed() const override { return elapsed_; }
   void SetElapsed(std::int32_t ms) override { elapsed_ = ms; }
   bool IsEnded() const override { return ended_; }
+  void FreeTracks() override { film_.Clear(); }
 
   TVornControl& Target() const { return control_; }
   TFilmManager& Film() { return film_; }

@@ -260,6 +260,36 @@ TEST_F(Cinema, FilmsLoadedAtOnceHoldBoundedTracksTogether) {
   EXPECT_NE(second->Film(), nullptr);
 }
 
+// A deleted cinema waits for the scene's tick to be freed, but its film goes at once: a cinema made
+// in its place in the same frame, on a film the two could not hold together, plays.
+TEST_F(Cinema, ADeletedCinemasTracksLeaveTheCountBeforeItIsFreed) {
+  fixture::MotionFixture film = BoxFilm(10);
+  film.tracks.assign(static_cast<std::size_t>(kMostLoadedFilmTracks / 2 + 1), BoxFixtureTrack(10, -1, {1, 1}, {1, 1}));
+  files.files["half.vmn"] = fixture::WriteMotionFixture(film);
+  const std::int64_t before = LoadedFilmTracks();
+  cinema->SetSource("half.vmn");
+  ASSERT_NE(cinema->Film(), nullptr);
+  cinema->MarkDeleted();
+  ASSERT_TRUE(cinema->IsDeleted());
+  EXPECT_EQ(cinema->Film(), nullptr);
+  EXPECT_EQ(LoadedFilmTracks(), before);
+  TTestCinema* second = CreateObject<TTestCinema>(scene);
+  second->SetParent(scene.GetBase(0));
+  test::LogRecorder log;
+  second->SetSource("half.vmn");
+  EXPECT_NE(second->Film(), nullptr);
+  EXPECT_FALSE(log.Contains("tracks films may hold at once"));
+  // Freeing the first gives back nothing more; the bound still holds for a third.
+  scene.Tick();
+  cinema = nullptr;
+  EXPECT_EQ(LoadedFilmTracks(), before + kMostLoadedFilmTracks / 2 + 1);
+  TTestCinema* third = CreateObject<TTestCinema>(scene);
+  third->SetParent(scene.GetBase(0));
+  third->SetSource("half.vmn");
+  EXPECT_EQ(third->Film(), nullptr);
+  EXPECT_TRUE(log.Contains("tracks films may hold at once"));
+}
+
 TEST_F(Cinema, TheSameSourceAgainChangesNothing) {
   Play(BoxFilm(100, 0x000080));
   RunTo(400);

@@ -123,6 +123,27 @@ TEST_F(MotionDriver, AutoScrapAsksToBeFreedAtTheEnd) {
   EXPECT_EQ(PlayEnds(), 0);
 }
 
+// A control's film leaves the tracks all films may hold at once when the control is deleted, not
+// when the scene's tick frees it: a control made in its place in the same frame plays the film.
+TEST_F(MotionDriver, ADeletedControlsFilmLeavesTheTrackCountAtOnce) {
+  fixture::MotionFixture file = Walk(10);
+  file.tracks.assign(static_cast<std::size_t>(kMostLoadedFilmTracks / 2 + 1), BoxFixtureTrack(10, -1, {1, 1}, {1, 1}));
+  const std::int64_t before = LoadedFilmTracks();
+  Play(file);
+  ASSERT_EQ(Motion().Film().TrackCount(), kMostLoadedFilmTracks / 2 + 1);
+  box->MarkDeleted();
+  EXPECT_EQ(Motion().Film().TrackCount(), 0);
+  EXPECT_EQ(LoadedFilmTracks(), before);
+  TVornBox* next = CreateObject<TVornBox>(scene);
+  next->SetParent(scene.GetBase(0));
+  next->SetSource("walk.vmn");
+  ASSERT_NE(next->GetMotion(), nullptr);
+  EXPECT_EQ(static_cast<TVornMotion*>(next->GetMotion())->Film().TrackCount(), kMostLoadedFilmTracks / 2 + 1);
+  scene.Tick();
+  box = nullptr;
+  EXPECT_EQ(LoadedFilmTracks(), before + kMostLoadedFilmTracks / 2 + 1);
+}
+
 TEST_F(MotionDriver, RepeatGoesBackToTheLoopStart) {
   Play(Walk(100, false, 30));
   box->SetRepeat(true);
