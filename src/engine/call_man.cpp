@@ -377,8 +377,7 @@ void TCallMan::PassOverFailedCommand(const std::exception& error) {
           (memory ? std::string("the command asks for more memory than the player gives one request")
                   : "the command failed: " + ErrorText(error)) +
           "; the story goes on at the next command");
-  ++index_;
-  entered_ = false;
+  PassOverRefusedCommand();
 }
 
 void TCallMan::EndAtUnreadablePage(const EPageError& error) {
